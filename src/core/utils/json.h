@@ -1,0 +1,42 @@
+#pragma once
+
+// Data JSON is nlohmann::ordered_json everywhere: it keeps key order, tells
+// 50 from 50.0, keeps 64-bit ids exact and writes byte-for-byte predictably.
+// QJson* is not used for data.
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+#include <optional>
+#include <string_view>
+
+namespace quorvalis {
+
+using Json = nlohmann::ordered_json;
+
+// The lenient readers every model uses on backend documents. A null Json is
+// "nothing". None of them throws.
+std::optional<bool> asBool(const Json &value);
+std::optional<qint64> asInt(const Json &value);
+std::optional<double> asDouble(const Json &value);
+// A text as itself; any other kind of value gives nothing.
+std::optional<QString> asString(const Json &value);
+
+// The member `key` of an object, or a null value when `object` is not an
+// object or has no such member. Never throws, never inserts.
+const Json &jsonAt(const Json &object, std::string_view key);
+
+// Parses text without throwing; invalid text gives nothing.
+std::optional<Json> parseJson(std::string_view text);
+std::optional<Json> parseJson(const QByteArray &bytes);
+
+// Writes a document as the design stores it: 2-space indent, UTF-8.
+QByteArray toPrettyJson(const Json &value);
+// Compact form, for request bodies and stored cache texts.
+QByteArray toCompactJson(const Json &value);
+
+QString toQString(const std::string &utf8);
+std::string toStdString(const QString &text);
+
+} // namespace quorvalis

@@ -1,0 +1,79 @@
+#include "core/utils/json.h"
+
+#include <QTest>
+
+using quorvalis::Json;
+
+Q_DECLARE_METATYPE(Json)
+Q_DECLARE_METATYPE(std::optional<bool>)
+Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(std::optional<double>)
+
+class TestJsonReaders : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readers_data()
+    {
+        QTest::addColumn<Json>("input");
+        QTest::addColumn<std::optional<bool>>("asBool");
+        QTest::addColumn<std::optional<qint64>>("asInt");
+        QTest::addColumn<std::optional<double>>("asDouble");
+        const std::optional<bool> nb;
+        const std::optional<qint64> ni;
+        const std::optional<double> nd;
+
+        QTest::addRow("null") << Json() << nb << ni << nd;
+        QTest::addRow("true") << Json(true) << std::optional(true) << ni << nd;
+        QTest::addRow("int 2") << Json(2) << std::optional(true) << std::optional<qint64>(2) << std::optional(2.0);
+        QTest::addRow("int 0") << Json(0) << std::optional(false) << std::optional<qint64>(0) << std::optional(0.0);
+        QTest::addRow("real 0.0") << Json(0.0) << std::optional(false) << std::optional<qint64>(0) << std::optional(0.0);
+        QTest::addRow("real 4.9") << Json(4.9) << std::optional(true) << std::optional<qint64>(4) << std::optional(4.9);
+        QTest::addRow("real -2.9") << Json(-2.9) << std::optional(true) << std::optional<qint64>(-2) << std::optional(-2.9);
+        QTest::addRow("text ' Yes '") << Json(" Yes ") << std::optional(true) << ni << nd;
+        QTest::addRow("text off") << Json("off") << nb << ni << nd;
+        QTest::addRow("text no") << Json("NO") << std::optional(false) << ni << nd;
+        QTest::addRow("text 42") << Json("42") << nb << std::optional<qint64>(42) << std::optional(42.0);
+        QTest::addRow("text ' 42 '") << Json(" 42 ") << nb << std::optional<qint64>(42) << std::optional(42.0);
+        QTest::addRow("text 1") << Json("1") << std::optional(true) << std::optional<qint64>(1) << std::optional(1.0);
+        QTest::addRow("text 4.2") << Json("4.2") << nb << ni << std::optional(4.2);
+        QTest::addRow("text 1e3") << Json("1e3") << nb << ni << std::optional(1000.0);
+        QTest::addRow("text -0x1f") << Json("-0x1f") << nb << std::optional<qint64>(-31) << nd;
+        QTest::addRow("text +7") << Json("+7") << nb << std::optional<qint64>(7) << std::optional(7.0);
+        QTest::addRow("text empty") << Json("") << nb << ni << nd;
+        QTest::addRow("text blanks") << Json("   ") << nb << ni << nd;
+        QTest::addRow("text overflow") << Json("99999999999999999999") << nb << ni << std::optional(1e20);
+        QTest::addRow("text unicode") << Json("\u00e9t\u00e9") << nb << ni << nd;
+        QTest::addRow("list") << Json::array({1}) << nb << ni << nd;
+        QTest::addRow("object") << Json::object({{"a", 1}}) << nb << ni << nd;
+        QTest::addRow("big id") << Json(std::int64_t(76561198000000001)) << std::optional(true)
+                                << std::optional<qint64>(76561198000000001) << std::optional(76561198000000001.0);
+        QTest::addRow("real beyond int64") << Json(1e300) << std::optional(true) << ni << std::optional(1e300);
+    }
+
+    void readers()
+    {
+        QFETCH(Json, input);
+        QFETCH(std::optional<bool>, asBool);
+        QFETCH(std::optional<qint64>, asInt);
+        QFETCH(std::optional<double>, asDouble);
+        QCOMPARE(quorvalis::asBool(input), asBool);
+        QCOMPARE(quorvalis::asInt(input), asInt);
+        QCOMPARE(quorvalis::asDouble(input), asDouble);
+    }
+
+    void helpersNeverThrow()
+    {
+        const Json doc = *quorvalis::parseJson(QByteArray(R"({"b":50,"a":50.0,"id":76561198000000001})"));
+        QVERIFY(quorvalis::jsonAt(doc, "missing").is_null());
+        QVERIFY(quorvalis::jsonAt(Json::array(), "a").is_null());
+        QVERIFY(!quorvalis::parseJson(QByteArray("{not json")).has_value());
+        // Key order and number kinds survive a round trip.
+        QCOMPARE(quorvalis::toCompactJson(doc), QByteArray(R"({"b":50,"a":50.0,"id":76561198000000001})"));
+        QCOMPARE(quorvalis::toPrettyJson(Json::object({{"k", 1}})), QByteArray("{\n  \"k\": 1\n}"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJsonReaders)
+#include "tst_json_readers.moc"
