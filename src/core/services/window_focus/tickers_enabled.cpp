@@ -60,18 +60,20 @@ void TickersEnabled::reevaluate()
         return;
     switch (decide(m_lifecycle.state(), focusValue())) {
     case Decision::run:
-        m_muteTimer.reset();
+        if (m_muteTimer)
+            m_muteTimer->stop();
         setValue(true);
         break;
     case Decision::muteNow:
-        m_muteTimer.reset();
+        if (m_muteTimer)
+            m_muteTimer->stop();
         setValue(false);
         break;
     case Decision::muteAfterDelay:
-        if (m_value && !m_muteTimer) {
+        // A fired single-shot timer is no longer pending (inactive).
+        if (m_value && !(m_muteTimer && m_muteTimer->isActive())) {
             m_muteTimer = m_clock.singleShot(kMuteDelay);
             connect(m_muteTimer.get(), &ClockTimer::timeout, this, [this] {
-                m_muteTimer.release()->deleteLater();
                 if (!m_disposed && decide(m_lifecycle.state(), focusValue()) != Decision::run)
                     setValue(false);
             });
@@ -93,7 +95,8 @@ void TickersEnabled::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    m_muteTimer.reset();
+    if (m_muteTimer)
+        m_muteTimer->stop();
     disconnect(&m_lifecycle, nullptr, this, nullptr);
     if (m_focus)
         disconnect(m_focus, nullptr, this, nullptr);

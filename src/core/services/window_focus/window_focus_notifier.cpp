@@ -104,6 +104,11 @@ QCoro::Task<std::optional<bool>> WindowFocusNotifier::readFresh()
     co_return answer;
 }
 
+bool WindowFocusNotifier::hasPendingConfirmation() const
+{
+    return m_confirmTimer && m_confirmTimer->isActive();
+}
+
 void WindowFocusNotifier::onAppActivation(bool active)
 {
     apply(active);
@@ -116,22 +121,20 @@ void WindowFocusNotifier::apply(bool active)
     if (active && m_channel.isAppActiveSupported() && m_lifecycle.state() == AppLifecycleState::inactive) {
         // An activation while the platform still says inactive must hold
         // for a moment before it counts.
-        if (!m_confirmTimer) {
+        if (!hasPendingConfirmation()) {
             m_confirmTimer = m_clock.singleShot(kConfirmDelay);
             connect(m_confirmTimer.get(), &ClockTimer::timeout, this, [this] { confirmActive(); });
         }
         return;
     }
-    m_confirmTimer.reset();
+    if (m_confirmTimer)
+        m_confirmTimer->stop();
     commit(active);
 }
 
 QCoro::Task<> WindowFocusNotifier::confirmActive()
 {
-    if (m_confirmTimer) {
-        m_confirmTimer->disconnect(this);
-        m_confirmTimer.release()->deleteLater();
-    }
+    // The fired single-shot timer is inactive: no confirmation is pending.
     QPointer<WindowFocusNotifier> self(this);
     const std::optional<bool> answer = co_await m_channel.isAppActive();
     if (!self || m_disposed || !answer)
@@ -205,7 +208,8 @@ void WindowFocusNotifier::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    m_confirmTimer.reset();
+    if (m_confirmTimer)
+        m_confirmTimer->stop();
     if (m_windowManager)
         disconnect(m_windowManager, nullptr, this, nullptr);
     m_channel.setAppActivationHandler({});

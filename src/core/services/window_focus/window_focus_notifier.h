@@ -72,7 +72,7 @@ public:
 
     void dispose();
     bool isDisposed() const { return m_disposed; }
-    bool hasPendingConfirmation() const { return m_confirmTimer != nullptr; }
+    bool hasPendingConfirmation() const;
 
 Q_SIGNALS:
     void valueChanged();

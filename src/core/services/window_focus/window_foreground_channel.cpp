@@ -16,7 +16,8 @@ QCoro::Task<std::optional<QVariant>> WindowForegroundChannel::call(QString metho
     QPointer<WindowForegroundChannel> self(this);
     MethodReply reply;
     try {
-        reply = co_await m_channel->invokeMethod(method);
+        QCoro::Task<MethodReply> pending = m_channel->invokeMethod(method);
+        reply = co_await pending;
     } catch (...) {
         co_return std::nullopt;
     }
@@ -33,13 +34,15 @@ QCoro::Task<std::optional<QVariant>> WindowForegroundChannel::call(QString metho
 
 QCoro::Task<bool> WindowForegroundChannel::callBool(QString method, bool *missingFlag)
 {
-    const std::optional<QVariant> value = co_await call(std::move(method), missingFlag);
+    QCoro::Task<std::optional<QVariant>> pending = call(std::move(method), missingFlag);
+    const std::optional<QVariant> value = co_await pending;
     co_return value && value->typeId() == QMetaType::Bool && value->toBool();
 }
 
 QCoro::Task<std::optional<bool>> WindowForegroundChannel::isAppActive()
 {
-    const std::optional<QVariant> value = co_await call(QStringLiteral("isAppActive"), &m_isAppActiveMissing);
+    QCoro::Task<std::optional<QVariant>> pending = call(QStringLiteral("isAppActive"), &m_isAppActiveMissing);
+    const std::optional<QVariant> value = co_await pending;
     if (!value || value->typeId() != QMetaType::Bool)
         co_return std::nullopt;
     co_return value->toBool();
@@ -67,7 +70,8 @@ QCoro::Task<bool> WindowForegroundChannel::showNoActivate()
 
 QCoro::Task<std::optional<ForegroundProcess>> WindowForegroundChannel::foregroundProcess()
 {
-    const std::optional<QVariant> value = co_await call(QStringLiteral("foregroundExe"), &m_noActivateMissing);
+    QCoro::Task<std::optional<QVariant>> pending = call(QStringLiteral("foregroundExe"), &m_noActivateMissing);
+    const std::optional<QVariant> value = co_await pending;
     if (!value || value->typeId() != QMetaType::QVariantMap)
         co_return std::nullopt;
     const QVariantMap map = value->toMap();
