@@ -60,6 +60,9 @@ public:
     };
     void applySession(const Session &session);
 
+    // The restore step the restore has reached, kept while it runs.
+    void setRestoreStep(std::optional<QString> step) { m_restoreStep = std::move(step); }
+
     // Restores the saved sign-in. Never throws.
     QCoro::Task<> restoreManualSession();
 
