@@ -190,10 +190,7 @@ QCoro::Task<StartupSequence::Outcome> StartupSequence::runSteps()
     m_steps.mark(QStringLiteral("auth_restored"));
 
     // 19
-    QPointer<AuthProvider> auth(m_auth);
-    auto handler = std::make_shared<DeepLinkHandler>([auth](QUrl uri) { return handleCallback(auth, uri); });
-    m_steps.installDeepLinkHandler(
-        [handler](QString method, QVariant argument) { return handler->handle(method, argument); });
+    installDeepLinkHandler();
 
     // 20-24
     m_steps.setUpUiScale();
@@ -217,6 +214,16 @@ QCoro::Task<StartupSequence::Outcome> StartupSequence::runSteps()
         m_steps.reportException(error, QString(), {});
     }
     co_return Outcome::AppRunning;
+}
+
+// Not a coroutine: GCC 12 destroys class-type captures of a lambda made
+// inside a coroutine body twice.
+void StartupSequence::installDeepLinkHandler()
+{
+    QPointer<AuthProvider> auth(m_auth);
+    auto handler = std::make_shared<DeepLinkHandler>([auth](QUrl uri) { return handleCallback(auth, uri); });
+    m_steps.installDeepLinkHandler(
+        [handler](QString method, QVariant argument) { return handler->handle(method, argument); });
 }
 
 QCoro::Task<> StartupSequence::restartLoopStep()

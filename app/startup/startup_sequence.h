@@ -40,6 +40,7 @@ public:
 
 private:
     QCoro::Task<Outcome> runSteps();
+    void installDeepLinkHandler();
     QCoro::Task<> restartLoopStep();
     QCoro::Task<> groupedInitialisations();
     QCoro::Task<> analyticsStep();

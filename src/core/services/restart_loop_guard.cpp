@@ -185,14 +185,17 @@ void RestartLoopGuard::notifyFirstFrame()
 void RestartLoopGuard::scheduleAutoClear()
 {
     m_autoClearTimer = m_clock.singleShot(kAutoClearDelay);
-    connect(m_autoClearTimer.get(), &ClockTimer::timeout, this, [this]() -> void {
-        if (!hasPendingLoopWarning())
-            return;
-        [](QPointer<RestartLoopGuard> self) -> QCoro::Task<> {
-            co_await self->clearLoopWarning();
-            qCInfo(lcRestartLoop).noquote() << "[RestartLoopGuard] Auto-cleared loop warning after 60s.";
-        }(this);
+    connect(m_autoClearTimer.get(), &ClockTimer::timeout, this, [this] {
+        if (hasPendingLoopWarning())
+            autoClear();
     });
+}
+
+QCoro::Task<> RestartLoopGuard::autoClear()
+{
+    QCoro::Task<> clear = clearLoopWarning();
+    co_await clear;
+    qCInfo(lcRestartLoop).noquote() << "[RestartLoopGuard] Auto-cleared loop warning after 60s.";
 }
 
 } // namespace quorvalis

@@ -70,6 +70,7 @@ public:
     void scheduleAutoClear();
 
 private:
+    QCoro::Task<> autoClear();
     void append(const char *key, qint64 now);
     int countInWindow(const char *key) const;
 
