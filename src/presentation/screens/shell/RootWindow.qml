@@ -2,10 +2,20 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 
-// The application window: 1440 x 900 design size, never smaller than
-// 1280 x 800, on the design's near-black background.
+// The application's one window. It opens hidden; start-up sizes and shows
+// it, then hands it the root view's state (`app`) and the app-wide objects.
+// A close click never closes it: the root view runs the quit sequence.
 Window {
     id: window
+
+    // Set by start-up before the content is made.
+    property QtObject app: null
+    property QtObject uiScale: null
+    property QtObject history: null
+    property QtObject responsive: null
+    property bool contentActive: false
+    // True when the accessibility tree is to be kept out.
+    property bool excludeSemantics: true
 
     width: 1440
     height: 900
@@ -13,10 +23,45 @@ Window {
     minimumHeight: 800
     color: "#02050A"
     title: qsTr("Quorvalis")
-    visible: true
+    flags: Qt.Window | Qt.FramelessWindowHint
+    visible: false
 
-    PlaceholderPage {
+    onClosing: close => {
+        close.accepted = false;
+        if (window.app)
+            window.app.onWindowClose();
+    }
+
+    Loader {
+        id: content
+        objectName: "rootContent"
         anchors.fill: parent
-        location: "/login"
+        active: window.contentActive && window.app !== null
+        sourceComponent: AppScaleShell {
+            window: window
+            uiScale: window.uiScale
+            responsive: window.responsive
+            Accessible.ignored: window.excludeSemantics
+
+            PlaceholderTitleBar {
+                id: titleBar
+                objectName: "titleBar"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                window: window
+                history: window.history
+                router: window.app.router
+            }
+
+            RouterOutlet {
+                objectName: "routerOutlet"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: titleBar.bottom
+                anchors.bottom: parent.bottom
+                router: window.app.router
+            }
+        }
     }
 }
