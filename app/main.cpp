@@ -1,13 +1,34 @@
 // The start-up sequence and composition root.
 
+#include "core/services/storage/storage_lock_exception.h"
+#include "core/services/storage/storage_service.h"
+#include "core/utils/clock.h"
 #include "core/utils/logging.h"
 #include "presentation/qml_engine.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
+#include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
+#include <qcorotask.h>
 
 Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
+
+Q_LOGGING_CATEGORY(lcMain, "quorvalis.main")
+
+namespace {
+
+// Tests and side-by-side runs point the application at a folder of their own.
+constexpr auto kAppSupportOverride = "QUORVALIS_APP_SUPPORT_DIR";
+
+QString applicationSupportFolder()
+{
+    const QString override = qEnvironmentVariable(kAppSupportOverride);
+    return override.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : override;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -16,6 +37,21 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Quorvalis"));
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvalis"));
     QGuiApplication::setApplicationVersion(QStringLiteral(QUORVALIS_VERSION));
+
+    // Error reporting joins the composition root with its own service.
+    quorvalis::StorageService storage(applicationSupportFolder(), quorvalis::Clock::system(), nullptr);
+    quorvalis::StorageService::setInstance(&storage);
+    try {
+        QCoro::waitFor(storage.initialize());
+    } catch (const quorvalis::StorageLockException &e) {
+        // Another instance runs: this one opens no box and leaves quietly.
+        qCWarning(lcMain).noquote() << QStringLiteral("[main] StorageLockException — ") + e.text();
+        return 0;
+    } catch (const std::exception &e) {
+        qCCritical(lcMain).noquote() << QStringLiteral("[main] The key-value store did not open: ")
+                + QString::fromUtf8(e.what());
+        return 1;
+    }
 
     QQmlApplicationEngine engine;
     quorvalis::configureQmlEngine(engine);
