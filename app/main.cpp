@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <qcorotask.h>
 
@@ -28,6 +29,37 @@ QString applicationSupportFolder()
     return override.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : override;
 }
 
+// Opens the store behind the single-instance lock, then shows the window.
+// Runs inside the event loop, so an early exit reaches exec().
+QCoro::Task<> start(quorvalis::StorageService &storage, QQmlApplicationEngine &engine)
+{
+    std::optional<QString> lockRefusal;
+    std::optional<QString> failure;
+    try {
+        co_await storage.initialize();
+    } catch (const quorvalis::StorageLockException &e) {
+        lockRefusal = e.text();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (lockRefusal) {
+        // Another instance runs: this one opens no box and leaves quietly.
+        qCWarning(lcMain).noquote() << QStringLiteral("[main] StorageLockException — ") + *lockRefusal;
+        QCoreApplication::exit(0);
+        co_return;
+    }
+    if (failure) {
+        qCCritical(lcMain).noquote() << QStringLiteral("[main] The key-value store did not open: ") + *failure;
+        QCoreApplication::exit(1);
+        co_return;
+    }
+
+    quorvalis::configureQmlEngine(engine);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quorvalis/Ui/presentation/screens/shell/RootWindow.qml")));
+    if (engine.rootObjects().isEmpty())
+        QCoreApplication::exit(1);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -41,22 +73,7 @@ int main(int argc, char *argv[])
     // Error reporting joins the composition root with its own service.
     quorvalis::StorageService storage(applicationSupportFolder(), quorvalis::Clock::system(), nullptr);
     quorvalis::StorageService::setInstance(&storage);
-    try {
-        QCoro::waitFor(storage.initialize());
-    } catch (const quorvalis::StorageLockException &e) {
-        // Another instance runs: this one opens no box and leaves quietly.
-        qCWarning(lcMain).noquote() << QStringLiteral("[main] StorageLockException — ") + e.text();
-        return 0;
-    } catch (const std::exception &e) {
-        qCCritical(lcMain).noquote() << QStringLiteral("[main] The key-value store did not open: ")
-                + QString::fromUtf8(e.what());
-        return 1;
-    }
-
     QQmlApplicationEngine engine;
-    quorvalis::configureQmlEngine(engine);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quorvalis/Ui/presentation/screens/shell/RootWindow.qml")));
-    if (engine.rootObjects().isEmpty())
-        return 1;
+    QTimer::singleShot(0, &app, [&] { start(storage, engine); });
     return QGuiApplication::exec();
 }

@@ -156,8 +156,8 @@ QCoro::Task<> StorageService::report(QString error, QString method, QString cach
 
 void StorageService::reportDetached(const QString &error, const char *method, const QString &cacheKey) const
 {
-    [](QCoro::Task<> task) -> QCoro::Task<> { co_await std::move(task); }(
-                               report(error, QString::fromLatin1(method), cacheKey));
+    // A task let go of keeps running to its end.
+    report(error, QString::fromLatin1(method), cacheKey);
 }
 
 Box &StorageService::rawBox(BoxId id) const
