@@ -49,6 +49,7 @@ private Q_SLOTS:
     void deleteOfTheOnlyKeyLeavesAnEmptyBox();
     void sixtyFirstReplacementCompactsToTheLiveFrames();
     void explicitCompactionKeepsLiveValues();
+    void compactionOfAnUnreadableFrameFails();
     void leftoverCompactionFileIsDeleted();
     void loneCompactionFileBecomesTheLog();
     void overlongKeyIsRefused_data();
@@ -234,6 +235,28 @@ void BoxTest::explicitCompactionKeepsLiveValues()
     QCOMPARE(box.get(QStringLiteral("k5")), BoxValue("small"));
     QCOMPARE(box.get(QStringLiteral("k9")).asText()->right(1), QStringLiteral("9"));
     QCOMPARE(box.deletedEntryCount(), 0);
+}
+
+void BoxTest::compactionOfAnUnreadableFrameFails()
+{
+    TempDir dir;
+    BoxStore store(dir.path());
+    Box &box = store.openBox(kBox);
+    box.put(QStringLiteral("a"), true);
+    box.put(QStringLiteral("b"), true);
+    box.put(QStringLiteral("a"), false);
+    // The log loses its end behind the box's back.
+    QVERIFY(QFile::resize(dir.filePath(logName()), textFrame(QStringLiteral("a"), kTrueHex).size() + 5));
+
+    try {
+        box.compact();
+        QFAIL("the compaction succeeded");
+    } catch (const BoxException &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Could not compact box: Unexpected EOF."));
+    }
+    QVERIFY(QFile::exists(dir.filePath(logName() + "c")));
+    QCOMPARE(box.get(QStringLiteral("a")), BoxValue(false));
+    QCOMPARE(box.deletedEntryCount(), 1);
 }
 
 void BoxTest::leftoverCompactionFileIsDeleted()

@@ -144,17 +144,19 @@ void Box::openHandles()
     m_reader.setFileName(m_logPath);
     if (!m_reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         fail(QStringLiteral("Cannot read ") + m_logPath, m_reader);
-    m_appender.setFileName(m_logPath);
-    if (!m_appender.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    // Writes go to the write position rather than to the end of the file, so
+    // the next frame overwrites whatever a failed append left behind.
+    m_writer.setFileName(m_logPath);
+    if (!m_writer.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         m_reader.close();
-        fail(QStringLiteral("Cannot append to ") + m_logPath, m_appender);
+        fail(QStringLiteral("Cannot append to ") + m_logPath, m_writer);
     }
 }
 
 void Box::closeHandles()
 {
     m_reader.close();
-    m_appender.close();
+    m_writer.close();
 }
 
 BoxValue Box::get(const QString &key, const BoxValue &defaultValue) const
@@ -214,12 +216,12 @@ void Box::write(const QList<Change> &changes)
         box_codec::appendFrame(buffer, change.key, change.value ? &*change.value : nullptr);
     }
 
-    if (m_appender.write(buffer) != buffer.size()) {
-        const QString error = m_appender.errorString();
-        m_appender.unsetError();
-        // Drop whatever part of the append reached the file, so the next
-        // frame starts where the offsets say it does.
-        m_appender.resize(m_writePosition);
+    if (!m_writer.seek(m_writePosition) || m_writer.write(buffer) != buffer.size()) {
+        const QString error = m_writer.errorString();
+        m_writer.unsetError();
+        // Best effort: a part of the append that stays is overwritten by the
+        // next write or, if none comes, cut off as a damaged tail on opening.
+        m_writer.resize(m_writePosition);
         throw BoxException(QStringLiteral("Cannot write box %1: %2").arg(m_name, error));
     }
 
@@ -261,8 +263,15 @@ void Box::maybeCompact()
     if (m_deletedEntries <= kCompactionDeletedEntries)
         return;
     const int live = length();
-    if (live == 0 || double(m_deletedEntries) / live > kCompactionDeletedRatio)
+    if (live != 0 && double(m_deletedEntries) / live <= kCompactionDeletedRatio)
+        return;
+    // The write itself has succeeded; a compaction that fails is tried again
+    // after a later write and must not make this one look failed.
+    try {
         compactNow();
+    } catch (const BoxException &e) {
+        qCWarning(lcBox).noquote() << e.what();
+    }
 }
 
 void Box::compact()
@@ -324,8 +333,8 @@ void Box::compactNow()
 
 void Box::clear()
 {
-    if (!m_appender.resize(0))
-        fail(QStringLiteral("Cannot clear box ") + m_name, m_appender);
+    if (!m_writer.resize(0))
+        fail(QStringLiteral("Cannot clear box ") + m_name, m_writer);
     const QStringList removed = keys();
     m_entries.clear();
     m_intEntries.clear();

@@ -52,7 +52,7 @@ public:
     // Entries replaced or deleted since the last compaction.
     int deletedEntryCount() const { return m_deletedEntries; }
 
-    // Every write is one append to the log. It throws BoxException when a key
+    // Every write is one append to the log (a compaction may follow it). It throws BoxException when a key
     // or value cannot be written or the append fails; the box then holds what
     // it held before.
     void put(const QString &key, const BoxValue &value);
@@ -106,7 +106,7 @@ private:
     QString m_lockPath;
     native::FileLock m_lock;
     QFile m_reader;
-    QFile m_appender;
+    QFile m_writer;
     qint64 m_writePosition = 0;
     int m_deletedEntries = 0;
     QHash<QString, Entry> m_entries;

@@ -19,8 +19,7 @@ namespace {
 
 StorageService *g_instance = nullptr;
 
-// Reasons of storage error reports end in "<word> Storage Error - StorageService.<method>".
-constexpr auto kReasonPrefix = "Box Storage Error - StorageService.";
+constexpr auto kStorageErrorPrefix = "Box Storage Error - ";
 
 // "gsi_box"
 const QString kGsiAuthToken = QStringLiteral("gsi_auth_token");
@@ -64,9 +63,15 @@ StorageService::~StorageService()
         g_instance = nullptr;
 }
 
+QString StorageService::storageErrorReason(const QString &where)
+{
+    return QLatin1String(kStorageErrorPrefix) + where;
+}
+
 StorageService &StorageService::instance()
 {
-    Q_ASSERT_X(g_instance, "StorageService::instance", "the composition root has not installed the storage service");
+    if (!g_instance)
+        qFatal("StorageService::instance(): the composition root has not installed the storage service");
     return *g_instance;
 }
 
@@ -151,7 +156,7 @@ QCoro::Task<> StorageService::report(QString error, QString method, QString cach
         co_return;
     if (!cacheKey.isNull())
         m_reporter->setCustomKey(QStringLiteral("cache_key"), cacheKey);
-    co_await m_reporter->recordError(error, QString(), QLatin1String(kReasonPrefix) + method);
+    co_await m_reporter->recordError(error, QString(), storageErrorReason(QStringLiteral("StorageService.") + method));
 }
 
 void StorageService::reportDetached(const QString &error, const char *method, const QString &cacheKey) const

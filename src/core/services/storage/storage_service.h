@@ -50,6 +50,10 @@ public:
     StorageService(const StorageService &) = delete;
     StorageService &operator=(const StorageService &) = delete;
 
+    // The reason of an error report about the key-value store, for the store
+    // itself and for the data sources over it: "Box Storage Error - <where>".
+    static QString storageErrorReason(const QString &where);
+
     // The one the composition root made; see setInstance.
     static StorageService &instance();
     static void setInstance(StorageService *service);
