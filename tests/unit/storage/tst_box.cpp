@@ -44,6 +44,7 @@ private Q_SLOTS:
     void valueBytes_data();
     void valueBytes();
     void tornLastFrameIsCutOff();
+    void everyCutKeepsTheWholeFramesBeforeIt();
     void flippedBitDropsThatFrameAndLaterOnes();
     void frameOfUnknownTypeIsRecoveredLikeDamage();
     void deleteOfTheOnlyKeyLeavesAnEmptyBox();
@@ -138,6 +139,33 @@ void BoxTest::tornLastFrameIsCutOff()
     // Writing continues where the damage began.
     box.put(QStringLiteral("c"), QStringLiteral("world"));
     QCOMPARE(dir.read(logName()), first + second + third);
+}
+
+// A crash can stop an append at any byte.
+void BoxTest::everyCutKeepsTheWholeFramesBeforeIt()
+{
+    const QList<QByteArray> frames = {
+        textFrame(QStringLiteral("a"), kTrueHex),
+        textFrame(QStringLiteral("b"), "0405000000776f726c64"),
+        quorvalis::test::frameBytes(quorvalis::test::textKey("a")),
+        textFrame(QStringLiteral("c"), kFortyTwoHex),
+    };
+    const QList<QStringList> keysAfter = { { "a" }, { "a", "b" }, { "b" }, { "b", "c" } };
+    const QByteArray log = frames.join();
+    for (qsizetype cut = 0; cut <= log.size(); ++cut) {
+        qsizetype whole = 0;
+        int wholeFrames = 0;
+        while (wholeFrames < frames.size() && whole + frames[wholeFrames].size() <= cut)
+            whole += frames[wholeFrames++].size();
+
+        TempDir dir;
+        dir.write(logName(), log.left(cut));
+        if (whole != cut)
+            QTest::ignoreMessage(QtWarningMsg, "Recovering corrupted box.");
+        BoxStore store(dir.path());
+        QCOMPARE(store.openBox(kBox).keys(), wholeFrames == 0 ? QStringList() : keysAfter[wholeFrames - 1]);
+        QCOMPARE(QFileInfo(dir.filePath(logName())).size(), whole);
+    }
 }
 
 void BoxTest::flippedBitDropsThatFrameAndLaterOnes()
