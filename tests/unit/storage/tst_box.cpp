@@ -5,7 +5,6 @@
 #include "unit/storage/box_bytes.h"
 
 #include <QFile>
-#include <QSignalSpy>
 #include <QTest>
 
 #ifdef Q_OS_LINUX

@@ -5,6 +5,9 @@
 // single-instance lock. Every getter answers its documented default until
 // initialize() has succeeded, and every setter does nothing until then, so a
 // second instance that was refused the lock still runs on defaults.
+//
+// All calls come from the UI thread. The service lives until the process
+// ends, so its tasks may touch it after they resume.
 
 #include "core/services/storage/box_store.h"
 #include "core/utils/json.h"
