@@ -2,6 +2,7 @@
 
 #include "core/services/key_value_box.h"
 #include "core/services/restart_loop_guard.h"
+#include "core/services/storage/storage_lock_exception.h"
 #include "core/utils/clock.h"
 #include "core/utils/with_timeout.h"
 #include "presentation/providers/auth_provider.h"
@@ -137,7 +138,7 @@ QCoro::Task<StartupSequence::Outcome> StartupSequence::runSteps()
         QCoro::Task<> storage = m_steps.openStorage();
         co_await storage;
     } catch (const StorageLockException &locked) {
-        logLine(QStringLiteral("[main] StorageLockException — ") + QString::fromUtf8(locked.what()));
+        logLine(QStringLiteral("[main] StorageLockException — ") + locked.text());
         m_steps.runStorageLockedApp(QString::fromLatin1(kLockFileName));
         co_return Outcome::StorageLocked;
     }

@@ -18,13 +18,6 @@ class AuthProvider;
 class KeyValueBox;
 class RestartLoopGuard;
 
-// Another process holds the single-instance lock.
-class StorageLockException : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
 using Initialisation = std::function<QCoro::Task<>()>;
 
 struct GroupedInitialisation
@@ -46,7 +39,8 @@ public:
     virtual QCoro::Task<> loadEnvironmentFile() = 0;
     virtual QCoro::Task<> loadTourCopy() = 0;
     virtual QCoro::Task<QString> applicationSupportFolder() = 0;
-    // Throws StorageLockException when another copy holds the lock.
+    // Throws StorageLockException (core/services/storage) when another copy
+    // holds the lock.
     virtual QCoro::Task<> openStorage() = 0;
     virtual void runStorageLockedApp(const QString &lockFileName) = 0;
     virtual QCoro::Task<> initTelemetry() = 0;

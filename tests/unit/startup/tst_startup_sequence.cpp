@@ -1,4 +1,5 @@
 #include "core/services/restart_loop_guard.h"
+#include "core/services/storage/storage_lock_exception.h"
 #include "core/utils/logging.h"
 #include "presentation/providers/auth_provider.h"
 #include "runner/deep_link_channel.h"
@@ -92,7 +93,7 @@ public:
     {
         calls << "openStorage";
         if (storageLocked)
-            throw StorageLockException("lock held by another process");
+            throw StorageLockException(QStringLiteral("quorvalis.lock"), 1, 11);
         co_return;
     }
     void runStorageLockedApp(const QString &lockFileName) override { plain("storageLocked:" + lockFileName); }
@@ -310,7 +311,8 @@ private Q_SLOTS:
         QVERIFY(!run.steps.calls.contains("initErrorReporting:quorvalis@0.1.0"));
         QVERIFY(!run.steps.calls.contains("updateGuardBox"));
         QVERIFY(!run.steps.calls.contains("setUpWindow"));
-        QVERIFY(run.logged("[main] StorageLockException — lock held by another process"));
+        QVERIFY(
+            run.logged("[main] StorageLockException — StorageLockException(box=quorvalis.lock, attempts=1, errno=11)"));
     }
 
     void unguardedFailureShowsTheErrorRoot()

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 
@@ -6,7 +5,7 @@ import QtQuick.Window
 // it, then hands it the root view's state (`app`) and the app-wide objects.
 // A close click never closes it: the root view runs the quit sequence.
 Window {
-    id: window
+    id: rootWindow
 
     // Set by start-up before the content is made.
     property QtObject app: null
@@ -28,20 +27,20 @@ Window {
 
     onClosing: close => {
         close.accepted = false;
-        if (window.app)
-            window.app.onWindowClose();
+        if (rootWindow.app)
+            rootWindow.app.onWindowClose();
     }
 
     Loader {
         id: content
         objectName: "rootContent"
         anchors.fill: parent
-        active: window.contentActive && window.app !== null
+        active: rootWindow.contentActive && rootWindow.app !== null
         sourceComponent: AppScaleShell {
-            window: window
-            uiScale: window.uiScale
-            responsive: window.responsive
-            Accessible.ignored: window.excludeSemantics
+            window: rootWindow
+            uiScale: rootWindow.uiScale
+            responsive: rootWindow.responsive
+            Accessible.ignored: rootWindow.excludeSemantics
 
             PlaceholderTitleBar {
                 id: titleBar
@@ -49,9 +48,9 @@ Window {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
-                window: window
-                history: window.history
-                router: window.app.router
+                window: rootWindow
+                history: rootWindow.history
+                router: rootWindow.app.router
             }
 
             RouterOutlet {
@@ -60,7 +59,7 @@ Window {
                 anchors.right: parent.right
                 anchors.top: titleBar.bottom
                 anchors.bottom: parent.bottom
-                router: window.app.router
+                router: rootWindow.app.router
             }
         }
     }

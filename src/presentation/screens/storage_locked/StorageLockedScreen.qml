@@ -26,7 +26,6 @@ Item {
             Layout.preferredHeight: 48
             Shape {
                 anchors.fill: parent
-                preferredRendererType: Shape.CurveRenderer
                 ShapePath {
                     fillColor: Material.color(Material.Amber)
                     strokeColor: Material.color(Material.Amber)
@@ -84,6 +83,8 @@ Item {
             spacing: 12
             Button {
                 objectName: "storageLockedQuit"
+                // Enter or Space quits at once, as the only thing to do here.
+                focus: true
                 text: qsTr("Quit")
                 icon.source: "data:image/svg+xml;utf8,<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 16 16'><path d='M3 3l10 10M13 3L3 13' stroke='white' stroke-width='2' stroke-linecap='round'/></svg>"
                 icon.width: 16
