@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/theme/scale_factors.h"
+
+#include <QObject>
+#include <QSizeF>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace quorvalis {
+
+// The factors of the 1440 x 900 design to the window, which every view
+// binds. The root view feeds it the size it lays out in.
+class AppScale : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QSizeF windowSize READ windowSize WRITE setWindowSize NOTIFY windowSizeChanged)
+    Q_PROPERTY(qreal widthFactor READ widthFactor NOTIFY factorsChanged)
+    Q_PROPERTY(qreal heightFactor READ heightFactor NOTIFY factorsChanged)
+    Q_PROPERTY(qreal textFactor READ textFactor NOTIFY factorsChanged)
+    Q_PROPERTY(qreal radiusFactor READ radiusFactor NOTIFY factorsChanged)
+
+public:
+    explicit AppScale(QObject *parent = nullptr);
+    static AppScale &instance();
+    static AppScale *create(QQmlEngine *, QJSEngine *);
+
+    QSizeF windowSize() const { return m_windowSize; }
+    void setWindowSize(QSizeF size);
+    const ScaleFactors &factors() const { return m_factors; }
+    qreal widthFactor() const { return m_factors.width; }
+    qreal heightFactor() const { return m_factors.height; }
+    qreal textFactor() const { return m_factors.text(); }
+    qreal radiusFactor() const { return m_factors.radius(); }
+
+    // Design pixels to window pixels along one axis, for sizes that are not
+    // named tokens (a view's own layout constants).
+    Q_INVOKABLE qreal w(qreal designPixels) const { return m_factors.scaled(designPixels, ScaleAxis::Width); }
+    Q_INVOKABLE qreal h(qreal designPixels) const { return m_factors.scaled(designPixels, ScaleAxis::Height); }
+    Q_INVOKABLE qreal sp(qreal designPixels) const { return m_factors.scaled(designPixels, ScaleAxis::Text); }
+    Q_INVOKABLE qreal r(qreal designPixels) const { return m_factors.scaled(designPixels, ScaleAxis::Radius); }
+
+Q_SIGNALS:
+    void windowSizeChanged();
+    void factorsChanged();
+
+private:
+    QSizeF m_windowSize { ScaleFactors::designWidth, ScaleFactors::designHeight };
+    ScaleFactors m_factors;
+};
+
+} // namespace quorvalis

@@ -1,0 +1,34 @@
+#include "core/theme/text_style.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+
+namespace quorvalis {
+
+QFont TextStyle::font() const
+{
+    QFont f = FontRegistry::fontFor(familyId, weight);
+    const qreal rounded = std::round(pixelSize);
+    if (std::abs(pixelSize - rounded) < 1e-6 || !QGuiApplication::primaryScreen()) {
+        f.setPixelSize(std::max(1, int(rounded)));
+    } else {
+        // Text layout converts points with the primary screen's rounded
+        // logical DPI, so this lands on the exact pixel size.
+        const qreal dpi = std::round(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
+        f.setPointSizeF(pixelSize * 72.0 / dpi);
+    }
+    if (letterSpacing)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, *letterSpacing);
+    return f;
+}
+
+TextStyle TextStyle::withColor(const QColor &colour) const
+{
+    TextStyle copy = *this;
+    copy.color = colour;
+    return copy;
+}
+
+} // namespace quorvalis
