@@ -1,5 +1,7 @@
 #include "core/theme/app_theme_qml.h"
 
+#include "core/theme/app_colors.h"
+
 namespace quorvalis {
 
 QVariantMap AppThemeQml::buttonLook(ButtonVariant variant, bool hovered, bool pressed, bool focused, bool enabled)
@@ -48,6 +50,12 @@ QVariantMap AppThemeQml::inputLook(bool focused, bool error, bool enabled)
     const InputLook look = AppTheme::input(s);
     return { { QStringLiteral("fill"), look.fill }, { QStringLiteral("border"), look.border },
         { QStringLiteral("label"), look.label } };
+}
+
+QColor AppThemeQml::glow(const QColor &colour) const
+{
+    const BoxShadows scaled = m_glow.scale({ { colour, {}, 0, 0 } });
+    return scaled.isEmpty() ? QColor(Qt::transparent) : scaled.first().color;
 }
 
 } // namespace quorvalis

@@ -17,3 +17,9 @@ list(APPEND QUORVALIS_QML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tabular_text.h ${CMAKE_CURRENT_LIST_DIR}/tabular_text.cpp)
 list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/StyledText.qml)
+list(APPEND QUORVALIS_QML_FILES
+    ${CMAKE_CURRENT_LIST_DIR}/controls/ThemeButton.qml
+    ${CMAKE_CURRENT_LIST_DIR}/controls/ThemeChip.qml
+    ${CMAKE_CURRENT_LIST_DIR}/controls/ThemeSwitch.qml
+    ${CMAKE_CURRENT_LIST_DIR}/controls/ThemeTextField.qml
+    ${CMAKE_CURRENT_LIST_DIR}/controls/ThemeToolTip.qml)

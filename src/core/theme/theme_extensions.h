@@ -37,6 +37,15 @@ struct AppBadgeTheme
     friend bool operator==(const AppBadgeTheme &, const AppBadgeTheme &) = default;
 };
 
+// The standard screen header's fixed gaps (HeaderBand).
+struct HeaderBandMetrics
+{
+    static constexpr qreal leadingGap = 24;
+    static constexpr qreal eyebrowGap = 8;
+    static constexpr qreal subtitleGap = 8;
+    static constexpr qreal subtitleMaxWidth = 520;
+};
+
 // The framed dialog's defaults.
 struct CustomDialogTheme
 {
@@ -46,6 +55,16 @@ struct CustomDialogTheme
     qreal closeButtonTop = 24;
     qreal closeButtonRight = 20;
     qreal closeButtonPadding = 3.75;
+
+    // The body's fixed gaps (DsDialogBody).
+    static constexpr qreal surfaceRadius = 2;
+    static constexpr qreal leadingGap = 16;
+    static constexpr qreal topGap = 8;
+    static constexpr qreal messageGap = 8;
+    static constexpr qreal contentGap = 16;
+    static constexpr qreal actionsGap = 24;
+    static constexpr qreal actionSpacing = 12;
+    static constexpr qreal closeSpace = 32;
 
     CustomDialogTheme lerp(const CustomDialogTheme &other, qreal t) const;
     friend bool operator==(const CustomDialogTheme &, const CustomDialogTheme &) = default;
