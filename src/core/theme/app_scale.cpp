@@ -11,7 +11,7 @@ AppScale::AppScale(QObject *parent)
 
 AppScale &AppScale::instance()
 {
-    static AppScale scale;
+    static AppScale scale(nullptr);
     return scale;
 }
 

@@ -25,7 +25,9 @@ class AppScale : public QObject
     Q_PROPERTY(qreal radiusFactor READ radiusFactor NOTIFY factorsChanged)
 
 public:
-    explicit AppScale(QObject *parent = nullptr);
+    // No default argument: Qt 6.4 would construct a second instance for QML
+    // instead of calling create().
+    explicit AppScale(QObject *parent);
     static AppScale &instance();
     static AppScale *create(QQmlEngine *, QJSEngine *);
 

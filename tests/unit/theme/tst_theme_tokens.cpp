@@ -73,7 +73,7 @@ private Q_SLOTS:
         QFETCH(QSizeF, window);
         QFETCH(qreal, wf);
         QFETCH(qreal, hf);
-        AppScale scale;
+        AppScale scale(nullptr);
         scale.setWindowSize(window);
         AppDimensions dims(scale);
         for (const Row &row : kTable) {
@@ -85,7 +85,7 @@ private Q_SLOTS:
 
     void widthFactorOfOneQuarterMore()
     {
-        AppScale scale;
+        AppScale scale(nullptr);
         scale.setWindowSize({ 1800, 900 });
         AppDimensions dims(scale);
         QCOMPARE(dims.spaceLg(), 20.0);
@@ -96,7 +96,7 @@ private Q_SLOTS:
 
     void everyDimensionIsInTheTable()
     {
-        AppScale scale;
+        AppScale scale(nullptr);
         AppDimensions dims(scale);
         QSet<QByteArray> known;
         for (const Row &row : kTable) {
@@ -112,7 +112,7 @@ private Q_SLOTS:
 
     void growingOneAxisChangesOnlyThatAxis()
     {
-        AppScale scale;
+        AppScale scale(nullptr);
         AppDimensions dims(scale);
         QSignalSpy changed(&dims, &AppDimensions::changed);
         const qreal appBar = dims.appBarHeight(), button = dims.buttonHeightLg(), input = dims.inputHeightSm();

@@ -11,7 +11,7 @@ MotionEnvironment::MotionEnvironment(QObject *parent)
 
 MotionEnvironment &MotionEnvironment::instance()
 {
-    static MotionEnvironment environment;
+    static MotionEnvironment environment(nullptr);
     return environment;
 }
 

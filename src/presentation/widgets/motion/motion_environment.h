@@ -33,7 +33,9 @@ class MotionEnvironment : public QObject
     Q_PROPERTY(bool animate READ animate NOTIFY animateChanged)
 
 public:
-    explicit MotionEnvironment(QObject *parent = nullptr);
+    // No default argument: Qt 6.4 would construct a second instance for QML
+    // instead of calling create().
+    explicit MotionEnvironment(QObject *parent);
     static MotionEnvironment &instance();
     static MotionEnvironment *create(QQmlEngine *, QJSEngine *);
 
