@@ -1,5 +1,6 @@
 // The start-up sequence and composition root.
 
+#include "core/theme/font_registry.h"
 #include "core/utils/logging.h"
 #include "presentation/qml_engine.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Quorvalis"));
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvalis"));
     QGuiApplication::setApplicationVersion(QStringLiteral(QUORVALIS_VERSION));
+    // Fonts can only be registered once the application object exists.
+    quorvalis::FontRegistry::registerAppFonts();
 
     QQmlApplicationEngine engine;
     quorvalis::configureQmlEngine(engine);

@@ -3,9 +3,7 @@
 #include <QQmlEngine>
 
 namespace quorvalis {
-AppDimensions::AppDimensions(AppScale &scale, QObject *parent)
-    : QObject(parent)
-    , m_scale(scale)
+AppDimensions::AppDimensions(AppScale &scale, QObject *parent) : QObject(parent), m_scale(scale)
 {
     connect(&m_scale, &AppScale::factorsChanged, this, &AppDimensions::changed);
 }

@@ -4,10 +4,8 @@
 
 namespace quorvalis {
 
-AppScale::AppScale(QObject *parent)
-    : QObject(parent)
-{
-}
+AppScale::AppScale(QObject *parent) : QObject(parent)
+{ }
 
 AppScale &AppScale::instance()
 {

@@ -4,9 +4,7 @@
 
 namespace quorvalis {
 
-AppTextStylesQml::AppTextStylesQml(AppScale &scale, QObject *parent)
-    : QObject(parent)
-    , m_scale(scale)
+AppTextStylesQml::AppTextStylesQml(AppScale &scale, QObject *parent) : QObject(parent), m_scale(scale)
 {
     connect(&m_scale, &AppScale::factorsChanged, this, &AppTextStylesQml::changed);
 }

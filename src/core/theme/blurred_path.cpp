@@ -82,8 +82,8 @@ QImage BlurredPath::render(const QPainterPath &path, const QColor &colour, qreal
     const int margin = reach(sigma) + 1;
     const QRectF bounds = shape.boundingRect();
     const QPointF topLeft(std::floor(bounds.left()) - margin, std::floor(bounds.top()) - margin);
-    const QSize size(int(std::ceil(bounds.right() - topLeft.x())) + margin,
-        int(std::ceil(bounds.bottom() - topLeft.y())) + margin);
+    const QSize size(
+        int(std::ceil(bounds.right() - topLeft.x())) + margin, int(std::ceil(bounds.bottom() - topLeft.y())) + margin);
     if (origin)
         *origin = topLeft;
     if (size.isEmpty())

@@ -44,11 +44,7 @@ class CutShapeBorder
 {
 public:
     CutShapeBorder() = default;
-    CutShapeBorder(BorderSide side, QSizeF cut)
-        : m_side(side)
-        , m_cut(cut)
-    {
-    }
+    CutShapeBorder(BorderSide side, QSizeF cut) : m_side(side), m_cut(cut) { }
 
     // A cut whose edge meets the horizontal at 61 degrees.
     static CutShapeBorder fromRun(qreal run);
@@ -94,11 +90,7 @@ private:
 class CutInputBorder
 {
 public:
-    CutInputBorder(BorderSide side, QSizeF cut)
-        : m_side(side)
-        , m_cut(cut)
-    {
-    }
+    CutInputBorder(BorderSide side, QSizeF cut) : m_side(side), m_cut(cut) { }
 
     QPainterPath outerPath(const QRectF &rect) const { return CutShapeBorder::pathFor(rect, m_cut); }
     QPainterPath innerPath(const QRectF &rect) const

@@ -6,8 +6,7 @@
 
 namespace quorvalis {
 
-CutShape::CutShape(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+CutShape::CutShape(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
     connect(this, &QQuickItem::widthChanged, this, [this] { QQuickPaintedItem::update(); });

@@ -51,7 +51,7 @@ Q_SIGNALS:
     void shapeChanged();
 
 private:
-    template <typename T>
+    template<typename T>
     void update(T &field, const T &value)
     {
         if (field == value)

@@ -2,7 +2,6 @@
 
 #include "core/theme/theme_args.h"
 
-
 namespace quorvalis {
 TextStyle DsTypeQml::eyebrow(const QVariant &colour)
 {

@@ -7,8 +7,7 @@
 
 namespace quorvalis {
 
-GlowShape::GlowShape(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+GlowShape::GlowShape(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
 }
@@ -27,8 +26,10 @@ void GlowShape::paint(QPainter *painter)
     if (box.width() <= 0 || box.height() <= 0)
         return;
     if (m_cache.isNull() || m_cacheSize != box.size()) {
-        const QPainterPath path = CutShapeBorder::pathFor(QRectF(QPointF(0, 0), box.size()), { m_cutWidth, m_cutHeight });
-        m_cache = BlurredPath::render(path, m_color, BlurredPath::sigmaForRadius(m_blurRadius), m_spread, &m_cacheOrigin);
+        const QPainterPath path
+            = CutShapeBorder::pathFor(QRectF(QPointF(0, 0), box.size()), { m_cutWidth, m_cutHeight });
+        m_cache
+            = BlurredPath::render(path, m_color, BlurredPath::sigmaForRadius(m_blurRadius), m_spread, &m_cacheOrigin);
         m_cacheSize = box.size();
         ++m_renderCount;
     }

@@ -51,7 +51,7 @@ Q_SIGNALS:
     void glowChanged();
 
 private:
-    template <typename T>
+    template<typename T>
     void change(T &field, const T &value)
     {
         if (field == value)

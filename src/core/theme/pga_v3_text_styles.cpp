@@ -38,8 +38,8 @@ TextStyle PgaV3TextStyles::pill(qreal f, const QColor &colour)
 
 TextStyle PgaV3TextStyles::number(qreal f, std::optional<QColor> colour, qreal size)
 {
-    return make(FontFamily::GeistMono, size * f, 500, 17.0 / 12, std::nullopt,
-        colour.value_or(AppColors::textPrimary), true);
+    return make(
+        FontFamily::GeistMono, size * f, 500, 17.0 / 12, std::nullopt, colour.value_or(AppColors::textPrimary), true);
 }
 
 TextStyle PgaV3TextStyles::numberMd(qreal f, std::optional<QColor> colour)

@@ -7,9 +7,7 @@
 
 namespace quorvalis {
 
-PgaV3TextStylesQml::PgaV3TextStylesQml(AppScale &scale, QObject *parent)
-    : QObject(parent)
-    , m_scale(scale)
+PgaV3TextStylesQml::PgaV3TextStylesQml(AppScale &scale, QObject *parent) : QObject(parent), m_scale(scale)
 {
     connect(&m_scale, &AppScale::factorsChanged, this, &PgaV3TextStylesQml::changed);
 }

@@ -2,6 +2,7 @@
 
 #include "core/theme/text_style.h"
 
+#include <QPainterPath>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -17,8 +18,8 @@ class TabularText : public QQuickPaintedItem
     Q_PROPERTY(quorvalis::TextStyle textStyle READ textStyle WRITE setTextStyle NOTIFY textStyleChanged)
     // Used when the style leaves its colour to the surrounding control.
     Q_PROPERTY(QColor inheritedColor READ inheritedColor WRITE setInheritedColor NOTIFY textStyleChanged)
-    Q_PROPERTY(Qt::Alignment horizontalAlignment READ horizontalAlignment WRITE setHorizontalAlignment NOTIFY
-            textStyleChanged)
+    Q_PROPERTY(
+        Qt::Alignment horizontalAlignment READ horizontalAlignment WRITE setHorizontalAlignment NOTIFY textStyleChanged)
 
 public:
     explicit TabularText(QQuickItem *parent = nullptr);
@@ -40,6 +41,12 @@ Q_SIGNALS:
 
 private:
     void relayout();
+    QPainterPath glyphPath() const;
+
+    // The style's glow reaches beyond the text, and a painted item clips to
+    // its own bounds, so the glow is a larger layer underneath.
+    class GlowLayer;
+    GlowLayer *m_glow = nullptr;
 
     QString m_text;
     TextStyle m_style;

@@ -101,8 +101,10 @@ private Q_SLOTS:
         const QString key = freshKey();
         auto first = create(QStringLiteral("Item { Reveal { seenKey: \"%1\" } }").arg(key).toUtf8());
         MotionEnvironment::instance().setReduced(true);
-        auto root = create(
-            QStringLiteral("PageEntrance { Reveal { seenKey: \"%1\"; Rectangle { width: 10; height: 10 } } }").arg(key).toUtf8());
+        auto root
+            = create(QStringLiteral("PageEntrance { Reveal { seenKey: \"%1\"; Rectangle { width: 10; height: 10 } } }")
+                         .arg(key)
+                         .toUtf8());
         auto *page = qobject_cast<PageEntrance *>(root.get());
         QQuickItem *reveal = reveals(root.get()).value(0);
         QVERIFY(reveal->property("atRest").toBool());
@@ -212,7 +214,9 @@ private Q_SLOTS:
     {
         const QString key = freshKey();
         const QByteArray scene
-            = QStringLiteral("Item { Reveal { seenKey: \"%1\"; Rectangle { width: 10; height: 10 } } }").arg(key).toUtf8();
+            = QStringLiteral("Item { Reveal { seenKey: \"%1\"; Rectangle { width: 10; height: 10 } } }")
+                  .arg(key)
+                  .toUtf8();
         auto first = create(scene);
         QQuickItem *a = reveals(first.get()).value(0);
         QVERIFY(!a->property("atRest").toBool());
@@ -236,10 +240,10 @@ private Q_SLOTS:
     void headerBandPlaysOnceAndReplaysOnTabEntry()
     {
         const QString key = freshKey();
-        const QByteArray scene
-            = QStringLiteral("PageEntrance { HeaderBand { width: 400; seenKey: \"%1\"; title: \"T\"; subtitle: \"S\" } }")
-                  .arg(key)
-                  .toUtf8();
+        const QByteArray scene = QStringLiteral(
+            "PageEntrance { HeaderBand { width: 400; seenKey: \"%1\"; title: \"T\"; subtitle: \"S\" } }")
+                                     .arg(key)
+                                     .toUtf8();
         auto first = create(scene);
         const QList<QQuickItem *> firstReveals = reveals(first.get());
         QCOMPARE(firstReveals.size(), 2);

@@ -48,16 +48,19 @@ private Q_SLOTS:
         QTest::addColumn<QPolygonF>("points");
         const QRectF button(0, 0, 100, 40);
         QTest::addRow("theme cut") << button << QSizeF(6, 11) << 0.0
-                                   << QPolygonF({ { 6, 0 }, { 100, 0 }, { 100, 29 }, { 94, 40 }, { 0, 40 }, { 0, 11 } });
+                                   << QPolygonF(
+                                          { { 6, 0 }, { 100, 0 }, { 100, 29 }, { 94, 40 }, { 0, 40 }, { 0, 11 } });
         QTest::addRow("theme cut, inset 1")
             << button << QSizeF(6, 11) << 1.0
             << QPolygonF({ { 6.5936, 1 }, { 99, 1 }, { 99, 28.7450 }, { 93.4064, 39 }, { 1, 39 }, { 1, 11.2550 } });
         QTest::addRow("clamped to half") << QRectF(0, 0, 10, 10) << QSizeF(6, 11) << 0.0
-                                         << QPolygonF({ { 5, 0 }, { 10, 0 }, { 10, 5 }, { 5, 10 }, { 0, 10 }, { 0, 5 } });
-        QTest::addRow("no cut is a rectangle") << button << QSizeF(0, 11) << 0.0
-                                               << QPolygonF({ { 0, 0 }, { 100, 0 }, { 100, 40 }, { 0, 40 } });
+                                         << QPolygonF(
+                                                { { 5, 0 }, { 10, 0 }, { 10, 5 }, { 5, 10 }, { 0, 10 }, { 0, 5 } });
+        QTest::addRow("no cut is a rectangle")
+            << button << QSizeF(0, 11) << 0.0 << QPolygonF({ { 0, 0 }, { 100, 0 }, { 100, 40 }, { 0, 40 } });
         QTest::addRow("offset rect") << QRectF(10, 20, 50, 30) << QSizeF(4, 7) << 0.0
-                                     << QPolygonF({ { 14, 20 }, { 60, 20 }, { 60, 43 }, { 56, 50 }, { 10, 50 }, { 10, 27 } });
+                                     << QPolygonF(
+                                            { { 14, 20 }, { 60, 20 }, { 60, 43 }, { 56, 50 }, { 10, 50 }, { 10, 27 } });
     }
 
     void pointsFor()
@@ -159,12 +162,10 @@ private Q_SLOTS:
         const qreal inf = std::numeric_limits<qreal>::infinity();
         QTest::addRow("small cut") << QRectF(0, 0, 40, 20) << 4.0 << 7.0
                                    << QPolygonF({ { 4, 0 }, { 40, 0 }, { 40, 13 }, { 36, 20 }, { 0, 20 }, { 0, 7 } });
-        QTest::addRow("infinite cut counts as none")
-            << QRectF(0, 0, 40, 20) << inf << inf
-            << QPolygonF({ { 0, 0 }, { 40, 0 }, { 40, 20 }, { 40, 20 }, { 0, 20 }, { 0, 0 } });
-        QTest::addRow("NaN cut counts as none")
-            << QRectF(0, 0, 40, 20) << qQNaN() << 7.0
-            << QPolygonF({ { 0, 0 }, { 40, 0 }, { 40, 13 }, { 40, 20 }, { 0, 20 }, { 0, 7 } });
+        QTest::addRow("infinite cut counts as none") << QRectF(0, 0, 40,
+            20) << inf << inf << QPolygonF({ { 0, 0 }, { 40, 0 }, { 40, 20 }, { 40, 20 }, { 0, 20 }, { 0, 0 } });
+        QTest::addRow("NaN cut counts as none") << QRectF(0, 0, 40,
+            20) << qQNaN() << 7.0 << QPolygonF({ { 0, 0 }, { 40, 0 }, { 40, 13 }, { 40, 20 }, { 0, 20 }, { 0, 7 } });
         QTest::addRow("zero width is empty") << QRectF(0, 0, 0, 20) << 4.0 << 7.0 << QPolygonF();
         QTest::addRow("infinite rect is empty") << QRectF(0, 0, inf, 20) << 4.0 << 7.0 << QPolygonF();
     }

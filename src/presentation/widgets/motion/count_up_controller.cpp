@@ -6,9 +6,7 @@
 
 namespace quorvalis {
 
-CountUpController::CountUpController(QObject *parent)
-    : QObject(parent)
-    , m_guard(MotionEnvironment::instance())
+CountUpController::CountUpController(QObject *parent) : QObject(parent), m_guard(MotionEnvironment::instance())
 {
     m_guard.setDuration(600);
     connect(&m_guard, &EntranceFocusGuard::valueChanged, this, &CountUpController::textChanged);

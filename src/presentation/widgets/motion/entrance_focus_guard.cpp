@@ -7,8 +7,7 @@
 namespace quorvalis {
 
 EntranceFocusGuard::EntranceFocusGuard(MotionEnvironment &environment, QObject *parent)
-    : QObject(parent)
-    , m_environment(environment)
+    : QObject(parent), m_environment(environment)
 {
     m_controller.setStartValue(0.0);
     m_controller.setEndValue(1.0);
@@ -72,8 +71,8 @@ void EntranceFocusGuard::runEntrance()
     // Completion or cancellation ends this run's registration, unless a
     // later run owns it by now.
     disconnect(m_runConnection);
-    m_runConnection = connect(&m_controller, &QAbstractAnimation::stateChanged, this,
-        [this, token](QAbstractAnimation::State state) {
+    m_runConnection = connect(
+        &m_controller, &QAbstractAnimation::stateChanged, this, [this, token](QAbstractAnimation::State state) {
             if (state == QAbstractAnimation::Stopped && m_runCounter == token)
                 unregisterGuard();
         });
@@ -98,8 +97,8 @@ void EntranceFocusGuard::registerGuard()
     if (m_registered)
         return;
     m_registered = true;
-    m_foregroundConnection = connect(&m_environment, &MotionEnvironment::foregroundChanged, this,
-        &EntranceFocusGuard::onForegroundChanged);
+    m_foregroundConnection = connect(
+        &m_environment, &MotionEnvironment::foregroundChanged, this, &EntranceFocusGuard::onForegroundChanged);
 }
 
 void EntranceFocusGuard::unregisterGuard()

@@ -16,8 +16,7 @@ LifecycleTickerMode *nearestMode(const QQuickItem *item)
 
 } // namespace
 
-LifecycleTickerMode::LifecycleTickerMode(QQuickItem *parent)
-    : QQuickItem(parent)
+LifecycleTickerMode::LifecycleTickerMode(QQuickItem *parent) : QQuickItem(parent)
 {
     connect(&MotionEnvironment::instance(), &MotionEnvironment::tickersEnabledChanged, this, [this] {
         if (!m_override)
@@ -62,8 +61,7 @@ bool LifecycleTickerMode::tickingFor(const QQuickItem *item)
 }
 
 LifecycleTickerModeAttached::LifecycleTickerModeAttached(QObject *attachee)
-    : QObject(attachee)
-    , m_item(qobject_cast<QQuickItem *>(attachee))
+    : QObject(attachee), m_item(qobject_cast<QQuickItem *>(attachee))
 {
     if (m_item)
         connect(m_item, &QQuickItem::parentChanged, this, &LifecycleTickerModeAttached::resolve);
@@ -77,15 +75,16 @@ void LifecycleTickerModeAttached::resolve()
     disconnect(m_modeConnection);
     m_mode = nearestMode(m_item);
     if (m_mode) {
-        m_modeConnection = connect(m_mode, &LifecycleTickerMode::tickersEnabledChanged, this,
-            &LifecycleTickerModeAttached::refresh);
+        m_modeConnection
+            = connect(m_mode, &LifecycleTickerMode::tickersEnabledChanged, this, &LifecycleTickerModeAttached::refresh);
     }
     refresh();
 }
 
 void LifecycleTickerModeAttached::refresh()
 {
-    const bool ticking = m_item ? LifecycleTickerMode::tickingFor(m_item) : MotionEnvironment::instance().tickersEnabled();
+    const bool ticking
+        = m_item ? LifecycleTickerMode::tickingFor(m_item) : MotionEnvironment::instance().tickersEnabled();
     if (ticking == m_ticking)
         return;
     m_ticking = ticking;

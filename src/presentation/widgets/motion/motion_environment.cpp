@@ -4,10 +4,8 @@
 
 namespace quorvalis {
 
-MotionEnvironment::MotionEnvironment(QObject *parent)
-    : QObject(parent)
-{
-}
+MotionEnvironment::MotionEnvironment(QObject *parent) : QObject(parent)
+{ }
 
 MotionEnvironment &MotionEnvironment::instance()
 {
@@ -61,7 +59,8 @@ void MotionEnvironment::untrack(QObject *animation)
 
 int MotionEnvironment::trackedAnimationCount() const
 {
-    return int(std::count_if(m_tracked.begin(), m_tracked.end(), [](const QPointer<QObject> &o) { return !o.isNull(); }));
+    return int(
+        std::count_if(m_tracked.begin(), m_tracked.end(), [](const QPointer<QObject> &o) { return !o.isNull(); }));
 }
 
 int MotionEnvironment::runningAnimationCount() const

@@ -2,10 +2,8 @@
 
 namespace quorvalis {
 
-PageEntrance::PageEntrance(QQuickItem *parent)
-    : QQuickItem(parent)
-{
-}
+PageEntrance::PageEntrance(QQuickItem *parent) : QQuickItem(parent)
+{ }
 
 void PageEntrance::setGeneration(int generation)
 {

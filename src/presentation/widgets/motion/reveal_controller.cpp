@@ -7,9 +7,7 @@
 
 namespace quorvalis {
 
-RevealController::RevealController(QObject *parent)
-    : QObject(parent)
-    , m_guard(MotionEnvironment::instance())
+RevealController::RevealController(QObject *parent) : QObject(parent), m_guard(MotionEnvironment::instance())
 {
     connect(&m_guard, &EntranceFocusGuard::valueChanged, this, &RevealController::progressChanged);
     connect(&m_guard, &EntranceFocusGuard::runningChanged, this, &RevealController::runningChanged);
