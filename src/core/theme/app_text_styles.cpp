@@ -10,38 +10,19 @@ namespace {
 TextStyle display(int weight, qreal scale, qreal size, qreal line, qreal trackingEm = 0,
     const QColor &colour = AppColors::textPrimary, bool tabular = false)
 {
-    TextStyle s;
-    s.familyId = FontFamily::Rajdhani;
-    s.pixelSize = size * scale;
-    s.weight = weight;
-    s.lineHeight = line / size;
-    s.letterSpacing = trackingEm * size * scale;
-    s.color = colour;
-    s.tabular = tabular;
-    return s;
+    return TextStyle::make(
+        FontFamily::Rajdhani, size * scale, weight, line / size, trackingEm * size * scale, colour, tabular);
 }
 
 TextStyle body(int weight, qreal scale, qreal size, qreal line, const QColor &colour = AppColors::textBody)
 {
-    TextStyle s;
-    s.familyId = FontFamily::Geist;
-    s.pixelSize = size * scale;
-    s.weight = weight;
-    s.lineHeight = line / size;
-    s.color = colour;
-    return s;
+    return TextStyle::make(FontFamily::Geist, size * scale, weight, line / size, std::nullopt, colour);
 }
 
 TextStyle mono(int weight, qreal scale, qreal size, qreal line)
 {
-    TextStyle s;
-    s.familyId = FontFamily::GeistMono;
-    s.pixelSize = size * scale;
-    s.weight = weight;
-    s.lineHeight = line / size;
-    s.color = AppColors::textPrimary;
-    s.tabular = true;
-    return s;
+    return TextStyle::make(
+        FontFamily::GeistMono, size * scale, weight, line / size, std::nullopt, AppColors::textPrimary, true);
 }
 
 // A per-screen style: Rajdhani, size scaled by the text factor, the rest fixed.

@@ -8,15 +8,7 @@ namespace {
 TextStyle fixed(FontFamily family, qreal size, int weight, qreal lineMultiple, std::optional<qreal> spacing,
     const QColor &colour, bool tabular = false)
 {
-    TextStyle s;
-    s.familyId = family;
-    s.pixelSize = size;
-    s.weight = weight;
-    s.lineHeight = lineMultiple;
-    s.letterSpacing = spacing;
-    s.color = colour;
-    s.tabular = tabular;
-    return s;
+    return TextStyle::make(family, size, weight, lineMultiple, spacing, colour, tabular);
 }
 
 BoxShadows scoreGlow()

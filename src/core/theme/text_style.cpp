@@ -24,6 +24,20 @@ QFont TextStyle::font() const
     return f;
 }
 
+TextStyle TextStyle::make(FontFamily family, qreal pixelSize, int weight, std::optional<qreal> lineHeight,
+    std::optional<qreal> letterSpacing, std::optional<QColor> colour, bool tabular)
+{
+    TextStyle s;
+    s.familyId = family;
+    s.pixelSize = pixelSize;
+    s.weight = weight;
+    s.lineHeight = lineHeight;
+    s.letterSpacing = letterSpacing;
+    s.color = colour;
+    s.tabular = tabular;
+    return s;
+}
+
 TextStyle TextStyle::withColor(const QColor &colour) const
 {
     TextStyle copy = *this;

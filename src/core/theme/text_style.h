@@ -43,6 +43,9 @@ public:
     bool tabular = false;
     BoxShadows shadows;
 
+    static TextStyle make(FontFamily family, qreal pixelSize, int weight, std::optional<qreal> lineHeight,
+        std::optional<qreal> letterSpacing, std::optional<QColor> colour, bool tabular = false);
+
     QString familyName() const { return FontRegistry::designName(familyId); }
     // The font of the registered face. Fractional sizes go through the point
     // size because QFont's pixel size is an integer.

@@ -77,10 +77,7 @@ QString CountUpController::text() const
 
 void CountUpController::componentComplete()
 {
-    m_page = PageEntrance::nearest(m_target);
-    m_generation = m_page ? std::optional(m_page->generation()) : std::nullopt;
-    if (m_page)
-        connect(m_page, &PageEntrance::generationChanged, this, &CountUpController::onGenerationChanged);
+    m_page.attach(m_target, this, [this] { replay(); });
     if (MotionEnvironment::instance().reduced())
         m_guard.setValue(1);
     else
@@ -88,11 +85,8 @@ void CountUpController::componentComplete()
     Q_EMIT textChanged();
 }
 
-void CountUpController::onGenerationChanged()
+void CountUpController::replay()
 {
-    if (!m_page || m_generation == m_page->generation())
-        return;
-    m_generation = m_page->generation();
     m_guard.replayEntrance(MotionEnvironment::instance().reduced());
 }
 

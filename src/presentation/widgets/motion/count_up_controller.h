@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presentation/widgets/motion/entrance_focus_guard.h"
+#include "presentation/widgets/motion/page_entrance.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,8 +12,6 @@
 #include <optional>
 
 namespace quorvalis {
-
-class PageEntrance;
 
 // The state of a CountUpText: counts its value up from zero on the entrance
 // curve, shows the end at once under reduced motion or in the background.
@@ -63,7 +62,7 @@ Q_SIGNALS:
     void runningChanged();
 
 private:
-    void onGenerationChanged();
+    void replay();
 
     QPointer<QQuickItem> m_target;
     qreal m_value = 0;
@@ -71,8 +70,7 @@ private:
     QString m_prefix;
     QString m_suffix;
     EntranceFocusGuard m_guard;
-    std::optional<int> m_generation;
-    QPointer<PageEntrance> m_page;
+    PageEntranceWatch m_page;
 };
 
 } // namespace quorvalis

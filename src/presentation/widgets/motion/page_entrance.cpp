@@ -29,4 +29,18 @@ std::optional<int> PageEntrance::generationOf(const QQuickItem *item)
     return std::nullopt;
 }
 
+void PageEntranceWatch::attach(const QQuickItem *target, QObject *context, std::function<void()> onNewGeneration)
+{
+    m_page = PageEntrance::nearest(target);
+    m_generation = m_page ? std::optional(m_page->generation()) : std::nullopt;
+    if (!m_page)
+        return;
+    QObject::connect(m_page, &PageEntrance::generationChanged, context, [this, onNewGeneration] {
+        if (!m_page || m_generation == m_page->generation())
+            return;
+        m_generation = m_page->generation();
+        onNewGeneration();
+    });
+}
+
 } // namespace quorvalis

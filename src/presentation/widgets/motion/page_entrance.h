@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 namespace quorvalis {
@@ -31,6 +33,21 @@ Q_SIGNALS:
 
 private:
     int m_generation = 0;
+};
+
+// What an entrance view keeps of the page entrance above it: the generation
+// it saw at its first build, and a call when a different one arrives.
+class PageEntranceWatch
+{
+public:
+    // Finds the page above target; without one there is no generation and
+    // onNewGeneration is never called.
+    void attach(const QQuickItem *target, QObject *context, std::function<void()> onNewGeneration);
+    std::optional<int> generation() const { return m_generation; }
+
+private:
+    QPointer<PageEntrance> m_page;
+    std::optional<int> m_generation;
 };
 
 } // namespace quorvalis

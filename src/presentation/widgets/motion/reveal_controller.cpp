@@ -71,10 +71,7 @@ void RevealController::componentComplete()
     m_atRest = seenBefore || !m_animate;
     Q_EMIT atRestChanged();
 
-    m_page = PageEntrance::nearest(m_target);
-    m_generation = m_page ? std::optional(m_page->generation()) : std::nullopt;
-    if (m_page)
-        connect(m_page, &PageEntrance::generationChanged, this, &RevealController::onGenerationChanged);
+    m_page.attach(m_target, this, [this] { replay(); });
 
     if (m_atRest) {
         m_useController = true;
@@ -86,11 +83,8 @@ void RevealController::componentComplete()
     Q_EMIT progressChanged();
 }
 
-void RevealController::onGenerationChanged()
+void RevealController::replay()
 {
-    if (!m_page || m_generation == m_page->generation())
-        return;
-    m_generation = m_page->generation();
     if (!m_replayOnEntrance)
         return;
     const bool reduced = MotionEnvironment::instance().reduced();

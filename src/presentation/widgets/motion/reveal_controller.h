@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presentation/widgets/motion/entrance_focus_guard.h"
+#include "presentation/widgets/motion/page_entrance.h"
 
 #include <QEasingCurve>
 #include <QObject>
@@ -12,8 +13,6 @@
 #include <optional>
 
 namespace quorvalis {
-
-class PageEntrance;
 
 // The state of a Reveal: fades its content in while it rises into place,
 // once per seen key, replaying when the page entrance generation changes,
@@ -65,7 +64,7 @@ Q_SIGNALS:
 
 private:
     void configure(bool reduced);
-    void onGenerationChanged();
+    void replay();
     qreal curved() const;
 
     static constexpr int kReducedMs = 120;
@@ -84,8 +83,7 @@ private:
     bool m_reducedConfig = false;
     bool m_useController = false;
     qreal m_intervalStart = 0;
-    std::optional<int> m_generation;
-    QPointer<PageEntrance> m_page;
+    PageEntranceWatch m_page;
 };
 
 } // namespace quorvalis
