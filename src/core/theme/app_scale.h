@@ -39,12 +39,13 @@ public:
     qreal textFactor() const { return m_factors.text(); }
     qreal radiusFactor() const { return m_factors.radius(); }
 
-    // Design pixels to window pixels along one axis, for sizes that are not
-    // named tokens (a view's own layout constants).
-    Q_INVOKABLE qreal w(qreal designPixels) const { return m_factors.scaled(designPixels, ScaleAxis::Width); }
-    Q_INVOKABLE qreal h(qreal designPixels) const { return m_factors.scaled(designPixels, ScaleAxis::Height); }
-    Q_INVOKABLE qreal sp(qreal designPixels) const { return m_factors.scaled(designPixels, ScaleAxis::Text); }
-    Q_INVOKABLE qreal r(qreal designPixels) const { return m_factors.scaled(designPixels, ScaleAxis::Radius); }
+    // Design pixels to window pixels along one axis, for C++ layout code.
+    // QML writes `AppScale.widthFactor * 120` instead: a binding re-evaluates
+    // only on the properties it reads, and a method call reads none.
+    qreal w(qreal designPixels) const { return m_factors.scaled(designPixels, ScaleAxis::Width); }
+    qreal h(qreal designPixels) const { return m_factors.scaled(designPixels, ScaleAxis::Height); }
+    qreal sp(qreal designPixels) const { return m_factors.scaled(designPixels, ScaleAxis::Text); }
+    qreal r(qreal designPixels) const { return m_factors.scaled(designPixels, ScaleAxis::Radius); }
 
 Q_SIGNALS:
     void windowSizeChanged();

@@ -4,6 +4,31 @@
 
 namespace quorvalis {
 
+DarkTheme AppTheme::buildDarkTheme(qreal s)
+{
+    DarkTheme theme;
+    theme.scale = s;
+    theme.text = AppTextStyles::designTextTheme(s);
+    theme.tooltipText = AppTextStyles::smallAt(s).withColor(AppColors::textBody);
+    theme.chipLabel = AppTextStyles::chipAt(s);
+    theme.input = { AppTextStyles::eyebrowAt(s), AppTextStyles::bodyAt(s).withColor(AppColors::textMuted),
+        AppTextStyles::smallAt(s), AppTextStyles::smallAt(s).withColor(AppColors::negative) };
+    theme.glow = { 1.0 };
+    theme.customContainer = CustomContainerTheme::standard();
+    theme.badgeWidget = AppBadgeTheme::standard();
+    return theme;
+}
+
+std::shared_ptr<const DarkTheme> AppTheme::darkTheme(qreal textScale)
+{
+    // Only the last theme is held, for the life of the process; the UI
+    // thread is the only reader.
+    static std::shared_ptr<const DarkTheme> cached;
+    if (!cached || cached->scale != textScale)
+        cached = std::make_shared<const DarkTheme>(buildDarkTheme(textScale));
+    return cached;
+}
+
 QColor AppTheme::buttonOverlay(const QColor &overlay, const ControlStates &s)
 {
     if (s.pressed)

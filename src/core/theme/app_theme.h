@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/theme/app_text_styles.h"
 #include "core/theme/cut_shape_border.h"
+#include "core/theme/glow_theme.h"
+#include "core/theme/theme_extensions.h"
 
 #include <QColor>
 #include <QSizeF>
 
+#include <memory>
 #include <optional>
 
 namespace quorvalis {
@@ -54,6 +58,31 @@ struct InputLook
     QColor label;
 };
 
+// The text roles of the input decoration at the theme's scale.
+struct InputTextTheme
+{
+    TextStyle label;
+    TextStyle hint;
+    TextStyle helper;
+    TextStyle error;
+};
+
+// Everything of the theme that depends on the text scale, with the four
+// extensions. Building it makes dozens of styles, so it is built once per
+// scale (see AppTheme::darkTheme).
+struct DarkTheme
+{
+    qreal scale = 1;
+    DesignTextTheme text;
+    TextStyle tooltipText;
+    TextStyle chipLabel;
+    InputTextTheme input;
+    GlowTheme glow;
+    CustomContainerTheme customContainer;
+    AppBadgeTheme badgeWidget;
+    CustomDialogTheme customDialog;
+};
+
 // The dark theme's state tables: the stock controls of the kit (built from
 // Qt Quick Templates) ask here what to draw, so the rules are tested without
 // a window.
@@ -67,6 +96,11 @@ struct AppTheme
     static constexpr int tooltipKeepMs = 8000;
     static constexpr int tooltipHideDelayMs = 60;
     static constexpr qreal surfaceRadius = 2;
+
+    // The theme for a text scale: the same object while the scale stays,
+    // a new one (replacing the old) when it changes.
+    static std::shared_ptr<const DarkTheme> darkTheme(qreal textScale);
+    static DarkTheme buildDarkTheme(qreal textScale);
 
     static ButtonLook button(Button variant, const ControlStates &states);
     static ChipLook chip(const ControlStates &states);

@@ -24,7 +24,7 @@ QString CutShapeBorderQml::svgPath(const QRectF &rect, const QSizeF &cut, qreal 
     const QPolygonF points = CutShapeBorder::pointsFor(rect, cut, inset);
     QString path;
     for (qsizetype i = 0; i < points.size(); ++i)
-        path += QStringLiteral("%1%2 %3 ").arg(i == 0 ? u'M' : u'L').arg(points[i].x()).arg(points[i].y());
+        path += QStringLiteral("%1%2 %3 ").arg(QChar(i == 0 ? u'M' : u'L')).arg(points[i].x()).arg(points[i].y());
     return path + u'Z';
 }
 

@@ -16,7 +16,8 @@ list(APPEND QUORVALIS_QML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/glow_shape.h ${CMAKE_CURRENT_LIST_DIR}/glow_shape.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tabular_text.h ${CMAKE_CURRENT_LIST_DIR}/tabular_text.cpp)
 list(APPEND QUORVALIS_QML_FILES
-    ${CMAKE_CURRENT_LIST_DIR}/StyledText.qml)
+    ${CMAKE_CURRENT_LIST_DIR}/StyledText.qml
+    ${CMAKE_CURRENT_LIST_DIR}/CutOutline.qml)
 list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/controls/ThemeButton.qml
     ${CMAKE_CURRENT_LIST_DIR}/controls/ThemeChip.qml

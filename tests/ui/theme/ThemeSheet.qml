@@ -44,14 +44,14 @@ Rectangle {
 
                 Rectangle {
                     objectName: "swatch." + swatch.modelData
-                    width: AppScale.w(52)
-                    height: AppScale.h(36)
+                    width: AppScale.widthFactor * 52
+                    height: AppScale.heightFactor * 36
                     color: AppColors[swatch.modelData]
                     border.color: AppColors.frameBorder
                     border.width: 0
                 }
                 StyledText {
-                    width: AppScale.w(52)
+                    width: AppScale.widthFactor * 52
                     text: swatch.modelData
                     textStyle: AppTextStyles.codeAt(0.7)
                     elide: Text.ElideRight
@@ -162,7 +162,7 @@ Rectangle {
             }
         }
         DsDialogFrame {
-            frameWidth: AppScale.w(330)
+            frameWidth: AppScale.widthFactor * 330
 
             DsDialogBody {
                 objectName: "dialog.body"
@@ -185,7 +185,7 @@ Rectangle {
         spacing: AppDimensions.space2xl
 
         HeaderBand {
-            width: AppScale.w(420)
+            width: AppScale.widthFactor * 420
             seenKey: "sheet.header"
             eyebrow: "Performance"
             title: "Your last ten matches"
@@ -202,26 +202,36 @@ Rectangle {
 
         CutShape {
             objectName: "cut.large"
-            width: AppScale.w(220)
-            height: AppScale.h(120)
+            width: AppScale.widthFactor * 220
+            height: AppScale.heightFactor * 120
             cutWidth: CutShapeBorder.fromRun(40).width
             cutHeight: CutShapeBorder.fromRun(40).height
             fillColor: AppColors.textPrimary
         }
         CutShape {
             objectName: "cut.stroked"
-            width: AppScale.w(160)
-            height: AppScale.h(60)
+            width: AppScale.widthFactor * 160
+            height: AppScale.heightFactor * 60
             cutWidth: CutShapeBorder.themeCut.width * 2
             cutHeight: CutShapeBorder.themeCut.height * 2
             fillColor: AppColors.card
             strokeColor: AppColors.accent
             strokeWidth: 2
         }
+        CutOutline {
+            objectName: "cut.shape"
+            width: AppScale.widthFactor * 120
+            height: AppScale.heightFactor * 60
+            cutWidth: CutShapeBorder.fromRun(16).width
+            cutHeight: CutShapeBorder.fromRun(16).height
+            fillColor: AppColors.selectedFill
+            strokeColor: AppColors.positive
+            strokeWidth: 2
+        }
         CutShape {
             objectName: "cut.gradient"
-            width: AppScale.w(160)
-            height: AppScale.h(60)
+            width: AppScale.widthFactor * 160
+            height: AppScale.heightFactor * 60
             cutWidth: CutShapeBorder.themeCut.width
             cutHeight: CutShapeBorder.themeCut.height
             fillGradient: AppColors.sessionSingleMatchGradient(true)
@@ -246,8 +256,8 @@ Rectangle {
                 id: glowBox
 
                 objectName: "cut.glowing"
-                width: AppScale.w(120)
-                height: AppScale.h(60)
+                width: AppScale.widthFactor * 120
+                height: AppScale.heightFactor * 60
                 cutWidth: CutShapeBorder.themeCut.width
                 cutHeight: CutShapeBorder.themeCut.height
                 fillColor: AppColors.card
@@ -295,7 +305,7 @@ Rectangle {
                 ThemeTextField {
                     label: "STEAM ID"
                     placeholderText: "7656119..."
-                    width: AppScale.w(220)
+                    width: AppScale.widthFactor * 220
                 }
             }
         }

@@ -131,6 +131,7 @@ private Q_SLOTS:
         checkCutCorners();
         checkStroke();
         checkGlow();
+        checkShapesOutline();
         checkTextFaces();
         checkDialogActions();
     }
@@ -160,6 +161,9 @@ private:
         QQuickItem *item = findItem(m_view->rootObject(), QStringLiteral("cut.large"));
         const qreal cw = item->property("cutWidth").toReal(), ch = item->property("cutHeight").toReal();
         const QColor fill = AppColors::textPrimary, bg = AppColors::background;
+        // Design pixels follow the window on each axis.
+        QVERIFY(qAbs(r.width() - 220.0 * m_image.width() / 1440) < 1e-6);
+        QVERIFY(qAbs(r.height() - 120.0 * m_image.height() / 900) < 1e-6);
         // Inside the cut-off triangles: background.
         expectPixel(r.topLeft() + QPointF(cw * 0.3, ch * 0.3), bg, "top-left cut");
         expectPixel(r.bottomRight() - QPointF(cw * 0.3, ch * 0.3), bg, "bottom-right cut");
@@ -182,6 +186,27 @@ private:
         expectPixel(QPointF(r.left() + 1, r.center().y()), AppColors::accent, "inside stroke, left edge");
         expectPixel(QPointF(r.center().x(), r.top() - 1.5), AppColors::background, "nothing outside the edge");
         expectPixel(r.center(), AppColors::card, "fill within the stroke");
+    }
+
+    void checkShapesOutline()
+    {
+        const QRectF r = sceneRect("cut.shape");
+        expectPixel(QPointF(r.center().x(), r.top() + 1), AppColors::positive, "Shape stroke inside the edge");
+        expectPixel(QPointF(r.center().x(), r.top() - 1.5), AppColors::background, "nothing above the Shape");
+        expectPixel(r.center(), AppColors::selectedFill, "Shape fill");
+        expectPixel(r.topLeft() + QPointF(3, 3), AppColors::background, "Shape's top-left cut");
+        // Antialiased: around the cut edge some pixels blend stroke and background.
+        int blended = 0;
+        for (int y = 0; y < 28; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const QColor c = pixel(r.topLeft() + QPointF(x + 0.5, y + 0.5));
+                blended += (!near(c, AppColors::background, 6) && !near(c, AppColors::positive, 6)
+                               && !near(c, AppColors::selectedFill, 6))
+                    ? 1
+                    : 0;
+            }
+        }
+        QVERIFY2(blended > 8, qPrintable(QStringLiteral("%1 blended pixels").arg(blended)));
     }
 
     void checkGlow()

@@ -102,6 +102,19 @@ private Q_SLOTS:
         QCOMPARE(AppTheme::switchLook({ .disabled = true, .selected = true }).thumb.alpha(), qRound(255 * 0.45));
     }
 
+    void darkThemeIsBuiltOncePerScale()
+    {
+        const auto first = AppTheme::darkTheme(1.0);
+        QCOMPARE(AppTheme::darkTheme(1.0).get(), first.get());
+        const auto wider = AppTheme::darkTheme(1.25);
+        QVERIFY(wider.get() != first.get());
+        QCOMPARE(wider->text.bodyMedium.pixelSize, 13 * 1.25);
+        QCOMPARE(wider->chipLabel.pixelSize, 12 * 1.25);
+        QCOMPARE(wider->glow.intensity, 1.0);
+        QCOMPARE(wider->customDialog.width, 580.0);
+        QCOMPARE(*wider->input.error.color, AppColors::negative);
+    }
+
     void glowScale()
     {
         const BoxShadows shadows = { { AppColors::accentGlow, { 0, 4 }, 12, 2 }, { Qt::white, { 1, 1 }, 3, 0 } };

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_dimensions.h"
 #include "core/theme/app_scale.h"
+#include "core/theme/cut_shape_border_qml.h"
 
 #include <QMetaProperty>
 #include <QSignalSpy>
@@ -231,6 +232,14 @@ private Q_SLOTS:
         QCOMPARE(g.finalStop(), QPointF(400, 100));
         QCOMPARE(g.stops().size(), 2);
         QCOMPARE(g.stops()[0].second.rgb() & 0xFFFFFF, QRgb(0x808080));
+    }
+
+    void shapesGetTheSamePathAsPainters()
+    {
+        QCOMPARE(CutShapeBorderQml::svgPath({ 0, 0, 100, 40 }, { 6, 11 }),
+            QStringLiteral("M6 0 L100 0 L100 29 L94 40 L0 40 L0 11 Z"));
+        QCOMPARE(
+            CutShapeBorderQml::svgPath({ 0, 0, 100, 40 }, { 0, 0 }, 1), QStringLiteral("M1 1 L99 1 L99 39 L1 39 Z"));
     }
 
     void profileImageShadowsInOrder()
