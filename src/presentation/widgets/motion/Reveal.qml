@@ -12,6 +12,7 @@ Item {
     default property alias content: holder.data
     readonly property Item contentItem: holder
     property int delay: 0
+    // Design pixels, scaled with the window's height.
     property real rise: 12
     property int duration: 320
     property bool animate: true
@@ -28,7 +29,7 @@ Item {
 
         target: root
         delay: root.delay
-        rise: root.rise
+        rise: root.rise * AppScale.heightFactor
         duration: root.duration
         animate: root.animate
         seenKey: root.seenKey
