@@ -210,6 +210,24 @@ private Q_SLOTS:
         QTRY_VERIFY(box->x() > 0);
     }
 
+    void anOuterMuteReachesThroughAnInnerMode()
+    {
+        auto root = create(R"(
+            LifecycleTickerMode {
+                LifecycleTickerMode {
+                    Item { id: leaf; objectName: "leaf"; property bool ticking: leaf.LifecycleTickerMode.ticking }
+                }
+            })");
+        QVERIFY(root);
+        QObject *leaf = root->findChild<QObject *>("leaf");
+        QVERIFY(leaf->property("ticking").toBool());
+        root->setProperty("tickersEnabled", false);
+        QVERIFY(!leaf->property("ticking").toBool());
+        root->setProperty("tickersEnabled", true);
+        MotionEnvironment::instance().setTickersEnabled(false);
+        QVERIFY(!leaf->property("ticking").toBool());
+    }
+
     void entranceKeysPlayOnce()
     {
         const QString key = freshKey();

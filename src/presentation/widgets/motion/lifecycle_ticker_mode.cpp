@@ -72,11 +72,12 @@ LifecycleTickerModeAttached::LifecycleTickerModeAttached(QObject *attachee)
 
 void LifecycleTickerModeAttached::resolve()
 {
-    disconnect(m_modeConnection);
-    m_mode = nearestMode(m_item);
-    if (m_mode) {
-        m_modeConnection
-            = connect(m_mode, &LifecycleTickerMode::tickersEnabledChanged, this, &LifecycleTickerModeAttached::refresh);
+    for (const QMetaObject::Connection &c : std::as_const(m_modeConnections))
+        disconnect(c);
+    m_modeConnections.clear();
+    for (LifecycleTickerMode *mode = nearestMode(m_item); mode; mode = nearestMode(mode)) {
+        m_modeConnections << connect(
+            mode, &LifecycleTickerMode::tickersEnabledChanged, this, &LifecycleTickerModeAttached::refresh);
     }
     refresh();
 }

@@ -59,8 +59,8 @@ private:
     void refresh();
 
     QPointer<QQuickItem> m_item;
-    QPointer<LifecycleTickerMode> m_mode;
-    QMetaObject::Connection m_modeConnection;
+    // Every mode above the item: any of them can mute it.
+    QList<QMetaObject::Connection> m_modeConnections;
     bool m_ticking = true;
 };
 
