@@ -17,7 +17,8 @@ list(APPEND QUORVALIS_QML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tabular_text.h ${CMAKE_CURRENT_LIST_DIR}/tabular_text.cpp)
 list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/StyledText.qml
-    ${CMAKE_CURRENT_LIST_DIR}/CutOutline.qml)
+    ${CMAKE_CURRENT_LIST_DIR}/CutOutline.qml
+    ${CMAKE_CURRENT_LIST_DIR}/SafeEffect.qml)
 list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/controls/ThemeButton.qml
     ${CMAKE_CURRENT_LIST_DIR}/controls/ThemeChip.qml

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Quorvalis.Ui
 
 // Every swatch, every text style and the cut shapes, laid out in design
@@ -163,6 +164,11 @@ Rectangle {
         }
         DsDialogFrame {
             frameWidth: AppScale.widthFactor * 330
+            closeButton: ThemeButton {
+                objectName: "dialog.close"
+                variant: AppTheme.Icon
+                text: "X"
+            }
 
             DsDialogBody {
                 objectName: "dialog.body"
@@ -187,6 +193,11 @@ Rectangle {
         HeaderBand {
             width: AppScale.widthFactor * 420
             seenKey: "sheet.header"
+            leading: StyledText {
+                objectName: "header.leading"
+                text: "QUORVALIS"
+                textStyle: AppTextStyles.control
+            }
             eyebrow: "Performance"
             title: "Your last ten matches"
             subtitle: "Lane phase, fights and objectives at a glance."
@@ -263,6 +274,30 @@ Rectangle {
                 fillColor: AppColors.card
                 strokeColor: AppColors.accent
                 strokeWidth: 1
+            }
+        }
+        Item {
+            width: AppScale.widthFactor * 60
+            height: AppScale.heightFactor * 60
+
+            Rectangle {
+                id: blurSource
+
+                objectName: "effect.source"
+                anchors.fill: parent
+                anchors.margins: AppDimensions.spaceLg
+                color: AppColors.warning
+            }
+            SafeEffect {
+                objectName: "effect.blur"
+                anchors.fill: blurSource
+                source: blurSource
+                GaussianBlur {
+                    anchors.fill: parent
+                    radius: 16
+                    samples: 33
+                    transparentBorder: true
+                }
             }
         }
         Column {

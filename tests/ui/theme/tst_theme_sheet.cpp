@@ -131,6 +131,7 @@ private Q_SLOTS:
         checkCutCorners();
         checkStroke();
         checkGlow();
+        checkEffect();
         checkShapesOutline();
         checkTextFaces();
         checkDialogActions();
@@ -209,6 +210,19 @@ private:
         QVERIFY2(blended > 8, qPrintable(QStringLiteral("%1 blended pixels").arg(blended)));
     }
 
+    void checkEffect()
+    {
+        // OpenGL draws the shader: the square's hard edge is blurred.
+        QVERIFY(findItem(m_view->rootObject(), QStringLiteral("effect.blur"))->property("effectActive").toBool());
+        const QRectF r = sceneRect("effect.source");
+        const QColor centre = pixel(r.center());
+        const QColor edge = pixel(QPointF(r.left() + 1, r.center().y()));
+        const QColor outside = pixel(QPointF(r.left() - 3, r.center().y()));
+        QVERIFY2(!near(edge, AppColors::warning, 10), qPrintable(hex(edge)));
+        QVERIFY2(!near(outside, AppColors::background, 6), qPrintable(hex(outside)));
+        QVERIFY2(centre.red() > edge.red(), qPrintable(hex(centre) + u' ' + hex(edge)));
+    }
+
     void checkGlow()
     {
         const QRectF r = sceneRect("cut.glowing");
@@ -230,6 +244,10 @@ private:
             QCOMPARE(actions[i]->x(), i * (share + 12));
         }
         QQuickItem *surface = findItem(m_view->rootObject(), QStringLiteral("ds-dialog-surface"));
+        // The close button sits at its offsets from the surface's top-right corner.
+        QQuickItem *close = findItem(m_view->rootObject(), QStringLiteral("dialog.close"));
+        const QPointF closeAt = close->mapToItem(surface, QPointF(close->width(), 0));
+        QCOMPARE(closeAt, QPointF(surface->width() - 20, 24));
         expectPixel(surface->mapToScene(QPointF(4, surface->height() / 2)), AppColors::card, "dialog surface");
     }
 

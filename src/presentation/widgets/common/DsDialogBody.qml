@@ -7,19 +7,20 @@ import Quorvalis.Ui
 Column {
     id: root
 
-    property Component leading: null
+    property Item leading: null
     property bool topGap: false
     property string title: ""
     property string message: ""
-    property Component content: null
+    property Item content: null
     property list<Item> actions
     property textStyle messageStyle: DsType.body
     property bool reserveCloseSpace: false
 
-    Loader {
-        active: root.leading !== null
-        visible: active
-        sourceComponent: root.leading
+    Item {
+        visible: root.leading !== null
+        width: root.width
+        height: root.leading ? root.leading.height : 0
+        children: root.leading ? [root.leading] : []
     }
     Item {
         visible: root.leading !== null
@@ -57,11 +58,11 @@ Column {
         width: 1
         height: AppTheme.dialogContentGap
     }
-    Loader {
-        active: root.content !== null
-        visible: active
+    Item {
+        visible: root.content !== null
         width: root.width
-        sourceComponent: root.content
+        height: root.content ? root.content.height : 0
+        children: root.content ? [root.content] : []
     }
 
     Item {

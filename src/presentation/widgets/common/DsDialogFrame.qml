@@ -12,7 +12,7 @@ Item {
     property real frameWidth: AppTheme.dialogWidth
     property real horizontalPadding: AppTheme.dialogHorizontalPadding
     property real verticalPadding: AppTheme.dialogVerticalPadding
-    property Component closeButton: null
+    property Item closeButton: null
     property real closeButtonTop: AppTheme.dialogCloseButtonTop
     property real closeButtonRight: AppTheme.dialogCloseButtonRight
 
@@ -46,14 +46,16 @@ Item {
                 height: childrenRect.height
             }
 
-            Loader {
+            Item {
                 objectName: "ds-dialog-close"
-                active: root.closeButton !== null
-                sourceComponent: root.closeButton
+                visible: root.closeButton !== null
+                width: root.closeButton ? root.closeButton.width : 0
+                height: root.closeButton ? root.closeButton.height : 0
                 anchors.top: parent.top
                 anchors.right: parent.right
                 anchors.topMargin: root.closeButtonTop
                 anchors.rightMargin: root.closeButtonRight
+                children: root.closeButton ? [root.closeButton] : []
             }
         }
     }

@@ -11,7 +11,8 @@ Column {
     property string title: ""
     property string eyebrow: ""
     property string subtitle: ""
-    property Component leading: null
+    // A view above the header (a wordmark, for instance).
+    property Item leading: null
     required property string seenKey
     // Qt.AlignLeft (start) or Qt.AlignHCenter.
     property int alignment: Qt.AlignLeft
@@ -19,11 +20,11 @@ Column {
     readonly property bool atRest: root.seenKey.length > 0 && Entrance.seen(root.seenKey)
     readonly property bool centred: root.alignment === Qt.AlignHCenter
 
-    Loader {
-        active: root.leading !== null
-        visible: active
-        sourceComponent: root.leading
-        anchors.horizontalCenter: root.centred ? parent.horizontalCenter : undefined
+    Item {
+        visible: root.leading !== null
+        width: root.width
+        height: root.leading ? root.leading.height : 0
+        children: root.leading ? [root.leading] : []
     }
     Item {
         visible: root.leading !== null
