@@ -7,6 +7,7 @@
 #include "core/theme/pga_v3_text_styles.h"
 #include "core/theme/tabular_layout.h"
 
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QRawFont>
@@ -98,6 +99,15 @@ private Q_SLOTS:
         // A second call loads nothing again.
         QVERIFY(FontRegistry::registerAppFonts());
         QCOMPARE(FontRegistry::loadedFamilies(), families);
+    }
+
+    void licencesTravelWithTheFonts()
+    {
+        for (const char *name : { ":/quorvalis/fonts/Rajdhani-OFL.txt", ":/quorvalis/fonts/Geist-OFL.txt" }) {
+            QFile file(QString::fromLatin1(name));
+            QVERIFY2(file.open(QIODevice::ReadOnly), name);
+            QVERIFY(file.readAll().contains("SIL Open Font License"));
+        }
     }
 
     void everyStyleResolvesToAnEmbeddedFace_data()
