@@ -14,17 +14,17 @@ struct FailureText
 
 // In declared order of JobFailure.
 constexpr FailureText kFailureTexts[] = {
-    {"notWindows", "not Windows"},
-    {"unavailable", "kernel32 job functions unavailable"},
-    {"createFailed", "CreateJobObjectW failed"},
-    {"setLimitFailed", "SetInformationJobObject(KILL_ON_JOB_CLOSE) failed"},
-    {"closed", "job already closed"},
-    {"openProcessFailed", "OpenProcess failed"},
-    {"exitedBeforeAssignment", "process exited before assignment"},
-    {"cannotNest", "process is in a job that cannot nest"},
-    {"assignFailed", "AssignProcessToJobObject failed"},
-    {"terminateFailed", "TerminateJobObject failed"},
-    {"exception", "unexpected error"},
+    { "notWindows", "not Windows" },
+    { "unavailable", "kernel32 job functions unavailable" },
+    { "createFailed", "CreateJobObjectW failed" },
+    { "setLimitFailed", "SetInformationJobObject(KILL_ON_JOB_CLOSE) failed" },
+    { "closed", "job already closed" },
+    { "openProcessFailed", "OpenProcess failed" },
+    { "exitedBeforeAssignment", "process exited before assignment" },
+    { "cannotNest", "process is in a job that cannot nest" },
+    { "assignFailed", "AssignProcessToJobObject failed" },
+    { "terminateFailed", "TerminateJobObject failed" },
+    { "exception", "unexpected error" },
 };
 static_assert(std::size(kFailureTexts) == static_cast<std::size_t>(JobFailure::exception) + 1);
 

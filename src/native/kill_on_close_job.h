@@ -92,6 +92,8 @@ public:
 
 private:
     explicit KillOnCloseJob(std::unique_ptr<State> state);
+    // What destruction does: close, or keep a job whose detach failed.
+    void dispose() noexcept;
     std::unique_ptr<State> m_state;
 };
 

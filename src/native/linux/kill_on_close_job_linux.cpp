@@ -85,13 +85,19 @@ KillOnCloseJob::KillOnCloseJob(KillOnCloseJob &&other) noexcept = default;
 KillOnCloseJob &KillOnCloseJob::operator=(KillOnCloseJob &&other) noexcept
 {
     if (this != &other) {
-        close();
+        dispose();
         m_state = std::move(other.m_state);
     }
     return *this;
 }
 
 KillOnCloseJob::~KillOnCloseJob()
+{
+    dispose();
+}
+
+// Detaching cannot fail here, so there is never a job to keep.
+void KillOnCloseJob::dispose() noexcept
 {
     close();
 }

@@ -11,7 +11,11 @@
 #include <fstream>
 #include <sstream>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "native/windows/kernel32_tables.h"
+
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -316,6 +320,93 @@ TEST(DetachedStart, MissingExecutableThrows)
     TempFolder folder;
     EXPECT_THROW(startDetachedHiddenWindows(folder.file("missing.exe"), {}), ProcessException);
 }
+
+#if defined(_WIN32)
+// A job handle that may not change the job's limits, so that lifting them
+// fails while the job itself stays usable.
+std::intptr_t handleWithoutSetAttributes(std::intptr_t job)
+{
+    HANDLE duplicate = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(job), GetCurrentProcess(), &duplicate,
+            JOB_OBJECT_QUERY | JOB_OBJECT_TERMINATE | JOB_OBJECT_ASSIGN_PROCESS, FALSE, 0)) {
+        return 0;
+    }
+    return reinterpret_cast<std::intptr_t>(duplicate);
+}
+
+TEST(KillOnCloseJob, FailedDetachKeepsTheJobUntilExitInsteadOfClosingOnDestruction)
+{
+    TestProcess survivor(test::testChildPath(), { "sleep", "60000" });
+    TestProcess victim(test::testChildPath(), { "sleep", "60000" });
+    {
+        auto original = KillOnCloseJob::create();
+        ASSERT_TRUE(original.job.has_value());
+        ASSERT_TRUE(original.job->assign(survivor.pid()).ok);
+        auto kept = KillOnCloseJob::adopt(handleWithoutSetAttributes(original.job->nativeHandle()));
+        ASSERT_TRUE(kept.has_value());
+        // The adopted handle is now the last one.
+        original.job->detach();
+        ASSERT_FALSE(original.job->isOpen());
+        kept->detach();
+        if (!kept->isOpen()) {
+            GTEST_SKIP() << "this system lifted the limit through a handle without JOB_OBJECT_SET_ATTRIBUTES";
+        }
+    }
+    // Destroying the job after its failed detach must not kill its process.
+    EXPECT_FALSE(survivor.waitForExit(300ms).has_value());
+
+    auto original = KillOnCloseJob::create();
+    ASSERT_TRUE(original.job.has_value());
+    ASSERT_TRUE(original.job->assign(victim.pid()).ok);
+    auto kept = KillOnCloseJob::adopt(handleWithoutSetAttributes(original.job->nativeHandle()));
+    ASSERT_TRUE(kept.has_value());
+    original.job->close();
+    EXPECT_FALSE(victim.waitForExit(200ms).has_value()) << "the adopted handle still holds the job";
+    kept->detach();
+    ASSERT_TRUE(kept->isOpen());
+    // An explicit close after the failed detach still kills.
+    kept->close();
+    EXPECT_TRUE(victim.waitForExit(10s).has_value());
+}
+
+TEST(DetachedStart, InsideAJobThatForbidsBreakawayTheChildJoinsThatJob)
+{
+    TempFolder pids;
+    const std::string pidFile = pids.file("detach.pids");
+    TestProcess inJob(test::testChildPath(), { "detach", pidFile, "go" });
+    auto created = KillOnCloseJob::create();
+    ASSERT_TRUE(created.job.has_value());
+    ASSERT_TRUE(created.job->assign(inJob.pid()).ok);
+    touch(pidFile + ".go");
+    const auto numbers = test::waitForNumbers(pidFile, 2);
+    ASSERT_EQ(numbers.size(), 2u);
+    EXPECT_TRUE(test::isProcessAlive(numbers[1]));
+    created.job->close();
+    EXPECT_TRUE(inJob.waitForExit(10s).has_value());
+    // The job allows no breakaway, so the second attempt put the sleeper in it.
+    EXPECT_TRUE(test::waitUntilGone(numbers[1]));
+    test::killProcessById(numbers[1]);
+}
+
+TEST(ProcessTimes, CpuTimeOfThisProcessIsReadable)
+{
+    using windows_detail::WinKernel32;
+    const WinKernel32 *kernel32 = WinKernel32::instance();
+    ASSERT_NE(kernel32, nullptr);
+    volatile double sink = 0;
+    for (int i = 0; i < 20'000'000; ++i) {
+        sink = sink + i * 0.5;
+    }
+    const auto own = windows_detail::readProcessTimes(*kernel32, kernel32->getCurrentProcess());
+    ASSERT_TRUE(own.has_value());
+    EXPECT_GT(own->count(), 0);
+    void *scratch = nativeAllocZeroed(32);
+    EXPECT_TRUE(windows_detail::readProcessTimes(*kernel32, kernel32->getCurrentProcess(), scratch).has_value());
+    EXPECT_EQ(windows_detail::readProcessTimes(*kernel32, nullptr, scratch), std::nullopt);
+    nativeFree(scratch);
+    EXPECT_NE(kernel32->k32GetProcessMemoryInfo, nullptr);
+}
+#endif
 
 } // namespace
 } // namespace quorvalis::native

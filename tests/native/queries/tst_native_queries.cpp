@@ -114,10 +114,13 @@ TEST(ReadRegistryString, ReadsTrimmedStringValuesOnly)
     ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"text", REG_SZ, L"  hello  ", 20), ERROR_SUCCESS);
     ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"blank", REG_SZ, L"   ", 8), ERROR_SUCCESS);
     ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"expand", REG_EXPAND_SZ, L"%TEMP%", 14), ERROR_SUCCESS);
+    const DWORD number = 7;
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"number", REG_DWORD, &number, 4), ERROR_SUCCESS);
     EXPECT_EQ(readRegistryString("HKCU\\Software\\QuorvalisNativeTest", "text"), "hello");
     EXPECT_EQ(readRegistryString("hkey_current_user\\Software\\QuorvalisNativeTest", "text"), "hello");
     EXPECT_EQ(readRegistryString("HKCU\\Software\\QuorvalisNativeTest", "blank"), std::nullopt);
     EXPECT_EQ(readRegistryString("HKCU\\Software\\QuorvalisNativeTest", "expand"), std::nullopt);
+    EXPECT_EQ(readRegistryString("HKCU\\Software\\QuorvalisNativeTest", "number"), std::nullopt);
     EXPECT_EQ(readRegistryString("HKCU\\Software\\QuorvalisNativeTest", "missing"), std::nullopt);
     RegDeleteTreeW(HKEY_CURRENT_USER, key);
 }
@@ -224,6 +227,9 @@ private:
 
 TEST(TcpListenerPid, FindsTheOwnerOfALoopbackListener)
 {
+    if (test::runningUnderWine()) {
+        GTEST_SKIP() << "Wine's GetExtendedTcpTable lists the listener with an owning pid of 0";
+    }
     LoopbackListener listener;
     EXPECT_EQ(tcpListenerPid(listener.port), test::currentPid());
     const std::uint16_t port = listener.port;

@@ -7,7 +7,8 @@
 //                               (after <file>.go exists, when asked) starts a
 //                               grandchild that sleeps <grand ms>, writes
 //                               "<own pid> <grandchild pid>" to file, sleeps
-//   detach <file>               starts a detached sleeper, writes
+//   detach <file> [go]          (after <file>.go exists, when asked) starts a
+//                               detached sleeper, writes
 //                               "<own pid> <sleeper pid>" to file, sleeps
 //   quit                        runs a quit sequence with a hung and a failing
 //                               step and a thread that never ends
@@ -99,6 +100,19 @@ void sleepMs(const std::string &milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(milliseconds)));
 }
 
+// Waits until the test has placed the child where it wants it (a job).
+bool waitForGo(const std::string &file)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(file + ".go")) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 int runQuit()
 {
     static std::promise<void> never;
@@ -165,20 +179,17 @@ int main(int argc, char **argv)
         return 0;
     }
     if (mode == "tree" && (args.size() == 4 || args.size() == 5)) {
-        if (args.size() == 5) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!std::filesystem::exists(args[1] + ".go")) {
-                if (std::chrono::steady_clock::now() > deadline) {
-                    return 21;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+        if (args.size() == 5 && !waitForGo(args[1])) {
+            return 21;
         }
         writeNumbers(args[1], ownPid(), startSleeper(args[3]));
         sleepMs(args[2]);
         return 0;
     }
-    if (mode == "detach" && args.size() == 2) {
+    if (mode == "detach" && (args.size() == 2 || args.size() == 3)) {
+        if (args.size() == 3 && !waitForGo(args[1])) {
+            return 21;
+        }
         const auto sleeper = startDetachedHiddenWindows(selfPath(), { "sleep", "60000" });
         writeNumbers(args[1], ownPid(), sleeper);
         sleepMs("60000");

@@ -107,8 +107,9 @@ TEST(DecodeWithCodePage, UsesTheConsoleCodePagesOnWindowsOnly)
     }
     EXPECT_EQ(decodeWithCodePage(bytes({ 'c', 'a', 'f', 0x82 }), kOemCodePage), "caf\xC3\xA9");
     EXPECT_EQ(decodeWithCodePage(bytes({ 0x80, 0xE9 }), kAnsiCodePage), "\xE2\x82\xAC\xC3\xA9");
-    // 0x81 has no character in code page 1252, so a strict decode refuses it.
-    EXPECT_EQ(decodeWithCodePage(bytes({ 0x81 }), kAnsiCodePage), std::nullopt);
+    // A lead byte without its trail byte is invalid in Shift-JIS.
+    EXPECT_EQ(decodeWithCodePage(bytes({ 0x82, 0xA0 }), 932), "\xE3\x81\x82");
+    EXPECT_EQ(decodeWithCodePage(bytes({ 0x81 }), 932), std::nullopt);
     EXPECT_EQ(decodeConsoleOutput(bytes({ 'c', 'a', 'f', 0x82 })), "caf\xC3\xA9");
 #else
     EXPECT_EQ(decodeWithCodePage(bytes({ 'c', 'a', 'f', 0x82 })), std::nullopt);
