@@ -2,9 +2,12 @@
 
 #include "native/native_binding.h"
 
+// windows.h must come first.
+// clang-format off
+#include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
-#include <windows.h>
+// clang-format on
 
 #include <chrono>
 #include <optional>

@@ -2,8 +2,11 @@
 #include "native/system_queries.h"
 #include "native/text_encoding.h"
 
-#include <iphlpapi.h>
+// windows.h must come first.
+// clang-format off
 #include <windows.h>
+#include <iphlpapi.h>
+// clang-format on
 
 #include <algorithm>
 #include <cstring>

@@ -13,9 +13,12 @@
 #if defined(_WIN32)
 #include "native/text_encoding.h"
 
-#include <windows.h>
+// The socket headers must come before windows.h.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <windows.h>
+// clang-format on
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 namespace quorvalis::native {
 namespace {
 
@@ -246,6 +250,35 @@ TEST(ScheduleRelaunch, FallsBackToADirectStartAndReportsEveryOutcome)
         12, "/app/q", { fails, fails }));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[2], "[Relaunch] direct relaunch failed: CreateProcessW failed \u2014 exiting without relaunch");
+}
+
+TEST(ScheduleRelaunch, HelperStartsTheExecutableOnceTheOldProcessHasGone)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "the helper is a PowerShell command, and Wine ships no PowerShell";
+#else
+    test::TempFolder folder;
+    const std::string marker = folder.file("relaunched");
+    const std::string script = folder.file("new instance.sh");
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\necho started > '" << marker << "'\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    test::TestProcess old(test::testChildPath(), { "sleep", "700" });
+
+    std::vector<std::string> lines;
+    ASSERT_TRUE(scheduleRelaunchAfterExit([&](const std::string &line) { lines.push_back(line); }, old.pid(), script));
+    EXPECT_EQ(lines.back(), "[Relaunch] helper started");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "started while the old process still ran";
+
+    ASSERT_TRUE(old.waitForExit(10s).has_value());
+    for (int i = 0; i < 1000 && !std::filesystem::exists(marker); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(std::filesystem::exists(marker));
+#endif
 }
 
 } // namespace
