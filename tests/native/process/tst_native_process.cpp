@@ -261,6 +261,34 @@ TEST(KillOnCloseJob, ProcessThatExitedBeforeAssignment)
     EXPECT_EQ(result.failure, JobFailure::exitedBeforeAssignment) << result.toString();
 }
 
+TEST(KillOnCloseJob, ProcessThatCannotLeaveItsGroupOrJob)
+{
+#if defined(_WIN32)
+    TestProcess child(test::testChildPath(), { "sleep", "60000" });
+    auto outer = KillOnCloseJob::create();
+    auto inner = KillOnCloseJob::create();
+    ASSERT_TRUE(outer.job.has_value() && inner.job.has_value());
+    ASSERT_TRUE(outer.job->assign(child.pid()).ok);
+    const JobResult nested = inner.job->assign(child.pid());
+    if (nested.ok) {
+        GTEST_SKIP() << "this system nests jobs (Windows 8 and later, Wine 8), so a refused nesting cannot be shown";
+    }
+    EXPECT_EQ(nested.failure, JobFailure::cannotNest) << nested.toString();
+    EXPECT_EQ(nested.win32Error, 5);
+#else
+    // A child that shares this process's group after exec cannot be given a
+    // group of its own, and killing the shared one would kill the application.
+    // posix_spawn returns once the child has run exec.
+    TestProcess child(test::testChildPath(), { "sleep", "60000" }, false);
+    auto created = KillOnCloseJob::create();
+    ASSERT_TRUE(created.job.has_value());
+    const JobResult result = created.job->assign(child.pid());
+    EXPECT_EQ(result.failure, JobFailure::cannotNest) << result.toString();
+    created.job->close();
+    EXPECT_TRUE(test::isProcessAlive(child.pid()));
+#endif
+}
+
 TEST(KillOnCloseJob, DetachLetsItsProcessesLive)
 {
     TestProcess child(test::testChildPath(), { "sleep", "60000" });

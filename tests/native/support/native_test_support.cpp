@@ -124,9 +124,10 @@ std::uint32_t currentPid()
 #endif
 }
 
-TestProcess::TestProcess(const std::string &executable, const std::vector<std::string> &arguments)
+TestProcess::TestProcess(const std::string &executable, const std::vector<std::string> &arguments, bool ownGroup)
 {
 #if defined(_WIN32)
+    (void)ownGroup; // process groups are a Linux notion
     std::wstring line = toWide(buildWindowsCommandLine(executable, arguments));
     STARTUPINFOW startup {};
     startup.cb = sizeof startup;
@@ -146,7 +147,7 @@ TestProcess::TestProcess(const std::string &executable, const std::vector<std::s
     argv.push_back(nullptr);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attributes, ownGroup ? POSIX_SPAWN_SETPGROUP : 0);
     posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
     const int error = posix_spawn(&pid, executable.c_str(), nullptr, &attributes, argv.data(), environ);

@@ -71,12 +71,12 @@ std::filesystem::path testBinaryFolder();
 
 std::uint32_t currentPid();
 
-// A child started by a test: its own process group on Linux, so that a job
-// can take it. Ended by its id when the object goes.
+// A child started by a test: by default its own process group on Linux, so
+// that a job can take it. Ended by its id when the object goes.
 class TestProcess
 {
 public:
-    TestProcess(const std::string &executable, const std::vector<std::string> &arguments);
+    TestProcess(const std::string &executable, const std::vector<std::string> &arguments, bool ownGroup = true);
     ~TestProcess();
     TestProcess(const TestProcess &) = delete;
     TestProcess &operator=(const TestProcess &) = delete;
