@@ -322,6 +322,9 @@ TEST(ProcessTableCache, AnswersFromMemoryWithinItsAge)
     ASSERT_TRUE(byPid.has_value());
     EXPECT_EQ(byPid->at(200), "steam.exe");
     EXPECT_EQ(walks, 3);
+    now = 9000ms;
+    cache.get();
+    EXPECT_EQ(walks, 3) << "the fresh walk at 5 s refreshed the cache";
     EXPECT_EQ(cache.isPidAlive(100), true);
     EXPECT_EQ(cache.isPidAlive(101), false);
 
