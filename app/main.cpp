@@ -2,6 +2,7 @@
 // second copy), then the start-up sequence over the production services.
 
 #include "core/services/storage/storage_service.h"
+#include "core/theme/font_registry.h"
 #include "core/utils/clock.h"
 #include "core/utils/logging.h"
 #include "presentation/qml_engine.h"
@@ -40,6 +41,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Quorvalis"));
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvalis"));
     QGuiApplication::setApplicationVersion(QStringLiteral(QUORVALIS_VERSION));
+    // Fonts can only be registered once the application object exists.
+    quorvalis::FontRegistry::registerAppFonts();
 
     const QString folder = applicationSupportFolder();
     QDir().mkpath(folder);
