@@ -41,6 +41,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Quorvalis"));
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvalis"));
     QGuiApplication::setApplicationVersion(QStringLiteral(QUORVALIS_VERSION));
+    quorvalis::FontRegistry::registerAppFonts();
     // Fonts can only be registered once the application object exists.
     quorvalis::FontRegistry::registerAppFonts();
 

@@ -6,6 +6,7 @@
 #include "core/services/coach_updater_service.h"
 #include "core/services/error_reporter.h"
 #include "core/services/storage/storage_service.h"
+#include "core/services/ui_scale/ui_scale.h"
 #include "core/services/ui_scale/ui_scale_controller.h"
 #include "core/services/update_service.h"
 #include "core/services/window_focus/initial_focus_seed.h"
@@ -15,6 +16,7 @@
 #include "core/services/window_frame/first_window_size.h"
 #include "core/services/window_frame/semantics_guard.h"
 #include "core/services/window_frame/window_border.h"
+#include "core/theme/app_scale.h"
 #include "core/utils/clock.h"
 #include "core/utils/icon_helpers.h"
 #include "core/utils/responsive.h"
@@ -22,6 +24,7 @@
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
+#include "presentation/widgets/motion/motion_environment.h"
 #include "presentation/widgets/tour/tour_copy.h"
 #include "root/my_app.h"
 #include "root/ui_scale_key_filter.h"
@@ -311,6 +314,8 @@ void ProductionStartupSteps::prepareWindow()
     m_tickers = std::make_unique<TickersEnabled>(m_lifecycle, m_focus.get(), m_clock);
     TickersEnabled::setApp(m_tickers.get());
 
+    feedMotionAndScale();
+
     m_window->setMinimumSize(window_size::kMinimumSize);
     if (m_window->isVisible())
         return;
@@ -336,6 +341,32 @@ void ProductionStartupSteps::prepareWindow()
         window->show();
         window->requestActivate();
     });
+}
+
+// The motion kit follows the one foreground rule and the ticker switch; the
+// design factors follow the window's design-base size.
+void ProductionStartupSteps::feedMotionAndScale()
+{
+    MotionEnvironment &motion = MotionEnvironment::instance();
+    WindowFocusNotifier *focus = m_focus.get();
+    AppLifecycle *lifecycle = &m_lifecycle;
+    auto foreground = [&motion, focus, lifecycle] {
+        motion.setForeground(lifecycleIsForeground(lifecycle->state(), focus->value()));
+    };
+    QObject::connect(lifecycle, &AppLifecycle::stateChanged, &motion, foreground);
+    QObject::connect(focus, &WindowFocusNotifier::valueChanged, &motion, foreground);
+    foreground();
+    TickersEnabled *tickers = m_tickers.get();
+    auto tickersValue = [&motion, tickers] { motion.setTickersEnabled(tickers->value()); };
+    QObject::connect(tickers, &TickersEnabled::valueChanged, &motion, tickersValue);
+    tickersValue();
+
+    QQuickWindow *window = m_window;
+    auto designSize
+        = [window] { AppScale::instance().setWindowSize(UiScale::designBaseSizeFor(QSizeF(window->size()))); };
+    QObject::connect(window, &QWindow::widthChanged, &AppScale::instance(), designSize);
+    QObject::connect(window, &QWindow::heightChanged, &AppScale::instance(), designSize);
+    designSize();
 }
 
 QCoro::Task<> ProductionStartupSteps::applyWindowBorder()

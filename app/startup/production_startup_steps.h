@@ -83,6 +83,7 @@ private:
     QCoro::Task<> runQuitSequence(std::function<QCoro::Task<>()> stopCoach, std::chrono::milliseconds budget);
     QCoro::Task<> clearCacheKeepingKept();
     void prepareWindow();
+    void feedMotionAndScale();
     void prepareBorder();
     QObject *loadRoot(const QString &file, const QVariantMap &initialProperties);
 
