@@ -128,6 +128,40 @@ private Q_SLOTS:
         QCOMPARE(boxSnapshot(dir.path()), boxes); // the second copy opened no box
     }
 
+    void closeButtonRunsTheQuitPathAndExitsWithZero()
+    {
+        if (QString::fromLatin1(XDOTOOL_PROGRAM).isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs xdotool and an X display (scripts/test runs under Xvfb)");
+        TempDir dir;
+        App app(dir.path());
+        QVERIFY2(app.waitForLine(kStarted), qPrintable(app.log()));
+        QString found;
+        QCOMPARE(xdotool({ "search", "--sync", "--all", "--onlyvisible", "--pid", QString::number(app.pid()), "--name",
+                             "^Quorvalis$" },
+                     &found),
+            0);
+        const QString window = found.split(u'\n').first();
+        QString geometry;
+        QCOMPARE(xdotool({ "getwindowgeometry", "--shell", window }, &geometry), 0);
+        QHash<QString, int> g;
+        for (const QString &line : geometry.split(u'\n')) {
+            const QStringList kv = line.split(u'=');
+            if (kv.size() == 2)
+                g.insert(kv[0], kv[1].toInt());
+        }
+        // The close button is the title bar's last 40 x 40 design pixels,
+        // drawn at the window's zoom (0.9 at 1440 x 900).
+        QTest::qWait(500); // the first frames
+        const int x = g["X"] + g["WIDTH"] - 12;
+        const int y = g["Y"] + 12;
+        QCOMPARE(xdotool({ "mousemove", "--sync", QString::number(x), QString::number(y), "click", "1" }), 0);
+        QVERIFY2(app.process().waitForFinished(kLimitMs), qPrintable(app.log()));
+        QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.process().exitCode(), 0);
+        QVERIFY(app.log().contains("[WindowClose] quit sequence started"));
+        QVERIFY(app.log().contains("[Quorvalis] Stopping backend..."));
+    }
+
     void callbackLinkIsHandedToTheRunningCopy()
     {
         TempDir dir;

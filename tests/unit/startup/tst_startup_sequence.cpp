@@ -3,6 +3,7 @@
 #include "core/utils/logging.h"
 #include "presentation/providers/auth_provider.h"
 #include "runner/deep_link_channel.h"
+#include "runner/instance_handover.h"
 #include "startup/deep_link_handler.h"
 #include "startup/startup_sequence.h"
 #include "support/json_file_box.h"
@@ -390,6 +391,19 @@ private Q_SLOTS:
         QVERIFY(lines.contains("method = onDeepLink"));
         QVERIFY(lines.contains("args = \"quorvalis://auth/callback?token=***&state=n1\""));
         QVERIFY(!lines.join('\n').contains("s3cret"));
+    }
+
+    void callbackLinksInTheArguments()
+    {
+        QCOMPARE(InstanceHandover::callbackLinkIn({ "quorvalis", "--verbose", "quorvalis://auth/callback?state=1" }),
+            std::optional<QString>("quorvalis://auth/callback?state=1"));
+        QCOMPARE(InstanceHandover::callbackLinkIn({ "quorvalis", "\"quorvalis://auth/callback?state=2\"" }),
+            std::optional<QString>("\"quorvalis://auth/callback?state=2\""));
+        QVERIFY(!InstanceHandover::callbackLinkIn({ "quorvalis://auth/callback" })); // the program itself
+        QVERIFY(!InstanceHandover::callbackLinkIn({ "quorvalis", "https://example.invalid/?token=x" }));
+        QVERIFY(!InstanceHandover::isCallbackLink("not a link"));
+        QVERIFY(InstanceHandover::serverNameFor("/a") != InstanceHandover::serverNameFor("/b"));
+        QCOMPARE(InstanceHandover::serverNameFor("/a"), InstanceHandover::serverNameFor("/a"));
     }
 
     void linksWaitForTheHandler()
