@@ -68,7 +68,10 @@ public:
     Router *router() const { return m_router.get(); }
     bool isClosing() const { return m_closing; }
 
-    Q_INVOKABLE void onWindowClose();
+public Q_SLOTS:
+    void onWindowClose();
+
+public:
     Q_INVOKABLE void onWindowRestore();
     void didChangeAppLifecycleState(AppLifecycleState state);
 

@@ -2,6 +2,7 @@
 
 #include "core/config/environment_file.h"
 #include "core/navigation/navigation_history.h"
+#include "core/navigation/router.h"
 #include "core/services/app_update/binary_update_service.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/error_reporter.h"
@@ -439,7 +440,8 @@ void ProductionStartupSteps::runRoot()
 
     m_keyFilter = std::make_unique<UiScaleKeyFilter>(UiScaleController::instance());
     m_window->installEventFilter(m_keyFilter.get());
-    m_window->setProperty("app", QVariant::fromValue<QObject *>(m_app.get()));
+    QObject::connect(m_window, SIGNAL(windowCloseRequested()), m_app.get(), SLOT(onWindowClose()));
+    m_window->setProperty("router", QVariant::fromValue<QObject *>(m_app->router()));
     m_window->setProperty("uiScale", QVariant::fromValue<QObject *>(&UiScaleController::instance()));
     m_window->setProperty("history", QVariant::fromValue<QObject *>(&NavigationHistory::instance()));
     m_window->setProperty("responsive", QVariant::fromValue<QObject *>(&ResponsiveUtil::instance()));

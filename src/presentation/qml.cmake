@@ -6,6 +6,7 @@ list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/screens/shell/MainShell.qml
     ${CMAKE_CURRENT_LIST_DIR}/screens/shell/PlaceholderPage.qml
     ${CMAKE_CURRENT_LIST_DIR}/screens/shell/PlaceholderTitleBar.qml
+    ${CMAKE_CURRENT_LIST_DIR}/screens/shell/RootContent.qml
     ${CMAKE_CURRENT_LIST_DIR}/screens/shell/RootWindow.qml
     ${CMAKE_CURRENT_LIST_DIR}/screens/shell/RouterOutlet.qml
     ${CMAKE_CURRENT_LIST_DIR}/screens/startup_error/StartupErrorApp.qml

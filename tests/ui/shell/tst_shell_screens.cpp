@@ -81,7 +81,8 @@ struct Shell
         window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         if (!window)
             return;
-        window->setProperty("app", QVariant::fromValue<QObject *>(app.get()));
+        QObject::connect(window, SIGNAL(windowCloseRequested()), app.get(), SLOT(onWindowClose()));
+        window->setProperty("router", QVariant::fromValue<QObject *>(app->router()));
         window->setProperty("uiScale", QVariant::fromValue<QObject *>(&uiScale));
         window->setProperty("history", QVariant::fromValue<QObject *>(&history));
         window->setProperty("responsive", QVariant::fromValue<QObject *>(&responsive));

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Quorvalis.Ui
 
 // Lays the application out at its logical size and stretches it to fill the
 // window by one uniform zoom, so every design pixel is drawn `zoom` times
@@ -9,8 +10,8 @@ Item {
     id: shell
 
     required property Window window
-    required property QtObject uiScale
-    property QtObject responsive: null
+    required property UiScaleController uiScale
+    property ResponsiveUtil responsive: null
     default property alias content: logical.data
 
     // The step value is passed so that the binding follows the player's

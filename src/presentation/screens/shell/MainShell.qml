@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Quorvalis.Ui
 import QtQuick.Layouts
 
 // Stands in for the main layout until the shell is built: the three tabs,
@@ -8,7 +9,7 @@ import QtQuick.Layouts
 Item {
     id: shell
 
-    required property QtObject router
+    required property Router router
 
     readonly property var tabs: [
         { location: "/performance-profile", label: qsTr("Profile") },

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Quorvalis.Ui
 
 // Stands in for the custom title bar until the window chrome is built: the
 // drag area, back, forward and home through the navigation history, and the
@@ -8,8 +9,8 @@ Rectangle {
     id: bar
 
     required property Window window
-    property QtObject history: null
-    property QtObject router: null
+    property NavigationHistory history: null
+    property Router router: null
 
     height: 40
     color: "#070B12"

@@ -1,20 +1,24 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
+import Quorvalis.Ui
 
 // The application's one window. It opens hidden; start-up sizes and shows
-// it, then hands it the root view's state (`app`) and the app-wide objects.
-// A close click never closes it: the root view runs the quit sequence.
+// it, then hands it the router and the app-wide objects and turns its
+// content on. A close click never closes it: start-up connects
+// windowCloseRequested to the root view's quit path.
 Window {
     id: rootWindow
 
-    // Set by start-up before the content is made.
-    property QtObject app: null
-    property QtObject uiScale: null
-    property QtObject history: null
-    property QtObject responsive: null
+    property Router router: null
+    property UiScaleController uiScale: null
+    property NavigationHistory history: null
+    property ResponsiveUtil responsive: null
     property bool contentActive: false
     // True when the accessibility tree is to be kept out.
     property bool excludeSemantics: true
+
+    signal windowCloseRequested
 
     width: 1440
     height: 900
@@ -27,40 +31,26 @@ Window {
 
     onClosing: close => {
         close.accepted = false;
-        if (rootWindow.app)
-            rootWindow.app.onWindowClose();
+        rootWindow.windowCloseRequested();
     }
+    onContentActiveChanged: content.loadOnce()
 
     Loader {
         id: content
         objectName: "rootContent"
         anchors.fill: parent
-        active: rootWindow.contentActive && rootWindow.app !== null
-        sourceComponent: AppScaleShell {
-            window: rootWindow
-            uiScale: rootWindow.uiScale
-            responsive: rootWindow.responsive
-            Accessible.ignored: rootWindow.excludeSemantics
 
-            PlaceholderTitleBar {
-                id: titleBar
-                objectName: "titleBar"
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: parent.top
-                window: rootWindow
-                history: rootWindow.history
-                router: rootWindow.app.router
-            }
-
-            RouterOutlet {
-                objectName: "routerOutlet"
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: titleBar.bottom
-                anchors.bottom: parent.bottom
-                router: rootWindow.app.router
-            }
+        function loadOnce() {
+            if (item || !rootWindow.contentActive || !rootWindow.router || !rootWindow.uiScale)
+                return;
+            setSource("RootContent.qml", {
+                window: rootWindow,
+                router: rootWindow.router,
+                uiScale: rootWindow.uiScale,
+                history: rootWindow.history,
+                responsive: rootWindow.responsive,
+                excludeSemantics: rootWindow.excludeSemantics
+            });
         }
     }
 }

@@ -1,12 +1,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Quorvalis.Ui
 
 // Draws the router's current match: a top-level page on its own, or the
 // main shell, whose tab branches stay alive while other pages show.
 Item {
     id: outlet
 
-    required property QtObject router
+    required property Router router
 
     MainShell {
         objectName: "mainShell"
