@@ -76,7 +76,10 @@ void MyApp::didChangeAppLifecycleState(AppLifecycleState state)
     GoalSettingProvider *goalSetting = m_c.providers->goalSettingProvider();
     if (state == AppLifecycleState::detached) {
         // The host tears the view down without a close click: a lighter
-        // shutdown, nothing awaited, no cache clearing, no hard exit.
+        // shutdown, nothing awaited, no cache clearing, no hard exit. After
+        // a close click the quit sequence already runs these steps.
+        if (m_closing)
+            return;
         logAppQuitSafely();
         runAction(m_c.disposeHotkeys);
         QPointer<GoalSettingProvider> provider(goalSetting);

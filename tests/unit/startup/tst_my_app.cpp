@@ -87,6 +87,11 @@ private Q_SLOTS:
         QCOMPARE(h.events, QStringList({ "app_start", "app_quit" }));
         QCOMPARE(h.cacheClears, 1);
         QVERIFY(h.app->isClosing());
+
+        // The soft exit that follows reports detached: nothing runs twice.
+        h.lifecycle.dispatch(AppLifecycleState::detached);
+        QCOMPARE(h.events.count("app_quit"), 1);
+        QCOMPARE(h.cacheClears, 1);
     }
 
     void detachedRunsTheLightShutdown()
