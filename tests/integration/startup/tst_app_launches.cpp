@@ -89,6 +89,23 @@ QStringList boxSnapshot(const QString &folder)
     return out;
 }
 
+// The visible top-level window of a process, polled until it is mapped.
+QString windowOf(qint64 pid)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < kLimitMs) {
+        QString found;
+        if (xdotool(
+                { "search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "^Quorvalis$" }, &found)
+                == 0
+            && !found.isEmpty())
+            return found.split(u'\n').first();
+        QTest::qWait(200);
+    }
+    return {};
+}
+
 const QString kStarted = QStringLiteral("[Sentry] patch tags set");
 
 } // namespace
@@ -111,12 +128,8 @@ private Q_SLOTS:
         QVERIFY2(second.waitForLine(QStringLiteral(
                      "[main] StorageLockException — StorageLockException(box=quorvalis.lock, attempts=1, errno=11)")),
             qPrintable(second.log()));
-        QString window;
-        QCOMPARE(xdotool({ "search", "--sync", "--all", "--onlyvisible", "--pid", QString::number(second.pid()),
-                             "--name", "^Quorvalis$" },
-                     &window),
-            0);
-        window = window.split(u'\n').first();
+        const QString window = windowOf(second.pid());
+        QVERIFY(!window.isEmpty());
         // The Quit button has the focus: Space presses it.
         QCOMPARE(xdotool({ "windowfocus", "--sync", window }), 0);
         QCOMPARE(xdotool({ "key", "--clearmodifiers", "space" }), 0);
@@ -135,12 +148,8 @@ private Q_SLOTS:
         TempDir dir;
         App app(dir.path());
         QVERIFY2(app.waitForLine(kStarted), qPrintable(app.log()));
-        QString found;
-        QCOMPARE(xdotool({ "search", "--sync", "--all", "--onlyvisible", "--pid", QString::number(app.pid()), "--name",
-                             "^Quorvalis$" },
-                     &found),
-            0);
-        const QString window = found.split(u'\n').first();
+        const QString window = windowOf(app.pid());
+        QVERIFY(!window.isEmpty());
         QString geometry;
         QCOMPARE(xdotool({ "getwindowgeometry", "--shell", window }, &geometry), 0);
         QHash<QString, int> g;
