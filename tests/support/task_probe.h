@@ -3,7 +3,12 @@
 // Starts a coroutine and records how it ended, so a test can drive the
 // event loop (or a ManualClock) and then look at the outcome.
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <qcorotask.h>
+
+#include <chrono>
 
 #include <exception>
 #include <memory>
@@ -59,6 +64,18 @@ std::shared_ptr<TaskOutcome<T>> startTask(QCoro::Task<T> task)
 {
     auto outcome = std::make_shared<TaskOutcome<T>>();
     detail::runProbe<T>(std::move(task), outcome);
+    return outcome;
+}
+
+// Starts `task` and runs the event loop until it ends (or `limit` passes).
+template<typename T>
+std::shared_ptr<TaskOutcome<T>> runUntilDone(QCoro::Task<T> task,
+                                             std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    auto outcome = startTask(std::move(task));
+    QDeadlineTimer deadline(limit);
+    while (!outcome->done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return outcome;
 }
 
