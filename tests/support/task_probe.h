@@ -5,11 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-
 #include <qcorotask.h>
 
 #include <chrono>
-
 #include <exception>
 #include <memory>
 #include <optional>
@@ -69,8 +67,8 @@ std::shared_ptr<TaskOutcome<T>> startTask(QCoro::Task<T> task)
 
 // Starts `task` and runs the event loop until it ends (or `limit` passes).
 template<typename T>
-std::shared_ptr<TaskOutcome<T>> runUntilDone(QCoro::Task<T> task,
-                                             std::chrono::milliseconds limit = std::chrono::seconds(5))
+std::shared_ptr<TaskOutcome<T>> runUntilDone(
+    QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(5))
 {
     auto outcome = startTask(std::move(task));
     QDeadlineTimer deadline(limit);
