@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "core/services/app_version.h"
+#include "core/services/report_time.h"
 #include "core/services/sentry_service.h"
 #include "native/platform.h"
 
@@ -24,12 +25,6 @@ double round2(double value)
     return QString::number(value, 'f', 2).toDouble();
 }
 
-QString isoMicros(const QDateTime &time)
-{
-    const QDateTime utc = time.toUTC();
-    return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss."))
-        + QStringLiteral("%1Z").arg(utc.time().msec() * 1000, 6, 10, QLatin1Char('0'));
-}
 
 QString platformText()
 {
@@ -287,7 +282,7 @@ void AnalyticsService::takeMemorySample()
 Json AnalyticsService::commonProperties(const QString &screenName) const
 {
     Json p = Json::object();
-    p["timestamp"] = isoMicros(m_deps.clock->now()).toStdString();
+    p["timestamp"] = isoUtcMicros(m_deps.clock->now()).toStdString();
     if (m_platform && !m_platform->isEmpty())
         p["platform"] = m_platform->toStdString();
     if (m_appVersion && !m_appVersion->isEmpty())

@@ -1,6 +1,7 @@
 #include "core/services/sentry_service.h"
 
 #include "core/services/app_version.h"
+#include "core/services/report_time.h"
 #include "native/platform.h"
 
 #include <chrono>
@@ -13,12 +14,6 @@ namespace {
 
 SentryService *g_instance = nullptr;
 
-QString isoMicros(const QDateTime &time)
-{
-    const QDateTime utc = time.toUTC();
-    return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss."))
-        + QStringLiteral("%1Z").arg(utc.time().msec() * 1000, 6, 10, QLatin1Char('0'));
-}
 
 Json withoutSteamIds(const QVariantMap &map)
 {
@@ -375,7 +370,7 @@ Json SentryService::productContext(const Json &eventContext) const
     context["platform"] = m_platform.value_or(QString()).toStdString();
     context["app_version"] = m_appVersion.value_or(QStringLiteral("unknown")).toStdString();
     const QDateTime now = m_deps.clock->now();
-    context["timestamp"] = isoMicros(now).toStdString();
+    context["timestamp"] = isoUtcMicros(now).toStdString();
     const auto micros
         = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
               .count()
