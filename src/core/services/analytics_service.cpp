@@ -25,7 +25,6 @@ double round2(double value)
     return QString::number(value, 'f', 2).toDouble();
 }
 
-
 QString platformText()
 {
     const std::string_view name = native::platformName();

@@ -1,6 +1,7 @@
 #include "core/services/quorvalis_logger.h"
 
 #include "core/services/secret_redactor.h"
+#include "core/utils/logging.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -20,7 +21,31 @@ QuorvalisLogger::QuorvalisLogger(Clock &clock, QString documentsFolder, QObject 
     : QObject(parent), m_clock(clock), m_documentsFolder(std::move(documentsFolder))
 { }
 
-QuorvalisLogger::~QuorvalisLogger() = default;
+QuorvalisLogger::~QuorvalisLogger()
+{
+    detachFromProcessLog();
+}
+
+void QuorvalisLogger::attachToProcessLog()
+{
+    if (m_sink)
+        return;
+    QPointer<QuorvalisLogger> self(this);
+    m_sink = logging::addSink([self](QtMsgType, const QString &line) {
+        if (!self)
+            return;
+        self->m_processTail.append(line);
+        while (self->m_processTail.size() > kMaxLines)
+            self->m_processTail.removeFirst();
+    });
+}
+
+void QuorvalisLogger::detachFromProcessLog()
+{
+    if (m_sink)
+        logging::removeSink(*m_sink);
+    m_sink.reset();
+}
 
 QuorvalisLogger &QuorvalisLogger::instance()
 {

@@ -41,6 +41,12 @@ public:
 
     QStringList lines() const { return m_lines; }
 
+    // Keeps the last 500 lines of the whole process log too (after the
+    // line filter, so already redacted), for export next to the file.
+    void attachToProcessLog();
+    void detachFromProcessLog();
+    QStringList processTail() const { return m_processTail; }
+
 private:
     QString localStamp(const QString &format) const;
     void append(const QString &line);
@@ -49,6 +55,8 @@ private:
     QString m_documentsFolder;
     std::unique_ptr<QFile> m_file;
     QStringList m_lines;
+    QStringList m_processTail;
+    std::optional<int> m_sink;
 };
 
 } // namespace quorvalis

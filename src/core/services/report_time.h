@@ -11,7 +11,7 @@ inline QString isoUtcMicros(const QDateTime &time)
 {
     const QDateTime utc = time.toUTC();
     return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss."))
-           + QStringLiteral("%1Z").arg(utc.time().msec() * 1000, 6, 10, QLatin1Char('0'));
+        + QStringLiteral("%1Z").arg(utc.time().msec() * 1000, 6, 10, QLatin1Char('0'));
 }
 
 } // namespace quorvalis

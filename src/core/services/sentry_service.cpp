@@ -14,7 +14,6 @@ namespace {
 
 SentryService *g_instance = nullptr;
 
-
 Json withoutSteamIds(const QVariantMap &map)
 {
     Json out = Json::object();

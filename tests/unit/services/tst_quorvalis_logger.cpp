@@ -1,5 +1,6 @@
 #include "core/services/quorvalis_logger.h"
 #include "core/services/secret_redactor.h"
+#include "core/utils/logging.h"
 #include "support/manual_clock.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
@@ -103,6 +104,25 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[Logger\\] Failed to initialize: "));
         run(logger.initialize());
         QVERIFY(!result(logger.getLogFilePath()));
+    }
+
+    void processTailKeepsRedactedLines()
+    {
+        quorvalis::logging::install();
+        quorvalis::logging::setStderrEnabled(false);
+        SecretRedactor::installAsLogFilter();
+        ManualClock clock;
+        QuorvalisLogger logger(clock, m_dir.path());
+        logger.attachToProcessLog();
+        for (int i = 0; i < 501; ++i)
+            qInfo("[Backend] call %d with password=p%d", i, i);
+        logger.detachFromProcessLog();
+        qInfo("[Backend] after detach");
+        quorvalis::logging::setLineFilter({});
+        quorvalis::logging::setStderrEnabled(true);
+        QCOMPARE(logger.processTail().size(), 500);
+        QCOMPARE(logger.processTail().first(), QStringLiteral("[Backend] call 1 with password=[REDACTED]"));
+        QCOMPARE(logger.processTail().last(), QStringLiteral("[Backend] call 500 with password=[REDACTED]"));
     }
 
 private:
