@@ -272,6 +272,40 @@ private Q_SLOTS:
         QCOMPARE(m_server->requests().first().header("Accept-Encoding"), QByteArray("identity"));
     }
 
+    void hibernationStopsTransientRetries()
+    {
+        bool suspended = true;
+        m_environment.suspended = [&suspended] { return suspended; };
+        BackendHttpClient client(m_server->baseUrl().toString(), m_environment);
+        m_server->setRoute("GET", "/h", status(503));
+        auto atOnce = startTask(client.get("/h"));
+        QTRY_VERIFY(atOnce->done);
+        QCOMPARE(m_server->requestCount(), 1);
+
+        // Hibernation that begins during the wait: passed on after the wait.
+        suspended = false;
+        auto duringWait = startTask(client.get("/h"));
+        QVERIFY(m_server->waitForRequests(2));
+        settle();
+        suspended = true;
+        m_clock->advance(1s);
+        QTRY_VERIFY(duringWait->done);
+        QCOMPARE(duringWait->errorAs<HttpClientError>()->statusCode(), 503);
+        settle();
+        QCOMPARE(m_server->requestCount(), 2);
+    }
+
+    void acceptedErrorStatusIsStillTimedAsFailed()
+    {
+        m_server->setRoute("GET", "/gone", status(404));
+        HttpRequestOptions options;
+        options.validateStatus = [](int code) { return code == 200 || code == 404; };
+        auto outcome = startTask(m_client->client().get("/gone", {}, options));
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(!outcome->error);
+        QCOMPARE(m_recorded, QStringList { QStringLiteral("http GET /gone (failed)") });
+    }
+
     void refusedConnectionIsConnectionError()
     {
         LoopbackHttpServer closed;

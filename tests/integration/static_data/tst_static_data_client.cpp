@@ -17,7 +17,6 @@ using quorvalis::test::startTask;
 
 namespace {
 
-
 QString errorText(const std::exception_ptr &error)
 {
     try {

@@ -14,7 +14,6 @@ using quorvalis::test::ScriptedResponse;
 
 namespace {
 
-
 QString failureOf(const std::exception_ptr &error)
 {
     if (!error)
@@ -106,8 +105,8 @@ private Q_SLOTS:
             QStringLiteral("meta variant mid.rank_low not found (404)"));
         m_server->setRoute(
             "GET", "/shared-data/v1/meta/offlane.rank_low.json", ScriptedResponse::json(200, "{\"game\":7}"));
-        QCOMPARE(
-            failureOf(runUntilDone(m_data->meta(1, QStringLiteral("3")))->error), QStringLiteral("meta body does not parse"));
+        QCOMPARE(failureOf(runUntilDone(m_data->meta(1, QStringLiteral("3")))->error),
+            QStringLiteral("meta body does not parse"));
     }
 
     void similarChecks_data()

@@ -121,6 +121,30 @@ private Q_SLOTS:
 #endif
     }
 
+    void initializeTakesVersionAndPatch()
+    {
+        ClientIdentity::setCurrent(ClientIdentity::detect());
+        auto run = [](QCoro::Task<> task) {
+            bool done = false;
+            [](QCoro::Task<> t, bool &d) -> QCoro::Task<> {
+                co_await std::move(t);
+                d = true;
+            }(std::move(task), done);
+            QVERIFY(done);
+        };
+        run(ClientIdentity::initialize(
+            []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("2.0.1"); },
+            []() -> QCoro::Task<std::optional<qint64>> { co_return 4; }));
+        QCOMPARE(ClientIdentity::current().appVersion, QStringLiteral("2.0.1"));
+        QCOMPARE(ClientIdentity::current().patch, qint64(4));
+        // A failing or empty source leaves its field as it was.
+        run(ClientIdentity::initialize(
+            []() -> QCoro::Task<std::optional<QString>> { throw std::runtime_error("no package"); },
+            []() -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; }));
+        QCOMPARE(ClientIdentity::current().appVersion, QStringLiteral("2.0.1"));
+        QCOMPARE(ClientIdentity::current().patch, qint64(4));
+    }
+
     void backendHostRule()
     {
         AppConfig::setEnvironmentValues({ { "MAIN_API_URL", "https://api.example.test" },
