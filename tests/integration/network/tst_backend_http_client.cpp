@@ -119,6 +119,24 @@ private Q_SLOTS:
         QCOMPARE(m_server->requestCount(), 2);
     }
 
+    void safetyNetAbortsTheAttemptOnTheWire()
+    {
+        ScriptedResponse hang;
+        hang.hang = true;
+        m_server->setRoute("GET", "/slow", hang);
+        HttpRequestOptions noReceiveLimit;
+        noReceiveLimit.receiveTimeout = 0ms;
+        auto outcome = startTask(m_client->get("/slow", {}, noReceiveLimit));
+        QVERIFY(m_server->waitForRequests(1));
+        settle();
+        QCOMPARE(m_server->openConnectionCount(), 1);
+        m_clock->advance(90s);
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->errorAs<HttpClientError>()->message(), QStringLiteral("Request timed out (safety net)"));
+        // No socket outlives the call.
+        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+    }
+
     void transientFailuresRetryWithJitteredWaits_data()
     {
         QTest::addColumn<double>("random");
