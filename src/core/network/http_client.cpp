@@ -39,6 +39,8 @@ HttpRequestPtr HttpClient::newRequest(const QByteArray &method, const QString &p
     request->responseType = options.responseType.value_or(m_options.responseType);
     request->validateStatus = options.validateStatus;
     request->extra = options.extra;
+    request->bodySink = options.bodySink;
+    request->onProgress = options.onProgress;
     return request;
 }
 

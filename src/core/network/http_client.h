@@ -37,6 +37,8 @@ struct HttpRequestOptions
     std::optional<HttpResponseType> responseType;
     std::function<bool(int status)> validateStatus;
     QVariantMap extra;
+    std::function<bool(const QByteArray &chunk)> bodySink;
+    std::function<void(qint64 received, qint64 total)> onProgress;
 };
 
 class HttpClient : public QObject

@@ -205,6 +205,28 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager &manager, Clock 
         request->control->setActiveReply(reply);
 
     bool headersArrived = false;
+    bool streaming = false;
+    bool sinkRefused = false;
+    qint64 received = 0;
+    // Progress is counted here: QNAM throttles its own progress signal and
+    // stays silent when a transfer stalls right after a burst.
+    const auto deliver = [&] {
+        if (!streaming || sinkRefused)
+            return;
+        const QByteArray chunk = reply->readAll();
+        if (chunk.isEmpty())
+            return;
+        if (!request->bodySink(chunk)) {
+            sinkRefused = true;
+            reply->abort();
+            return;
+        }
+        received += chunk.size();
+        if (request->onProgress) {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            request->onProgress(received, length.isValid() ? length.toLongLong() : -1);
+        }
+    };
     AttemptTimers timers(clock, reply, *request);
     {
         QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&timers](qint64 sent, qint64) {
@@ -212,18 +234,28 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager &manager, Clock 
                 timers.onUploading();
         });
         QObject::connect(reply, &QNetworkReply::requestSent, reply, [&timers] { timers.onReceiving(); });
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&timers, &headersArrived] {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
             headersArrived = true;
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            streaming = request->bodySink && status.isValid() && request->statusIsSuccess(status.toInt());
             timers.onReceiving();
         });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&timers] { timers.onReceiving(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+            timers.onReceiving();
+            deliver();
+        });
 
-        if (!reply->isFinished())
-            co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+        if (!reply->isFinished()) {
+            auto awaitable = qCoro(reply);
+            co_await awaitable.waitForFinished(std::chrono::milliseconds(-1));
+        }
+        deliver();
 
         const AbortReason reason = timers.reason();
         if (reason != AbortReason::none)
             throw HttpClientError(kindOf(reason), request, timeoutMessage(reason, *request));
+        if (sinkRefused)
+            throw HttpClientError(HttpErrorKind::cancelled, request, QStringLiteral("The body sink refused the data."));
     }
     if (request->control && request->control->isCancelled())
         throw HttpClientError(HttpErrorKind::cancelled, request, QStringLiteral("The request was cancelled."));

@@ -80,6 +80,15 @@ struct HttpRequest
     std::function<bool(int status)> validateStatus;
     QVariantMap extra;
     std::shared_ptr<HttpCallControl> control = std::make_shared<HttpCallControl>();
+    // Downloads: when set, the body of a reply that passes the status check
+    // goes here chunk by chunk as it arrives (the response's body stays
+    // empty); returning false aborts the call as cancelled. An attempt that
+    // fails midway has delivered what arrived, so a caller can resume with
+    // "Range: bytes=<received>-".
+    std::function<bool(const QByteArray &chunk)> bodySink;
+    // Bytes given to the sink so far and this reply's Content-Length (-1
+    // when unknown).
+    std::function<void(qint64 received, qint64 total)> onProgress;
 
     QUrl url() const;
     bool statusIsSuccess(int status) const;
