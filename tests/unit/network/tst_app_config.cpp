@@ -1,4 +1,5 @@
 #include "core/config/app_config.h"
+#include "core/network/backend_http_client.h"
 #include "support/temp_dir.h"
 
 #include <QFile>
@@ -45,6 +46,34 @@ private Q_SLOTS:
         QCOMPARE(AppConfig::lessonsBaseUrl(), AppConfig::statsApiBaseUrl());
         AppConfig::setEnvironmentValues({ { "LESSONS_BASE_URL", "https://lessons.test" } });
         QCOMPARE(AppConfig::lessonsBaseUrl(), QStringLiteral("https://lessons.test"));
+    }
+
+    void everyRoleFollowsConfiguration()
+    {
+        const QString fake = QStringLiteral("http://127.0.0.2:8123");
+        AppConfig::setEnvironmentValues({ { "MAIN_API_URL", fake }, { "PRODUCT_API_URL", fake },
+            { "CLOUD_FUNCTIONS_URL", fake }, { "GOAL_SETTING_URL", fake }, { "SESSION_SUMMARY_URL", fake },
+            { "BENCHMARK_STORAGE_URL", fake }, { "STATIC_DATA_URL", fake }, { "LESSONS_BASE_URL", fake + "/lessons" },
+            { "POSTHOG_HOST", fake }, { "SENTRY_DSN", "http://k@127.0.0.2:8123/1" } });
+        using quorvalis::BackendHttpClient;
+        const std::vector<std::pair<std::unique_ptr<BackendHttpClient>, QString>> clients = [] {
+            std::vector<std::pair<std::unique_ptr<BackendHttpClient>, QString>> list;
+            list.emplace_back(BackendHttpClient::statsApi("t"), "/stats-api-dev");
+            list.emplace_back(BackendHttpClient::benchmarkApiV2("t"), "/stats-api-dev/v1/benchmark");
+            list.emplace_back(BackendHttpClient::goalSettingsApi("t"), "/dota2-meta-dev");
+            list.emplace_back(BackendHttpClient::publicCheckApi("t"), "");
+            list.emplace_back(BackendHttpClient::goalSettingServiceApi("t"), "");
+            list.emplace_back(BackendHttpClient::llmApi("t"), "");
+            list.emplace_back(BackendHttpClient::updateMatchApi("t"), "");
+            list.emplace_back(BackendHttpClient::lessonsApi("t"), "/lessons");
+            list.emplace_back(BackendHttpClient::benchmarkApi(), "/benchmarks/hero_specific/current_week");
+            return list;
+        }();
+        for (const auto &[client, path] : clients)
+            QCOMPARE(client->client().options().baseUrl.toString(), fake + path);
+        QCOMPARE(AppConfig::staticDataBaseUrl(), fake);
+        QCOMPARE(AppConfig::posthogHost(), fake);
+        QCOMPARE(AppConfig::sentryDsn(), QStringLiteral("http://k@127.0.0.2:8123/1"));
     }
 
     void environmentFile()
