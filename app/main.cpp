@@ -1,6 +1,7 @@
 // The entry point: the native runner's part (the sign-in link hand-over of a
 // second copy), then the start-up sequence over the production services.
 
+#include "core/services/secret_redactor.h"
 #include "core/services/storage/storage_service.h"
 #include "core/theme/font_registry.h"
 #include "core/utils/clock.h"
@@ -37,6 +38,8 @@ QString applicationSupportFolder()
 int main(int argc, char *argv[])
 {
     quorvalis::logging::install();
+    // Every line passes the redactor before any sink sees it.
+    quorvalis::SecretRedactor::installAsLogFilter();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quorvalis"));
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvalis"));

@@ -1,12 +1,19 @@
 #include "startup/production_startup_steps.h"
 
+#include "core/config/app_config.h"
 #include "core/config/environment_file.h"
 #include "core/navigation/navigation_history.h"
 #include "core/navigation/router.h"
+#include "core/network/client_identity.h"
+#include "core/services/analytics_service.h"
 #include "core/services/app_update/binary_update_service.h"
+#include "core/services/app_version.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/error_reporter.h"
+#include "core/services/sentry_service.h"
 #include "core/services/storage/storage_service.h"
+#include "core/services/storage_key_value_cache.h"
+#include "core/services/telemetry_service.h"
 #include "core/services/ui_scale/ui_scale.h"
 #include "core/services/ui_scale/ui_scale_controller.h"
 #include "core/services/update_service.h"
@@ -33,13 +40,16 @@
 #include "runner/instance_handover.h"
 #include "runner/monitor_query.h"
 #include "runner/qt_lifecycle.h"
+#include "runner/qt_machine_facts.h"
 #include "runner/qt_window_channel.h"
 #include "startup/storage_box_adapter.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
 #include <QPixmapCache>
 #include <QQmlApplicationEngine>
 #include <QScreen>
@@ -109,7 +119,15 @@ void ProductionStartupSteps::mark(const QString &name)
 
 void ProductionStartupSteps::initClientIdentity()
 {
-    // Client identity is part of the backend access issue.
+    ClientIdentity::initialize(
+        []() -> QCoro::Task<std::optional<QString>> { co_return QCoreApplication::applicationVersion(); },
+        []() -> QCoro::Task<std::optional<qint64>> {
+            const Json metadata = co_await UpdateService::instance().readPatchMetadata();
+            const Json &patch = jsonAt(metadata, "patch_number");
+            if (patch.is_number_integer())
+                co_return patch.get<qint64>();
+            co_return std::nullopt;
+        });
 }
 
 QCoro::Task<> ProductionStartupSteps::unregisterAllHotkeys()
@@ -264,8 +282,30 @@ void ProductionStartupSteps::afterServicesReady()
 
 QCoro::Task<> ProductionStartupSteps::initAnalytics()
 {
-    // Analytics arrive with the backend access issue.
-    co_return;
+    m_analyticsStore = std::make_unique<StorageKeyValueCache>(m_storage);
+    m_machine = std::make_unique<QtMachineFacts>();
+    AnalyticsService::Dependencies deps;
+    deps.telemetry = m_telemetry.get();
+    deps.store = m_analyticsStore.get();
+    deps.machine = m_machine.get();
+    deps.clock = &m_clock;
+    deps.packageInfo = [] {
+        return std::optional<AnalyticsService::PackageInfo>(AnalyticsService::PackageInfo {
+            QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER) });
+    };
+    deps.manager = m_network.get();
+    m_analytics = std::make_unique<AnalyticsService>(std::move(deps));
+    AnalyticsService::setInstance(m_analytics.get());
+    QCoro::Task<> init = m_analytics->init(AppConfig::posthogApiKey());
+    co_await init;
+}
+
+QCoro::Task<> ProductionStartupSteps::logEvent(QString name)
+{
+    if (!m_analytics)
+        co_return;
+    QCoro::Task<> send = m_analytics->logEvent(name);
+    co_await send;
 }
 
 AuthProvider &ProductionStartupSteps::buildAuthProvider()
@@ -436,6 +476,7 @@ void ProductionStartupSteps::runRoot()
         return runQuitSequence(std::move(stopCoach), budget);
     };
     c.clearCacheKeepingKept = [this] { return clearCacheKeepingKept(); };
+    c.logEvent = [this](QString name) { return logEvent(name); };
     m_app = std::make_unique<MyApp>(std::move(c));
 
     m_keyFilter = std::make_unique<UiScaleKeyFilter>(UiScaleController::instance());
@@ -527,7 +568,21 @@ void ProductionStartupSteps::reportException(const QString &error, const QString
 
 void ProductionStartupSteps::reportWarning(const QString &message, QVariantMap tags)
 {
-    reportException(message, QString(), tags);
+    if (!m_sentry)
+        return;
+    QMap<QString, QString> textTags;
+    for (auto it = tags.cbegin(); it != tags.cend(); ++it)
+        textTags.insert(it.key(), it.value().toString());
+    m_sentry->captureHandledWarning(message, std::nullopt, textTags);
+}
+
+void ProductionStartupSteps::reportLoopWarning(const QString &message, const QString &patchTag, const Json &context)
+{
+    if (!m_sentry)
+        return;
+    const QVariant restartLoop = QJsonDocument::fromJson(toCompactJson(context)).toVariant();
+    m_sentry->captureHandledWarning(message, std::nullopt, { { QStringLiteral("codepush_patch_number"), patchTag } },
+        { { QStringLiteral("restart_loop"), restartLoop } });
 }
 
 } // namespace quorvalis

@@ -6,6 +6,7 @@
 
 #include "core/services/restart_loop_guard.h"
 #include "core/services/window_focus/app_lifecycle.h"
+#include "core/utils/json.h"
 #include "startup/startup_steps.h"
 
 #include <QPointer>
@@ -13,10 +14,12 @@
 
 #include <memory>
 
+class QNetworkAccessManager;
 class QQmlApplicationEngine;
 
 namespace quorvalis {
 
+class AnalyticsService;
 class AppProviders;
 class AuthProvider;
 class Clock;
@@ -25,6 +28,10 @@ class ErrorReporter;
 class InstanceHandover;
 class MyApp;
 class QtLifecycle;
+class QtMachineFacts;
+class SentryService;
+class StorageKeyValueCache;
+class TelemetryService;
 class QtWindowChannel;
 class QtWindowFocusSource;
 class StorageBoxAdapter;
@@ -80,6 +87,8 @@ public:
     void reportWarning(const QString &message, QVariantMap tags) override;
 
 private:
+    void reportLoopWarning(const QString &message, const QString &patchTag, const Json &context);
+    QCoro::Task<> logEvent(QString name);
     QCoro::Task<> runQuitSequence(std::function<QCoro::Task<>()> stopCoach, std::chrono::milliseconds budget);
     QCoro::Task<> clearCacheKeepingKept();
     void prepareWindow();
@@ -93,6 +102,12 @@ private:
     InstanceHandover &m_handover;
     Clock &m_clock;
     ErrorReporter *m_reporter = nullptr;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<TelemetryService> m_telemetry;
+    std::unique_ptr<SentryService> m_sentry;
+    std::unique_ptr<StorageKeyValueCache> m_analyticsStore;
+    std::unique_ptr<QtMachineFacts> m_machine;
+    std::unique_ptr<AnalyticsService> m_analytics;
     AppLifecycle m_lifecycle;
     std::unique_ptr<QtLifecycle> m_qtLifecycle;
     RestartLoopGuard m_guard;

@@ -23,9 +23,4 @@ QCoro::Task<std::optional<int>> UpdateService::currentPatchNumber()
     co_return std::nullopt;
 }
 
-QString formatAppVersion(const QString &version, const QString &buildNumber)
-{
-    return buildNumber.isEmpty() ? version : version + u'+' + buildNumber;
-}
-
 } // namespace quorvalis

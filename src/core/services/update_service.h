@@ -41,7 +41,4 @@ private:
     UpdateState m_state = UpdateState::idle;
 };
 
-// "<version>+<build>", or the version alone when there is no build number.
-QString formatAppVersion(const QString &version, const QString &buildNumber);
-
 } // namespace quorvalis
