@@ -68,8 +68,9 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     quorvalis::configureQmlEngine(engine);
-    quorvalis::ProductionStartupSteps steps(engine, storage, deepLinks, handover, clock);
     quorvalis::AppErrorLog errorLog([folder] { return std::optional<QString>(folder); }, clock);
+    quorvalis::ProductionStartupSteps steps(engine, storage, deepLinks, handover, clock);
+    steps.setErrorLog(&errorLog);
     quorvalis::StartupSequence sequence(steps, errorLog, clock);
 
     QTimer::singleShot(0, &app, [&sequence] { sequence.run(); });

@@ -138,9 +138,15 @@ QCoro::Task<> ProductionStartupSteps::unregisterAllHotkeys()
 
 void ProductionStartupSteps::installErrorHooks()
 {
-    QObject::connect(&m_engine, &QQmlEngine::warnings, &m_engine, [](const QList<QQmlError> &warnings) {
-        for (const QQmlError &warning : warnings)
+    // The view toolkit's errors: shown in the log, then kept in
+    // app_errors.log with an empty stack.
+    const AppErrorLog *errorLog = m_errorLog;
+    QObject::connect(&m_engine, &QQmlEngine::warnings, &m_engine, [errorLog](const QList<QQmlError> &warnings) {
+        for (const QQmlError &warning : warnings) {
             qCWarning(lcStartup).noquote() << warning.toString();
+            if (errorLog)
+                errorLog->write(warning.toString());
+        }
     });
 }
 
@@ -478,6 +484,13 @@ void ProductionStartupSteps::runRoot()
     c.clearCacheKeepingKept = [this] { return clearCacheKeepingKept(); };
     c.logEvent = [this](QString name) { return logEvent(name); };
     m_app = std::make_unique<MyApp>(std::move(c));
+    // The error-report client records every navigation as a breadcrumb.
+    if (SentryService *sentry = m_sentry.get()) {
+        m_app->router()->setObserver([sentry](const QString &from, const QString &to) {
+            sentry->breadcrumb(QStringLiteral("navigation"), QStringLiteral("navigation"),
+                { { QStringLiteral("from"), from }, { QStringLiteral("to"), to } });
+        });
+    }
 
     m_keyFilter = std::make_unique<UiScaleKeyFilter>(UiScaleController::instance());
     m_window->installEventFilter(m_keyFilter.get());

@@ -7,6 +7,7 @@
 #include "core/services/restart_loop_guard.h"
 #include "core/services/window_focus/app_lifecycle.h"
 #include "core/utils/json.h"
+#include "startup/app_error_log.h"
 #include "startup/startup_steps.h"
 
 #include <QPointer>
@@ -50,6 +51,8 @@ public:
     ~ProductionStartupSteps() override;
 
     AppLifecycle &lifecycle() { return m_lifecycle; }
+    // Where the error hooks write (app_errors.log).
+    void setErrorLog(const AppErrorLog *errorLog) { m_errorLog = errorLog; }
 
     void mark(const QString &name) override;
     void initClientIdentity() override;
@@ -102,6 +105,7 @@ private:
     InstanceHandover &m_handover;
     Clock &m_clock;
     ErrorReporter *m_reporter = nullptr;
+    const AppErrorLog *m_errorLog = nullptr;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<TelemetryService> m_telemetry;
     std::unique_ptr<SentryService> m_sentry;
