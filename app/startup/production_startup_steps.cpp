@@ -42,6 +42,7 @@
 #include "runner/qt_lifecycle.h"
 #include "runner/qt_machine_facts.h"
 #include "runner/qt_window_channel.h"
+#include "runner/qt_window_focus_source.h"
 #include "startup/storage_box_adapter.h"
 
 #include <QCoreApplication>
