@@ -23,15 +23,15 @@ public:
         QVariantMap extras;
     };
 
-    void addBreadcrumb(const QString &message, const QString &category, ReportLevel level,
-                       const QVariantMap &data) override
+    void addBreadcrumb(
+        const QString &message, const QString &category, ReportLevel level, const QVariantMap &data) override
     {
-        breadcrumbs.append({message, category, level, data});
+        breadcrumbs.append({ message, category, level, data });
     }
     void captureMessage(const QString &message, ReportLevel level, const QStringList &fingerprint,
-                        const ReportTags &tags, const QVariantMap &extras) override
+        const ReportTags &tags, const QVariantMap &extras) override
     {
-        messages.append({message, level, fingerprint, tags, extras});
+        messages.append({ message, level, fingerprint, tags, extras });
     }
 
     QList<Breadcrumb> breadcrumbs;

@@ -27,21 +27,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("sign");
-        QTest::addRow("build 0 implied") << "1.8.3" << "1.8.3+0" << 0;
-        QTest::addRow("build 1 higher") << "1.8.3+1" << "1.8.3" << 1;
-        QTest::addRow("numeric minor") << "1.10.0" << "1.9.9" << 1;
-        QTest::addRow("empty vs 1.8") << "" << "1.8" << 0;
-        QTest::addRow("word vs empty") << "beta" << "" << 0;
-        QTest::addRow("junk below 0.0.1") << "1.8" << "0.0.1" << -1;
-        QTest::addRow("suffix invalid") << "1.8.3-beta" << "0.0.0" << 0;
-        QTest::addRow("prefix v invalid") << "v1.8.3" << "0.0.0" << 0;
-        QTest::addRow("blank in front invalid") << " 1.8.3" << "0.0.0" << 0;
-        QTest::addRow("trailing newline invalid") << "1.8.3\n" << "0.0.0" << 0;
+        QTest::addRow("build 0 implied") << "1.8.3"
+                                         << "1.8.3+0" << 0;
+        QTest::addRow("build 1 higher") << "1.8.3+1"
+                                        << "1.8.3" << 1;
+        QTest::addRow("numeric minor") << "1.10.0"
+                                       << "1.9.9" << 1;
+        QTest::addRow("empty vs 1.8") << ""
+                                      << "1.8" << 0;
+        QTest::addRow("word vs empty") << "beta"
+                                       << "" << 0;
+        QTest::addRow("junk below 0.0.1") << "1.8"
+                                          << "0.0.1" << -1;
+        QTest::addRow("suffix invalid") << "1.8.3-beta"
+                                        << "0.0.0" << 0;
+        QTest::addRow("prefix v invalid") << "v1.8.3"
+                                          << "0.0.0" << 0;
+        QTest::addRow("blank in front invalid") << " 1.8.3"
+                                                << "0.0.0" << 0;
+        QTest::addRow("trailing newline invalid") << "1.8.3\n"
+                                                  << "0.0.0" << 0;
         QTest::addRow("arabic digits invalid") << QString::fromUtf8("\u0661.0.0") << "0.0.0" << 0;
-        QTest::addRow("overflow counts as zero") << "99999999999999999999.0.0" << "0.0.0" << 0;
-        QTest::addRow("huge but in range") << "9223372036854775807.0.0" << "9223372036854775806.9.9" << 1;
-        QTest::addRow("overflowing build") << "1.0.0+99999999999999999999" << "1.0.0" << 0;
-        QTest::addRow("major wins") << "2.0.0" << "1.99.99+99" << 1;
+        QTest::addRow("overflow counts as zero") << "99999999999999999999.0.0"
+                                                 << "0.0.0" << 0;
+        QTest::addRow("huge but in range") << "9223372036854775807.0.0"
+                                           << "9223372036854775806.9.9" << 1;
+        QTest::addRow("overflowing build") << "1.0.0+99999999999999999999"
+                                           << "1.0.0" << 0;
+        QTest::addRow("major wins") << "2.0.0"
+                                    << "1.99.99+99" << 1;
     }
     void compareVersions()
     {
@@ -89,7 +103,8 @@ private Q_SLOTS:
         QCOMPARE(lin.version(), QString());
         // Written back in the table's order; defaults and unset optionals as specified.
         QCOMPARE(toCompactJson(lin.toJson()),
-                 QByteArray(R"({"version":"","url":"","sha256":"","size_bytes":0,"rollout_pct":100,"allow_downgrade":true})"));
+            QByteArray(
+                R"({"version":"","url":"","sha256":"","size_bytes":0,"rollout_pct":100,"allow_downgrade":true})"));
         QCOMPARE(toCompactJson(manifest->toJson()).left(40), QByteArray(R"({"schema":1,"windows":{"version":"1.9.0")"));
     }
 
@@ -134,13 +149,14 @@ private Q_SLOTS:
         QTest::addRow("exact") << bounded << "2.4.0" << int(CoachAppGate::eligible) << "Coach 1.9.0 accepts app 2.4.0";
         QTest::addRow("too old") << bounded << "2.3.9+99" << int(CoachAppGate::appTooOld)
                                  << "Coach 1.9.0 requires app >= 2.4.0 (have 2.3.9+99)";
-        QTest::addRow("unparsable app below min") << bounded << "dev" << int(CoachAppGate::appTooOld)
-                                                  << "Coach 1.9.0 requires app >= 2.4.0 (have dev)";
+        QTest::addRow("unparsable app below min")
+            << bounded << "dev" << int(CoachAppGate::appTooOld) << "Coach 1.9.0 requires app >= 2.4.0 (have dev)";
         const QByteArray open = R"({"version": "1.9.0", "min_app_version": "", "max_app_version": ""})";
-        QTest::addRow("empty bounds, empty app") << open << "" << int(CoachAppGate::eligible) << "Coach 1.9.0 accepts app ";
-        QTest::addRow("exact build bound") << QByteArray(R"({"version": "1.9.0", "max_app_version": "2.4.0+57"})")
-                                           << "2.4.0+57" << int(CoachAppGate::eligible)
-                                           << "Coach 1.9.0 accepts app 2.4.0+57";
+        QTest::addRow("empty bounds, empty app")
+            << open << "" << int(CoachAppGate::eligible) << "Coach 1.9.0 accepts app ";
+        QTest::addRow("exact build bound")
+            << QByteArray(R"({"version": "1.9.0", "max_app_version": "2.4.0+57"})") << "2.4.0+57"
+            << int(CoachAppGate::eligible) << "Coach 1.9.0 accepts app 2.4.0+57";
     }
     void appGate()
     {
@@ -171,8 +187,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, sha);
         QFETCH(bool, installable);
-        Json entry = {{"version", "1.9.0"}, {"sha256", toStdString(sha)}};
-        Json doc = {{"windows", entry}, {"linux", entry}, {"macos", entry}};
+        Json entry = { { "version", "1.9.0" }, { "sha256", toStdString(sha) } };
+        Json doc = { { "windows", entry }, { "linux", entry }, { "macos", entry } };
         const auto manifest = CoachManifest::fromJson(doc);
         QVERIFY(manifest);
         QCOMPARE(installablePlatformEntry(*manifest).has_value(), installable);
@@ -192,8 +208,7 @@ private Q_SLOTS:
         QTest::addRow("last char flipped") << body << good.left(63) + (good.endsWith(u'0') ? u'1' : u'0') << false;
         QTest::addRow("body changed") << QByteArray(R"({"schema":2})") << good << false;
         QTest::addRow("empty") << body << QString() << false;
-        QTest::addRow("key spelled as bytes") << body
-                                              << hmacSha256Hex(QByteArray::fromHex(kKey), body) << false;
+        QTest::addRow("key spelled as bytes") << body << hmacSha256Hex(QByteArray::fromHex(kKey), body) << false;
         QTest::addRow("non-ascii signature") << body << QString::fromUtf8("é").repeated(64) << false;
     }
     void hmac()
@@ -208,10 +223,11 @@ private Q_SLOTS:
     {
         const QByteArray body = R"({"version":"2.5.0"})";
         QCOMPARE(evaluateManifestSignature(body, std::nullopt, kKey), ManifestSignatureVerdict::signatureMissing);
-        QCOMPARE(evaluateManifestSignature(body, QStringLiteral("   "), kKey), ManifestSignatureVerdict::signatureMissing);
+        QCOMPARE(
+            evaluateManifestSignature(body, QStringLiteral("   "), kKey), ManifestSignatureVerdict::signatureMissing);
         QCOMPARE(evaluateManifestSignature(body, hmacSha256Hex(kKey, body), kKey), ManifestSignatureVerdict::verified);
         QCOMPARE(evaluateManifestSignature(body, hmacSha256Hex(kKey, body + ' '), kKey),
-                 ManifestSignatureVerdict::signatureMismatch);
+            ManifestSignatureVerdict::signatureMismatch);
         // The build's key is 64 lowercase hex characters used as ASCII bytes.
         QCOMPARE(manifestSigningKey().size(), 64);
         QVERIFY(QByteArray::fromHex(manifestSigningKey()).toHex() == manifestSigningKey());

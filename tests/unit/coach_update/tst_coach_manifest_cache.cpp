@@ -3,6 +3,7 @@
 #include "support/fake_key_value_box.h"
 #include "support/manual_clock.h"
 #include "support/recording_delivery_reporter.h"
+#include "support/wait_for.h"
 
 #include <QTest>
 
@@ -37,7 +38,7 @@ struct Fixture
     test::FakeKeyValueBox box;
     test::ManualClock clock;
     test::RecordingDeliveryReporter reporter;
-    CoachManifestCache cache{box, clock, kKey, kApp, &reporter};
+    CoachManifestCache cache { box, clock, kKey, kApp, &reporter };
 
     void store(const QString &app, QDateTime at, const QString &body, std::optional<QString> sig)
     {
@@ -56,7 +57,8 @@ private Q_SLOTS:
     {
         const QDateTime at(QDate(2026, 1, 15), QTime(11, 0, 0, 250), Qt::LocalTime);
         const QString text = CoachManifestCache::encodeCacheEnvelope(kApp, at, QStringLiteral("{\"a\":1}"), "abc");
-        QVERIFY(text.startsWith(q("{'v':1,'body':'{\\'a\\':1}','sig':'abc','at':'2026-01-15T11:00:00.250','app':'2.4.0+57'}")));
+        QVERIFY(text.startsWith(
+            q("{'v':1,'body':'{\\'a\\':1}','sig':'abc','at':'2026-01-15T11:00:00.250','app':'2.4.0+57'}")));
         const auto decoded = CoachManifestCache::decodeCacheEnvelope(text);
         QVERIFY(decoded);
         QCOMPARE(decoded->at, at);
@@ -73,17 +75,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         const QString at = QStringLiteral("2026-01-15T11:00:00.000");
         auto env = [&](const QString &members) { return QVariant(u'{' + members + u'}'); };
-        QTest::addRow("usable") << env(q("'v':1,'body':'{}','sig':'s','at':'") + at + q("','app':'2.4.0+57'")) << false << QString();
-        QTest::addRow("usable, legacy keys stay") << env(q("'v':1,'body':'{}','sig':'s','at':'") + at + q("','app':'2.4.0+57'")) << true << QString();
-        QTest::addRow("v 2") << env(q("'v':2,'body':'{}','sig':'s','at':'") + at + q("','app':'2.4.0+57'")) << false << "envelope_unreadable";
-        QTest::addRow("v 1.0") << env(q("'v':1.0,'body':'{}','sig':'s','at':'") + at + q("','app':'2.4.0+57'")) << false << "envelope_unreadable";
-        QTest::addRow("no app") << env(q("'v':1,'body':'{}','sig':'s','at':'") + at + q("'")) << false << "envelope_unreadable";
-        QTest::addRow("bad at") << env(q("'v':1,'body':'{}','sig':'s','at':'yesterday','app':'2.4.0+57'")) << false << "envelope_unreadable";
-        QTest::addRow("sig number") << env(q("'v':1,'body':'{}','sig':5,'at':'") + at + q("','app':'2.4.0+57'")) << false << "envelope_unreadable";
+        QTest::addRow("usable") << env(q("'v':1,'body':'{}','sig':'s','at':'") + at + q("','app':'2.4.0+57'")) << false
+                                << QString();
+        QTest::addRow("usable, legacy keys stay")
+            << env(q("'v':1,'body':'{}','sig':'s','at':'") + at + q("','app':'2.4.0+57'")) << true << QString();
+        QTest::addRow("v 2") << env(q("'v':2,'body':'{}','sig':'s','at':'") + at + q("','app':'2.4.0+57'")) << false
+                             << "envelope_unreadable";
+        QTest::addRow("v 1.0") << env(q("'v':1.0,'body':'{}','sig':'s','at':'") + at + q("','app':'2.4.0+57'")) << false
+                               << "envelope_unreadable";
+        QTest::addRow("no app") << env(q("'v':1,'body':'{}','sig':'s','at':'") + at + q("'")) << false
+                                << "envelope_unreadable";
+        QTest::addRow("bad at") << env(q("'v':1,'body':'{}','sig':'s','at':'yesterday','app':'2.4.0+57'")) << false
+                                << "envelope_unreadable";
+        QTest::addRow("sig number") << env(q("'v':1,'body':'{}','sig':5,'at':'") + at + q("','app':'2.4.0+57'"))
+                                    << false << "envelope_unreadable";
         QTest::addRow("not json") << QVariant(QStringLiteral("{v:1")) << false << "envelope_unreadable";
-        QTest::addRow("a map, not text") << QVariant(QVariantMap{{"v", 1}}) << false << "envelope_unreadable";
-        QTest::addRow("unsigned") << env(q("'v':1,'body':'{}','sig':null,'at':'") + at + q("','app':'2.4.0+57'")) << false << "unsigned";
-        QTest::addRow("other app") << env(q("'v':1,'body':'{}','sig':'s','at':'") + at + q("','app':'2.4.1+58'")) << false << "other_app";
+        QTest::addRow("a map, not text") << QVariant(QVariantMap { { "v", 1 } }) << false << "envelope_unreadable";
+        QTest::addRow("unsigned") << env(q("'v':1,'body':'{}','sig':null,'at':'") + at + q("','app':'2.4.0+57'"))
+                                  << false << "unsigned";
+        QTest::addRow("other app") << env(q("'v':1,'body':'{}','sig':'s','at':'") + at + q("','app':'2.4.1+58'"))
+                                   << false << "other_app";
         QTest::addRow("legacy only") << QVariant() << true << "legacy_layout";
         QTest::addRow("nothing") << QVariant() << false << QString();
     }
@@ -113,7 +124,7 @@ private Q_SLOTS:
         const QString body = manifestBody("1.9.0");
         f.store(kApp, f.clock.now().addSecs(-3600 * ageHours), body, sign(body));
         const QVariant before = f.box.values.value(kEnvelopeKey);
-        const auto manifest = QCoro::waitFor(f.cache.loadCachedManifest());
+        const auto manifest = test::waitFor(f.cache.loadCachedManifest());
         QCOMPARE(manifest.has_value(), loaded);
         if (loaded)
             QCOMPARE(manifest->currentPlatformEntry()->version(), QStringLiteral("1.9.0"));
@@ -128,11 +139,11 @@ private Q_SLOTS:
         const QString body = manifestBody("1.9.0");
         f.store(kApp, f.clock.now(), manifestBody("2.0.0"), sign(body));
         f.box.values.insert("cached_manifest_sig", "old");
-        QVERIFY(!QCoro::waitFor(f.cache.loadCachedManifest()));
+        QVERIFY(!test::waitFor(f.cache.loadCachedManifest()));
         QVERIFY(f.box.values.isEmpty());
         QCOMPARE(f.reporter.messages.size(), 1);
         QCOMPARE(f.reporter.messages[0].message, QStringLiteral("Coach cached manifest signature mismatch"));
-        QCOMPARE(f.reporter.messages[0].fingerprint, QStringList({"coach_manifest", "cache_signature_mismatch"}));
+        QCOMPARE(f.reporter.messages[0].fingerprint, QStringList({ "coach_manifest", "cache_signature_mismatch" }));
     }
 
     void discardedEnvelopeTakesLegacyKeys_data()
@@ -153,7 +164,7 @@ private Q_SLOTS:
         f.store(app, f.clock.now(), body, signedEnvelope ? std::optional(sign(body)) : std::nullopt);
         f.box.values.insert("cached_manifest", "x");
         f.box.values.insert("cached_manifest_at", "y");
-        QVERIFY(!QCoro::waitFor(f.cache.loadCachedManifest()));
+        QVERIFY(!test::waitFor(f.cache.loadCachedManifest()));
         QVERIFY(f.box.values.isEmpty());
         QCOMPARE(f.reporter.breadcrumbs.size(), 1);
         QCOMPARE(f.reporter.breadcrumbs[0].data.value("reason").toString(), reason);
@@ -163,7 +174,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.store(kApp, f.clock.now(), "[1]", sign("[1]"));
-        QVERIFY(!QCoro::waitFor(f.cache.loadCachedManifest()));
+        QVERIFY(!test::waitFor(f.cache.loadCachedManifest()));
         QVERIFY(f.box.values.contains(kEnvelopeKey));
     }
 
@@ -171,13 +182,13 @@ private Q_SLOTS:
     {
         Fixture f;
         f.box.failAll = true;
-        QVERIFY(!QCoro::waitFor(f.cache.loadCachedManifest()));
-        QCoro::waitFor(f.cache.persistCachedManifest(manifestBody("1.9.0"), "s"));
+        QVERIFY(!test::waitFor(f.cache.loadCachedManifest()));
+        test::waitFor(f.cache.persistCachedManifest(manifestBody("1.9.0"), "s"));
         f.box.failAll = false;
         f.box.values.insert("cached_manifest", "x");
         f.box.failWrites = true;
         // Discarding fails: the legacy key stays for the next run to discard.
-        QVERIFY(!QCoro::waitFor(f.cache.loadCachedManifest()));
+        QVERIFY(!test::waitFor(f.cache.loadCachedManifest()));
         QVERIFY(f.box.values.contains("cached_manifest"));
     }
 
@@ -186,11 +197,13 @@ private Q_SLOTS:
         Fixture f;
         f.box.values.insert("cached_manifest_at", "x");
         const QString body = manifestBody("1.9.0");
-        QCoro::waitFor(f.cache.persistCachedManifest(body, sign(body)));
-        QCOMPARE(f.box.writeLog, QStringList({"put cached_manifest_envelope", "delete cached_manifest",
-                                              "delete cached_manifest_at", "delete cached_manifest_sig"}));
-        QCOMPARE(QCoro::waitFor(f.cache.loadCachedManifest())->currentPlatformEntry()->version(), QStringLiteral("1.9.0"));
-        QCoro::waitFor(f.cache.persistCachedManifest(std::nullopt, std::nullopt));
+        test::waitFor(f.cache.persistCachedManifest(body, sign(body)));
+        QCOMPARE(f.box.writeLog,
+            QStringList({ "put cached_manifest_envelope", "delete cached_manifest", "delete cached_manifest_at",
+                "delete cached_manifest_sig" }));
+        QCOMPARE(
+            test::waitFor(f.cache.loadCachedManifest())->currentPlatformEntry()->version(), QStringLiteral("1.9.0"));
+        test::waitFor(f.cache.persistCachedManifest(std::nullopt, std::nullopt));
         QCOMPARE(f.box.writeLog.size(), 4);
     }
 
@@ -199,9 +212,9 @@ private Q_SLOTS:
         Fixture f;
         CoachManifestCache writer(f.box, f.clock, kKey, QString());
         const QString body = manifestBody("1.9.0");
-        QCoro::waitFor(writer.persistCachedManifest(body, sign(body)));
-        QVERIFY(QCoro::waitFor(writer.loadCachedManifest()));
-        QVERIFY(!QCoro::waitFor(f.cache.loadCachedManifest()));
+        test::waitFor(writer.persistCachedManifest(body, sign(body)));
+        QVERIFY(test::waitFor(writer.loadCachedManifest()));
+        QVERIFY(!test::waitFor(f.cache.loadCachedManifest()));
     }
 
     void olderManifestDoesNotEvictNewer_data()
@@ -223,7 +236,7 @@ private Q_SLOTS:
         const QString body = manifestBody("1.9.0");
         f.store(kApp, f.clock.now().addSecs(-60), body, sign(body));
         const QVariant before = f.box.values.value(kEnvelopeKey);
-        QCoro::waitFor(f.cache.persistCachedManifest(next, sign(next)));
+        test::waitFor(f.cache.persistCachedManifest(next, sign(next)));
         QCOMPARE(f.box.values.value(kEnvelopeKey) != before, replaces);
     }
 };

@@ -8,6 +8,7 @@
 #include "core/services/coach_update/coach_version.h"
 #include "support/fake_key_value_box.h"
 #include "support/manual_clock.h"
+#include "support/wait_for.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +54,7 @@ CorpusAnswer answerOf(const Json &item)
             }
         }
         if (!joined)
-            answer.response.headers.append({name, value});
+            answer.response.headers.append({ name, value });
     }
     QByteArray body = QByteArray::fromBase64(QByteArray::fromStdString(jsonAt(item, "body_base64").get<std::string>()));
     if (const qint64 pad = asInt(jsonAt(item, "pad_before_last_byte")).value_or(0); pad > 0)
@@ -72,7 +73,7 @@ class TestManifestTamperCorpus : public QObject
 private Q_SLOTS:
     void corpusIsComplete()
     {
-        const QStringList files = QDir(corpusDir()).entryList({"0*.json"}, QDir::Files, QDir::Name);
+        const QStringList files = QDir(corpusDir()).entryList({ "0*.json" }, QDir::Files, QDir::Name);
         QVERIFY2(files.size() >= 60, qPrintable(QString::number(files.size())));
     }
 
@@ -82,11 +83,12 @@ private Q_SLOTS:
         const Json baseline = readJsonFile(corpusDir() + "/baseline.json");
         ManifestHttpResponse response;
         response.status = 200;
-        response.headers = {{"Content-Type", "application/json"},
-                            {"x-coach-manifest-signature", QByteArray::fromStdString(baseline["signature"].get<std::string>())}};
+        response.headers = { { "Content-Type", "application/json" },
+            { "x-coach-manifest-signature", QByteArray::fromStdString(baseline["signature"].get<std::string>()) } };
         response.body = QByteArray::fromBase64(QByteArray::fromStdString(baseline["body_base64"].get<std::string>()));
-        const auto outcome = evaluateManifestResponse(response, QByteArray::fromStdString(baseline["key"].get<std::string>()),
-                                                      QUrl("http://127.0.0.1/coach/manifest.json"));
+        const auto outcome
+            = evaluateManifestResponse(response, QByteArray::fromStdString(baseline["key"].get<std::string>()),
+                QUrl("http://127.0.0.1/coach/manifest.json"));
         QVERIFY(outcome.fetched);
         QCOMPARE(outcome.fetched->manifest.currentPlatformEntry()->version(), QStringLiteral("1.9.0"));
     }
@@ -94,7 +96,7 @@ private Q_SLOTS:
     void noTamperedAnswerIsAccepted_data()
     {
         QTest::addColumn<QString>("file");
-        for (const QString &name : QDir(corpusDir()).entryList({"0*.json"}, QDir::Files, QDir::Name))
+        for (const QString &name : QDir(corpusDir()).entryList({ "0*.json" }, QDir::Files, QDir::Name))
             QTest::addRow("%s", qPrintable(name)) << corpusDir() + u'/' + name;
     }
     void noTamperedAnswerIsAccepted()
@@ -110,15 +112,16 @@ private Q_SLOTS:
         test::FakeKeyValueBox box;
         test::ManualClock clock;
         CoachManifestCache cache(box, clock, key, app);
-        QCoro::waitFor(cache.persistCachedManifest(baselineBody, toQString(baseline["signature"].get<std::string>())));
+        test::waitFor(cache.persistCachedManifest(baselineBody, toQString(baseline["signature"].get<std::string>())));
         const QVariant cachedBefore = box.values.value(QString::fromLatin1(CoachManifestCache::kEnvelopeKey));
-        QVERIFY(QCoro::waitFor(cache.loadCachedManifest()));
+        QVERIFY(test::waitFor(cache.loadCachedManifest()));
 
         clock.advance(std::chrono::minutes(5));
         const CorpusAnswer answer = answerOf(readJsonFile(file));
-        const auto outcome = evaluateManifestResponse(answer.response, key, QUrl("http://127.0.0.1/coach/manifest.json"));
+        const auto outcome
+            = evaluateManifestResponse(answer.response, key, QUrl("http://127.0.0.1/coach/manifest.json"));
         if (outcome.fetched) {
-            QCoro::waitFor(cache.persistCachedManifest(outcome.fetched->body, outcome.fetched->signature));
+            test::waitFor(cache.persistCachedManifest(outcome.fetched->body, outcome.fetched->signature));
             // Authentic but not actionable: no release to stage over 1.9.0 for this app.
             const auto entry = installablePlatformEntry(outcome.fetched->manifest);
             const bool stages = entry && entry->hasValidVersion() && entry->isEligibleForApp(app)
@@ -129,7 +132,7 @@ private Q_SLOTS:
             QVERIFY(!outcome.fetched);
         }
         QCOMPARE(box.values.value(QString::fromLatin1(CoachManifestCache::kEnvelopeKey)), cachedBefore);
-        const auto reloaded = QCoro::waitFor(cache.loadCachedManifest());
+        const auto reloaded = test::waitFor(cache.loadCachedManifest());
         QVERIFY(reloaded);
         QCOMPARE(reloaded->currentPlatformEntry()->version(), QStringLiteral("1.9.0"));
     }

@@ -20,11 +20,7 @@ namespace {
 class FieldReader
 {
 public:
-    FieldReader(const Json &object, QString *error)
-        : m_object(object)
-        , m_error(error)
-    {
-    }
+    FieldReader(const Json &object, QString *error) : m_object(object), m_error(error) { }
 
     bool failed() const { return m_failed; }
 

@@ -14,7 +14,12 @@ namespace quorvalis {
 
 namespace {
 
-constexpr std::array kLegacyKeys{"cached_manifest", "cached_manifest_at", "cached_manifest_sig"};
+constexpr std::array kLegacyKeys { "cached_manifest", "cached_manifest_at", "cached_manifest_sig" };
+
+QString envelopeKey()
+{
+    return QString::fromLatin1(CoachManifestCache::kEnvelopeKey);
+}
 
 QString errorText(const std::exception &e)
 {
@@ -47,18 +52,17 @@ bool mayReplace(const std::optional<CoachManifest> &stored, const std::optional<
 
 } // namespace
 
-CoachManifestCache::CoachManifestCache(KeyValueBox &box, Clock &clock, QByteArray signingKey, QString appVersion,
-                                       DeliveryReporter *reporter)
+CoachManifestCache::CoachManifestCache(
+    KeyValueBox &box, Clock &clock, QByteArray signingKey, QString appVersion, DeliveryReporter *reporter)
     : m_box(box)
     , m_clock(clock)
     , m_signingKey(std::move(signingKey))
     , m_appVersion(std::move(appVersion))
     , m_reporter(reporter)
-{
-}
+{ }
 
-QString CoachManifestCache::encodeCacheEnvelope(const QString &appVersion, const QDateTime &writtenAt,
-                                                const QString &body, const std::optional<QString> &signature)
+QString CoachManifestCache::encodeCacheEnvelope(
+    const QString &appVersion, const QDateTime &writtenAt, const QString &body, const std::optional<QString> &signature)
 {
     Json envelope = Json::object();
     envelope["v"] = 1;
@@ -88,15 +92,14 @@ std::optional<CoachCacheEnvelope> CoachManifestCache::decodeCacheEnvelope(const 
     QDateTime when = QDateTime::fromString(*at, Qt::ISODateWithMs);
     if (!when.isValid())
         return std::nullopt;
-    CoachCacheEnvelope envelope{*app, when, *body, std::nullopt};
+    CoachCacheEnvelope envelope { *app, when, *body, std::nullopt };
     if (sig.is_string())
         envelope.sig = toQString(sig.get<std::string>());
     return envelope;
 }
 
-std::optional<QString> CoachManifestCache::cacheDiscardReason(const QString &currentApp, bool legacyPresent,
-                                                              bool signatureRequired,
-                                                              const std::optional<QVariant> &stored)
+std::optional<QString> CoachManifestCache::cacheDiscardReason(
+    const QString &currentApp, bool legacyPresent, bool signatureRequired, const std::optional<QVariant> &stored)
 {
     if (stored) {
         const auto envelope = decodeCacheEnvelope(*stored);
@@ -116,7 +119,7 @@ std::optional<QString> CoachManifestCache::cacheDiscardReason(const QString &cur
 std::optional<CoachManifest> CoachManifestCache::usableStoredManifest() const
 {
     try {
-        const auto stored = m_box.get(QString::fromLatin1(kEnvelopeKey));
+        const auto stored = m_box.get(envelopeKey());
         if (!stored || cacheDiscardReason(m_appVersion, false, true, stored))
             return std::nullopt;
         const auto envelope = decodeCacheEnvelope(*stored);
@@ -138,10 +141,10 @@ QCoro::Task<> CoachManifestCache::persistCachedManifest(std::optional<QString> b
                 << "[CoachUpdater] manifest not cached: it offers no newer installable release than the cached one";
             co_return;
         }
-        co_await m_box.put(QString::fromLatin1(kEnvelopeKey),
-                           encodeCacheEnvelope(m_appVersion, m_clock.now(), *body, signature));
-        for (const char *key : kLegacyKeys)
-            co_await m_box.remove(QString::fromLatin1(key));
+        const QString envelope = encodeCacheEnvelope(m_appVersion, m_clock.now(), *body, signature);
+        const QString key = envelopeKey();
+        co_await m_box.put(key, envelope);
+        co_await removeLegacyKeys();
     } catch (const std::exception &e) {
         qCDebug(lcCoachCache).noquote() << "[CoachUpdater] manifest cache write failed (non-fatal):" << errorText(e);
     }
@@ -150,7 +153,7 @@ QCoro::Task<> CoachManifestCache::persistCachedManifest(std::optional<QString> b
 QCoro::Task<std::optional<CoachManifest>> CoachManifestCache::loadCachedManifest()
 {
     try {
-        const auto stored = m_box.get(QString::fromLatin1(kEnvelopeKey));
+        const auto stored = m_box.get(envelopeKey());
         bool legacyPresent = false;
         for (const char *key : kLegacyKeys)
             legacyPresent = legacyPresent || m_box.contains(QString::fromLatin1(key));
@@ -158,10 +161,11 @@ QCoro::Task<std::optional<CoachManifest>> CoachManifestCache::loadCachedManifest
             co_return std::nullopt;
 
         if (const auto reason = cacheDiscardReason(m_appVersion, legacyPresent, true, stored)) {
-            qCDebug(lcCoachCache).noquote() << QStringLiteral("[CoachUpdater] discarding cached manifest (%1)").arg(*reason);
+            qCDebug(lcCoachCache).noquote()
+                << QStringLiteral("[CoachUpdater] discarding cached manifest (%1)").arg(*reason);
             if (m_reporter)
                 m_reporter->addBreadcrumb(QStringLiteral("cached manifest discarded"), QStringLiteral("coach_updater"),
-                                          ReportLevel::info, {{QStringLiteral("reason"), *reason}});
+                    ReportLevel::info, { { QStringLiteral("reason"), *reason } });
             co_await discardCachedManifest();
             co_return std::nullopt;
         }
@@ -173,10 +177,10 @@ QCoro::Task<std::optional<CoachManifest>> CoachManifestCache::loadCachedManifest
         if (!verifyCoachManifestHmac(m_signingKey, envelope->body, envelope->sig.value_or(QString()))) {
             qCDebug(lcCoachCache).noquote() << "[CoachUpdater] cached manifest signature mismatch — discarding cache";
             if (m_reporter)
-                m_reporter->captureMessage(QStringLiteral("Coach cached manifest signature mismatch"), ReportLevel::warning,
-                                           {QStringLiteral("coach_manifest"), QStringLiteral("cache_signature_mismatch")},
-                                           {{QStringLiteral("coach_updater"), QStringLiteral("cache_signature_mismatch")}},
-                                           {});
+                m_reporter->captureMessage(QStringLiteral("Coach cached manifest signature mismatch"),
+                    ReportLevel::warning,
+                    { QStringLiteral("coach_manifest"), QStringLiteral("cache_signature_mismatch") },
+                    { { QStringLiteral("coach_updater"), QStringLiteral("cache_signature_mismatch") } }, {});
             co_await discardCachedManifest();
             co_return std::nullopt;
         }
@@ -190,9 +194,10 @@ QCoro::Task<std::optional<CoachManifest>> CoachManifestCache::loadCachedManifest
         if (!manifest)
             throw std::runtime_error(error.toStdString());
         const auto &entry = manifest->currentPlatformEntry();
-        qCDebug(lcCoachCache).noquote() << QStringLiteral("[CoachUpdater] loaded cached manifest from %1 (available=%2)")
+        qCDebug(lcCoachCache).noquote() << QStringLiteral(
+            "[CoachUpdater] loaded cached manifest from %1 (available=%2)")
                                                .arg(envelope->at.toString(Qt::ISODateWithMs),
-                                                    entry ? entry->version() : QStringLiteral("null"));
+                                                   entry ? entry->version() : QStringLiteral("null"));
         co_return manifest;
     } catch (const std::exception &e) {
         qCDebug(lcCoachCache).noquote() << "[CoachUpdater] cached manifest load failed (non-fatal):" << errorText(e);
@@ -202,9 +207,17 @@ QCoro::Task<std::optional<CoachManifest>> CoachManifestCache::loadCachedManifest
 
 QCoro::Task<> CoachManifestCache::discardCachedManifest()
 {
-    co_await m_box.remove(QString::fromLatin1(kEnvelopeKey));
-    for (const char *key : kLegacyKeys)
-        co_await m_box.remove(QString::fromLatin1(key));
+    const QString key = envelopeKey();
+    co_await m_box.remove(key);
+    co_await removeLegacyKeys();
+}
+
+QCoro::Task<> CoachManifestCache::removeLegacyKeys()
+{
+    for (const char *legacy : kLegacyKeys) {
+        const QString key = QString::fromLatin1(legacy);
+        co_await m_box.remove(key);
+    }
 }
 
 } // namespace quorvalis

@@ -14,7 +14,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
-
 #include <qcorotask.h>
 
 #include <optional>
@@ -33,16 +32,16 @@ class CoachManifestCache
 {
 public:
     static constexpr auto kEnvelopeKey = "cached_manifest_envelope";
-    static constexpr std::chrono::seconds kMaxAge{86'400};
+    static constexpr std::chrono::seconds kMaxAge { 86'400 };
 
     CoachManifestCache(KeyValueBox &box, Clock &clock, QByteArray signingKey, QString appVersion,
-                       DeliveryReporter *reporter = nullptr);
+        DeliveryReporter *reporter = nullptr);
 
     static QString encodeCacheEnvelope(const QString &appVersion, const QDateTime &writtenAt, const QString &body,
-                                       const std::optional<QString> &signature);
+        const std::optional<QString> &signature);
     static std::optional<CoachCacheEnvelope> decodeCacheEnvelope(const QVariant &stored);
-    static std::optional<QString> cacheDiscardReason(const QString &currentApp, bool legacyPresent,
-                                                     bool signatureRequired, const std::optional<QVariant> &stored);
+    static std::optional<QString> cacheDiscardReason(
+        const QString &currentApp, bool legacyPresent, bool signatureRequired, const std::optional<QVariant> &stored);
 
     // After every verified fetch. A manifest that would move this platform's
     // release backwards without permission, or that offers no installable
@@ -56,6 +55,7 @@ public:
 
 private:
     std::optional<CoachManifest> usableStoredManifest() const;
+    QCoro::Task<> removeLegacyKeys();
 
     KeyValueBox &m_box;
     Clock &m_clock;

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QUrlQuery>
-
 #include <qcorosignal.h>
 
 Q_LOGGING_CATEGORY(lcCoachFetch, "quorvalis.coach.manifestfetch")
@@ -25,8 +24,8 @@ QString headerText(const std::optional<QByteArray> &value)
 }
 
 // The answer of one request, gathered with a cap on the body.
-QCoro::Task<std::optional<ManifestHttpResponse>> readWholeReply(QNetworkReply *reply, qint64 maxBodyBytes,
-                                                               QString *error)
+QCoro::Task<std::optional<ManifestHttpResponse>> readWholeReply(
+    QNetworkReply *reply, qint64 maxBodyBytes, QString *error)
 {
     QPointer<QNetworkReply> guard(reply);
     bool tooLarge = false;
@@ -52,7 +51,7 @@ QCoro::Task<std::optional<ManifestHttpResponse>> readWholeReply(QNetworkReply *r
     ManifestHttpResponse response;
     response.status = status.toInt();
     for (const auto &pair : reply->rawHeaderPairs())
-        response.headers.append({pair.first, pair.second});
+        response.headers.append({ pair.first, pair.second });
     response.body = reply->readAll();
     if (response.body.size() > maxBodyBytes) {
         *error = QStringLiteral("response body exceeds %1 bytes").arg(maxBodyBytes);
@@ -83,7 +82,7 @@ ReportLevel rejectionLevel(CoachManifestRejection rejection)
 
 QStringList rejectionFingerprint(CoachManifestRejection rejection)
 {
-    return {QStringLiteral("coach_manifest"), rejectionReason(rejection)};
+    return { QStringLiteral("coach_manifest"), rejectionReason(rejection) };
 }
 
 std::optional<QByteArray> ManifestHttpResponse::header(QByteArrayView name) const
@@ -142,8 +141,8 @@ std::optional<QString> decodeManifestBodyText(const QByteArray &body, const std:
     return text;
 }
 
-CoachManifestFetchOutcome evaluateManifestResponse(const ManifestHttpResponse &response, const QByteArray &key,
-                                                   const QUrl &uri)
+CoachManifestFetchOutcome evaluateManifestResponse(
+    const ManifestHttpResponse &response, const QByteArray &key, const QUrl &uri)
 {
     CoachManifestFetchOutcome outcome;
     if (response.status != 200) {
@@ -169,24 +168,26 @@ CoachManifestFetchOutcome evaluateManifestResponse(const ManifestHttpResponse &r
     const std::optional<QString> header = rawHeader ? std::optional(QString::fromLatin1(*rawHeader)) : std::nullopt;
     const bool verified = header && verifyCoachManifestHmac(key, *text, *header);
     if (const auto rejection = classifySignatureRejection(header, verified)) {
-        qCDebug(lcCoachFetch).noquote()
-            << QStringLiteral("[CoachUpdater] manifest HMAC verification FAILED (%1, key=configured) — rejecting fetch")
-                   .arg(rejectionReason(*rejection));
+        qCDebug(lcCoachFetch).noquote() << QStringLiteral(
+            "[CoachUpdater] manifest HMAC verification FAILED (%1, key=configured) — rejecting fetch")
+                                               .arg(rejectionReason(*rejection));
         const auto etag = response.header("etag");
         const auto age = response.header("age");
         const auto contentLength = response.header("content-length");
         // Header values are the server's text: bounded and filtered before they reach a report.
         outcome.rejection = rejection;
         outcome.tags = {
-            {QStringLiteral("http_status"), QString::number(response.status)},
-            {QStringLiteral("etag"), etag ? reportableServerText(headerText(etag)) : QStringLiteral("none")},
-            {QStringLiteral("age"), age ? reportableServerText(headerText(age)) : QStringLiteral("none")},
-            {QStringLiteral("content_length"), contentLength ? reportableServerText(headerText(contentLength))
-                                                             : QString::number(response.body.size())},
-            {QStringLiteral("body_sha256_prefix"),
-             QString::fromLatin1(QCryptographicHash::hash(response.body, QCryptographicHash::Sha256).toHex().left(12))},
-            {QStringLiteral("header_present"), header && !header->trimmed().isEmpty() ? QStringLiteral("true")
-                                                                                      : QStringLiteral("false")},
+            { QStringLiteral("http_status"), QString::number(response.status) },
+            { QStringLiteral("etag"), etag ? reportableServerText(headerText(etag)) : QStringLiteral("none") },
+            { QStringLiteral("age"), age ? reportableServerText(headerText(age)) : QStringLiteral("none") },
+            { QStringLiteral("content_length"),
+                contentLength ? reportableServerText(headerText(contentLength))
+                              : QString::number(response.body.size()) },
+            { QStringLiteral("body_sha256_prefix"),
+                QString::fromLatin1(
+                    QCryptographicHash::hash(response.body, QCryptographicHash::Sha256).toHex().left(12)) },
+            { QStringLiteral("header_present"),
+                header && !header->trimmed().isEmpty() ? QStringLiteral("true") : QStringLiteral("false") },
         };
         return outcome;
     }
@@ -204,7 +205,7 @@ CoachManifestFetchOutcome evaluateManifestResponse(const ManifestHttpResponse &r
         qCDebug(lcCoachFetch).noquote() << "[CoachUpdater] manifest fetch error:" << error;
         return outcome;
     }
-    outcome.fetched = VerifiedCoachManifest{*text, std::move(*manifest), header->trimmed().toLower()};
+    outcome.fetched = VerifiedCoachManifest { *text, std::move(*manifest), header->trimmed().toLower() };
     return outcome;
 }
 
@@ -228,14 +229,10 @@ QString formatLimit(std::chrono::milliseconds limit)
         .arg((ms % 1000) * 1000, 6, 10, QLatin1Char('0'));
 }
 
-CoachManifestFetcher::CoachManifestFetcher(QNetworkAccessManager &network, Clock &clock, QByteArray signingKey,
-                                           DeliveryReporter *reporter)
-    : m_network(network)
-    , m_clock(clock)
-    , m_signingKey(std::move(signingKey))
-    , m_reporter(reporter)
-{
-}
+CoachManifestFetcher::CoachManifestFetcher(
+    QNetworkAccessManager &network, Clock &clock, QByteArray signingKey, DeliveryReporter *reporter)
+    : m_network(network), m_clock(clock), m_signingKey(std::move(signingKey)), m_reporter(reporter)
+{ }
 
 QCoro::Task<CoachManifestFetchOutcome> CoachManifestFetcher::fetchManifestOnce(QUrl uri, HttpHeaders extraHeaders)
 {
@@ -250,17 +247,21 @@ QCoro::Task<CoachManifestFetchOutcome> CoachManifestFetcher::fetchManifestOnce(Q
 
     auto error = std::make_shared<QString>();
     auto read = [](QNetworkReply *r, std::shared_ptr<QString> e) -> QCoro::Task<std::optional<ManifestHttpResponse>> {
-        co_return co_await readWholeReply(r, kMaxBodyBytes, e.get());
+        auto whole = readWholeReply(r, kMaxBodyBytes, e.get());
+        co_return co_await whole;
     };
-    const auto finished = co_await withTimeout(read(reply, error), m_responseLimit, m_clock);
+    // Awaited tasks are named locals: GCC 12 may destroy temporaries of a co_await expression twice.
+    auto bounded = withTimeout(read(reply, error), m_responseLimit, m_clock);
+    const auto finished = co_await bounded;
     if (!finished) {
         reply->abort();
-        qCDebug(lcCoachFetch).noquote() << "[CoachUpdater] manifest fetch timed out after" << formatLimit(m_responseLimit);
-        co_return CoachManifestFetchOutcome{};
+        qCDebug(lcCoachFetch).noquote() << "[CoachUpdater] manifest fetch timed out after"
+                                        << formatLimit(m_responseLimit);
+        co_return CoachManifestFetchOutcome {};
     }
     if (!*finished) {
         qCDebug(lcCoachFetch).noquote() << "[CoachUpdater] manifest fetch error:" << *error;
-        co_return CoachManifestFetchOutcome{};
+        co_return CoachManifestFetchOutcome {};
     }
     co_return evaluateManifestResponse(**finished, m_signingKey, uri);
 }
@@ -268,34 +269,36 @@ QCoro::Task<CoachManifestFetchOutcome> CoachManifestFetcher::fetchManifestOnce(Q
 QCoro::Task<std::optional<VerifiedCoachManifest>> CoachManifestFetcher::fetchVerifiedManifest(QString url)
 {
     const QUrl uri(url);
-    CoachManifestFetchOutcome first = co_await fetchManifestOnce(uri);
+    auto firstTry = fetchManifestOnce(uri);
+    CoachManifestFetchOutcome first = co_await firstTry;
     if (!first.rejection)
         co_return std::move(first.fetched);
 
     if (m_reporter) {
-        QVariantMap data{{QStringLiteral("reason"), rejectionReason(*first.rejection)}};
+        QVariantMap data { { QStringLiteral("reason"), rejectionReason(*first.rejection) } };
         for (const auto &[tag, value] : first.tags)
             data.insert(tag, value);
         m_reporter->addBreadcrumb(QStringLiteral("manifest signature rejected; retrying cache-busted"),
-                                  QStringLiteral("coach_updater"), ReportLevel::info, data);
+            QStringLiteral("coach_updater"), ReportLevel::info, data);
     }
     const QUrl retryUri = cacheBustedUri(uri, m_clock.nowMsSinceEpoch());
     HttpHeaders noCache;
-    noCache.append({QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache")});
-    CoachManifestFetchOutcome retry = co_await fetchManifestOnce(retryUri, noCache);
+    noCache.append({ QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache") });
+    auto secondTry = fetchManifestOnce(retryUri, noCache);
+    CoachManifestFetchOutcome retry = co_await secondTry;
     if (retry.fetched)
         co_return std::move(retry.fetched);
 
     const CoachManifestFetchOutcome &chosen = retry.rejection ? retry : first;
     const CoachManifestRejection rejection = *chosen.rejection;
-    qCDebug(lcCoachFetch).noquote()
-        << QStringLiteral("[CoachUpdater] %1 after a cache-busted retry — rejecting fetch").arg(rejectionMessage(rejection));
+    qCDebug(lcCoachFetch).noquote() << QStringLiteral("[CoachUpdater] %1 after a cache-busted retry — rejecting fetch")
+                                           .arg(rejectionMessage(rejection));
     if (m_reporter) {
-        ReportTags tags{{QStringLiteral("coach_updater"), rejectionReason(rejection)}};
+        ReportTags tags { { QStringLiteral("coach_updater"), rejectionReason(rejection) } };
         tags.append(chosen.tags);
-        tags.append({QStringLiteral("retried"), QStringLiteral("true")});
-        m_reporter->captureMessage(rejectionMessage(rejection), rejectionLevel(rejection),
-                                   rejectionFingerprint(rejection), tags, {});
+        tags.append({ QStringLiteral("retried"), QStringLiteral("true") });
+        m_reporter->captureMessage(
+            rejectionMessage(rejection), rejectionLevel(rejection), rejectionFingerprint(rejection), tags, {});
     }
     co_return std::nullopt;
 }

@@ -14,7 +14,6 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
-
 #include <qcorotask.h>
 
 #include <chrono>
@@ -69,8 +68,8 @@ std::optional<CoachManifestRejection> classifySignatureRejection(const std::opti
 std::optional<QString> decodeManifestBodyText(const QByteArray &body, const std::optional<QByteArray> &contentType);
 
 // Everything after the response arrived: status, signature, then JSON.
-CoachManifestFetchOutcome evaluateManifestResponse(const ManifestHttpResponse &response, const QByteArray &key,
-                                                   const QUrl &uri);
+CoachManifestFetchOutcome evaluateManifestResponse(
+    const ManifestHttpResponse &response, const QByteArray &key, const QUrl &uri);
 
 // `uri` with its query kept and "cb" set to `epochMs`.
 QUrl cacheBustedUri(const QUrl &uri, qint64 epochMs);
@@ -78,12 +77,12 @@ QUrl cacheBustedUri(const QUrl &uri, qint64 epochMs);
 class CoachManifestFetcher
 {
 public:
-    static constexpr std::chrono::seconds kResponseLimit{15};
+    static constexpr std::chrono::seconds kResponseLimit { 15 };
     // A manifest is a few kilobytes; a larger body is refused unread.
     static constexpr qint64 kMaxBodyBytes = 1 << 20;
 
     CoachManifestFetcher(QNetworkAccessManager &network, Clock &clock, QByteArray signingKey = manifestSigningKey(),
-                         DeliveryReporter *reporter = nullptr);
+        DeliveryReporter *reporter = nullptr);
 
     QCoro::Task<CoachManifestFetchOutcome> fetchManifestOnce(QUrl uri, HttpHeaders extraHeaders = {});
     QCoro::Task<std::optional<VerifiedCoachManifest>> fetchVerifiedManifest(QString url);

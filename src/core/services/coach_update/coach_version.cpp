@@ -56,7 +56,7 @@ std::optional<CoachVersion> parseCoachVersion(const QString &text)
     const auto patch = decimalRun(match.captured(3));
     if (!major || !minor || !patch)
         return std::nullopt;
-    CoachVersion version{*major, *minor, *patch, 0};
+    CoachVersion version { *major, *minor, *patch, 0 };
     if (match.hasCaptured(4))
         version.build = decimalRun(match.captured(4)).value_or(0);
     return version;
@@ -64,10 +64,10 @@ std::optional<CoachVersion> parseCoachVersion(const QString &text)
 
 int compareCoachVersions(const QString &a, const QString &b)
 {
-    const CoachVersion left = parseCoachVersion(a).value_or(CoachVersion{});
-    const CoachVersion right = parseCoachVersion(b).value_or(CoachVersion{});
-    for (const auto &[x, y] : {std::pair{left.major, right.major}, std::pair{left.minor, right.minor},
-                               std::pair{left.patch, right.patch}, std::pair{left.build, right.build}}) {
+    const CoachVersion left = parseCoachVersion(a).value_or(CoachVersion {});
+    const CoachVersion right = parseCoachVersion(b).value_or(CoachVersion {});
+    for (const auto &[x, y] : { std::pair { left.major, right.major }, std::pair { left.minor, right.minor },
+             std::pair { left.patch, right.patch }, std::pair { left.build, right.build } }) {
         if (const int c = compareComponent(x, y); c != 0)
             return c;
     }

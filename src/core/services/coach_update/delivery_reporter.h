@@ -23,10 +23,12 @@ class DeliveryReporter
 public:
     virtual ~DeliveryReporter() = default;
 
-    virtual void addBreadcrumb(const QString &message, const QString &category, ReportLevel level,
-                               const QVariantMap &data) = 0;
+    virtual void addBreadcrumb(
+        const QString &message, const QString &category, ReportLevel level, const QVariantMap &data)
+        = 0;
     virtual void captureMessage(const QString &message, ReportLevel level, const QStringList &fingerprint,
-                                const ReportTags &tags, const QVariantMap &extras) = 0;
+        const ReportTags &tags, const QVariantMap &extras)
+        = 0;
 };
 
 // Server-supplied text bound for a report: passed through the process's

@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <QVariant>
-
 #include <qcorotask.h>
 
 #include <optional>

@@ -16,8 +16,7 @@ QByteArray manifestSigningKey()
 
 QString hmacSha256Hex(const QByteArray &key, const QByteArray &message)
 {
-    return QString::fromLatin1(
-        QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256).toHex());
 }
 
 bool verifyHmacSha256Hex(const QByteArray &key, const QByteArray &message, const QString &signature)
@@ -32,8 +31,8 @@ bool verifyHmacSha256Hex(const QByteArray &key, const QByteArray &message, const
     return accumulator == 0;
 }
 
-ManifestSignatureVerdict evaluateManifestSignature(const QByteArray &body, const std::optional<QString> &header,
-                                                   const QByteArray &key)
+ManifestSignatureVerdict evaluateManifestSignature(
+    const QByteArray &body, const std::optional<QString> &header, const QByteArray &key)
 {
     if (!header || header->trimmed().isEmpty())
         return ManifestSignatureVerdict::signatureMissing;

@@ -22,8 +22,8 @@ QByteArray manifestSigningKey();
 bool verifyHmacSha256Hex(const QByteArray &key, const QByteArray &message, const QString &signature);
 
 // Over the raw body bytes; never gives unsignedAllowed.
-ManifestSignatureVerdict evaluateManifestSignature(const QByteArray &body, const std::optional<QString> &header,
-                                                   const QByteArray &key = manifestSigningKey());
+ManifestSignatureVerdict evaluateManifestSignature(
+    const QByteArray &body, const std::optional<QString> &header, const QByteArray &key = manifestSigningKey());
 
 // The lowercase hex HMAC, for the publisher side of tests and tools.
 QString hmacSha256Hex(const QByteArray &key, const QByteArray &message);
