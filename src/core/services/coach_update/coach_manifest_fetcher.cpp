@@ -35,8 +35,10 @@ QCoro::Task<std::optional<ManifestHttpResponse>> readWholeReply(
             reply->abort();
         }
     });
+    // The signal pointer is a local: qCoro keeps a reference to it across the suspension.
+    auto finishedSignal = &QNetworkReply::finished;
     if (!reply->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
+        co_await qCoro(reply, finishedSignal);
     if (!guard)
         co_return std::nullopt;
     if (tooLarge) {
@@ -242,8 +244,6 @@ QCoro::Task<CoachManifestFetchOutcome> CoachManifestFetcher::fetchManifestOnce(Q
     for (const auto &[name, value] : extraHeaders)
         request.setRawHeader(name, value);
     QNetworkReply *reply = m_network.get(request);
-    // The reply outlives a timed-out wait until its runner has ended.
-    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 
     auto error = std::make_shared<QString>();
     auto read = [](QNetworkReply *r, std::shared_ptr<QString> e) -> QCoro::Task<std::optional<ManifestHttpResponse>> {
@@ -253,8 +253,12 @@ QCoro::Task<CoachManifestFetchOutcome> CoachManifestFetcher::fetchManifestOnce(Q
     // Awaited tasks are named locals: GCC 12 may destroy temporaries of a co_await expression twice.
     auto bounded = withTimeout(read(reply, error), m_responseLimit, m_clock);
     const auto finished = co_await bounded;
-    if (!finished) {
+    // Deleted only after the wait: QCoro resumes on a queued call, which a
+    // reply deleted on its own finished signal would never deliver.
+    if (!finished)
         reply->abort();
+    reply->deleteLater();
+    if (!finished) {
         qCDebug(lcCoachFetch).noquote() << "[CoachUpdater] manifest fetch timed out after"
                                         << formatLimit(m_responseLimit);
         co_return CoachManifestFetchOutcome {};
