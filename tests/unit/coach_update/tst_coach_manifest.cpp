@@ -1,6 +1,8 @@
 #include "core/services/coach_update/coach_manifest.h"
 #include "core/services/coach_update/coach_version.h"
+#include "core/services/coach_update/delivery_reporter.h"
 #include "core/services/coach_update/manifest_signature.h"
+#include "core/utils/logging.h"
 
 #include <QTest>
 
@@ -231,6 +233,19 @@ private Q_SLOTS:
         // The build's key is 64 lowercase hex characters used as ASCII bytes.
         QCOMPARE(manifestSigningKey().size(), 64);
         QVERIFY(QByteArray::fromHex(manifestSigningKey()).toHex() == manifestSigningKey());
+    }
+
+    void serverTextForReports()
+    {
+        logging::setLineFilter([](const QString &line) { return QString(line).replace("s3cr3t-token", "[REDACTED]"); });
+        const QString text = reportableServerText(
+            "denied for user 76561198000000001 key s3cr3t-token etag 9f86d081884c7d659a2feaa0c55ad015 id "
+            "123e4567-e89b-12d3-a456-426614174000 "
+            + QString(200, u'x'));
+        logging::setLineFilter({});
+        QVERIFY(text.startsWith("denied for user <id> key [REDACTED] etag <id> id <id> xxx"));
+        QCOMPARE(text.size(), 150);
+        QCOMPARE(reportableServerText("version 1.9.0 at 12:00"), QStringLiteral("version 1.9.0 at 12:00"));
     }
 };
 
