@@ -480,8 +480,15 @@ QCoro::Task<std::optional<QString>> sha256OfFile(QString path)
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
         QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!hash.addData(&file))
-            return std::nullopt;
+        QByteArray block(1024 * 1024, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = file.read(block.data(), block.size());
+            if (got < 0)
+                return std::nullopt;
+            if (got == 0)
+                break;
+            hash.addData(QByteArrayView(block.constData(), got));
+        }
         return QString::fromLatin1(hash.result().toHex());
     });
     co_return co_await hashing;
