@@ -7,6 +7,7 @@
 
 #include "core/services/coach/safe_zip_extractor.h"
 #include "core/services/coach_update/resumable_download.h"
+#include "support/wait_for.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -129,34 +130,25 @@ public:
         m_last = -1;
         m_timer.start();
     }
-    double longestMs() const { return double(m_longest) / 1e6; }
+    // The longest gap since the last call, for one phase of the run.
+    double phaseMs()
+    {
+        const double phase = double(m_longest - m_phaseBase) / 1e6;
+        m_overall = std::max(m_overall, m_longest);
+        m_longest = 0;
+        m_phaseBase = 0;
+        return std::max(0.0, phase);
+    }
+    double overallMs() const { return double(std::max(m_overall, m_longest)) / 1e6; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = -1;
     qint64 m_longest = 0;
+    qint64 m_phaseBase = 0;
+    qint64 m_overall = 0;
 };
-
-template<typename T>
-T runTask(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-    auto runner = [&](QCoro::Task<T> inner) -> QCoro::Task<> {
-        try {
-            value.emplace(co_await inner);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    auto running = runner(std::move(task));
-    while (!value && !error)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
 
 double rate(qint64 bytes, qint64 ms)
 {
@@ -202,16 +194,19 @@ int main(int argc, char **argv)
     const QString target = temp.filePath("client/coach_staging.enc");
     QElapsedTimer timer;
     timer.start();
-    const qint64 downloaded = runTask(downloader.downloadToFile(target, size, {}, url, true));
+    const qint64 downloaded = test::waitFor(downloader.downloadToFile(target, size, {}, url, true));
     const qint64 downloadMs = timer.elapsed();
+    const double downloadGap = gaps.phaseMs();
 
     timer.restart();
-    const auto digest = runTask(sha256OfFile(target));
+    const auto digest = test::waitFor(sha256OfFile(target));
     const qint64 hashMs = timer.elapsed();
+    const double hashGap = gaps.phaseMs();
 
     timer.restart();
-    const auto extracted = runTask(extractZipInIsolate(temp.filePath("client/staging"), target));
+    const auto extracted = test::waitFor(extractZipInIsolate(temp.filePath("client/staging"), target));
     const qint64 extractMs = timer.elapsed();
+    const double extractGap = gaps.phaseMs();
 
     QMetaObject::invokeMethod(
         server, [server] { delete server; }, Qt::BlockingQueuedConnection);
@@ -226,6 +221,7 @@ int main(int argc, char **argv)
         "sha-256:    %8.1f MB/s (%s)\n", rate(downloaded, hashMs), qPrintable(digest.value_or("failed").left(12)));
     std::printf("extraction: %8.1f MB/s of expanded bytes (%lld ms, executable %s)\n", rate(expanded, extractMs),
         extractMs, extracted.exePath ? "found" : "absent");
-    std::printf("longest UI-thread event-loop gap: %.1f ms\n", gaps.longestMs());
+    std::printf("longest UI-thread event-loop gap: %.1f ms (download %.1f, sha-256 %.1f, extraction %.1f)\n",
+        gaps.overallMs(), downloadGap, hashGap, extractGap);
     return 0;
 }

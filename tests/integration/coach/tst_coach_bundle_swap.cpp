@@ -378,6 +378,16 @@ private Q_SLOTS:
         QCOMPARE(readBundledCoachVersion(b.paths.current), std::optional<QString>("1.9.0+3"));
     }
 
+    void portInUse()
+    {
+        test::LoopbackHttpServer holder;
+        QVERIFY(holder.listen());
+        QVERIFY(isCoachPortInUse(holder.port()));
+        const quint16 port = holder.port();
+        holder.close();
+        QVERIFY(!isCoachPortInUse(port));
+    }
+
     void healthProbe()
     {
         test::LoopbackHttpServer server;

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTcpServer>
 #include <qcorosignal.h>
 
 Q_LOGGING_CATEGORY(lcSwap, "quorvalis.coach.swap")
@@ -256,6 +257,16 @@ std::optional<QString> readBundledCoachVersion(const QString &bundleDir)
     if (text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+bool isCoachPortInUse(quint16 port)
+{
+    // Listening is synchronous on loopback; there is nothing to wait for.
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress(QHostAddress::LocalHost), port))
+        return true;
+    probe.close();
+    return false;
 }
 
 QCoro::Task<bool> probeHealth(

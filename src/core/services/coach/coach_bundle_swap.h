@@ -59,6 +59,10 @@ std::optional<QByteArray> snapshotConfigJson(const QString &bundleDir);
 void restoreConfigJson(const QString &bundleDir, const std::optional<QByteArray> &bytes);
 std::optional<QString> readBundledCoachVersion(const QString &bundleDir);
 
+// Whether something holds `port` on 127.0.0.1 (the coach's HTTP port): a
+// listen that fails counts as taken.
+bool isCoachPortInUse(quint16 port);
+
 // Asks `url` about once a second until it answers 200 or 360 s have passed.
 // `headers` carry what the coach client adds for loopback hosts (its token).
 QCoro::Task<bool> probeHealth(QUrl url, QNetworkAccessManager &network, Clock &clock = Clock::system(),

@@ -274,40 +274,38 @@ ZipExtractResult runZipExtractJob(const QString &archivePath, const QString &can
 
 QCoro::Task<ZipExtractResult> extractZipInIsolate(QString stagingDir, QString archivePath, ZipExtractLimits limits)
 {
-    bool ok = true;
-    WorkerOutcome outcome = ZipExtractResult {};
-    if (QFileInfo::exists(stagingDir) && !QDir(stagingDir).removeRecursively()) {
-        ok = false;
-        outcome = ZipExtractError(QStringLiteral("cannot delete the old staging folder %1").arg(stagingDir));
-    }
-    if (ok) {
-        const QString canonical = canonicalStagingDir(stagingDir);
-        // Named, not a temporary of the co_await expression (GCC 12 may destroy those twice).
-        QFuture<WorkerOutcome> worker = QtConcurrent::run([archivePath, canonical, limits]() -> WorkerOutcome {
-            QThread *thread = QThread::currentThread();
-            const QString previousName = thread->objectName();
-            thread->setObjectName(QString::fromLatin1(kWorkerName));
-            WorkerOutcome result = ZipExtractResult {};
-            try {
-                result = runZipExtractJob(archivePath, canonical, QString::fromLatin1(kCoachExecutableName), limits);
-            } catch (const ZipSlipException &e) {
-                result = e;
-            } catch (const ZipLimitException &e) {
-                result = e;
-            } catch (const ZipExtractError &e) {
-                result = e;
-            } catch (const std::exception &e) {
-                result = ZipExtractError(QString::fromUtf8(e.what()));
-            }
-            thread->setObjectName(previousName);
-            return result;
-        });
-        outcome = co_await worker;
-    }
-    removeQuietly(archivePath);
+    // Everything that touches the disk runs on the worker, the deletions of a
+    // leftover folder and of the consumed archive included: unlinking a
+    // 200 MB file alone can hold a thread for tens of milliseconds.
+    QFuture<WorkerOutcome> worker = QtConcurrent::run([stagingDir, archivePath, limits]() -> WorkerOutcome {
+        QThread *thread = QThread::currentThread();
+        const QString previousName = thread->objectName();
+        thread->setObjectName(QString::fromLatin1(kWorkerName));
+        WorkerOutcome result = ZipExtractResult {};
+        try {
+            if (QFileInfo::exists(stagingDir) && !QDir(stagingDir).removeRecursively())
+                throw ZipExtractError(QStringLiteral("cannot delete the old staging folder %1").arg(stagingDir));
+            const QString canonical = canonicalStagingDir(stagingDir);
+            result = runZipExtractJob(archivePath, canonical, QString::fromLatin1(kCoachExecutableName), limits);
+        } catch (const ZipSlipException &e) {
+            result = e;
+        } catch (const ZipLimitException &e) {
+            result = e;
+        } catch (const ZipExtractError &e) {
+            result = e;
+        } catch (const std::exception &e) {
+            result = ZipExtractError(QString::fromUtf8(e.what()));
+        }
+        removeQuietly(archivePath);
+        if (!std::holds_alternative<ZipExtractResult>(result))
+            QDir(stagingDir).removeRecursively();
+        thread->setObjectName(previousName);
+        return result;
+    });
+    // Named, not a temporary of the co_await expression (GCC 12 may destroy those twice).
+    const WorkerOutcome outcome = co_await worker;
     if (auto *result = std::get_if<ZipExtractResult>(&outcome))
         co_return *result;
-    QDir(stagingDir).removeRecursively();
     if (auto *slip = std::get_if<ZipSlipException>(&outcome))
         throw *slip;
     if (auto *limit = std::get_if<ZipLimitException>(&outcome))
