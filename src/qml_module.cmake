@@ -32,8 +32,20 @@ qt_add_qml_module(quorvalis_ui
     QML_FILES ${QUORVALIS_QML_FILES}
     SOURCES ${QUORVALIS_QML_SOURCES}
     RESOURCES ${QUORVALIS_QML_RESOURCES}
-    NO_PLUGIN_OPTIONAL)
+    NO_PLUGIN_OPTIONAL
+    DEPENDENCIES QtQuick)
 target_link_libraries(quorvalis_ui PUBLIC
     quorvalis_presentation Qt6::Quick Qt6::QuickControls2 Qt6::QuickTemplates2 Qt6::Svg)
 target_include_directories(quorvalis_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+# The generated type registrations include each QML-facing header by its bare
+# name, so their folders must be on the include path.
+set(_qml_header_dirs)
+foreach(_source IN LISTS QUORVALIS_QML_SOURCES)
+    if(_source MATCHES "\\.h$")
+        get_filename_component(_dir "${_source}" DIRECTORY)
+        list(APPEND _qml_header_dirs "${_dir}")
+    endif()
+endforeach()
+list(REMOVE_DUPLICATES _qml_header_dirs)
+target_include_directories(quorvalis_ui PRIVATE ${_qml_header_dirs})
 quorvalis_warnings(quorvalis_ui)

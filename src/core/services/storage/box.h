@@ -1,0 +1,116 @@
+#pragma once
+
+// One box: a persistent map from text keys to BoxValues, kept as an
+// append-only log of frames (the latest frame of a key wins) with the whole
+// content in memory. Reads never touch the disk; every write is appended to
+// the log before it returns, so a completed write survives a crash of the
+// process. Boxes are made and owned by a BoxStore.
+
+#include "core/services/storage/box_codec.h"
+#include "core/services/storage/box_value.h"
+#include "native/file_lock.h"
+
+#include <QFile>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+
+namespace quorvalis {
+
+struct BoxEvent
+{
+    QString key;
+    // Null for a delete.
+    BoxValue value;
+    bool deleted = false;
+};
+
+class Box final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Compaction runs after a write once more than this many entries were
+    // replaced or deleted and they are more than this share of the live ones.
+    static constexpr int kCompactionDeletedEntries = 60;
+    static constexpr double kCompactionDeletedRatio = 0.15;
+
+    ~Box() override;
+
+    QString name() const { return m_name; }
+    QString logPath() const { return m_logPath; }
+
+    bool containsKey(const QString &key) const { return m_entries.contains(key); }
+    BoxValue get(const QString &key, const BoxValue &defaultValue = {}) const;
+    // Text keys in sorted order.
+    QStringList keys() const;
+    // Live entries (integer keys written by other writers included).
+    int length() const { return int(m_entries.size() + m_intEntries.size()); }
+    // Entries replaced or deleted since the last compaction.
+    int deletedEntryCount() const { return m_deletedEntries; }
+
+    // Every write is one append to the log (a compaction may follow it). It throws BoxException when a key
+    // or value cannot be written or the append fails; the box then holds what
+    // it held before.
+    void put(const QString &key, const BoxValue &value);
+    void putAll(const QList<std::pair<QString, BoxValue>> &entries);
+    // Keys that are not in the box are skipped; nothing is written when none is.
+    void remove(const QString &key);
+    void removeAll(const QStringList &keys);
+    void clear();
+    // Rewrites the log with the live frames only, when any entry was replaced
+    // or deleted since the last compaction.
+    void compact();
+
+    // Calls `handler` for every change of one of `keys` while `context` lives.
+    QMetaObject::Connection watch(
+        const QStringList &keys, QObject *context, std::function<void(const BoxEvent &)> handler);
+
+Q_SIGNALS:
+    void changed(const quorvalis::BoxEvent &event);
+
+private:
+    friend class BoxStore;
+
+    struct Entry
+    {
+        BoxValue value;
+        qint64 offset = 0;
+        quint32 length = 0;
+    };
+
+    struct Change
+    {
+        box_codec::FrameKey key;
+        std::optional<BoxValue> value;
+    };
+
+    Box(const QString &folder, const QString &name);
+    // Opens the files, reads the log and repairs a damaged tail.
+    void open();
+    void chooseLogFile();
+    void readLog();
+    void openHandles();
+    void closeHandles();
+    void write(const QList<Change> &changes);
+    void apply(const Change &change, qint64 offset, quint32 length);
+    void compactNow();
+    void maybeCompact();
+
+    QString m_name;
+    QString m_logPath;
+    QString m_compactPath;
+    QString m_lockPath;
+    native::FileLock m_lock;
+    QFile m_reader;
+    QFile m_writer;
+    qint64 m_writePosition = 0;
+    int m_deletedEntries = 0;
+    QHash<QString, Entry> m_entries;
+    QHash<quint32, Entry> m_intEntries;
+};
+
+} // namespace quorvalis

@@ -1,0 +1,105 @@
+#include "native/linux/proc_stat.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+
+namespace quorvalis::native::linux_detail {
+
+std::optional<ProcStat> parseProcStat(std::string_view line)
+{
+    const auto open = line.find('(');
+    const auto close = line.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
+        return std::nullopt;
+    }
+    ProcStat stat;
+    if (std::from_chars(line.data(), line.data() + open, stat.pid).ec != std::errc()) {
+        // A leading space is not accepted by from_chars; the kernel writes none.
+        return std::nullopt;
+    }
+    // Fields after the command, numbered from 3 (state) as in proc(5).
+    std::vector<std::string_view> fields;
+    std::size_t i = close + 1;
+    while (i < line.size() && fields.size() < 18) {
+        while (i < line.size() && line[i] == ' ') {
+            ++i;
+        }
+        const auto start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\n') {
+            ++i;
+        }
+        if (i > start) {
+            fields.push_back(line.substr(start, i - start));
+        }
+    }
+    if (fields.size() < 18) {
+        return std::nullopt;
+    }
+    auto number = [](std::string_view text, auto &out) {
+        return std::from_chars(text.data(), text.data() + text.size(), out).ec == std::errc();
+    };
+    stat.state = fields[0].empty() ? '?' : fields[0][0];
+    if (!number(fields[1], stat.parentPid) || !number(fields[2], stat.processGroup)
+        || !number(fields[17], stat.threads)) {
+        return std::nullopt;
+    }
+    return stat;
+}
+
+std::optional<std::string> readSmallFile(const std::string &path, std::size_t limit)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > limit) {
+            break;
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+std::optional<ProcStat> readProcStat(pid_t pid)
+{
+    const auto text = readSmallFile("/proc/" + std::to_string(pid) + "/stat");
+    if (!text) {
+        return std::nullopt;
+    }
+    return parseProcStat(*text);
+}
+
+std::vector<pid_t> listProcessIds()
+{
+    std::vector<pid_t> pids;
+    DIR *dir = ::opendir("/proc");
+    if (!dir) {
+        return pids;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        pid_t pid = 0;
+        const std::string_view name(entry->d_name);
+        if (std::from_chars(name.data(), name.data() + name.size(), pid).ptr == name.data() + name.size() && pid > 0) {
+            pids.push_back(pid);
+        }
+    }
+    ::closedir(dir);
+    return pids;
+}
+
+} // namespace quorvalis::native::linux_detail

@@ -1,0 +1,440 @@
+// Console-less runs, kill-on-close jobs and detached starts with real child
+// processes. Every process a test starts is ended by its id.
+#include "native/hidden_process.h"
+#include "native/kill_on_close_job.h"
+#include "native/relaunch.h"
+#include "native_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#if defined(_WIN32)
+#include "native/windows/kernel32_tables.h"
+
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace quorvalis::native {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ManualPollClock;
+using test::TempFolder;
+using test::TestProcess;
+
+std::string withoutCarriageReturns(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+void touch(const std::string &path)
+{
+    std::ofstream(path) << "go";
+}
+
+// Points the system temporary folder of both systems at folder.
+struct TemporaryFolderOverride
+{
+    explicit TemporaryFolderOverride(const std::string &folder)
+        : tmpdir("TMPDIR", folder), tmp("TMP", folder), temp("TEMP", folder)
+    { }
+    test::ScopedEnvironment tmpdir;
+    test::ScopedEnvironment tmp;
+    test::ScopedEnvironment temp;
+};
+
+TEST(HiddenRun, CapturesBothStreamsAndTheExitCode)
+{
+    const auto result = runHiddenWindows(test::testChildPath(), { "print", "to stdout", "to stderr" }, 20s);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->exitCode, 0);
+    EXPECT_EQ(result->stdoutText, "to stdout");
+    EXPECT_EQ(result->stderrText, "to stderr");
+    EXPECT_FALSE(result->timedOut);
+    EXPECT_FALSE(result->error.has_value());
+    EXPECT_EQ(result->toString(), "HiddenProcessResult(exitCode: 0, timedOut: false)");
+
+    const auto silent = runHiddenWindows(test::testChildPath(), { "print", "", "" }, 20s);
+    ASSERT_TRUE(silent.has_value());
+    EXPECT_EQ(silent->stdoutText, "");
+    EXPECT_EQ(silent->stderrText, "");
+}
+
+TEST(HiddenRun, ChildReceivesExactlyTheArgumentList)
+{
+    const std::vector<std::string> arguments { "plain", "two words", "", R"(quote " inside)", R"(C:\dir with space\)",
+        R"(a\"b)", R"(back\\slashes)" };
+    std::vector<std::string> command { "args" };
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const auto result = runProcessPreferHidden(test::testChildPath(), command, false, 20s);
+    std::string expected;
+    for (const auto &argument : arguments) {
+        expected += "[" + argument + "]\n";
+    }
+    EXPECT_EQ(withoutCarriageReturns(result.stdoutText), expected);
+}
+
+TEST(HiddenRun, ZeroTimeoutKillsTheWholeTreeAndDeletesItsFiles)
+{
+    TempFolder pids;
+    TempFolder temporary;
+    const std::string pidFile = pids.file("tree.pids");
+    std::vector<std::uint32_t> tree;
+    ManualPollClock clock;
+    // The first 50 ms tick waits (in real time) until the child has started
+    // its grandchild, so the kill meets the whole tree.
+    clock.onSleep = [&] {
+        if (tree.empty()) {
+            tree = test::waitForNumbers(pidFile, 2);
+        }
+    };
+    std::optional<HiddenProcessResult> result;
+    {
+        TemporaryFolderOverride override(temporary.path().string());
+        result
+            = runHiddenWindows(test::testChildPath(), { "tree", pidFile, "60000", "60000" }, 0ms, std::nullopt, clock);
+    }
+    ASSERT_EQ(tree.size(), 2u);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->timedOut);
+    EXPECT_EQ(result->exitCode, -1);
+    EXPECT_FALSE(result->error.has_value());
+    EXPECT_EQ(clock.elapsed().count() % 50, 0);
+    EXPECT_GE(clock.elapsed(), 50ms);
+    EXPECT_TRUE(test::waitUntilGone(tree[0])) << "child " << tree[0];
+    EXPECT_TRUE(test::waitUntilGone(tree[1])) << "grandchild " << tree[1];
+    EXPECT_TRUE(temporary.entries().empty());
+    for (const auto pid : tree) {
+        test::killProcessById(pid);
+    }
+}
+
+TEST(HiddenRun, GrandchildOutlivesANormalExit)
+{
+    TempFolder pids;
+    const std::string pidFile = pids.file("tree.pids");
+    const auto result = runHiddenWindows(test::testChildPath(), { "tree", pidFile, "100", "60000" }, 20s);
+    const auto tree = test::waitForNumbers(pidFile, 2);
+    ASSERT_EQ(tree.size(), 2u);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->exitCode, 0);
+    EXPECT_TRUE(test::isProcessAlive(tree[1]));
+    test::killProcessById(tree[1]);
+}
+
+TEST(HiddenRun, ExitCodeWithTheHighBitSetIsNegative)
+{
+#if defined(_WIN32)
+    const auto result = runHiddenWindows(test::testChildPath(), { "exit", "3221225477" }, 20s);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->exitCode, -1073741819);
+#else
+    GTEST_SKIP() << "exit statuses are 8 bits on Linux; a status of 2^31 or more cannot occur";
+#endif
+}
+
+TEST(HiddenRun, SignalledChildReportsShellStyleCode)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no signals";
+#else
+    const auto result = runHiddenWindows("/bin/sh", { "-c", "kill -TERM $$" }, 20s);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->exitCode, 128 + 15);
+#endif
+}
+
+TEST(PreferHidden, TimeoutThrowsWithTheHiddenRunMessage)
+{
+    const std::string child = test::testChildPath();
+    try {
+        runProcessPreferHidden(child, { "sleep", "60000" }, false, 200ms);
+        FAIL() << "no time-out";
+    } catch (const ProcessTimeoutException &timeout) {
+        EXPECT_EQ(std::string(timeout.what()), child + " timed out (hidden run)");
+        EXPECT_EQ(timeout.duration(), 200ms);
+    }
+}
+
+TEST(PreferHidden, MissingExecutableFailsBothWaysAndLogsOnce)
+{
+    std::vector<std::string> lines;
+    setHiddenProcessFailureSink([&](const std::string &line) { lines.push_back(line); });
+    TempFolder folder;
+    const std::string missing = folder.file("no-such-program.exe");
+    EXPECT_THROW(runProcessPreferHidden(missing, {}, false, 5s), ProcessException);
+    EXPECT_THROW(runProcessPreferHidden(missing, {}, false, 5s), ProcessException);
+    setHiddenProcessFailureSink({});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("[HiddenProcess] ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(" running " + missing), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("falling back to runProcessOrdinary, which may flash a console window"), std::string::npos)
+        << lines[0];
+}
+
+TEST(OrdinaryRun, TimeoutKillsTheProcessInsteadOfLeavingItRunning)
+{
+    TempFolder pids;
+    const std::string pidFile = pids.file("tree.pids");
+    EXPECT_THROW(runProcessOrdinary(test::testChildPath(), { "tree", pidFile, "60000", "60000" }, false, 1500ms),
+        ProcessTimeoutException);
+    const auto tree = test::waitForNumbers(pidFile, 2, 1s);
+    ASSERT_EQ(tree.size(), 2u);
+    EXPECT_TRUE(test::waitUntilGone(tree[0]));
+#if !defined(_WIN32)
+    // Its process group goes with it.
+    EXPECT_TRUE(test::waitUntilGone(tree[1]));
+#endif
+    test::killProcessById(tree[1]);
+}
+
+TEST(OrdinaryRun, ReturnsOutputAndRunsThroughTheShellWhenAsked)
+{
+    const auto result = runProcessOrdinary(test::testChildPath(), { "print", "a b", "c" }, true, 20s);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.stdoutText, "a b");
+    EXPECT_EQ(result.stderrText, "c");
+}
+
+TEST(KillOnCloseJob, CloseKillsChildAndGrandchild)
+{
+    TempFolder pids;
+    const std::string pidFile = pids.file("tree.pids");
+    TestProcess child(test::testChildPath(), { "tree", pidFile, "60000", "60000", "go" });
+    auto created = KillOnCloseJob::create();
+    ASSERT_TRUE(created.job.has_value()) << created.result.toString();
+    const JobResult assigned = created.job->assign(child.pid());
+    ASSERT_TRUE(assigned.ok) << assigned.toString();
+    EXPECT_EQ(assigned.toString(), "assigned");
+    touch(pidFile + ".go");
+    const auto tree = test::waitForNumbers(pidFile, 2);
+    ASSERT_EQ(tree.size(), 2u);
+
+    created.job->close();
+    EXPECT_TRUE(child.waitForExit(10s).has_value());
+    EXPECT_TRUE(test::waitUntilGone(tree[1]));
+    EXPECT_FALSE(created.job->isOpen());
+    test::killProcessById(tree[1]);
+}
+
+TEST(KillOnCloseJob, DestructorClosesAndTerminateKillsNow)
+{
+    TestProcess first(test::testChildPath(), { "sleep", "60000" });
+    TestProcess second(test::testChildPath(), { "sleep", "60000" });
+    {
+        auto created = KillOnCloseJob::create();
+        ASSERT_TRUE(created.job.has_value());
+        ASSERT_TRUE(created.job->assign(first.pid()).ok);
+        EXPECT_TRUE(created.job->terminate().ok);
+        EXPECT_TRUE(first.waitForExit(10s).has_value());
+        ASSERT_TRUE(created.job->assign(second.pid()).ok);
+    }
+    EXPECT_TRUE(second.waitForExit(10s).has_value());
+}
+
+TEST(KillOnCloseJob, ClosedJobRefusesAndClosingTwiceDoesNothing)
+{
+    auto created = KillOnCloseJob::create();
+    ASSERT_TRUE(created.job.has_value());
+    created.job->close();
+    created.job->close();
+    const JobResult terminated = created.job->terminate();
+    EXPECT_FALSE(terminated.ok);
+    EXPECT_EQ(terminated.failure, JobFailure::closed);
+    EXPECT_EQ(terminated.toString(), "job already closed");
+    EXPECT_EQ(created.job->assign(test::currentPid()).failure, JobFailure::closed);
+}
+
+TEST(KillOnCloseJob, ProcessThatExitedBeforeAssignment)
+{
+    TestProcess child(test::testChildPath(), { "exit", "0" });
+    ASSERT_TRUE(child.waitForExit(10s).has_value());
+    auto created = KillOnCloseJob::create();
+    ASSERT_TRUE(created.job.has_value());
+    const JobResult result = created.job->assign(child.pid());
+    EXPECT_EQ(result.failure, JobFailure::exitedBeforeAssignment) << result.toString();
+}
+
+TEST(KillOnCloseJob, ProcessThatCannotLeaveItsGroupOrJob)
+{
+#if defined(_WIN32)
+    TestProcess child(test::testChildPath(), { "sleep", "60000" });
+    auto outer = KillOnCloseJob::create();
+    auto inner = KillOnCloseJob::create();
+    ASSERT_TRUE(outer.job.has_value() && inner.job.has_value());
+    ASSERT_TRUE(outer.job->assign(child.pid()).ok);
+    const JobResult nested = inner.job->assign(child.pid());
+    if (nested.ok) {
+        GTEST_SKIP() << "this system nests jobs (Windows 8 and later, Wine 8), so a refused nesting cannot be shown";
+    }
+    EXPECT_EQ(nested.failure, JobFailure::cannotNest) << nested.toString();
+    EXPECT_EQ(nested.win32Error, 5);
+#else
+    // A child that shares this process's group after exec cannot be given a
+    // group of its own, and killing the shared one would kill the application.
+    // posix_spawn returns once the child has run exec.
+    TestProcess child(test::testChildPath(), { "sleep", "60000" }, false);
+    auto created = KillOnCloseJob::create();
+    ASSERT_TRUE(created.job.has_value());
+    const JobResult result = created.job->assign(child.pid());
+    EXPECT_EQ(result.failure, JobFailure::cannotNest) << result.toString();
+    created.job->close();
+    EXPECT_TRUE(test::isProcessAlive(child.pid()));
+#endif
+}
+
+TEST(KillOnCloseJob, DetachLetsItsProcessesLive)
+{
+    TestProcess child(test::testChildPath(), { "sleep", "60000" });
+    {
+        auto created = KillOnCloseJob::create();
+        ASSERT_TRUE(created.job.has_value());
+        ASSERT_TRUE(created.job->assign(child.pid()).ok);
+        created.job->detach();
+        EXPECT_FALSE(created.job->isOpen());
+        EXPECT_EQ(created.job->terminate().failure, JobFailure::closed);
+    }
+    EXPECT_FALSE(child.waitForExit(300ms).has_value());
+    EXPECT_TRUE(test::isProcessAlive(child.pid()));
+}
+
+TEST(JobResult, TextForms)
+{
+    EXPECT_EQ(toString(JobFailure::cannotNest), "JobFailure.cannotNest");
+    EXPECT_EQ(JobResult::fail(JobFailure::exception, std::nullopt, "boom").toString(), "unexpected error, boom");
+#if defined(_WIN32)
+    EXPECT_EQ(JobResult::fail(JobFailure::openProcessFailed, 5).toString(), "OpenProcess failed, win32 error 5");
+#else
+    EXPECT_EQ(JobResult::fail(JobFailure::openProcessFailed, 5).toString(), "OpenProcess failed, errno 5");
+#endif
+}
+
+TEST(DetachedStart, ChildSurvivesItsParent)
+{
+    TempFolder pids;
+    const std::string pidFile = pids.file("detach.pids");
+    TestProcess parent(test::testChildPath(), { "detach", pidFile });
+#if defined(_WIN32)
+    const auto numbers = test::waitForNumbers(pidFile, 2);
+    ASSERT_EQ(numbers.size(), 2u);
+    parent.kill();
+#else
+    // Killing the parent's whole process group through a job leaves the
+    // detached child alone: it runs in a session of its own.
+    auto created = KillOnCloseJob::create();
+    ASSERT_TRUE(created.job.has_value());
+    ASSERT_TRUE(created.job->assign(parent.pid()).ok);
+    const auto numbers = test::waitForNumbers(pidFile, 2);
+    ASSERT_EQ(numbers.size(), 2u);
+    EXPECT_NE(::getsid(static_cast<pid_t>(numbers[1])), ::getsid(static_cast<pid_t>(parent.pid())));
+    EXPECT_NE(::getpgid(static_cast<pid_t>(numbers[1])), static_cast<pid_t>(parent.pid()));
+    created.job->close();
+#endif
+    EXPECT_TRUE(parent.waitForExit(10s).has_value());
+    EXPECT_FALSE(test::waitUntilGone(numbers[1], 300ms));
+    EXPECT_TRUE(test::isProcessAlive(numbers[1]));
+    test::killProcessById(numbers[1]);
+    EXPECT_TRUE(test::waitUntilGone(numbers[1]));
+}
+
+TEST(DetachedStart, MissingExecutableThrows)
+{
+    TempFolder folder;
+    EXPECT_THROW(startDetachedHiddenWindows(folder.file("missing.exe"), {}), ProcessException);
+}
+
+#if defined(_WIN32)
+// A job handle that may not change the job's limits, so that lifting them
+// fails while the job itself stays usable.
+std::intptr_t handleWithoutSetAttributes(std::intptr_t job)
+{
+    HANDLE duplicate = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(job), GetCurrentProcess(), &duplicate,
+            JOB_OBJECT_QUERY | JOB_OBJECT_TERMINATE | JOB_OBJECT_ASSIGN_PROCESS, FALSE, 0)) {
+        return 0;
+    }
+    return reinterpret_cast<std::intptr_t>(duplicate);
+}
+
+TEST(KillOnCloseJob, FailedDetachKeepsTheJobUntilExitInsteadOfClosingOnDestruction)
+{
+    TestProcess survivor(test::testChildPath(), { "sleep", "60000" });
+    TestProcess victim(test::testChildPath(), { "sleep", "60000" });
+    {
+        auto original = KillOnCloseJob::create();
+        ASSERT_TRUE(original.job.has_value());
+        ASSERT_TRUE(original.job->assign(survivor.pid()).ok);
+        auto kept = KillOnCloseJob::adopt(handleWithoutSetAttributes(original.job->nativeHandle()));
+        ASSERT_TRUE(kept.has_value());
+        // The adopted handle is now the last one.
+        original.job->detach();
+        ASSERT_FALSE(original.job->isOpen());
+        kept->detach();
+        if (!kept->isOpen()) {
+            GTEST_SKIP() << "this system lifted the limit through a handle without JOB_OBJECT_SET_ATTRIBUTES";
+        }
+    }
+    // Destroying the job after its failed detach must not kill its process.
+    EXPECT_FALSE(survivor.waitForExit(300ms).has_value());
+
+    auto original = KillOnCloseJob::create();
+    ASSERT_TRUE(original.job.has_value());
+    ASSERT_TRUE(original.job->assign(victim.pid()).ok);
+    auto kept = KillOnCloseJob::adopt(handleWithoutSetAttributes(original.job->nativeHandle()));
+    ASSERT_TRUE(kept.has_value());
+    original.job->close();
+    EXPECT_FALSE(victim.waitForExit(200ms).has_value()) << "the adopted handle still holds the job";
+    kept->detach();
+    ASSERT_TRUE(kept->isOpen());
+    // An explicit close after the failed detach still kills.
+    kept->close();
+    EXPECT_TRUE(victim.waitForExit(10s).has_value());
+}
+
+TEST(DetachedStart, InsideAJobThatForbidsBreakawayTheChildJoinsThatJob)
+{
+    TempFolder pids;
+    const std::string pidFile = pids.file("detach.pids");
+    TestProcess inJob(test::testChildPath(), { "detach", pidFile, "go" });
+    auto created = KillOnCloseJob::create();
+    ASSERT_TRUE(created.job.has_value());
+    ASSERT_TRUE(created.job->assign(inJob.pid()).ok);
+    touch(pidFile + ".go");
+    const auto numbers = test::waitForNumbers(pidFile, 2);
+    ASSERT_EQ(numbers.size(), 2u);
+    EXPECT_TRUE(test::isProcessAlive(numbers[1]));
+    created.job->close();
+    EXPECT_TRUE(inJob.waitForExit(10s).has_value());
+    // The job allows no breakaway, so the second attempt put the sleeper in it.
+    EXPECT_TRUE(test::waitUntilGone(numbers[1]));
+    test::killProcessById(numbers[1]);
+}
+
+TEST(ProcessTimes, CpuTimeOfThisProcessIsReadable)
+{
+    using windows_detail::WinKernel32;
+    const WinKernel32 *kernel32 = WinKernel32::instance();
+    ASSERT_NE(kernel32, nullptr);
+    volatile double sink = 0;
+    for (int i = 0; i < 20'000'000; ++i) {
+        sink = sink + i * 0.5;
+    }
+    const auto own = windows_detail::readProcessTimes(*kernel32, kernel32->getCurrentProcess());
+    ASSERT_TRUE(own.has_value());
+    EXPECT_GT(own->count(), 0);
+    void *scratch = nativeAllocZeroed(32);
+    EXPECT_TRUE(windows_detail::readProcessTimes(*kernel32, kernel32->getCurrentProcess(), scratch).has_value());
+    EXPECT_EQ(windows_detail::readProcessTimes(*kernel32, nullptr, scratch), std::nullopt);
+    nativeFree(scratch);
+    EXPECT_NE(kernel32->k32GetProcessMemoryInfo, nullptr);
+}
+#endif
+
+} // namespace
+} // namespace quorvalis::native
