@@ -1,6 +1,6 @@
 #include "core/services/coach/calibration_cache.h"
 #include "core/services/coach/coach_calibration_service.h"
-#include "support/fake_key_value_box.h"
+#include "support/fake_coach_key_value_store.h"
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
@@ -278,7 +278,7 @@ private Q_SLOTS:
         QFETCH(QVariantMap, record);
         QFETCH(int, ageHours);
         QFETCH(bool, hit);
-        test::FakeKeyValueBox box;
+        test::FakeCoachKeyValueStore box;
         test::ManualClock clock;
         if (!record.contains("voice_reconciled"))
             record["stored_at_ms"] = clock.nowMsSinceEpoch() - qint64(ageHours) * 3'600'000;
@@ -295,7 +295,7 @@ private Q_SLOTS:
 
     void cacheStoreAndReconcile()
     {
-        test::FakeKeyValueBox box;
+        test::FakeCoachKeyValueStore box;
         test::ManualClock clock;
         CalibrationCache cache(box, clock);
         const auto cpu = CalibrationResult::fromReport(

@@ -1,7 +1,7 @@
 #include "core/services/coach_update/coach_manifest_cache.h"
 #include "core/services/coach_update/coach_manifest_fetcher.h"
 #include "core/services/coach_update/coach_version.h"
-#include "support/fake_key_value_box.h"
+#include "support/fake_coach_key_value_store.h"
 #include "support/loopback_http_server.h"
 #include "support/manual_clock.h"
 #include "support/recording_delivery_reporter.h"
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QNetworkAccessManager network;
         ManualClock clock;
         CoachManifestFetcher fetcher(network, clock, key);
-        FakeKeyValueBox box;
+        FakeCoachKeyValueStore box;
         CoachManifestCache cache(box, clock, key, app);
         test::waitFor(cache.persistCachedManifest(QString::fromUtf8(QByteArray::fromBase64(QByteArray::fromStdString(
                                                       baseline["body_base64"].get<std::string>()))),

@@ -1,6 +1,6 @@
 #include "core/services/coach_update/coach_manifest_cache.h"
 #include "core/services/coach_update/manifest_signature.h"
-#include "support/fake_key_value_box.h"
+#include "support/fake_coach_key_value_store.h"
 #include "support/manual_clock.h"
 #include "support/recording_delivery_reporter.h"
 #include "support/wait_for.h"
@@ -35,7 +35,7 @@ QString sign(const QString &body)
 
 struct Fixture
 {
-    test::FakeKeyValueBox box;
+    test::FakeCoachKeyValueStore box;
     test::ManualClock clock;
     test::RecordingDeliveryReporter reporter;
     CoachManifestCache cache { box, clock, kKey, kApp, &reporter };

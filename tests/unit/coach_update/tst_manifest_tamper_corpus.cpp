@@ -6,7 +6,7 @@
 #include "core/services/coach_update/coach_manifest_cache.h"
 #include "core/services/coach_update/coach_manifest_fetcher.h"
 #include "core/services/coach_update/coach_version.h"
-#include "support/fake_key_value_box.h"
+#include "support/fake_coach_key_value_store.h"
 #include "support/manual_clock.h"
 #include "support/wait_for.h"
 
@@ -109,7 +109,7 @@ private Q_SLOTS:
         const QString baselineBody = QString::fromUtf8(
             QByteArray::fromBase64(QByteArray::fromStdString(baseline["body_base64"].get<std::string>())));
 
-        test::FakeKeyValueBox box;
+        test::FakeCoachKeyValueStore box;
         test::ManualClock clock;
         CoachManifestCache cache(box, clock, key, app);
         test::waitFor(cache.persistCachedManifest(baselineBody, toQString(baseline["signature"].get<std::string>())));

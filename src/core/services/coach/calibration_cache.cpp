@@ -44,7 +44,7 @@ QVariant orNull(const std::optional<QString> &value)
 
 } // namespace
 
-CalibrationCache::CalibrationCache(KeyValueBox &box, Clock &clock) : m_box(box), m_clock(clock)
+CalibrationCache::CalibrationCache(CoachKeyValueStore &box, Clock &clock) : m_box(box), m_clock(clock)
 { }
 
 std::optional<QVariantMap> CalibrationCache::storedRecord() const

@@ -4,7 +4,7 @@
 // so the probe runs once per pair. One map record in the "coach_updater" box.
 
 #include "core/services/coach/calibration_result.h"
-#include "core/services/coach_update/key_value_box.h"
+#include "core/services/coach_update/coach_key_value_store.h"
 #include "core/utils/clock.h"
 
 #include <qcorotask.h>
@@ -19,7 +19,7 @@ public:
     static constexpr auto kRecordKey = "calibration_last_result_v1";
     static constexpr std::chrono::hours kUnknownMaxAge { 24 };
 
-    CalibrationCache(KeyValueBox &box, Clock &clock);
+    CalibrationCache(CoachKeyValueStore &box, Clock &clock);
 
     std::optional<CalibrationResult> lookup(const QString &appVersion, const QString &coachVersion) const;
     QCoro::Task<> store(CalibrationResult result, QString appVersion, QString coachVersion);
@@ -28,7 +28,7 @@ public:
 private:
     std::optional<QVariantMap> storedRecord() const;
 
-    KeyValueBox &m_box;
+    CoachKeyValueStore &m_box;
     Clock &m_clock;
 };
 

@@ -53,7 +53,7 @@ bool mayReplace(const std::optional<CoachManifest> &stored, const std::optional<
 } // namespace
 
 CoachManifestCache::CoachManifestCache(
-    KeyValueBox &box, Clock &clock, QByteArray signingKey, QString appVersion, DeliveryReporter *reporter)
+    CoachKeyValueStore &box, Clock &clock, QByteArray signingKey, QString appVersion, DeliveryReporter *reporter)
     : m_box(box)
     , m_clock(clock)
     , m_signingKey(std::move(signingKey))

@@ -6,9 +6,9 @@
 // that are unsigned, from another application version, older than 24 hours
 // or in the older storage layout.
 
+#include "core/services/coach_update/coach_key_value_store.h"
 #include "core/services/coach_update/coach_manifest.h"
 #include "core/services/coach_update/delivery_reporter.h"
-#include "core/services/coach_update/key_value_box.h"
 #include "core/utils/clock.h"
 
 #include <QDateTime>
@@ -34,7 +34,7 @@ public:
     static constexpr auto kEnvelopeKey = "cached_manifest_envelope";
     static constexpr std::chrono::seconds kMaxAge { 86'400 };
 
-    CoachManifestCache(KeyValueBox &box, Clock &clock, QByteArray signingKey, QString appVersion,
+    CoachManifestCache(CoachKeyValueStore &box, Clock &clock, QByteArray signingKey, QString appVersion,
         DeliveryReporter *reporter = nullptr);
 
     static QString encodeCacheEnvelope(const QString &appVersion, const QDateTime &writtenAt, const QString &body,
@@ -57,7 +57,7 @@ private:
     std::optional<CoachManifest> usableStoredManifest() const;
     QCoro::Task<> removeLegacyKeys();
 
-    KeyValueBox &m_box;
+    CoachKeyValueStore &m_box;
     Clock &m_clock;
     QByteArray m_signingKey;
     QString m_appVersion;

@@ -236,7 +236,8 @@ CoachManifestFetcher::CoachManifestFetcher(
     : m_network(network), m_clock(clock), m_signingKey(std::move(signingKey)), m_reporter(reporter)
 { }
 
-QCoro::Task<CoachManifestFetchOutcome> CoachManifestFetcher::fetchManifestOnce(QUrl uri, HttpHeaders extraHeaders)
+QCoro::Task<CoachManifestFetchOutcome> CoachManifestFetcher::fetchManifestOnce(
+    QUrl uri, ManifestRequestHeaders extraHeaders)
 {
     QNetworkRequest request(uri);
     // The signature covers the bytes as served; no transparent decompression.
@@ -286,7 +287,7 @@ QCoro::Task<std::optional<VerifiedCoachManifest>> CoachManifestFetcher::fetchVer
             QStringLiteral("coach_updater"), ReportLevel::info, data);
     }
     const QUrl retryUri = cacheBustedUri(uri, m_clock.nowMsSinceEpoch());
-    HttpHeaders noCache;
+    ManifestRequestHeaders noCache;
     noCache.append({ QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache") });
     auto secondTry = fetchManifestOnce(retryUri, noCache);
     CoachManifestFetchOutcome retry = co_await secondTry;

@@ -44,13 +44,13 @@ struct CoachManifestFetchOutcome
     ReportTags tags;
 };
 
-using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+using ManifestRequestHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 // A whole response as the fetch saw it.
 struct ManifestHttpResponse
 {
     int status = 0;
-    HttpHeaders headers;
+    ManifestRequestHeaders headers;
     QByteArray body;
 
     // Names compared in lower case.
@@ -84,7 +84,7 @@ public:
     CoachManifestFetcher(QNetworkAccessManager &network, Clock &clock, QByteArray signingKey = manifestSigningKey(),
         DeliveryReporter *reporter = nullptr);
 
-    QCoro::Task<CoachManifestFetchOutcome> fetchManifestOnce(QUrl uri, HttpHeaders extraHeaders = {});
+    QCoro::Task<CoachManifestFetchOutcome> fetchManifestOnce(QUrl uri, ManifestRequestHeaders extraHeaders = {});
     QCoro::Task<std::optional<VerifiedCoachManifest>> fetchVerifiedManifest(QString url);
 
     void setResponseLimit(std::chrono::milliseconds limit) { m_responseLimit = limit; }

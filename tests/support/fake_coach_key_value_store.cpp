@@ -1,10 +1,10 @@
-#include "fake_key_value_box.h"
+#include "fake_coach_key_value_store.h"
 
 #include <stdexcept>
 
 namespace quorvalis::test {
 
-std::optional<QVariant> FakeKeyValueBox::get(const QString &key) const
+std::optional<QVariant> FakeCoachKeyValueStore::get(const QString &key) const
 {
     if (failAll)
         throw std::runtime_error("box not open");
@@ -14,14 +14,14 @@ std::optional<QVariant> FakeKeyValueBox::get(const QString &key) const
     return *it;
 }
 
-bool FakeKeyValueBox::contains(const QString &key) const
+bool FakeCoachKeyValueStore::contains(const QString &key) const
 {
     if (failAll)
         throw std::runtime_error("box not open");
     return values.contains(key);
 }
 
-QCoro::Task<> FakeKeyValueBox::put(const QString &key, const QVariant &value)
+QCoro::Task<> FakeCoachKeyValueStore::put(const QString &key, const QVariant &value)
 {
     if (failAll || failWrites)
         throw std::runtime_error("write refused");
@@ -30,7 +30,7 @@ QCoro::Task<> FakeKeyValueBox::put(const QString &key, const QVariant &value)
     co_return;
 }
 
-QCoro::Task<> FakeKeyValueBox::remove(const QString &key)
+QCoro::Task<> FakeCoachKeyValueStore::remove(const QString &key)
 {
     if (failAll || failWrites)
         throw std::runtime_error("delete refused");

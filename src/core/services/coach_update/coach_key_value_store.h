@@ -13,10 +13,10 @@
 
 namespace quorvalis {
 
-class KeyValueBox
+class CoachKeyValueStore
 {
 public:
-    virtual ~KeyValueBox() = default;
+    virtual ~CoachKeyValueStore() = default;
 
     virtual std::optional<QVariant> get(const QString &key) const = 0;
     virtual bool contains(const QString &key) const = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/coach_update/key_value_box.h"
+#include "core/services/coach_update/coach_key_value_store.h"
 
 #include <QHash>
 #include <QStringList>
@@ -9,7 +9,7 @@ namespace quorvalis::test {
 
 // An in-memory box. `failAll` makes every access throw, as a box that is not
 // open yet does; `failWrites` makes puts and deletes throw.
-class FakeKeyValueBox final : public KeyValueBox
+class FakeCoachKeyValueStore final : public CoachKeyValueStore
 {
 public:
     std::optional<QVariant> get(const QString &key) const override;
