@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
@@ -491,11 +492,25 @@ private Q_SLOTS:
         QCOMPARE(problems,
             QStringList(
                 { "binary suspiciously small (1023 bytes)", "binary does not exist at " + temp.filePath("none.exe") }));
-        QVERIFY(hasEnoughFreeSpace(temp.filePath("x"), 1));
-        QVERIFY(!hasEnoughFreeSpace(temp.filePath("x"), 10, [](const QString &) { return qint64(9); }));
-        QVERIFY(hasEnoughFreeSpace(temp.filePath("x"), 10, [](const QString &) { return std::optional<qint64>(); }));
-        QVERIFY(hasEnoughFreeSpace(temp.filePath("x"), 10,
-            [](const QString &) -> std::optional<qint64> { throw std::runtime_error("query failed"); }));
+        using Free = std::optional<qint64>;
+        auto ask = [&](qint64 required, FreeSpaceQuery query, DriveFreeQuery drive = {}) {
+            return test::waitFor(hasEnoughFreeSpace(temp.filePath("x"), required, query, drive));
+        };
+        QVERIFY(test::waitFor(hasEnoughFreeSpace(temp.filePath("x"), 1)));
+        QVERIFY(!test::waitFor(hasEnoughFreeSpace(temp.filePath("x"), qint64(1) << 62)));
+        QVERIFY(!ask(10, [](const QString &) { return Free(9); }));
+        QVERIFY(ask(10, [](const QString &) { return Free(10); }));
+        // The volume cannot be asked: the drive query decides, and its failure lets the download proceed.
+        QString asked;
+        const auto unknown = [](const QString &) { return Free(); };
+        QVERIFY(!ask(1, unknown, [&](const QString &drive) {
+            asked = drive;
+            return QStringLiteral("not a number");
+        }));
+        QCOMPARE(asked, QDir::toNativeSeparators(temp.path()).split(QDir::separator()).value(0).remove(u':'));
+        QVERIFY(ask(100, unknown, [](const QString &) { return QStringLiteral(" 100\r\n"); }));
+        QVERIFY(ask(100, unknown, [](const QString &) -> QString { throw std::runtime_error("no powershell"); }));
+        QVERIFY(ask(10, [](const QString &) -> Free { throw std::runtime_error("query failed"); }));
         temp.write("h.bin", "abc");
         QCOMPARE(test::waitFor(sha256OfFile(temp.filePath("h.bin"))),
             std::optional<QString>("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));

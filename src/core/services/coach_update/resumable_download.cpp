@@ -1,6 +1,8 @@
 #include "core/services/coach_update/resumable_download.h"
 
 #include "core/utils/with_timeout.h"
+#include "native/hidden_process.h"
+#include "native/system_queries.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -441,22 +443,36 @@ QCoro::Task<std::optional<qint64>> ResumableDownloader::attempt(QString filePath
         QStringLiteral("incomplete download: %1 of %2 bytes for %3").arg(length).arg(toMeet).arg(url), url);
 }
 
-bool hasEnoughFreeSpace(const QString &path, qint64 required, const FreeSpaceQuery &query)
+QCoro::Task<bool> hasEnoughFreeSpace(QString path, qint64 required, FreeSpaceQuery query, DriveFreeQuery driveQuery)
 {
-    try {
-        const QString folder = QFileInfo(path).absolutePath();
-        std::optional<qint64> free;
-        if (query) {
-            free = query(folder);
-        } else {
-            const QStorageInfo storage(folder);
-            if (storage.isValid() && storage.isReady())
-                free = storage.bytesAvailable();
-        }
-        return !free || *free >= required;
-    } catch (...) {
-        return true;
+    if (!query) {
+        query = [](const QString &folder) -> std::optional<qint64> {
+            const auto free = native::freeDiskBytes(QFile::encodeName(folder).toStdString());
+            return free ? std::optional(qint64(std::min<std::uint64_t>(*free, std::uint64_t(LLONG_MAX))))
+                        : std::nullopt;
+        };
     }
+    if (!driveQuery) {
+        driveQuery = [](const QString &drive) {
+            const native::ProcessResult result = native::runProcessPreferHidden("powershell",
+                { "-NoProfile", "-Command", QStringLiteral("(Get-PSDrive %1).Free").arg(drive).toStdString() });
+            return QString::fromStdString(result.stdoutText);
+        };
+    }
+    QFuture<bool> asking = QtConcurrent::run([path, required, query, driveQuery] {
+        try {
+            const QString folder = QFileInfo(path).absolutePath();
+            if (const auto free = query(folder))
+                return *free >= required;
+            const QString drive = QDir::toNativeSeparators(folder).split(QDir::separator()).value(0).remove(u':');
+            bool ok = false;
+            const qint64 free = driveQuery(drive).trimmed().toLongLong(&ok);
+            return (ok ? free : 0) >= required;
+        } catch (...) {
+            return true;
+        }
+    });
+    co_return co_await asking;
 }
 
 bool smokeCheckBinary(const QString &path, const std::function<void(const QString &)> &onProblem)

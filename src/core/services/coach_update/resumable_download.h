@@ -116,11 +116,18 @@ private:
     DownloadLimits m_limits;
 };
 
+// Bytes free to the caller on the volume of a folder; none when unknown.
 using FreeSpaceQuery = std::function<std::optional<qint64>(const QString &folder)>;
+// The standard output of the PowerShell drive query for a drive letter;
+// throws when the query cannot run.
+using DriveFreeQuery = std::function<QString(const QString &drive)>;
 
-// True when the volume of `path`'s folder has `required` bytes free; true too
-// when the free space cannot be told (the download then proceeds).
-bool hasEnoughFreeSpace(const QString &path, qint64 required, const FreeSpaceQuery &query = {});
+// True when the volume of `path`'s folder has `required` bytes free. When the
+// volume cannot be asked, PowerShell is asked about the drive (an unparsable
+// answer counts as 0); when that fails too, true (the download proceeds).
+// Runs its blocking queries on a worker.
+QCoro::Task<bool> hasEnoughFreeSpace(
+    QString path, qint64 required, FreeSpaceQuery query = {}, DriveFreeQuery driveQuery = {});
 
 // The unpacked coach executable exists and is larger than 1023 bytes.
 bool smokeCheckBinary(const QString &path, const std::function<void(const QString &)> &onProblem);
