@@ -1,5 +1,6 @@
 // The start-up sequence and composition root.
 
+#include "core/services/secret_redactor.h"
 #include "core/services/storage/storage_lock_exception.h"
 #include "core/services/storage/storage_service.h"
 #include "core/theme/font_registry.h"
@@ -66,6 +67,8 @@ QCoro::Task<> start(quorvalis::StorageService &storage, QQmlApplicationEngine &e
 int main(int argc, char *argv[])
 {
     quorvalis::logging::install();
+    // Every line passes the redactor before any sink sees it.
+    quorvalis::SecretRedactor::installAsLogFilter();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quorvalis"));
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvalis"));

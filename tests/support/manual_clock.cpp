@@ -9,7 +9,7 @@ namespace quorvalis::test {
 class ManualClockTimer final : public ClockTimer
 {
 public:
-    explicit ManualClockTimer(ManualClock *clock) : m_clock(clock) {}
+    explicit ManualClockTimer(ManualClock *clock) : m_clock(clock) { }
     ~ManualClockTimer() override
     {
         if (m_clock)
@@ -37,14 +37,15 @@ public:
     std::chrono::milliseconds interval() const override { return m_interval; }
 
     ManualClock *m_clock;
-    std::chrono::milliseconds m_interval{0};
-    std::chrono::milliseconds m_due{0};
+    std::chrono::milliseconds m_interval { 0 };
+    std::chrono::milliseconds m_due { 0 };
     quint64 m_sequence = 0;
     bool m_active = false;
     bool m_singleShot = false;
 };
 
-ManualClock::ManualClock(QDateTime start) : m_wall(std::move(start)) {}
+ManualClock::ManualClock(QDateTime start) : m_wall(std::move(start))
+{ }
 
 ManualClock::~ManualClock()
 {
@@ -127,8 +128,8 @@ std::optional<std::chrono::milliseconds> ManualClock::nextDueIn() const
 {
     if (m_timers.isEmpty())
         return std::nullopt;
-    auto next = std::min_element(m_timers.begin(), m_timers.end(),
-                                 [](auto *a, auto *b) { return a->m_due < b->m_due; });
+    auto next
+        = std::min_element(m_timers.begin(), m_timers.end(), [](auto *a, auto *b) { return a->m_due < b->m_due; });
     return (*next)->m_due - m_monotonic;
 }
 

@@ -44,8 +44,8 @@ private:
     void unschedule(ManualClockTimer *timer);
 
     QDateTime m_wall;
-    std::chrono::milliseconds m_monotonic{1'000'000};
-    std::chrono::milliseconds m_boot{1'000'000};
+    std::chrono::milliseconds m_monotonic { 1'000'000 };
+    std::chrono::milliseconds m_boot { 1'000'000 };
     QList<ManualClockTimer *> m_timers;
     quint64 m_sequence = 0;
 };

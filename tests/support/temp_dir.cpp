@@ -7,7 +7,8 @@
 
 namespace quorvalis::test {
 
-TempDir::TempDir() : m_dir(QDir::tempPath() + QStringLiteral("/quorvalis-test-XXXXXX")) {}
+TempDir::TempDir() : m_dir(QDir::tempPath() + QStringLiteral("/quorvalis-test-XXXXXX"))
+{ }
 
 QString TempDir::write(const QString &name, const QByteArray &bytes) const
 {

@@ -4,7 +4,6 @@
 
 #include <QPointer>
 #include <QTest>
-
 #include <qcorotask.h>
 
 using namespace std::chrono_literals;
@@ -94,7 +93,7 @@ private Q_SLOTS:
         const QDateTime start = clock.now();
 
         clock.advance(250ms);
-        QCOMPARE(fired, (QStringList{"early", "tieA", "tieB"}));
+        QCOMPARE(fired, (QStringList { "early", "tieA", "tieB" }));
         QCOMPARE(start.msecsTo(wallAtEarly), 100);
         clock.advance(50ms);
         QCOMPARE(fired.last(), QStringLiteral("late"));

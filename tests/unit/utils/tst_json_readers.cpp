@@ -28,9 +28,11 @@ private Q_SLOTS:
         QTest::addRow("true") << Json(true) << std::optional(true) << ni << nd;
         QTest::addRow("int 2") << Json(2) << std::optional(true) << std::optional<qint64>(2) << std::optional(2.0);
         QTest::addRow("int 0") << Json(0) << std::optional(false) << std::optional<qint64>(0) << std::optional(0.0);
-        QTest::addRow("real 0.0") << Json(0.0) << std::optional(false) << std::optional<qint64>(0) << std::optional(0.0);
+        QTest::addRow("real 0.0") << Json(0.0) << std::optional(false) << std::optional<qint64>(0)
+                                  << std::optional(0.0);
         QTest::addRow("real 4.9") << Json(4.9) << std::optional(true) << std::optional<qint64>(4) << std::optional(4.9);
-        QTest::addRow("real -2.9") << Json(-2.9) << std::optional(true) << std::optional<qint64>(-2) << std::optional(-2.9);
+        QTest::addRow("real -2.9") << Json(-2.9) << std::optional(true) << std::optional<qint64>(-2)
+                                   << std::optional(-2.9);
         QTest::addRow("text ' Yes '") << Json(" Yes ") << std::optional(true) << ni << nd;
         QTest::addRow("text off") << Json("off") << nb << ni << nd;
         QTest::addRow("text no") << Json("NO") << std::optional(false) << ni << nd;
@@ -45,8 +47,8 @@ private Q_SLOTS:
         QTest::addRow("text blanks") << Json("   ") << nb << ni << nd;
         QTest::addRow("text overflow") << Json("99999999999999999999") << nb << ni << std::optional(1e20);
         QTest::addRow("text unicode") << Json("\u00e9t\u00e9") << nb << ni << nd;
-        QTest::addRow("list") << Json::array({1}) << nb << ni << nd;
-        QTest::addRow("object") << Json::object({{"a", 1}}) << nb << ni << nd;
+        QTest::addRow("list") << Json::array({ 1 }) << nb << ni << nd;
+        QTest::addRow("object") << Json::object({ { "a", 1 } }) << nb << ni << nd;
         QTest::addRow("big id") << Json(std::int64_t(76561198000000001)) << std::optional(true)
                                 << std::optional<qint64>(76561198000000001) << std::optional(76561198000000001.0);
         QTest::addRow("real beyond int64") << Json(1e300) << std::optional(true) << ni << std::optional(1e300);
@@ -71,7 +73,7 @@ private Q_SLOTS:
         QVERIFY(!quorvalis::parseJson(QByteArray("{not json")).has_value());
         // Key order and number kinds survive a round trip.
         QCOMPARE(quorvalis::toCompactJson(doc), QByteArray(R"({"b":50,"a":50.0,"id":76561198000000001})"));
-        QCOMPARE(quorvalis::toPrettyJson(Json::object({{"k", 1}})), QByteArray("{\n  \"k\": 1\n}"));
+        QCOMPARE(quorvalis::toPrettyJson(Json::object({ { "k", 1 } })), QByteArray("{\n  \"k\": 1\n}"));
     }
 };
 

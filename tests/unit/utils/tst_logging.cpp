@@ -20,14 +20,13 @@ private Q_SLOTS:
     {
         QStringList seen;
         const auto id = quorvalis::logging::addSink([&](QtMsgType, const QString &line) { seen << line; });
-        quorvalis::logging::setLineFilter([](const QString &line) {
-            return QString(line).replace(QStringLiteral("s3cr3t"), QStringLiteral("***"));
-        });
+        quorvalis::logging::setLineFilter(
+            [](const QString &line) { return QString(line).replace(QStringLiteral("s3cr3t"), QStringLiteral("***")); });
 
         qCWarning(lcLoggingTest).noquote() << "[Backend] token s3cr3t refused";
         qCInfo(lcLoggingTest).noquote() << "[main] started";
 
-        QCOMPARE(seen, (QStringList{"[Backend] token *** refused", "[main] started"}));
+        QCOMPARE(seen, (QStringList { "[Backend] token *** refused", "[main] started" }));
         QCOMPARE(quorvalis::logging::filtered(QStringLiteral("a s3cr3t")), QStringLiteral("a ***"));
 
         quorvalis::logging::removeSink(id);

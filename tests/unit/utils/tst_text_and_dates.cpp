@@ -20,7 +20,7 @@ private Q_SLOTS:
         QCOMPARE(DateFormatter::formatUnixDate(t), QStringLiteral("5 Mar 2024"));
         QCOMPARE(DateFormatter::formatUnixToDayMonthNameYear(t), QStringLiteral("5 Mar 2024"));
         QCOMPARE(DateFormatter::formatUnixTime(QDateTime(QDate(2024, 7, 1), QTime(13, 0), Qt::UTC).toSecsSinceEpoch()),
-                 QStringLiteral("09:00 AM")); // EDT in summer
+            QStringLiteral("09:00 AM")); // EDT in summer
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, DateFormatter::formatUnixDate(100'000'001LL * 86'400));
     }
 
@@ -28,14 +28,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("minutes and seconds") << "12:34" << "12m 34s";
-        QTest::addRow("seconds only") << "0:05" << "5s";
-        QTest::addRow("minutes only") << "3:00" << "3m";
-        QTest::addRow("zero") << "0:00" << "0s";
-        QTest::addRow("extra piece ignored") << "1:02:03" << "1m 2s";
-        QTest::addRow("no colon") << "abc" << "abc";
-        QTest::addRow("not a number") << "x:10" << "x:10";
-        QTest::addRow("empty") << "" << "";
+        QTest::addRow("minutes and seconds") << "12:34"
+                                             << "12m 34s";
+        QTest::addRow("seconds only") << "0:05"
+                                      << "5s";
+        QTest::addRow("minutes only") << "3:00"
+                                      << "3m";
+        QTest::addRow("zero") << "0:00"
+                              << "0s";
+        QTest::addRow("extra piece ignored") << "1:02:03"
+                                             << "1m 2s";
+        QTest::addRow("no colon") << "abc"
+                                  << "abc";
+        QTest::addRow("not a number") << "x:10"
+                                      << "x:10";
+        QTest::addRow("empty") << ""
+                               << "";
     }
     void durations()
     {
@@ -60,7 +68,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("usable");
         const QString base = QStringLiteral("https://storage.example/lesson.html?X-Goog-Algorithm=GOOG4&");
         // "now" below is 2026-01-15 12:00:00 UTC; signed at 11:00 for 3900 s -> expires 12:05:00.
-        QTest::addRow("exactly now plus margin") << base + "X-Goog-Date=20260115T110000Z&X-Goog-Expires=3900" << true << false;
+        QTest::addRow("exactly now plus margin")
+            << base + "X-Goog-Date=20260115T110000Z&X-Goog-Expires=3900" << true << false;
         QTest::addRow("one second more") << base + "X-Goog-Date=20260115T110000Z&X-Goog-Expires=3901" << true << true;
         QTest::addRow("expired") << base + "X-Goog-Date=20260114T110000Z&X-Goog-Expires=60" << true << false;
         QTest::addRow("expires zero") << base + "X-Goog-Date=20260115T110000Z&X-Goog-Expires=0" << false << true;
@@ -85,14 +94,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("acronym and sentence start")
-            << "Improve your gpm_efficiency. kill_participation is low"
-            << "Improve your GPM efficiency. Kill participation is low";
-        QTest::addRow("mid sentence lower-cased") << "Raise your hero_damage now" << "Raise your hero damage now";
-        QTest::addRow("after colon") << "Focus: last_hits_at_10" << "Focus: Last hits @10";
-        QTest::addRow("generic rule in text") << "More tower_damage_20_40 please" << "More tower damage 20–40 min please";
-        QTest::addRow("no underscore") << "Play safer" << "Play safer";
-        QTest::addRow("upper case not an identifier") << "Use GPM_X wisely" << "Use GPM_X wisely";
+        QTest::addRow("acronym and sentence start") << "Improve your gpm_efficiency. kill_participation is low"
+                                                    << "Improve your GPM efficiency. Kill participation is low";
+        QTest::addRow("mid sentence lower-cased") << "Raise your hero_damage now"
+                                                  << "Raise your hero damage now";
+        QTest::addRow("after colon") << "Focus: last_hits_at_10"
+                                     << "Focus: Last hits @10";
+        QTest::addRow("generic rule in text") << "More tower_damage_20_40 please"
+                                              << "More tower damage 20–40 min please";
+        QTest::addRow("no underscore") << "Play safer"
+                                       << "Play safer";
+        QTest::addRow("upper case not an identifier") << "Use GPM_X wisely"
+                                                      << "Use GPM_X wisely";
     }
     void humaniser()
     {
@@ -105,15 +118,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("range") << "tower_damage_20_40" << "Tower damage 20–40 min";
-        QTest::addRow("score dropped") << "avg_gpm_score" << "Avg GPM";
-        QTest::addRow("acronym alone") << "kda" << "KDA";
-        QTest::addRow("score alone") << "score" << "Score";
-        QTest::addRow("blanks and case") << "  Net_Gold__Lead_ " << "Net gold lead";
-        QTest::addRow("range with underscores") << "wards__5_10" << "Wards 5–10 min";
-        QTest::addRow("range only") << "10_20" << "10–20 min";
-        QTest::addRow("table wins over the rule") << "last_hits_at_10" << "Last hits @10";
-        QTest::addRow("empty") << "   " << "";
+        QTest::addRow("range") << "tower_damage_20_40"
+                               << "Tower damage 20–40 min";
+        QTest::addRow("score dropped") << "avg_gpm_score"
+                                       << "Avg GPM";
+        QTest::addRow("acronym alone") << "kda"
+                                       << "KDA";
+        QTest::addRow("score alone") << "score"
+                                     << "Score";
+        QTest::addRow("blanks and case") << "  Net_Gold__Lead_ "
+                                         << "Net gold lead";
+        QTest::addRow("range with underscores") << "wards__5_10"
+                                                << "Wards 5–10 min";
+        QTest::addRow("range only") << "10_20"
+                                    << "10–20 min";
+        QTest::addRow("table wins over the rule") << "last_hits_at_10"
+                                                  << "Last hits @10";
+        QTest::addRow("empty") << "   "
+                               << "";
     }
     void identifiers()
     {

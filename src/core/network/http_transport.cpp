@@ -1,0 +1,306 @@
+#include "core/network/http_transport.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThreadStorage>
+#include <qcoronetworkreply.h>
+
+namespace quorvalis {
+
+namespace {
+
+constexpr int kMaxRedirects = 5;
+
+enum class AbortReason { none, connectTimeout, sendTimeout, receiveTimeout, cancelled };
+
+// The three timers of one attempt. Timers are stopped and released with
+// deleteLater: a timer may fire, abort the reply and so resume the awaiting
+// coroutine from inside its own timeout signal.
+class AttemptTimers
+{
+public:
+    AttemptTimers(Clock &clock, QNetworkReply *reply, const HttpRequest &request)
+        : m_reply(reply)
+        , m_connect(make(clock, AbortReason::connectTimeout))
+        , m_send(make(clock, AbortReason::sendTimeout))
+        , m_receive(make(clock, AbortReason::receiveTimeout))
+        , m_connectLimit(request.connectTimeout)
+        , m_sendLimit(request.sendTimeout)
+        , m_receiveLimit(request.receiveTimeout)
+    {
+        arm(m_connect, m_connectLimit);
+    }
+    ~AttemptTimers()
+    {
+        for (ClockTimer *timer : { m_connect, m_send, m_receive }) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    }
+    AttemptTimers(const AttemptTimers &) = delete;
+    AttemptTimers &operator=(const AttemptTimers &) = delete;
+
+    AbortReason reason() const { return m_reason; }
+
+    // The connection carries bytes: the connect limit is met; the body now
+    // has its send limit.
+    void onUploading()
+    {
+        if (m_connected)
+            return;
+        m_connected = true;
+        m_connect->stop();
+        arm(m_send, m_sendLimit);
+    }
+    // The request is out: from now on the server must answer within the
+    // receive limit, and keep answering (a stalled body trips it too).
+    void onReceiving()
+    {
+        m_connected = true;
+        m_connect->stop();
+        m_send->stop();
+        arm(m_receive, m_receiveLimit);
+    }
+
+private:
+    ClockTimer *make(Clock &clock, AbortReason reason)
+    {
+        ClockTimer *timer = clock.createTimer().release();
+        timer->setSingleShot(true);
+        QObject::connect(timer, &ClockTimer::timeout, m_reply, [this, reason] {
+            if (m_reason != AbortReason::none)
+                return;
+            m_reason = reason;
+            m_reply->abort();
+        });
+        return timer;
+    }
+    static void arm(ClockTimer *timer, std::chrono::milliseconds limit)
+    {
+        if (limit.count() > 0)
+            timer->start(limit);
+        else
+            timer->stop();
+    }
+
+    QNetworkReply *m_reply;
+    ClockTimer *m_connect;
+    ClockTimer *m_send;
+    ClockTimer *m_receive;
+    std::chrono::milliseconds m_connectLimit;
+    std::chrono::milliseconds m_sendLimit;
+    std::chrono::milliseconds m_receiveLimit;
+    AbortReason m_reason = AbortReason::none;
+    bool m_connected = false;
+};
+
+bool isValidUtf8(const QByteArray &bytes)
+{
+    // Invalid sequences decode to U+FFFD and so do not survive the trip back.
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+QString timeoutMessage(AbortReason reason, const HttpRequest &request)
+{
+    switch (reason) {
+    case AbortReason::connectTimeout:
+        return QStringLiteral("The request connection took longer than %1 ms and it was aborted.")
+            .arg(request.connectTimeout.count());
+    case AbortReason::sendTimeout:
+        return QStringLiteral("The request took longer than %1 ms to send data. It was aborted.")
+            .arg(request.sendTimeout.count());
+    case AbortReason::receiveTimeout:
+        return QStringLiteral("The request took longer than %1 ms to receive data. It was aborted.")
+            .arg(request.receiveTimeout.count());
+    default:
+        return QStringLiteral("The request was cancelled.");
+    }
+}
+
+HttpErrorKind kindOf(AbortReason reason)
+{
+    switch (reason) {
+    case AbortReason::connectTimeout:
+        return HttpErrorKind::connectTimeout;
+    case AbortReason::sendTimeout:
+        return HttpErrorKind::sendTimeout;
+    case AbortReason::receiveTimeout:
+        return HttpErrorKind::receiveTimeout;
+    default:
+        return HttpErrorKind::cancelled;
+    }
+}
+
+// QNetworkReply's codes 1-199 are transport and proxy failures, 300-399
+// protocol failures; 200-299 and 400-499 only mirror an HTTP status, which
+// the status check judges instead.
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+bool isProtocolError(QNetworkReply::NetworkError error)
+{
+    return error >= QNetworkReply::ProtocolUnknownError && error < QNetworkReply::InternalServerError;
+}
+
+HttpClientError transportError(QNetworkReply *reply, const HttpRequestPtr &request, bool headersArrived)
+{
+    const QString message = reply->errorString();
+    switch (reply->error()) {
+    case QNetworkReply::SslHandshakeFailedError:
+        return { HttpErrorKind::badCertificate, request, message, std::nullopt,
+            HttpUnderlyingError { HttpUnderlyingError::Type::other, message } };
+    case QNetworkReply::OperationCanceledError:
+        return { HttpErrorKind::cancelled, request, message };
+    case QNetworkReply::TimeoutError:
+        return { HttpErrorKind::receiveTimeout, request, message };
+    default:
+        break;
+    }
+    const HttpUnderlyingError socket { HttpUnderlyingError::Type::socket, message };
+    // A connection lost after the reply began is a socket failure while
+    // reading, not a failure to connect.
+    if (headersArrived)
+        return { HttpErrorKind::unknown, request, message, std::nullopt, socket };
+    return { HttpErrorKind::connectionError, request, message, std::nullopt, socket };
+}
+
+} // namespace
+
+QNetworkAccessManager &threadNetworkManager()
+{
+    static QThreadStorage<QNetworkAccessManager *> managers;
+    if (!managers.hasLocalData()) {
+        auto *manager = new QNetworkAccessManager;
+        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        manager->setTransferTimeout(0); // the attempt timers own every limit
+        managers.setLocalData(manager);
+    }
+    return *managers.localData();
+}
+
+QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager &manager, Clock &clock, HttpRequestPtr request)
+{
+    if (request->control && request->control->isCancelled())
+        throw HttpClientError(HttpErrorKind::cancelled, request, QStringLiteral("The request was cancelled."));
+
+    QNetworkRequest wire(request->url());
+    for (const auto &[name, value] : request->headers.entries())
+        wire.setRawHeader(name, value);
+    if (!request->headers.contains("Accept-Encoding"))
+        wire.setRawHeader("Accept-Encoding", "identity");
+    wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    wire.setMaximumRedirectsAllowed(kMaxRedirects);
+    wire.setTransferTimeout(0);
+
+    QNetworkReply *reply = request->body ? manager.sendCustomRequest(wire, request->method, *request->body)
+                                         : manager.sendCustomRequest(wire, request->method);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) {
+        r->disconnect();
+        r->deleteLater();
+    });
+    if (request->control)
+        request->control->setActiveReply(reply);
+
+    bool headersArrived = false;
+    bool streaming = false;
+    bool sinkRefused = false;
+    qint64 received = 0;
+    // Progress is counted here: QNAM throttles its own progress signal and
+    // stays silent when a transfer stalls right after a burst.
+    const auto deliver = [&] {
+        if (!streaming || sinkRefused)
+            return;
+        const QByteArray chunk = reply->readAll();
+        if (chunk.isEmpty())
+            return;
+        if (!request->bodySink(chunk)) {
+            sinkRefused = true;
+            reply->abort();
+            return;
+        }
+        received += chunk.size();
+        if (request->onProgress) {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            request->onProgress(received, length.isValid() ? length.toLongLong() : -1);
+        }
+    };
+    AttemptTimers timers(clock, reply, *request);
+    {
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&timers](qint64 sent, qint64) {
+            if (sent > 0)
+                timers.onUploading();
+        });
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, [&timers] { timers.onReceiving(); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+            headersArrived = true;
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            streaming = request->bodySink && status.isValid() && request->statusIsSuccess(status.toInt());
+            timers.onReceiving();
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+            timers.onReceiving();
+            deliver();
+        });
+
+        if (!reply->isFinished()) {
+            auto awaitable = qCoro(reply);
+            co_await awaitable.waitForFinished(std::chrono::milliseconds(-1));
+        }
+        deliver();
+
+        const AbortReason reason = timers.reason();
+        if (reason != AbortReason::none)
+            throw HttpClientError(kindOf(reason), request, timeoutMessage(reason, *request));
+        if (sinkRefused)
+            throw HttpClientError(HttpErrorKind::cancelled, request, QStringLiteral("The body sink refused the data."));
+    }
+    if (request->control && request->control->isCancelled())
+        throw HttpClientError(HttpErrorKind::cancelled, request, QStringLiteral("The request was cancelled."));
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (isTransportError(error) || (error != QNetworkReply::NoError && !statusAttribute.isValid()))
+        throw transportError(reply, request, headersArrived && statusAttribute.isValid());
+    if (isProtocolError(error)) {
+        throw HttpClientError(HttpErrorKind::unknown, request, reply->errorString(), std::nullopt,
+            HttpUnderlyingError { HttpUnderlyingError::Type::protocol, reply->errorString() });
+    }
+
+    HttpResponse response;
+    response.request = request;
+    response.statusCode = statusAttribute.toInt();
+    for (const auto &[name, value] : reply->rawHeaderPairs()) {
+        if (!isValidUtf8(name) || !isValidUtf8(value)) {
+            const QString detail = QStringLiteral("FormatException: Invalid UTF-8 byte in the reply header ")
+                + QString::fromLatin1(name);
+            throw HttpClientError(HttpErrorKind::unknown, request, detail, std::nullopt,
+                HttpUnderlyingError { HttpUnderlyingError::Type::format, detail });
+        }
+        response.headers.set(name, value);
+    }
+    response.body = reply->readAll();
+
+    if (request->responseType == HttpResponseType::json) {
+        const QByteArray contentType = response.headers.value("Content-Type").value_or(QByteArray()).toLower();
+        if (contentType.contains("json") && !response.body.trimmed().isEmpty()) {
+            response.json = parseJson(response.body);
+            if (!response.json) {
+                const QString detail = QStringLiteral("FormatException: the reply body is not valid JSON");
+                throw HttpClientError(HttpErrorKind::unknown, request, detail, response,
+                    HttpUnderlyingError { HttpUnderlyingError::Type::format, detail });
+            }
+        }
+    }
+
+    if (!request->statusIsSuccess(response.statusCode)) {
+        const QString message
+            = QStringLiteral("The request returned an invalid status code of %1.").arg(response.statusCode);
+        throw HttpClientError(HttpErrorKind::badResponse, request, message, response);
+    }
+    co_return response;
+}
+
+} // namespace quorvalis

@@ -1,0 +1,19 @@
+#include "core/services/error_logger.h"
+
+#include "core/services/sentry_service.h"
+
+namespace quorvalis {
+
+void ErrorLogger::logError(const QString &error, const QString &reason, const std::optional<QString> &stackTrace)
+{
+    // The portable runtime has no capture of the current stack; an absent
+    // trace goes as empty, which the report accepts.
+    SentryService::instance().recordError(error, stackTrace.value_or(QString()), reason);
+}
+
+void ErrorLogger::logCacheError(const QString &error, const QString &cacheKey, const QString &stackTrace)
+{
+    logError(error, QStringLiteral("Cache Error - Key: ") + cacheKey, stackTrace);
+}
+
+} // namespace quorvalis

@@ -1,0 +1,27 @@
+#include "core/services/sentry_network_failure_sink.h"
+
+#include "core/services/sentry_service.h"
+
+namespace quorvalis {
+
+SentryNetworkFailureSink::SentryNetworkFailureSink(SentryService &service) : m_service(service)
+{ }
+
+void SentryNetworkFailureSink::error(const QString &error, const QString &stackTrace, const QString &reason)
+{
+    m_service.recordError(error, stackTrace, reason);
+}
+
+void SentryNetworkFailureSink::breadcrumb(
+    const QString &message, const QString &category, const QMap<QString, QString> &data)
+{
+    m_service.breadcrumb(message, category, data, SentryLevel::warning);
+}
+
+void SentryNetworkFailureSink::warning(const QString &message, const QStringList &fingerprint,
+    const QMap<QString, QString> &tags, const QVariantMap &extras)
+{
+    m_service.captureHandledWarning(message, fingerprint, tags, extras);
+}
+
+} // namespace quorvalis

@@ -1,0 +1,20 @@
+#include "core/services/storage_key_value_cache.h"
+
+#include "core/services/storage/storage_service.h"
+
+namespace quorvalis {
+
+StorageKeyValueCache::StorageKeyValueCache(StorageService &storage) : m_storage(storage)
+{ }
+
+std::optional<QString> StorageKeyValueCache::getCachedString(const QString &key)
+{
+    return m_storage.getCachedString(key);
+}
+
+void StorageKeyValueCache::cacheString(const QString &key, const QString &value)
+{
+    m_storage.cacheString(key, value);
+}
+
+} // namespace quorvalis

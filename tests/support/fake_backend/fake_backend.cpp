@@ -1,0 +1,86 @@
+#include "support/fake_backend/fake_backend.h"
+
+#include "support/fake_backend/static_shared_data_role.h"
+
+#include <QHttpServer>
+
+namespace quorvalis::test {
+
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    default:
+        return "OTHER";
+    }
+}
+
+} // namespace
+
+FakeBackend::FakeBackend(QString fixturesDir, QObject *parent)
+    : QObject(parent), m_fixtures(std::move(fixturesDir)), m_server(std::make_unique<QHttpServer>())
+{
+    m_server->afterRequest([this](QHttpServerResponse &&response, const QHttpServerRequest &request) {
+        m_log << QString::fromLatin1(methodName(request.method())) + u' ' + request.url().path();
+        return std::move(response);
+    });
+}
+
+FakeBackend::~FakeBackend() = default;
+
+QString FakeBackend::defaultFixturesDir()
+{
+    return QStringLiteral(QUORVALIS_FIXTURES_DIR);
+}
+
+std::unique_ptr<FakeBackend> FakeBackend::withAllRoles(const QString &fixturesDir)
+{
+    auto backend = std::make_unique<FakeBackend>(fixturesDir);
+    backend->addRole(std::make_unique<StaticSharedDataRole>());
+    return backend;
+}
+
+void FakeBackend::addRole(std::unique_ptr<FakeBackendRole> role)
+{
+    role->install(*m_server, m_fixtures);
+    m_roles.push_back(std::move(role));
+}
+
+QStringList FakeBackend::roles() const
+{
+    QStringList names;
+    for (const auto &role : m_roles)
+        names << role->name();
+    return names;
+}
+
+quint16 FakeBackend::listen(const QHostAddress &address, quint16 port)
+{
+    if (!address.isLoopback())
+        return 0;
+    m_port = m_server->listen(address, port);
+    m_address = address;
+    return m_port;
+}
+
+QUrl FakeBackend::baseUrl() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(m_address.toString());
+    url.setPort(m_port);
+    return url;
+}
+
+} // namespace quorvalis::test

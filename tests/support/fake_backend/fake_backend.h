@@ -1,0 +1,52 @@
+#pragma once
+
+// The backend's stand-in: serves each backend role from fixture files, one
+// route module per role, on a loopback address. Integration tests start it
+// in-process; the fake_backend program runs the same thing standalone.
+
+#include "support/fake_backend/fake_backend_role.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+class QHttpServer;
+
+namespace quorvalis::test {
+
+class FakeBackend : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FakeBackend(QString fixturesDir, QObject *parent = nullptr);
+    ~FakeBackend() override;
+
+    // Every role this fake knows.
+    static std::unique_ptr<FakeBackend> withAllRoles(const QString &fixturesDir);
+    static QString defaultFixturesDir();
+
+    void addRole(std::unique_ptr<FakeBackendRole> role);
+    QStringList roles() const;
+
+    // Loopback addresses only; the port (0 picks one). Gives the port, or
+    // 0 when it could not listen.
+    quint16 listen(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
+    QUrl baseUrl() const;
+    // "METHOD path" of every request served, in order.
+    QStringList requestLog() const { return m_log; }
+
+private:
+    QDir m_fixtures;
+    std::unique_ptr<QHttpServer> m_server;
+    std::vector<std::unique_ptr<FakeBackendRole>> m_roles;
+    QHostAddress m_address;
+    quint16 m_port = 0;
+    QStringList m_log;
+};
+
+} // namespace quorvalis::test
