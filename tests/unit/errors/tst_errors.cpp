@@ -8,6 +8,8 @@
 
 using namespace quorvalis;
 
+Q_DECLARE_METATYPE(std::shared_ptr<quorvalis::AppException>)
+
 class TestErrors : public QObject
 {
     Q_OBJECT
@@ -66,6 +68,5 @@ private Q_SLOTS:
     }
 };
 
-Q_DECLARE_METATYPE(std::shared_ptr<quorvalis::AppException>)
 QTEST_GUILESS_MAIN(TestErrors)
 #include "tst_errors.moc"

@@ -37,6 +37,8 @@ HttpClientError failure(const QByteArray &method, HttpErrorKind kind, int status
 
 Q_DECLARE_METATYPE(quorvalis::HttpErrorKind)
 
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
+
 class TestInterceptorRules : public QObject
 {
     Q_OBJECT
@@ -142,6 +144,5 @@ private Q_SLOTS:
     }
 };
 
-Q_DECLARE_METATYPE(std::optional<QByteArray>)
 QTEST_GUILESS_MAIN(TestInterceptorRules)
 #include "tst_interceptor_rules.moc"
