@@ -29,6 +29,7 @@
 #include "core/utils/icon_helpers.h"
 #include "core/utils/responsive.h"
 #include "core/utils/with_timeout.h"
+#include "native/quit_sequence.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
@@ -37,6 +38,7 @@
 #include "root/my_app.h"
 #include "root/ui_scale_key_filter.h"
 #include "runner/deep_link_channel.h"
+#include "runner/event_pumping_poll_clock.h"
 #include "runner/instance_handover.h"
 #include "runner/monitor_query.h"
 #include "runner/qt_lifecycle.h"
@@ -56,6 +58,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <future>
 #include <stdexcept>
 
 // Awaited tasks are held in locals first: GCC 12 mishandles class
@@ -521,23 +524,58 @@ void ProductionStartupSteps::runRoot()
     });
 }
 
+namespace {
+
+// Runs a step's task and hands back its completion for the native sequence.
+QCoro::Task<> fulfil(QCoro::Task<> task, std::shared_ptr<std::promise<void>> done)
+{
+    try {
+        co_await task;
+        done->set_value();
+    } catch (...) {
+        done->set_exception(std::current_exception());
+    }
+}
+
+std::shared_future<void> readyStep()
+{
+    std::promise<void> done;
+    done.set_value();
+    return done.get_future().share();
+}
+
+} // namespace
+
 QCoro::Task<> ProductionStartupSteps::runQuitSequence(
     std::function<QCoro::Task<>()> stopCoach, std::chrono::milliseconds budget)
 {
-    // The steps of the quit sequence with their budgets; the coach stop is
-    // the only one with work to do in this build.
     qCInfo(lcWindowClose).noquote() << "[WindowClose] quit sequence started";
-    try {
-        QCoro::Task<bool> stop = withTimeout(stopCoach(), budget, m_clock);
-        if (!co_await stop)
-            qCInfo(lcWindowClose).noquote() << "[WindowClose] stop coach exceeded its budget";
-    } catch (const std::exception &e) {
-        qCInfo(lcWindowClose).noquote() << "[WindowClose] stop coach failed: " << e.what();
-    }
-    if (m_window)
-        m_window->hide();
-    qCInfo(lcWindowClose).noquote() << "[WindowClose] exiting";
-    QCoreApplication::exit(0);
+    QPointer<QQuickWindow> window = m_window;
+    native::QuitSequence::Collaborators steps;
+    steps.stopCoach = [stopCoach] {
+        auto done = std::make_shared<std::promise<void>>();
+        std::shared_future<void> completion = done->get_future().share();
+        fulfil(stopCoach(), done);
+        return completion;
+    };
+    // No global hotkey and no coach lifecycle log exist in this build yet.
+    steps.unregisterHotkeys = [] { return readyStep(); };
+    steps.hideWindow = [window] {
+        if (window)
+            window->hide();
+        return readyStep();
+    };
+    steps.flushLifecycleLog = [] { return readyStep(); };
+    steps.log = [](const std::string &line) {
+        qCInfo(lcWindowClose).noquote() << QStringLiteral("[WindowClose] ") + QString::fromStdString(line);
+    };
+    steps.hardExit = [](int exitCode) { native::hardExitProcess(exitCode); };
+    steps.stopCoachBudget = budget;
+    EventPumpingPollClock clock;
+    native::QuitSequence(std::move(steps), clock).run("window_close");
+    // Not reached: the sequence ends the process. Kept a plain function (no
+    // coroutine body) so the lambdas above are not made inside one.
+    return done();
 }
 
 QCoro::Task<> ProductionStartupSteps::clearCacheKeepingKept()

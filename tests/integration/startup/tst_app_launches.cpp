@@ -169,6 +169,8 @@ private Q_SLOTS:
         QCOMPARE(app.process().exitCode(), 0);
         QVERIFY(app.log().contains("[WindowClose] quit sequence started"));
         QVERIFY(app.log().contains("[Quorvalis] Stopping backend..."));
+        // The native quit sequence ran its steps and ended the process.
+        QVERIFY(app.log().contains("[WindowClose] window_close quit sequence done, ending process"));
     }
 
     void callbackLinkIsHandedToTheRunningCopy()
