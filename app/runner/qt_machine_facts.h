@@ -1,8 +1,7 @@
 #pragma once
 
-// The machine facts analytics events carry, from the UI toolkit and /proc.
-// The display adapter stays unknown until the native layer's query is
-// wired in.
+// The machine facts analytics events carry: screens and cores from the UI
+// toolkit, memory and the display adapter from the native layer.
 
 #include "core/services/analytics_machine_facts.h"
 

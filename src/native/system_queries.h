@@ -45,6 +45,9 @@ std::optional<std::string> displayAdapterName(const EnumerateDisplayAdapters &en
 
 std::optional<std::uint64_t> totalPhysicalMemoryBytes();
 
+// This process's resident memory (Windows: the working set).
+std::optional<std::uint64_t> currentProcessResidentBytes();
+
 // The bytes available to this user at path (quotas honoured).
 std::optional<std::uint64_t> freeDiskBytes(const std::string &path);
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -162,6 +163,24 @@ std::optional<std::uint64_t> totalPhysicalMemoryBytes()
         return std::nullopt;
     }
     return total;
+}
+
+std::optional<std::uint64_t> currentProcessResidentBytes()
+{
+    // statm's second field is the resident set, in pages.
+    std::FILE *statm = std::fopen("/proc/self/statm", "r");
+    if (!statm) {
+        return std::nullopt;
+    }
+    unsigned long long sizePages = 0;
+    unsigned long long residentPages = 0;
+    const int read = std::fscanf(statm, "%llu %llu", &sizePages, &residentPages);
+    std::fclose(statm);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (read != 2 || pageSize <= 0) {
+        return std::nullopt;
+    }
+    return std::uint64_t(residentPages) * std::uint64_t(pageSize);
 }
 
 std::optional<std::uint64_t> freeDiskBytes(const std::string &path)

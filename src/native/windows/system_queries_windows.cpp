@@ -1,6 +1,7 @@
 #include "native/native_binding.h"
 #include "native/system_queries.h"
 #include "native/text_encoding.h"
+#include "native/windows/kernel32_tables.h"
 
 // windows.h must come first.
 // clang-format off
@@ -196,6 +197,20 @@ std::optional<std::uint64_t> totalPhysicalMemoryBytes()
     } catch (...) {
         return std::nullopt;
     }
+}
+
+std::optional<std::uint64_t> currentProcessResidentBytes()
+{
+    const auto *kernel32 = windows_detail::WinKernel32::instance();
+    if (!kernel32 || !kernel32->k32GetProcessMemoryInfo) {
+        return std::nullopt;
+    }
+    PROCESS_MEMORY_COUNTERS counters {};
+    counters.cb = sizeof(counters);
+    if (!kernel32->k32GetProcessMemoryInfo(kernel32->getCurrentProcess(), &counters, sizeof(counters))) {
+        return std::nullopt;
+    }
+    return std::uint64_t(counters.WorkingSetSize);
 }
 
 std::optional<std::uint64_t> freeDiskBytes(const std::string &path)

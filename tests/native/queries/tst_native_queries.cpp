@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #if defined(_WIN32)
 #include "native/text_encoding.h"
@@ -375,3 +376,16 @@ TEST(ProcessTable, FindsAChildByItsExecutableNameInAnyCase)
 
 } // namespace
 } // namespace quorvalis::native
+
+TEST(CurrentProcessResidentBytes, GrowsWhenMemoryIsTouched)
+{
+    const auto before = quorvalis::native::currentProcessResidentBytes();
+    ASSERT_TRUE(before.has_value());
+    constexpr std::size_t kBlock = 64u << 20;
+    std::vector<unsigned char> block(kBlock);
+    std::memset(block.data(), 0x5a, block.size());
+    const auto after = quorvalis::native::currentProcessResidentBytes();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_GE(*after, *before + kBlock / 2) << "touched 64 MiB, resident grew by " << (*after - *before);
+    EXPECT_EQ(block[kBlock - 1], 0x5a);
+}
