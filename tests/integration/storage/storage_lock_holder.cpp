@@ -5,7 +5,7 @@
 #include "core/services/storage/storage_lock_exception.h"
 #include "core/services/storage/storage_service.h"
 #include "core/utils/clock.h"
-#include "unit/storage/run_task.h"
+#include "support/wait_for.h"
 
 #include <QCoreApplication>
 
@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
         return 2;
     quorvalis::StorageService storage(QString::fromLocal8Bit(argv[1]), quorvalis::Clock::system(), nullptr);
     try {
-        quorvalis::test::runTask(storage.initialize());
+        quorvalis::test::waitFor(storage.initialize());
     } catch (const quorvalis::StorageLockException &e) {
         std::printf("refused %s\n", e.what());
         return 3;

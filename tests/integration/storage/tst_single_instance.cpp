@@ -2,7 +2,7 @@
 #include "core/services/storage/storage_service.h"
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"
-#include "unit/storage/run_task.h"
+#include "support/wait_for.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -72,7 +72,7 @@ void SingleInstanceTest::secondProcessIsRefusedAtOnce()
 
     ManualClock clock;
     StorageService inProcess(dir.path(), clock, nullptr);
-    QVERIFY_THROWS_EXCEPTION(StorageLockException, test::runTask(inProcess.initialize()));
+    QVERIFY_THROWS_EXCEPTION(StorageLockException, test::waitFor(inProcess.initialize()));
     QVERIFY(!inProcess.isInitialized());
     QVERIFY(inProcess.autoHideDuringMatches());
 
@@ -91,7 +91,7 @@ void SingleInstanceTest::lockEndsWithItsProcess()
     // Killed without any clean-up: the OS released the lock with the process.
     ManualClock clock;
     StorageService storage(dir.path(), clock, nullptr);
-    test::runTask(storage.initialize());
+    test::waitFor(storage.initialize());
     QVERIFY(storage.isInitialized());
 }
 

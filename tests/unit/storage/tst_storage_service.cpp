@@ -5,7 +5,7 @@
 #include "core/services/storage/storage_service.h"
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"
-#include "unit/storage/run_task.h"
+#include "support/wait_for.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +50,7 @@ public:
 template<typename T>
 T run(QCoro::Task<T> task)
 {
-    return quorvalis::test::runTask(std::move(task));
+    return quorvalis::test::waitFor(std::move(task));
 }
 
 QString reasonFor(const char *method)
