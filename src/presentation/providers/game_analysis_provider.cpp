@@ -2,13 +2,6 @@
 
 namespace quorvalis {
 
-void GameAnalysisProvider::updateAuth(const QString &token, const QString &steamId)
-{
-    m_token = token;
-    m_steamId = steamId;
-    Q_EMIT authUpdated();
-}
-
 QCoro::Task<> GameAnalysisProvider::silentRefresh()
 {
     co_return;

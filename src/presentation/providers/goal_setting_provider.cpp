@@ -8,13 +8,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcGoalSetting, "quorvalis.goalsetting")
 }
 
-void GoalSettingProvider::updateAuth(const QString &token, const QString &steamId)
-{
-    m_token = token;
-    m_steamId = steamId;
-    Q_EMIT authUpdated();
-}
-
 void GoalSettingProvider::clearPendingNavigation()
 {
     m_hasPendingNavigation = false;
