@@ -1,5 +1,6 @@
 #include "root/my_app.h"
 
+#include "core/errors/exception_text.h"
 #include "core/navigation/navigation_history.h"
 #include "core/navigation/router.h"
 #include "core/utils/clock.h"
@@ -21,17 +22,6 @@ namespace quorvalis {
 
 namespace {
 Q_LOGGING_CATEGORY(lcApp, "quorvalis.app")
-
-QString textOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 QCoro::Task<> runAction(MyApp::Action action)
 {
@@ -177,7 +167,8 @@ QCoro::Task<> MyApp::logAppQuitSafely()
         QCoro::Task<> send = m_c.logEvent(QStringLiteral("app_quit"));
         co_await send;
     } catch (...) {
-        qCInfo(lcApp).noquote() << QStringLiteral("[App] app_quit logging failed: ") + textOf(std::current_exception());
+        qCInfo(lcApp).noquote() << QStringLiteral("[App] app_quit logging failed: ")
+                + exceptionText(std::current_exception());
     }
 }
 
@@ -201,7 +192,7 @@ QCoro::Task<> MyApp::stopBackendSafely()
         co_await clear;
     } catch (...) {
         qCInfo(lcApp).noquote() << QStringLiteral("[App] stopBackend on close failed: ")
-                + textOf(std::current_exception());
+                + exceptionText(std::current_exception());
     }
 }
 

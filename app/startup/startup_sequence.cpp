@@ -1,5 +1,6 @@
 #include "startup/startup_sequence.h"
 
+#include "core/errors/exception_text.h"
 #include "core/services/key_value_box.h"
 #include "core/services/restart_loop_guard.h"
 #include "core/services/storage/storage_lock_exception.h"
@@ -24,17 +25,6 @@ namespace quorvalis {
 namespace {
 Q_LOGGING_CATEGORY(lcMain, "quorvalis.main")
 Q_LOGGING_CATEGORY(lcSentryTags, "quorvalis.sentry")
-
-QString textOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 QString timeoutText(std::chrono::milliseconds limit)
 {
@@ -81,7 +71,7 @@ QCoro::Task<StartupSequence::Outcome> StartupSequence::run()
     }
     // A step without a guard of its own failed: no root ran, so show the
     // error instead of ending with no window.
-    const QString text = textOf(error);
+    const QString text = exceptionText(error);
     logLine(QStringLiteral("[main] start-up failed: ") + text);
     m_errorLog.write(text);
     m_steps.runStartupErrorRoot(text, m_errorLog.path().value_or(QString()));
@@ -96,7 +86,7 @@ QCoro::Task<> StartupSequence::wrapInit(QString name, Initialisation init)
         if (!co_await limited)
             error = timeoutText(kInitLimit);
     } catch (...) {
-        error = textOf(std::current_exception());
+        error = exceptionText(std::current_exception());
     }
     if (error.isEmpty())
         co_return;
@@ -120,14 +110,15 @@ QCoro::Task<StartupSequence::Outcome> StartupSequence::runSteps()
         QCoro::Task<> env = m_steps.loadEnvironmentFile();
         co_await env;
     } catch (...) {
-        failed(
-            QStringLiteral("[main] .env not loaded (expected in shipped builds): "), textOf(std::current_exception()));
+        failed(QStringLiteral("[main] .env not loaded (expected in shipped builds): "),
+            exceptionText(std::current_exception()));
     }
     try {
         QCoro::Task<> tour = m_steps.loadTourCopy();
         co_await tour;
     } catch (...) {
-        failed(QStringLiteral("[main] tour_copy_data load failed (tour disabled): "), textOf(std::current_exception()));
+        failed(QStringLiteral("[main] tour_copy_data load failed (tour disabled): "),
+            exceptionText(std::current_exception()));
     }
 
     // 7-8
@@ -150,7 +141,7 @@ QCoro::Task<StartupSequence::Outcome> StartupSequence::runSteps()
         co_await telemetry;
     } catch (...) {
         failed(QStringLiteral("[main] TelemetryService init failed (consent defaults off): "),
-            textOf(std::current_exception()));
+            exceptionText(std::current_exception()));
     }
     QString release;
     try {
@@ -166,12 +157,12 @@ QCoro::Task<StartupSequence::Outcome> StartupSequence::runSteps()
     try {
         m_steps.startCoachFailureRelay();
     } catch (...) {
-        logLine(QStringLiteral("[main] coach failure relay skipped: ") + textOf(std::current_exception()));
+        logLine(QStringLiteral("[main] coach failure relay skipped: ") + exceptionText(std::current_exception()));
     }
     try {
         m_steps.startBootForensics();
     } catch (...) {
-        logLine(QStringLiteral("[main] boot forensics skipped: ") + textOf(std::current_exception()));
+        logLine(QStringLiteral("[main] boot forensics skipped: ") + exceptionText(std::current_exception()));
     }
 
     // 12-15
@@ -210,7 +201,7 @@ QCoro::Task<StartupSequence::Outcome> StartupSequence::runSteps()
     try {
         m_steps.runRoot();
     } catch (...) {
-        const QString error = textOf(std::current_exception());
+        const QString error = exceptionText(std::current_exception());
         m_errorLog.write(error);
         m_steps.reportException(error, QString(), {});
     }
@@ -240,7 +231,7 @@ QCoro::Task<> StartupSequence::restartLoopStep()
         }
     } catch (...) {
         failed(QStringLiteral("[main] RestartLoopGuard init failed (loop detection disabled): "),
-            textOf(std::current_exception()), "RestartLoopGuard");
+            exceptionText(std::current_exception()), "RestartLoopGuard");
     }
 }
 
@@ -262,7 +253,7 @@ QCoro::Task<> StartupSequence::analyticsStep()
         if (!co_await limited)
             error = timeoutText(kAnalyticsLimit);
     } catch (...) {
-        error = textOf(std::current_exception());
+        error = exceptionText(std::current_exception());
     }
     if (!error.isEmpty())
         failed(QStringLiteral("[main] AnalyticsService init failed (analytics off): "), error, "AnalyticsService");
@@ -277,7 +268,7 @@ QCoro::Task<> StartupSequence::restoreStep()
         if (co_await limited)
             co_return;
     } catch (...) {
-        failed(QStringLiteral("[main] restoreManualSession failed: "), textOf(std::current_exception()),
+        failed(QStringLiteral("[main] restoreManualSession failed: "), exceptionText(std::current_exception()),
             "restoreManualSession");
         co_return;
     }
@@ -312,7 +303,7 @@ QCoro::Task<> StartupSequence::tagErrorReportsWithPatchInfo()
                                               .arg(patch, track);
     } catch (...) {
         qCInfo(lcSentryTags).noquote() << QStringLiteral("[Sentry] patch tagging failed (non-fatal): ")
-                + textOf(std::current_exception());
+                + exceptionText(std::current_exception());
     }
 }
 
