@@ -25,6 +25,13 @@ inline std::wstring toWide(std::string_view text)
     const std::u16string units = utf8ToUtf16(text);
     return std::wstring(units.begin(), units.end());
 }
+// For paths: a repaired path would name another file, so malformed input
+// gives an empty text, which no file has.
+inline std::wstring toWideStrict(std::string_view text)
+{
+    const std::optional<std::u16string> units = decodeUtf8Strict(text);
+    return units ? std::wstring(units->begin(), units->end()) : std::wstring();
+}
 inline std::string fromWide(std::wstring_view text)
 {
     return utf16ToUtf8(std::u16string(text.begin(), text.end()));

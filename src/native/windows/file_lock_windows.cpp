@@ -1,5 +1,5 @@
 #include "native/file_lock.h"
-#include "native/windows/wide_path.h"
+#include "native/text_encoding.h"
 
 #include <windows.h>
 
@@ -17,7 +17,7 @@ HANDLE asHandle(std::intptr_t value)
 FileLock::Status FileLock::tryLock(const std::string &utf8Path)
 {
     unlock();
-    const std::wstring path = detail::widePath(utf8Path);
+    const std::wstring path = toWideStrict(utf8Path);
     if (path.empty()) {
         m_lastError = ERROR_INVALID_NAME;
         return Status::Failed;

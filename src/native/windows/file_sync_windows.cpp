@@ -1,5 +1,5 @@
 #include "native/file_sync.h"
-#include "native/windows/wide_path.h"
+#include "native/text_encoding.h"
 
 #include <io.h>
 #include <windows.h>
@@ -16,8 +16,8 @@ int syncToDisk(int fd) noexcept
 
 int replaceFile(const std::string &fromUtf8, const std::string &toUtf8) noexcept
 {
-    const std::wstring from = detail::widePath(fromUtf8);
-    const std::wstring to = detail::widePath(toUtf8);
+    const std::wstring from = toWideStrict(fromUtf8);
+    const std::wstring to = toWideStrict(toUtf8);
     if (from.empty() || to.empty())
         return ERROR_INVALID_NAME;
     return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)

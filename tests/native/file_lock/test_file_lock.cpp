@@ -80,6 +80,25 @@ TEST_F(FileLockTest, UnopenableFileIsAFailureNotARefusal)
     EXPECT_FALSE(quorvalis::native::isLockRefusal(lock.lastError()));
 }
 
+#ifdef _WIN32
+// Windows paths are UTF-16: a malformed UTF-8 path must be refused, not
+// repaired into the name of some other file.
+TEST_F(FileLockTest, MalformedUtf8PathNamesNoFile)
+{
+    constexpr int kInvalidName = 123;
+    const std::string malformed = path("caf") + "\xC3";
+    FileLock lock;
+    EXPECT_EQ(lock.tryLock(malformed), FileLock::Status::Failed);
+    EXPECT_EQ(lock.lastError(), kInvalidName);
+
+    const std::string from = path("box.qvboxc");
+    write(from, "compacted");
+    EXPECT_EQ(quorvalis::native::replaceFile(from, malformed), kInvalidName);
+    EXPECT_EQ(read(from), "compacted");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+}
+#endif
+
 TEST(LockRefusal, KnowsTheRefusalCodes)
 {
     EXPECT_TRUE(quorvalis::native::isLockRefusal(33));
