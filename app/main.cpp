@@ -1,24 +1,26 @@
-// The start-up sequence and composition root.
+// The entry point: the native runner's part (the sign-in link hand-over of a
+// second copy), then the start-up sequence over the production services.
 
 #include "core/services/secret_redactor.h"
-#include "core/services/storage/storage_lock_exception.h"
 #include "core/services/storage/storage_service.h"
 #include "core/theme/font_registry.h"
 #include "core/utils/clock.h"
 #include "core/utils/logging.h"
 #include "presentation/qml_engine.h"
+#include "runner/deep_link_channel.h"
+#include "runner/instance_handover.h"
+#include "startup/app_error_log.h"
+#include "startup/production_startup_steps.h"
+#include "startup/startup_sequence.h"
 
+#include <QDir>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
-#include <qcorotask.h>
 
 Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
-
-Q_LOGGING_CATEGORY(lcMain, "quorvalis.main")
 
 namespace {
 
@@ -29,37 +31,6 @@ QString applicationSupportFolder()
 {
     const QString override = qEnvironmentVariable(kAppSupportOverride);
     return override.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : override;
-}
-
-// Opens the store behind the single-instance lock, then shows the window.
-// Runs inside the event loop, so an early exit reaches exec().
-QCoro::Task<> start(quorvalis::StorageService &storage, QQmlApplicationEngine &engine)
-{
-    std::optional<QString> lockRefusal;
-    std::optional<QString> failure;
-    try {
-        co_await storage.initialize();
-    } catch (const quorvalis::StorageLockException &e) {
-        lockRefusal = e.text();
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (lockRefusal) {
-        // Another instance runs: this one opens no box and leaves quietly.
-        qCWarning(lcMain).noquote() << QStringLiteral("[main] StorageLockException — ") + *lockRefusal;
-        QCoreApplication::exit(0);
-        co_return;
-    }
-    if (failure) {
-        qCCritical(lcMain).noquote() << QStringLiteral("[main] The key-value store did not open: ") + *failure;
-        QCoreApplication::exit(1);
-        co_return;
-    }
-
-    quorvalis::configureQmlEngine(engine);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quorvalis/Ui/presentation/screens/shell/RootWindow.qml")));
-    if (engine.rootObjects().isEmpty())
-        QCoreApplication::exit(1);
 }
 
 } // namespace
@@ -73,13 +44,35 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Quorvalis"));
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvalis"));
     QGuiApplication::setApplicationVersion(QStringLiteral(QUORVALIS_VERSION));
+    quorvalis::FontRegistry::registerAppFonts();
     // Fonts can only be registered once the application object exists.
     quorvalis::FontRegistry::registerAppFonts();
 
-    // Error reporting joins the composition root with its own service.
-    quorvalis::StorageService storage(applicationSupportFolder(), quorvalis::Clock::system(), nullptr);
+    const QString folder = applicationSupportFolder();
+    QDir().mkpath(folder);
+    const QString handoverName = quorvalis::InstanceHandover::serverNameFor(folder);
+
+    // A copy started by the browser with the sign-in callback link gives it
+    // to the running copy, before the lock would refuse it.
+    const std::optional<QString> callbackLink = quorvalis::InstanceHandover::callbackLinkIn(app.arguments());
+    if (callbackLink && quorvalis::InstanceHandover::handOver(handoverName, *callbackLink))
+        return 0;
+
+    quorvalis::Clock &clock = quorvalis::Clock::system();
+    quorvalis::StorageService storage(folder, clock, nullptr);
     quorvalis::StorageService::setInstance(&storage);
+    quorvalis::DeepLinkChannel deepLinks;
+    if (callbackLink)
+        deepLinks.deliverLink(*callbackLink);
+    quorvalis::InstanceHandover handover(handoverName);
+
     QQmlApplicationEngine engine;
-    QTimer::singleShot(0, &app, [&] { start(storage, engine); });
+    quorvalis::configureQmlEngine(engine);
+    quorvalis::AppErrorLog errorLog([folder] { return std::optional<QString>(folder); }, clock);
+    quorvalis::ProductionStartupSteps steps(engine, storage, deepLinks, handover, clock);
+    steps.setErrorLog(&errorLog);
+    quorvalis::StartupSequence sequence(steps, errorLog, clock);
+
+    QTimer::singleShot(0, &app, [&sequence] { sequence.run(); });
     return QGuiApplication::exec();
 }

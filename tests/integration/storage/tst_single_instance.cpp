@@ -4,7 +4,6 @@
 #include "support/temp_dir.h"
 #include "unit/storage/run_task.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
@@ -46,22 +45,6 @@ void end(QProcess &process)
     process.waitForFinished(kProcessLimitMs);
 }
 
-// Every file of the folder with its size and modification time.
-QStringList snapshot(const QString &folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        out << QStringLiteral("%1 %2 %3")
-                   .arg(info.fileName())
-                   .arg(info.size())
-                   .arg(info.lastModified().toMSecsSinceEpoch());
-    }
-    out.sort();
-    return out;
-}
-
 } // namespace
 
 class SingleInstanceTest : public QObject
@@ -71,7 +54,6 @@ class SingleInstanceTest : public QObject
 private Q_SLOTS:
     void secondProcessIsRefusedAtOnce();
     void lockEndsWithItsProcess();
-    void secondAppInstanceExitsWithoutOpeningBoxes();
 };
 
 void SingleInstanceTest::secondProcessIsRefusedAtOnce()
@@ -111,38 +93,6 @@ void SingleInstanceTest::lockEndsWithItsProcess()
     StorageService storage(dir.path(), clock, nullptr);
     test::runTask(storage.initialize());
     QVERIFY(storage.isInitialized());
-}
-
-void SingleInstanceTest::secondAppInstanceExitsWithoutOpeningBoxes()
-{
-    TempDir dir;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUORVALIS_APP_SUPPORT_DIR"), dir.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-
-    QProcess first;
-    first.setProcessEnvironment(env);
-    first.start(QStringLiteral(QUORVALIS_APP_BINARY), {});
-    QVERIFY(first.waitForStarted(kProcessLimitMs));
-    // The last box opened: the store is open once its log exists.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath("update_settings.qvbox")), kProcessLimitMs);
-    const QStringList before = snapshot(dir.path());
-
-    QProcess second;
-    second.setProcessEnvironment(env);
-    second.start(QStringLiteral(QUORVALIS_APP_BINARY), {});
-    const bool finished = second.waitForFinished(kProcessLimitMs);
-    end(second);
-    QVERIFY(finished);
-    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.exitCode(), 0);
-    QVERIFY2(second.readAllStandardError().contains(
-                 (QStringLiteral("[main] StorageLockException — ") + refusalText()).toUtf8()),
-        "the second instance did not say why it left");
-    QCOMPARE(snapshot(dir.path()), before);
-
-    QCOMPARE(first.state(), QProcess::Running);
-    end(first);
 }
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)

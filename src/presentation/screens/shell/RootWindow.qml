@@ -1,11 +1,24 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
+import Quorvalis.Ui
 
-// The application window: 1440 x 900 design size, never smaller than
-// 1280 x 800, on the design's near-black background.
+// The application's one window. It opens hidden; start-up sizes and shows
+// it, then hands it the router and the app-wide objects and turns its
+// content on. A close click never closes it: start-up connects
+// windowCloseRequested to the root view's quit path.
 Window {
-    id: window
+    id: rootWindow
+
+    property Router router: null
+    property UiScaleController uiScale: null
+    property NavigationHistory history: null
+    property ResponsiveUtil responsive: null
+    property bool contentActive: false
+    // True when the accessibility tree is to be kept out.
+    property bool excludeSemantics: true
+
+    signal windowCloseRequested
 
     width: 1440
     height: 900
@@ -13,10 +26,31 @@ Window {
     minimumHeight: 800
     color: "#02050A"
     title: qsTr("Quorvalis")
-    visible: true
+    flags: Qt.Window | Qt.FramelessWindowHint
+    visible: false
 
-    PlaceholderPage {
+    onClosing: close => {
+        close.accepted = false;
+        rootWindow.windowCloseRequested();
+    }
+    onContentActiveChanged: content.loadOnce()
+
+    Loader {
+        id: content
+        objectName: "rootContent"
         anchors.fill: parent
-        location: "/login"
+
+        function loadOnce() {
+            if (item || !rootWindow.contentActive || !rootWindow.router || !rootWindow.uiScale)
+                return;
+            setSource("RootContent.qml", {
+                window: rootWindow,
+                router: rootWindow.router,
+                uiScale: rootWindow.uiScale,
+                history: rootWindow.history,
+                responsive: rootWindow.responsive,
+                excludeSemantics: rootWindow.excludeSemantics
+            });
+        }
     }
 }

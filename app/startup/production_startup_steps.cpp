@@ -1,0 +1,640 @@
+#include "startup/production_startup_steps.h"
+
+#include "core/config/app_config.h"
+#include "core/config/environment_file.h"
+#include "core/navigation/navigation_history.h"
+#include "core/navigation/router.h"
+#include "core/network/client_identity.h"
+#include "core/services/analytics_service.h"
+#include "core/services/app_update/binary_update_service.h"
+#include "core/services/app_version.h"
+#include "core/services/coach_updater_service.h"
+#include "core/services/error_reporter.h"
+#include "core/services/sentry_service.h"
+#include "core/services/storage/storage_service.h"
+#include "core/services/storage_key_value_cache.h"
+#include "core/services/telemetry_service.h"
+#include "core/services/ui_scale/ui_scale.h"
+#include "core/services/ui_scale/ui_scale_controller.h"
+#include "core/services/update_service.h"
+#include "core/services/window_focus/initial_focus_seed.h"
+#include "core/services/window_focus/tickers_enabled.h"
+#include "core/services/window_focus/window_focus_notifier.h"
+#include "core/services/window_focus/window_foreground_channel.h"
+#include "core/services/window_frame/first_window_size.h"
+#include "core/services/window_frame/semantics_guard.h"
+#include "core/services/window_frame/window_border.h"
+#include "core/theme/app_scale.h"
+#include "core/utils/clock.h"
+#include "core/utils/icon_helpers.h"
+#include "core/utils/responsive.h"
+#include "core/utils/with_timeout.h"
+#include "native/quit_sequence.h"
+#include "presentation/providers/app_providers.h"
+#include "presentation/providers/auth_provider.h"
+#include "presentation/screens/storage_locked/storage_locked_texts.h"
+#include "presentation/widgets/motion/motion_environment.h"
+#include "presentation/widgets/tour/tour_copy.h"
+#include "root/my_app.h"
+#include "root/ui_scale_key_filter.h"
+#include "runner/deep_link_channel.h"
+#include "runner/event_pumping_poll_clock.h"
+#include "runner/instance_handover.h"
+#include "runner/monitor_query.h"
+#include "runner/qt_lifecycle.h"
+#include "runner/qt_machine_facts.h"
+#include "runner/qt_window_channel.h"
+#include "runner/qt_window_focus_source.h"
+#include "startup/storage_box_adapter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QPixmapCache>
+#include <QQmlApplicationEngine>
+#include <QScreen>
+#include <QTimer>
+
+#include <future>
+#include <stdexcept>
+
+// Awaited tasks are held in locals first: GCC 12 mishandles class
+// temporaries inside a co_await expression.
+
+namespace quorvalis {
+
+namespace {
+Q_LOGGING_CATEGORY(lcStartup, "quorvalis.main")
+Q_LOGGING_CATEGORY(lcPerfMarks, "quorvalis.perf")
+Q_LOGGING_CATEGORY(lcWindowClose, "quorvalis.windowclose")
+
+constexpr auto kModuleRoot = "qrc:/qt/qml/Quorvalis/Ui/";
+constexpr auto kEnvFileOverride = "QUORVALIS_ENV_FILE";
+
+QCoro::Task<> done()
+{
+    co_return;
+}
+
+void centre(QWindow &window)
+{
+    QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    window.setPosition(area.center() - QPoint(window.width() / 2, window.height() / 2));
+}
+} // namespace
+
+ProductionStartupSteps::ProductionStartupSteps(QQmlApplicationEngine &engine, StorageService &storage,
+    DeepLinkChannel &deepLinks, InstanceHandover &handover, Clock &clock)
+    : m_engine(engine)
+    , m_storage(storage)
+    , m_deepLinks(deepLinks)
+    , m_handover(handover)
+    , m_clock(clock)
+    , m_guard(clock,
+          RestartLoopGuard::Collaborators { [] { return UpdateService::instance().currentPatchNumber(); },
+              [this](QString message, QString patchTag, Json context) {
+                  reportWarning(message,
+                      { { QStringLiteral("codepush_patch_number"), patchTag },
+                          { QStringLiteral("restart_loop"), toQString(context.dump()) } });
+                  return done();
+              } })
+{
+    m_qtLifecycle = std::make_unique<QtLifecycle>(m_lifecycle);
+}
+
+ProductionStartupSteps::~ProductionStartupSteps()
+{
+    WindowFocusNotifier::setPlatformInstance(nullptr);
+    TickersEnabled::setApp(nullptr);
+}
+
+void ProductionStartupSteps::mark(const QString &name)
+{
+    // The performance monitor records marks once it is built; until then
+    // they go to the debug log.
+    qCDebug(lcPerfMarks).noquote() << "mark" << name;
+}
+
+void ProductionStartupSteps::initClientIdentity()
+{
+    ClientIdentity::initialize(
+        []() -> QCoro::Task<std::optional<QString>> { co_return QCoreApplication::applicationVersion(); },
+        []() -> QCoro::Task<std::optional<qint64>> {
+            const Json metadata = co_await UpdateService::instance().readPatchMetadata();
+            const Json &patch = jsonAt(metadata, "patch_number");
+            if (patch.is_number_integer())
+                co_return patch.get<qint64>();
+            co_return std::nullopt;
+        });
+}
+
+QCoro::Task<> ProductionStartupSteps::unregisterAllHotkeys()
+{
+    // No global hotkey is registered by this build.
+    co_return;
+}
+
+void ProductionStartupSteps::installErrorHooks()
+{
+    // The view toolkit's errors: shown in the log, then kept in
+    // app_errors.log with an empty stack.
+    const AppErrorLog *errorLog = m_errorLog;
+    QObject::connect(&m_engine, &QQmlEngine::warnings, &m_engine, [errorLog](const QList<QQmlError> &warnings) {
+        for (const QQmlError &warning : warnings) {
+            qCWarning(lcStartup).noquote() << warning.toString();
+            if (errorLog)
+                errorLog->write(warning.toString());
+        }
+    });
+}
+
+void ProductionStartupSteps::limitImageCache(qint64 bytes, int images)
+{
+    Q_UNUSED(images); // Qt's pixmap cache is limited by size only.
+    QPixmapCache::setCacheLimit(static_cast<int>(bytes / 1024));
+}
+
+QCoro::Task<> ProductionStartupSteps::loadEnvironmentFile()
+{
+    QString path = qEnvironmentVariable(kEnvFileOverride);
+    if (path.isEmpty())
+        path = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(EnvironmentFile::kFileName));
+    QCoro::Task<> load = EnvironmentFile::load(path);
+    co_await load;
+}
+
+QCoro::Task<> ProductionStartupSteps::loadTourCopy()
+{
+    return TourCopy::load();
+}
+
+QCoro::Task<QString> ProductionStartupSteps::applicationSupportFolder()
+{
+    co_return m_storage.folder();
+}
+
+QCoro::Task<> ProductionStartupSteps::openStorage()
+{
+    QCoro::Task<> init = m_storage.initialize();
+    co_await init;
+    m_updateGuardBox = std::make_unique<StorageBoxAdapter>(m_storage.updateGuardBox());
+    // This copy holds the lock now: sign-in links of later copies come here.
+    QObject::connect(&m_handover, &InstanceHandover::linkReceived, &m_deepLinks, &DeepLinkChannel::deliverLink);
+    m_handover.listen();
+}
+
+QObject *ProductionStartupSteps::loadRoot(const QString &file, const QVariantMap &initialProperties)
+{
+    m_engine.setInitialProperties(initialProperties);
+    const int before = m_engine.rootObjects().size();
+    m_engine.load(QUrl(QString::fromLatin1(kModuleRoot) + file));
+    m_engine.setInitialProperties({});
+    if (m_engine.rootObjects().size() == before)
+        throw std::runtime_error(("the view " + file + " did not load").toStdString());
+    return m_engine.rootObjects().last();
+}
+
+void ProductionStartupSteps::runStorageLockedApp(const QString &lockFileName)
+{
+    const StorageLockedTexts texts = StorageLockedTexts::forPlatform(StorageLockedTexts::currentPlatform());
+    const QVariantMap textMap = {
+        { QStringLiteral("headline"), texts.headline },
+        { QStringLiteral("explanation"), texts.explanation },
+        { QStringLiteral("whatToTry"), texts.whatToTry },
+        { QStringLiteral("steps"), texts.steps },
+        { QStringLiteral("boxLabel"), StorageLockedTexts::boxLabel(lockFileName) },
+    };
+    loadRoot(QStringLiteral("presentation/screens/storage_locked/QuorvalisStorageLockedApp.qml"),
+        { { QStringLiteral("lockFileName"), lockFileName }, { QStringLiteral("texts"), textMap } });
+}
+
+void ProductionStartupSteps::runStartupErrorRoot(const QString &error, const QString &errorLogPath)
+{
+    try {
+        loadRoot(QStringLiteral("presentation/screens/startup_error/StartupErrorApp.qml"),
+            { { QStringLiteral("errorText"), error }, { QStringLiteral("errorLogPath"), errorLogPath } });
+    } catch (const std::exception &e) {
+        qCCritical(lcStartup).noquote() << "[main] the start-up error view did not load: " << e.what();
+        QCoreApplication::exit(1);
+    }
+}
+
+QCoro::Task<> ProductionStartupSteps::initTelemetry()
+{
+    // Telemetry consent is part of the backend access issue; consent stays off.
+    co_return;
+}
+
+QString ProductionStartupSteps::releaseName()
+{
+    return QStringLiteral("quorvalis@")
+        + formatAppVersion(QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER));
+}
+
+QCoro::Task<> ProductionStartupSteps::initErrorReporting(QString release)
+{
+    Q_UNUSED(release);
+    // Error reporting joins with the backend access issue; until then
+    // reports go nowhere (m_reporter stays null).
+    co_return;
+}
+
+void ProductionStartupSteps::startCoachFailureRelay()
+{
+    // Coach failure diagnostics arrive with the coach supervision issue.
+}
+
+void ProductionStartupSteps::startBootForensics()
+{
+    // Boot forensics arrive with the coach supervision issue.
+}
+
+RestartLoopGuard &ProductionStartupSteps::restartLoopGuard()
+{
+    return m_guard;
+}
+
+KeyValueBox *ProductionStartupSteps::updateGuardBox()
+{
+    return m_updateGuardBox.get();
+}
+
+void ProductionStartupSteps::wireCoachUpdaterHooks()
+{
+    // The hooks lead to the coach supervisor and the game monitor, which
+    // arrive with their own issues; the updater installs nothing until then.
+}
+
+QList<GroupedInitialisation> ProductionStartupSteps::groupedInitialisations()
+{
+    return {
+        { QStringLiteral("HeroIconHelper"), &HeroIconHelper::initialize },
+        { QStringLiteral("FacetIconHelper"), &FacetIconHelper::initialize },
+        { QStringLiteral("RoleIconHelper"), &RoleIconHelper::initialize },
+        { QStringLiteral("RankIconHelper"), &RankIconHelper::initialize },
+        { QStringLiteral("KeyItemHelper"), &KeyItemHelper::initialize },
+        { QStringLiteral("CoachUpdaterService"), [] { return CoachUpdaterService::instance().initialize(); } },
+        { QStringLiteral("UpdateService"), [] { return UpdateService::instance().initialize(); } },
+        { QStringLiteral("BinaryUpdateService"), &initializeBinaryUpdates },
+    };
+}
+
+void ProductionStartupSteps::afterServicesReady()
+{
+    CoachUpdaterService::instance().retryAutoInstallIfReady();
+}
+
+QCoro::Task<> ProductionStartupSteps::initAnalytics()
+{
+    m_analyticsStore = std::make_unique<StorageKeyValueCache>(m_storage);
+    m_machine = std::make_unique<QtMachineFacts>();
+    AnalyticsService::Dependencies deps;
+    deps.telemetry = m_telemetry.get();
+    deps.store = m_analyticsStore.get();
+    deps.machine = m_machine.get();
+    deps.clock = &m_clock;
+    deps.packageInfo = [] {
+        return std::optional<AnalyticsService::PackageInfo>(AnalyticsService::PackageInfo {
+            QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER) });
+    };
+    deps.manager = m_network.get();
+    m_analytics = std::make_unique<AnalyticsService>(std::move(deps));
+    AnalyticsService::setInstance(m_analytics.get());
+    QCoro::Task<> init = m_analytics->init(AppConfig::posthogApiKey());
+    co_await init;
+}
+
+QCoro::Task<> ProductionStartupSteps::logEvent(QString name)
+{
+    if (!m_analytics)
+        co_return;
+    QCoro::Task<> send = m_analytics->logEvent(name);
+    co_await send;
+}
+
+AuthProvider &ProductionStartupSteps::buildAuthProvider()
+{
+    m_auth = std::make_unique<AuthProvider>();
+    return *m_auth;
+}
+
+QCoro::Task<> ProductionStartupSteps::restoreManualSession(AuthProvider &auth)
+{
+    return auth.restoreManualSession();
+}
+
+void ProductionStartupSteps::installDeepLinkHandler(
+    std::function<QCoro::Task<>(QString method, QVariant argument)> handler)
+{
+    m_deepLinks.setMethodCallHandler(std::move(handler));
+}
+
+void ProductionStartupSteps::setUpUiScale()
+{
+    UiScaleController &controller = UiScaleController::instance();
+    StorageService *storage = &m_storage;
+    controller.setPersistHook([storage](std::optional<double> scale) { return storage->setUiScale(scale); });
+    controller.load(m_storage.uiScale());
+}
+
+QCoro::Task<> ProductionStartupSteps::setUpWindow()
+{
+    // Not a coroutine body: GCC 12 destroys class-type captures of lambdas
+    // made inside one twice.
+    prepareWindow();
+    co_return;
+}
+
+void ProductionStartupSteps::prepareWindow()
+{
+    m_window = qobject_cast<QQuickWindow *>(loadRoot(QStringLiteral("presentation/screens/shell/RootWindow.qml"), {}));
+    if (!m_window)
+        throw std::runtime_error("the root window is not a window");
+
+    m_windowChannel = std::make_unique<QtWindowChannel>(m_window);
+    m_foreground = std::make_unique<WindowForegroundChannel>(m_windowChannel.get());
+    m_focusSource = std::make_unique<QtWindowFocusSource>(m_window);
+    m_focus = std::make_unique<WindowFocusNotifier>(*m_foreground, m_lifecycle, m_focusSource.get(), m_clock);
+    WindowFocusNotifier::setPlatformInstance(m_focus.get());
+    m_tickers = std::make_unique<TickersEnabled>(m_lifecycle, m_focus.get(), m_clock);
+    TickersEnabled::setApp(m_tickers.get());
+
+    feedMotionAndScale();
+
+    m_window->setMinimumSize(window_size::kMinimumSize);
+    if (m_window->isVisible())
+        return;
+
+    QSize size = window_size::kDesignSize;
+    if (const std::optional<MonitorInfo> monitor = currentMonitorInfo()) {
+        UiScaleController::instance().setDisplayDefault(1.0);
+        size = firstWindowSizeFor(monitor->workArea).value_or(window_size::kDesignSize);
+    }
+    m_window->resize(size);
+    centre(*m_window);
+    // Once the window is ready (not awaited): a window the platform made
+    // smaller than the minimum opens at the design size instead.
+    QPointer<QQuickWindow> window = m_window;
+    QTimer::singleShot(0, m_window, [window] {
+        if (!window)
+            return;
+        if (window->width() < window_size::kMinimumSize.width()
+            || window->height() < window_size::kMinimumSize.height()) {
+            window->resize(window_size::kDesignSize);
+            centre(*window);
+        }
+        window->show();
+        window->requestActivate();
+    });
+}
+
+// The motion kit follows the one foreground rule and the ticker switch; the
+// design factors follow the window's design-base size.
+void ProductionStartupSteps::feedMotionAndScale()
+{
+    MotionEnvironment &motion = MotionEnvironment::instance();
+    WindowFocusNotifier *focus = m_focus.get();
+    AppLifecycle *lifecycle = &m_lifecycle;
+    auto foreground = [&motion, focus, lifecycle] {
+        motion.setForeground(lifecycleIsForeground(lifecycle->state(), focus->value()));
+    };
+    QObject::connect(lifecycle, &AppLifecycle::stateChanged, &motion, foreground);
+    QObject::connect(focus, &WindowFocusNotifier::valueChanged, &motion, foreground);
+    foreground();
+    TickersEnabled *tickers = m_tickers.get();
+    auto tickersValue = [&motion, tickers] { motion.setTickersEnabled(tickers->value()); };
+    QObject::connect(tickers, &TickersEnabled::valueChanged, &motion, tickersValue);
+    tickersValue();
+
+    QQuickWindow *window = m_window;
+    auto designSize
+        = [window] { AppScale::instance().setWindowSize(UiScale::designBaseSizeFor(QSizeF(window->size()))); };
+    QObject::connect(window, &QWindow::widthChanged, &AppScale::instance(), designSize);
+    QObject::connect(window, &QWindow::heightChanged, &AppScale::instance(), designSize);
+    designSize();
+}
+
+QCoro::Task<> ProductionStartupSteps::applyWindowBorder()
+{
+    prepareBorder();
+    QCoro::Task<bool> apply = m_border->apply();
+    co_await apply;
+}
+
+void ProductionStartupSteps::prepareBorder()
+{
+    QPointer<QQuickWindow> window = m_window;
+    m_border
+        = std::make_unique<WindowBorder>(WindowBorder::platformSetter(), [window]() -> QCoro::Task<std::uintptr_t> {
+              co_return window ? static_cast<std::uintptr_t>(window->winId()) : 0;
+          });
+    if (m_window) {
+        WindowBorder *border = m_border.get();
+        QObject::connect(m_window, &QWindow::activeChanged, border, &WindowBorder::onWindowEvent);
+        QObject::connect(m_window, &QWindow::windowStateChanged, border, &WindowBorder::onWindowEvent);
+    }
+}
+
+QCoro::Task<QVariantMap> ProductionStartupSteps::readPatchMetadata()
+{
+    QCoro::Task<Json> read = UpdateService::instance().readPatchMetadata();
+    const Json metadata = co_await read;
+    QVariantMap map;
+    const Json &patch = jsonAt(metadata, "patch_number");
+    if (patch.is_number_integer())
+        map.insert(QStringLiteral("patch_number"), patch.get<qint64>());
+    if (const std::optional<QString> track = asString(jsonAt(metadata, "track")))
+        map.insert(QStringLiteral("track"), *track);
+    co_return map;
+}
+
+QCoro::Task<> ProductionStartupSteps::setErrorReportTags(QVariantMap tags)
+{
+    if (m_reporter) {
+        for (auto it = tags.cbegin(); it != tags.cend(); ++it)
+            m_reporter->setCustomKey(it.key(), it.value());
+    }
+    co_return;
+}
+
+void ProductionStartupSteps::listenToUpdateStateReady(std::function<void()> onReady)
+{
+    UpdateService &service = UpdateService::instance();
+    QObject::connect(&service, &UpdateService::stateChanged, &service, [onReady, &service] {
+        if (service.state() == UpdateService::UpdateState::ready)
+            onReady();
+    });
+}
+
+void ProductionStartupSteps::runRoot()
+{
+    m_providers = std::make_unique<AppProviders>(m_auth.get());
+    MyApp::Collaborators c;
+    c.providers = m_providers.get();
+    c.lifecycle = &m_lifecycle;
+    c.clock = &m_clock;
+    StorageService *storage = &m_storage;
+    c.store = { [storage](const QString &steamId) { return storage->isEulaAcceptedForSteamId(steamId); },
+        [storage] { return storage->isGsiConfigured(); } };
+    c.runQuitSequence = [this](MyApp::Action stopCoach, std::chrono::milliseconds budget) {
+        return runQuitSequence(std::move(stopCoach), budget);
+    };
+    c.clearCacheKeepingKept = [this] { return clearCacheKeepingKept(); };
+    c.logEvent = [this](QString name) { return logEvent(name); };
+    m_app = std::make_unique<MyApp>(std::move(c));
+    // The error-report client records every navigation as a breadcrumb.
+    if (SentryService *sentry = m_sentry.get()) {
+        m_app->router()->setObserver([sentry](const QString &from, const QString &to) {
+            sentry->breadcrumb(QStringLiteral("navigation"), QStringLiteral("navigation"),
+                { { QStringLiteral("from"), from }, { QStringLiteral("to"), to } });
+        });
+    }
+
+    m_keyFilter = std::make_unique<UiScaleKeyFilter>(UiScaleController::instance());
+    m_window->installEventFilter(m_keyFilter.get());
+    QObject::connect(m_window, SIGNAL(windowCloseRequested()), m_app.get(), SLOT(onWindowClose()));
+    m_window->setProperty("router", QVariant::fromValue<QObject *>(m_app->router()));
+    m_window->setProperty("uiScale", QVariant::fromValue<QObject *>(&UiScaleController::instance()));
+    m_window->setProperty("history", QVariant::fromValue<QObject *>(&NavigationHistory::instance()));
+    m_window->setProperty("responsive", QVariant::fromValue<QObject *>(&ResponsiveUtil::instance()));
+    m_window->setProperty("excludeSemantics", semanticsExcludedForThisProcess());
+    m_window->setProperty("contentActive", true);
+    QObject::connect(m_window, &QWindow::windowStateChanged, m_app.get(), [app = m_app.get()](Qt::WindowState s) {
+        if (s == Qt::WindowNoState)
+            app->onWindowRestore();
+    });
+
+    // After the first frame: the boot-stable timer and the focus correction.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [this, connection] {
+        QObject::disconnect(*connection);
+        mark(QStringLiteral("first_frame"));
+        m_guard.notifyFirstFrame();
+        WindowFocusNotifier *focus = m_focus.get();
+        WindowFocusSource *source = m_focusSource.get();
+        Clock *clock = &m_clock;
+        InitialFocusSeed::apply(
+            m_lifecycle, [focus, source, clock] { return WindowFocusNotifier::queryFocused(focus, *source, *clock); });
+    });
+}
+
+namespace {
+
+// Runs a step's task and hands back its completion for the native sequence.
+QCoro::Task<> fulfil(QCoro::Task<> task, std::shared_ptr<std::promise<void>> done)
+{
+    try {
+        co_await task;
+        done->set_value();
+    } catch (...) {
+        done->set_exception(std::current_exception());
+    }
+}
+
+std::shared_future<void> readyStep()
+{
+    std::promise<void> done;
+    done.set_value();
+    return done.get_future().share();
+}
+
+} // namespace
+
+QCoro::Task<> ProductionStartupSteps::runQuitSequence(
+    std::function<QCoro::Task<>()> stopCoach, std::chrono::milliseconds budget)
+{
+    qCInfo(lcWindowClose).noquote() << "[WindowClose] quit sequence started";
+    QPointer<QQuickWindow> window = m_window;
+    native::QuitSequence::Collaborators steps;
+    steps.stopCoach = [stopCoach] {
+        auto done = std::make_shared<std::promise<void>>();
+        std::shared_future<void> completion = done->get_future().share();
+        fulfil(stopCoach(), done);
+        return completion;
+    };
+    // No global hotkey and no coach lifecycle log exist in this build yet.
+    steps.unregisterHotkeys = [] { return readyStep(); };
+    steps.hideWindow = [window] {
+        if (window)
+            window->hide();
+        return readyStep();
+    };
+    steps.flushLifecycleLog = [] { return readyStep(); };
+    steps.log = [](const std::string &line) {
+        qCInfo(lcWindowClose).noquote() << QStringLiteral("[WindowClose] ") + QString::fromStdString(line);
+    };
+    steps.hardExit = [](int exitCode) { native::hardExitProcess(exitCode); };
+    steps.stopCoachBudget = budget;
+    EventPumpingPollClock clock;
+    native::QuitSequence(std::move(steps), clock).run("window_close");
+    // Not reached: the sequence ends the process. Kept a plain function (no
+    // coroutine body) so the lambdas above are not made inside one.
+    return done();
+}
+
+QCoro::Task<> ProductionStartupSteps::clearCacheKeepingKept()
+{
+    const std::optional<QString> distinctId = m_storage.getCachedString(QStringLiteral("posthog_distinct_id"));
+    const std::optional<QString> volume = m_storage.getCachedString(QStringLiteral("mentor_volume"));
+    const bool tourCompleted = m_storage.isWelcomeTourCompleted();
+    const bool sessionEndSeen = m_storage.isWelcomeTourSessionEndSeen();
+    const bool pausedAtSessionEnd = m_storage.isWelcomeTourPausedAtSessionEnd();
+    QCoro::Task<> clear = m_storage.clearCache();
+    co_await clear;
+    if (distinctId && !distinctId->isEmpty()) {
+        QCoro::Task<> write = m_storage.cacheString(QStringLiteral("posthog_distinct_id"), *distinctId);
+        co_await write;
+    }
+    if (volume && !volume->isEmpty()) {
+        QCoro::Task<> write = m_storage.cacheString(QStringLiteral("mentor_volume"), *volume);
+        co_await write;
+    }
+    if (tourCompleted) {
+        QCoro::Task<> write = m_storage.setWelcomeTourCompleted(true);
+        co_await write;
+    }
+    if (sessionEndSeen) {
+        QCoro::Task<> write = m_storage.setWelcomeTourSessionEndSeen(true);
+        co_await write;
+    }
+    if (pausedAtSessionEnd) {
+        QCoro::Task<> write = m_storage.setWelcomeTourPausedAtSessionEnd(true);
+        co_await write;
+    }
+}
+
+void ProductionStartupSteps::reportException(const QString &error, const QString &stackTrace, QVariantMap tags)
+{
+    if (!m_reporter)
+        return;
+    for (auto it = tags.cbegin(); it != tags.cend(); ++it)
+        m_reporter->setCustomKey(it.key(), it.value());
+    m_reporter->recordError(error, stackTrace, tags.value(QStringLiteral("startup_init_failure")).toString());
+}
+
+void ProductionStartupSteps::reportWarning(const QString &message, QVariantMap tags)
+{
+    if (!m_sentry)
+        return;
+    QMap<QString, QString> textTags;
+    for (auto it = tags.cbegin(); it != tags.cend(); ++it)
+        textTags.insert(it.key(), it.value().toString());
+    m_sentry->captureHandledWarning(message, std::nullopt, textTags);
+}
+
+void ProductionStartupSteps::reportLoopWarning(const QString &message, const QString &patchTag, const Json &context)
+{
+    if (!m_sentry)
+        return;
+    const QVariant restartLoop = QJsonDocument::fromJson(toCompactJson(context)).toVariant();
+    m_sentry->captureHandledWarning(message, std::nullopt, { { QStringLiteral("codepush_patch_number"), patchTag } },
+        { { QStringLiteral("restart_loop"), restartLoop } });
+}
+
+} // namespace quorvalis

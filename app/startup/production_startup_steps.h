@@ -1,0 +1,132 @@
+#pragma once
+
+// The start-up steps over the real services: the composition root of the
+// application. Services whose issues have not landed yet are created and
+// called through their interfaces and do nothing yet.
+
+#include "core/services/restart_loop_guard.h"
+#include "core/services/window_focus/app_lifecycle.h"
+#include "core/utils/json.h"
+#include "startup/app_error_log.h"
+#include "startup/startup_steps.h"
+
+#include <QPointer>
+#include <QQuickWindow>
+
+#include <memory>
+
+class QNetworkAccessManager;
+class QQmlApplicationEngine;
+
+namespace quorvalis {
+
+class AnalyticsService;
+class AppProviders;
+class AuthProvider;
+class Clock;
+class DeepLinkChannel;
+class ErrorReporter;
+class InstanceHandover;
+class MyApp;
+class QtLifecycle;
+class QtMachineFacts;
+class SentryService;
+class StorageKeyValueCache;
+class TelemetryService;
+class QtWindowChannel;
+class QtWindowFocusSource;
+class StorageBoxAdapter;
+class StorageService;
+class TickersEnabled;
+class UiScaleKeyFilter;
+class WindowBorder;
+class WindowFocusNotifier;
+class WindowForegroundChannel;
+
+class ProductionStartupSteps final : public StartupSteps
+{
+public:
+    ProductionStartupSteps(QQmlApplicationEngine &engine, StorageService &storage, DeepLinkChannel &deepLinks,
+        InstanceHandover &handover, Clock &clock);
+    ~ProductionStartupSteps() override;
+
+    AppLifecycle &lifecycle() { return m_lifecycle; }
+    // Where the error hooks write (app_errors.log).
+    void setErrorLog(const AppErrorLog *errorLog) { m_errorLog = errorLog; }
+
+    void mark(const QString &name) override;
+    void initClientIdentity() override;
+    QCoro::Task<> unregisterAllHotkeys() override;
+    void installErrorHooks() override;
+    void limitImageCache(qint64 bytes, int images) override;
+    QCoro::Task<> loadEnvironmentFile() override;
+    QCoro::Task<> loadTourCopy() override;
+    QCoro::Task<QString> applicationSupportFolder() override;
+    QCoro::Task<> openStorage() override;
+    void runStorageLockedApp(const QString &lockFileName) override;
+    QCoro::Task<> initTelemetry() override;
+    QString releaseName() override;
+    QCoro::Task<> initErrorReporting(QString release) override;
+    void startCoachFailureRelay() override;
+    void startBootForensics() override;
+    RestartLoopGuard &restartLoopGuard() override;
+    KeyValueBox *updateGuardBox() override;
+    void wireCoachUpdaterHooks() override;
+    QList<GroupedInitialisation> groupedInitialisations() override;
+    void afterServicesReady() override;
+    QCoro::Task<> initAnalytics() override;
+    AuthProvider &buildAuthProvider() override;
+    QCoro::Task<> restoreManualSession(AuthProvider &auth) override;
+    void installDeepLinkHandler(std::function<QCoro::Task<>(QString method, QVariant argument)> handler) override;
+    void setUpUiScale() override;
+    QCoro::Task<> setUpWindow() override;
+    QCoro::Task<> applyWindowBorder() override;
+    QCoro::Task<QVariantMap> readPatchMetadata() override;
+    QCoro::Task<> setErrorReportTags(QVariantMap tags) override;
+    void listenToUpdateStateReady(std::function<void()> onReady) override;
+    void runRoot() override;
+    void runStartupErrorRoot(const QString &error, const QString &errorLogPath) override;
+    void reportException(const QString &error, const QString &stackTrace, QVariantMap tags) override;
+    void reportWarning(const QString &message, QVariantMap tags) override;
+
+private:
+    void reportLoopWarning(const QString &message, const QString &patchTag, const Json &context);
+    QCoro::Task<> logEvent(QString name);
+    QCoro::Task<> runQuitSequence(std::function<QCoro::Task<>()> stopCoach, std::chrono::milliseconds budget);
+    QCoro::Task<> clearCacheKeepingKept();
+    void prepareWindow();
+    void feedMotionAndScale();
+    void prepareBorder();
+    QObject *loadRoot(const QString &file, const QVariantMap &initialProperties);
+
+    QQmlApplicationEngine &m_engine;
+    StorageService &m_storage;
+    DeepLinkChannel &m_deepLinks;
+    InstanceHandover &m_handover;
+    Clock &m_clock;
+    ErrorReporter *m_reporter = nullptr;
+    const AppErrorLog *m_errorLog = nullptr;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<TelemetryService> m_telemetry;
+    std::unique_ptr<SentryService> m_sentry;
+    std::unique_ptr<StorageKeyValueCache> m_analyticsStore;
+    std::unique_ptr<QtMachineFacts> m_machine;
+    std::unique_ptr<AnalyticsService> m_analytics;
+    AppLifecycle m_lifecycle;
+    std::unique_ptr<QtLifecycle> m_qtLifecycle;
+    RestartLoopGuard m_guard;
+    std::unique_ptr<StorageBoxAdapter> m_updateGuardBox;
+    std::unique_ptr<AuthProvider> m_auth;
+    std::unique_ptr<AppProviders> m_providers;
+    std::unique_ptr<MyApp> m_app;
+    QPointer<QQuickWindow> m_window;
+    std::unique_ptr<QtWindowChannel> m_windowChannel;
+    std::unique_ptr<QtWindowFocusSource> m_focusSource;
+    std::unique_ptr<WindowForegroundChannel> m_foreground;
+    std::unique_ptr<WindowFocusNotifier> m_focus;
+    std::unique_ptr<TickersEnabled> m_tickers;
+    std::unique_ptr<WindowBorder> m_border;
+    std::unique_ptr<UiScaleKeyFilter> m_keyFilter;
+};
+
+} // namespace quorvalis

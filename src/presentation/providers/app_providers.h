@@ -1,0 +1,95 @@
+#pragma once
+
+// The one list of app-wide state holders, in its fixed order. Every entry
+// that the list creates is created on first read; a dependent entry runs its
+// update step right after creation and again whenever the auth provider
+// notifies. Updates on a notification run in the list's order.
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+namespace quorvalis {
+
+class AuthProvider;
+class BinaryUpdateService;
+class CoachCalloutsProvider;
+class CoachPatchService;
+class CoachUpdaterService;
+class GameAnalysisProvider;
+class GoalSettingProvider;
+class GsiSetupProvider;
+class LessonsProvider;
+class PGADetailProvider;
+class PerformanceProvider;
+class ProfileProvider;
+class SettingsProvider;
+class TourProvider;
+class UpdateService;
+
+class AppProviders : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *authProvider READ authProviderObject CONSTANT)
+    Q_PROPERTY(QObject *goalSettingProvider READ goalSettingProviderObject CONSTANT)
+    Q_PROPERTY(QObject *gsiSetupProvider READ gsiSetupProviderObject CONSTANT)
+
+public:
+    // `prebuiltAuth`: start-up's own auth provider, offered as a value entry
+    // in place of the created one (not owned). Null: the list creates it.
+    explicit AppProviders(AuthProvider *prebuiltAuth = nullptr, QObject *parent = nullptr);
+    ~AppProviders() override;
+
+    // The holders' names in the list's order.
+    static QStringList entryNames();
+
+    CoachUpdaterService &coachUpdaterService() const;
+    UpdateService &updateService() const;
+    BinaryUpdateService &binaryUpdateService() const;
+    CoachPatchService &coachPatchService() const;
+    AuthProvider *authProvider();
+    GsiSetupProvider *gsiSetupProvider();
+    PerformanceProvider *performanceProvider();
+    ProfileProvider *profileProvider();
+    GameAnalysisProvider *gameAnalysisProvider();
+    GoalSettingProvider *goalSettingProvider();
+    SettingsProvider *settingsProvider();
+    CoachCalloutsProvider *coachCalloutsProvider();
+    PGADetailProvider *pgaDetailProvider();
+    LessonsProvider *lessonsProvider();
+    TourProvider *tourProvider();
+
+    // Whether an entry (by name) has been created yet.
+    bool isCreated(const QString &name) const;
+
+private:
+    QObject *authProviderObject();
+    QObject *goalSettingProviderObject();
+    QObject *gsiSetupProviderObject();
+    void onAuthChanged();
+    void updatePerformance();
+    void updateProfile();
+    void updateGameAnalysis();
+    void updateGoalSetting();
+    void updateSettings();
+    void updateCoachCallouts();
+    void updatePgaDetail();
+    void updateLessons();
+
+    QPointer<AuthProvider> m_auth;
+    bool m_ownsAuth = false;
+    GsiSetupProvider *m_gsiSetup = nullptr;
+    PerformanceProvider *m_performance = nullptr;
+    ProfileProvider *m_profile = nullptr;
+    GameAnalysisProvider *m_gameAnalysis = nullptr;
+    GoalSettingProvider *m_goalSetting = nullptr;
+    SettingsProvider *m_settings = nullptr;
+    CoachCalloutsProvider *m_coachCallouts = nullptr;
+    PGADetailProvider *m_pgaDetail = nullptr;
+    LessonsProvider *m_lessons = nullptr;
+    TourProvider *m_tour = nullptr;
+};
+
+} // namespace quorvalis

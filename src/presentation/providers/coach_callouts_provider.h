@@ -1,0 +1,30 @@
+#pragma once
+
+// Holds the coach callout rules of the signed-in player. Its data sources are rebuilt for every new sign-in token;
+// they arrive with the data layer, until then it only keeps the account.
+
+#include <QObject>
+#include <QString>
+
+namespace quorvalis {
+
+class CoachCalloutsProvider : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    QString token() const { return m_token; }
+
+    void updateAuth(const QString &token);
+
+Q_SIGNALS:
+    // Emitted after every updateAuth, whether or not the account changed.
+    void authUpdated();
+
+private:
+    QString m_token;
+};
+
+} // namespace quorvalis

@@ -1,0 +1,215 @@
+#include "support/temp_dir.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+using quorvalis::test::TempDir;
+
+namespace {
+
+constexpr int kLimitMs = 20000;
+
+// One launch of the application on a folder of its own.
+class App
+{
+public:
+    explicit App(const QString &folder, const QStringList &arguments = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVALIS_APP_SUPPORT_DIR"), folder);
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(QStringLiteral(QUORVALIS_APP_BINARY), arguments);
+    }
+    ~App() { end(); }
+
+    QProcess &process() { return m_process; }
+    qint64 pid() const { return m_process.processId(); }
+
+    // Everything the process wrote to standard error so far.
+    QString log()
+    {
+        m_log += QString::fromUtf8(m_process.readAllStandardError());
+        return m_log;
+    }
+    bool waitForLine(const QString &text, int limitMs = kLimitMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!log().contains(text)) {
+            if (timer.elapsed() > limitMs || m_process.state() == QProcess::NotRunning)
+                return log().contains(text);
+            m_process.waitForReadyRead(100);
+        }
+        return true;
+    }
+    // Ends the process by its own handle.
+    void end()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(kLimitMs);
+    }
+
+private:
+    QProcess m_process;
+    QString m_log;
+};
+
+int xdotool(const QStringList &arguments, QString *output = nullptr)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(XDOTOOL_PROGRAM), arguments);
+    if (!tool.waitForFinished(kLimitMs)) {
+        tool.kill();
+        tool.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    return tool.exitCode();
+}
+
+// Every box file with its size and modification time.
+QStringList boxSnapshot(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, { QStringLiteral("*.qvbox") }, QDir::Files);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        out << QStringLiteral("%1 %2 %3")
+                   .arg(info.fileName())
+                   .arg(info.size())
+                   .arg(info.lastModified().toMSecsSinceEpoch());
+    }
+    out.sort();
+    return out;
+}
+
+// The visible top-level window of a process, polled until it is mapped.
+QString windowOf(qint64 pid)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < kLimitMs) {
+        QString found;
+        if (xdotool(
+                { "search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "^Quorvalis$" }, &found)
+                == 0
+            && !found.isEmpty())
+            return found.split(u'\n').first();
+        QTest::qWait(200);
+    }
+    return {};
+}
+
+const QString kStarted = QStringLiteral("[Sentry] patch tags set");
+
+} // namespace
+
+class TestAppLaunches : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void secondCopyShowsTheStorageLockedScreen()
+    {
+        if (QString::fromLatin1(XDOTOOL_PROGRAM).isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs xdotool and an X display (scripts/test runs under Xvfb)");
+        TempDir dir;
+        App first(dir.path());
+        QVERIFY2(first.waitForLine(kStarted), qPrintable(first.log()));
+        const QStringList boxes = boxSnapshot(dir.path());
+
+        App second(dir.path());
+        QVERIFY2(second.waitForLine(QStringLiteral(
+                     "[main] StorageLockException — StorageLockException(box=quorvalis.lock, attempts=1, errno=11)")),
+            qPrintable(second.log()));
+        const QString window = windowOf(second.pid());
+        QVERIFY(!window.isEmpty());
+        // The Quit button has the focus: Space presses it.
+        QCOMPARE(xdotool({ "windowfocus", "--sync", window }), 0);
+        QCOMPARE(xdotool({ "key", "--clearmodifiers", "space" }), 0);
+        QVERIFY(second.process().waitForFinished(kLimitMs));
+        QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process().exitCode(), 0);
+
+        QCOMPARE(first.process().state(), QProcess::Running);
+        QCOMPARE(boxSnapshot(dir.path()), boxes); // the second copy opened no box
+    }
+
+    void closeButtonRunsTheQuitPathAndExitsWithZero()
+    {
+        if (QString::fromLatin1(XDOTOOL_PROGRAM).isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs xdotool and an X display (scripts/test runs under Xvfb)");
+        TempDir dir;
+        App app(dir.path());
+        QVERIFY2(app.waitForLine(kStarted), qPrintable(app.log()));
+        const QString window = windowOf(app.pid());
+        QVERIFY(!window.isEmpty());
+        QString geometry;
+        QCOMPARE(xdotool({ "getwindowgeometry", "--shell", window }, &geometry), 0);
+        QHash<QString, int> g;
+        for (const QString &line : geometry.split(u'\n')) {
+            const QStringList kv = line.split(u'=');
+            if (kv.size() == 2)
+                g.insert(kv[0], kv[1].toInt());
+        }
+        // The close button is the title bar's last 40 x 40 design pixels,
+        // drawn at the window's zoom (0.9 at 1440 x 900).
+        QTest::qWait(500); // the first frames
+        const int x = g["X"] + g["WIDTH"] - 12;
+        const int y = g["Y"] + 12;
+        QCOMPARE(xdotool({ "mousemove", "--sync", QString::number(x), QString::number(y), "click", "1" }), 0);
+        QVERIFY2(app.process().waitForFinished(kLimitMs), qPrintable(app.log()));
+        QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.process().exitCode(), 0);
+        QVERIFY(app.log().contains("[WindowClose] quit sequence started"));
+        QVERIFY(app.log().contains("[Quorvalis] Stopping backend..."));
+        // The native quit sequence ran its steps and ended the process.
+        QVERIFY(app.log().contains("[WindowClose] window_close quit sequence done, ending process"));
+    }
+
+    void callbackLinkIsHandedToTheRunningCopy()
+    {
+        TempDir dir;
+        App first(dir.path());
+        QVERIFY2(first.waitForLine(kStarted), qPrintable(first.log()));
+
+        const QString link = QStringLiteral("quorvalis://auth/callback?steam_id=7&token=s3cr3t&state=n0nce");
+        App browser(dir.path(), { link });
+        QVERIFY(browser.process().waitForFinished(kLimitMs));
+        QCOMPARE(browser.process().exitCode(), 0);
+        QVERIFY(!browser.log().contains("StorageLockException"));
+
+        QVERIFY2(first.waitForLine(QStringLiteral("args = quorvalis://auth/callback?steam_id=7&token=")),
+            qPrintable(first.log()));
+        // Masked by the handler, then the whole line passes the redactor.
+        QVERIFY(first.waitForLine(QStringLiteral("&state=n0nce")));
+        QVERIFY(!first.log().contains("s3cr3t"));
+        QCOMPARE(first.process().state(), QProcess::Running);
+
+        App plain(dir.path(), { QStringLiteral("https://example.invalid/not-a-callback") });
+        QVERIFY(plain.waitForLine(QStringLiteral("[main] StorageLockException")));
+    }
+
+    void threeQuickDeathsAreDetectedAsALoop()
+    {
+        TempDir dir;
+        for (int launch = 1; launch <= 3; ++launch) {
+            App app(dir.path());
+            QVERIFY2(app.waitForLine(kStarted), qPrintable(app.log()));
+            const bool detected = app.log().contains(
+                "[RestartLoopGuard] Loop detected — patch=null. Running bundled code until app stabilises.");
+            QCOMPARE(detected, launch == 3);
+            // Dies before its boot-stable mark: the next launch is unclean.
+            app.end();
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppLaunches)
+#include "tst_app_launches.moc"
