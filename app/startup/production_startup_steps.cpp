@@ -511,9 +511,15 @@ void ProductionStartupSteps::runRoot()
     });
 
     // After the first frame: the boot-stable timer and the focus correction.
+    // frameSwapped comes from the render thread, so several swaps can be
+    // queued before the disconnect runs; the flag keeps this to one.
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [this, connection] {
+    auto fired = std::make_shared<bool>(false);
+    *connection = QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [this, connection, fired] {
         QObject::disconnect(*connection);
+        if (*fired)
+            return;
+        *fired = true;
         mark(QStringLiteral("first_frame"));
         m_guard.notifyFirstFrame();
         WindowFocusNotifier *focus = m_focus.get();

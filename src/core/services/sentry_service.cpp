@@ -192,23 +192,31 @@ QCoro::Task<> SentryService::recordError(const QString &error, const QString &st
 QCoro::Task<> SentryService::captureHandledWarning(const QString &message,
     const std::optional<QStringList> &fingerprint, const QMap<QString, QString> &tags, const QVariantMap &extras)
 {
+    return captureHandledMessage(message, SentryLevel::warning, fingerprint, tags, extras);
+}
+
+QCoro::Task<> SentryService::captureHandledMessage(QString message, SentryLevel level,
+    std::optional<QStringList> fingerprint, QMap<QString, QString> tags, QVariantMap extras)
+{
     if (!consent())
         co_return;
     try {
         fillIns();
         SentryEvent event;
         event.message = message;
-        const std::function<void(SentryEvent &)> scope = [fingerprint, tags, extras](SentryEvent &e) {
-            e.level = SentryLevel::warning;
+        const std::function<void(SentryEvent &)> scope = [level, fingerprint, tags, extras](SentryEvent &e) {
+            e.level = level;
             if (fingerprint)
                 e.fingerprint = *fingerprint;
             setTags(e, tags);
             if (!extras.isEmpty())
-                e.contexts["handled_warning"] = withoutSteamIds(extras);
+                e.contexts[(QStringLiteral("handled_") + sentryLevelName(level)).toStdString()]
+                    = withoutSteamIds(extras);
         };
         co_await send(std::move(event), scope);
     } catch (...) {
-        qCDebug(lcSentry) << "[Sentry] handled warning could not be captured";
+        qCDebug(lcSentry).noquote()
+            << QStringLiteral("[Sentry] handled %1 could not be captured").arg(sentryLevelName(level));
     }
 }
 

@@ -74,6 +74,10 @@ public:
 
     QCoro::Task<> captureHandledWarning(const QString &message, const std::optional<QStringList> &fingerprint,
         const QMap<QString, QString> &tags, const QVariantMap &extras = {});
+    // A handled report at a level of the caller's choice, scoped as a handled
+    // warning is; its extras go into the context "handled_<level>".
+    QCoro::Task<> captureHandledMessage(QString message, SentryLevel level, std::optional<QStringList> fingerprint,
+        QMap<QString, QString> tags, QVariantMap extras = {});
     void breadcrumb(const QString &message, const QString &category, const QMap<QString, QString> &data,
         SentryLevel level = SentryLevel::info);
     void log(const QString &message);

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QTest>
 
+Q_DECLARE_METATYPE(quorvalis::SentryLevel)
+
 using namespace std::chrono_literals;
 using namespace quorvalis;
 using quorvalis::test::Envelope;
@@ -179,6 +181,40 @@ private Q_SLOTS:
         QCOMPARE(attachment->payload, QByteArray("dump text"));
         QVERIFY(!envelopes[3].itemOfType("attachment"));
         QCOMPARE(asString(jsonAt(envelopes[3].event(), "level")), QStringLiteral("warning"));
+    }
+
+    void handledMessageKeepsItsLevel_data()
+    {
+        QTest::addColumn<SentryLevel>("level");
+        QTest::addColumn<QString>("context");
+        QTest::addRow("info") << SentryLevel::info << "handled_info";
+        QTest::addRow("warning") << SentryLevel::warning << "handled_warning";
+        QTest::addRow("error") << SentryLevel::error << "handled_error";
+    }
+    void handledMessageKeepsItsLevel()
+    {
+        QFETCH(SentryLevel, level);
+        QFETCH(QString, context);
+        start();
+        runUntilDone(m_service->captureHandledMessage("Coach manifest signature header missing", level,
+            QStringList { "coach_manifest", "signature_header_missing" },
+            { { "coach_updater", "signature_header_missing" }, { "SteamID", "1" } },
+            { { "entry_name", "a/b" }, { "steam_id", 1 } }));
+        QTRY_COMPARE(m_stub->envelopes().size(), 1);
+        const Json event = m_stub->envelopes().first().event();
+        QCOMPARE(asString(jsonAt(event, "level")), sentryLevelName(level));
+        QCOMPARE(QString::fromUtf8(toCompactJson(jsonAt(event, "fingerprint"))),
+            QStringLiteral(R"(["coach_manifest","signature_header_missing"])"));
+        QCOMPARE(asString(jsonAt(jsonAt(event, "tags"), "coach_updater")), QStringLiteral("signature_header_missing"));
+        QVERIFY(jsonAt(jsonAt(event, "tags"), "SteamID").is_null());
+        const Json &extras = jsonAt(jsonAt(event, "contexts"), context.toStdString());
+        QCOMPARE(asString(jsonAt(extras, "entry_name")), QStringLiteral("a/b"));
+        QVERIFY(jsonAt(extras, "steam_id").is_null());
+        // Consent is checked here too.
+        m_telemetry->setEnabled(false);
+        runUntilDone(m_service->captureHandledMessage("later", level, std::nullopt, {}));
+        drain();
+        QCOMPARE(m_stub->server().requestCount(), 1);
     }
 
     void performanceAlert()

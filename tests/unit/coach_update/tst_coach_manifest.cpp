@@ -2,7 +2,7 @@
 #include "core/services/coach_update/coach_version.h"
 #include "core/services/coach_update/delivery_reporter.h"
 #include "core/services/coach_update/manifest_signature.h"
-#include "core/utils/logging.h"
+#include "core/services/secret_redactor.h"
 
 #include <QTest>
 
@@ -237,14 +237,21 @@ private Q_SLOTS:
 
     void serverTextForReports()
     {
-        logging::setLineFilter([](const QString &line) { return QString(line).replace("s3cr3t-token", "[REDACTED]"); });
+        // No log filter installed: the redactor is applied on its own.
+        SecretRedactor::registerSecret(QStringLiteral("s3cr3t-token"));
         const QString text = reportableServerText(
             "denied for user 76561198000000001 key s3cr3t-token etag 9f86d081884c7d659a2feaa0c55ad015 id "
             "123e4567-e89b-12d3-a456-426614174000 "
             + QString(200, u'x'));
-        logging::setLineFilter({});
         QVERIFY(text.startsWith("denied for user <id> key [REDACTED] etag <id> id <id> xxx"));
         QCOMPARE(text.size(), 150);
+        // A credential that straddles the cut leaves no prefix behind.
+        const QString jwt = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJwbGF5ZXIifQ.c2lnbmF0dXJlMDAw");
+        const QString straddling = reportableServerText(QString(140, u'.') + "token=" + jwt);
+        QVERIFY(!straddling.contains("eyJ"));
+        QVERIFY(straddling.endsWith("token=[RED"));
+        QVERIFY(!reportableServerText("{\"error\":\"expired\",\"access_token\":\"" + jwt + "\"}").contains(jwt));
+        SecretRedactor::clearSecrets();
         QCOMPARE(reportableServerText("version 1.9.0 at 12:00"), QStringLiteral("version 1.9.0 at 12:00"));
     }
 };

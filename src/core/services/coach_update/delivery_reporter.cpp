@@ -1,6 +1,6 @@
 #include "core/services/coach_update/delivery_reporter.h"
 
-#include "core/utils/logging.h"
+#include "core/services/secret_redactor.h"
 
 #include <QRegularExpression>
 
@@ -8,8 +8,8 @@ namespace quorvalis {
 
 QString reportableServerText(const QString &text)
 {
-    // The logging filter is the secret redactor once start-up installed it.
-    QString result = logging::filtered(text);
+    // Redacted before anything is cut, so no prefix of a secret survives.
+    QString result = SecretRedactor::redact(text);
     static const QRegularExpression ids(
         QStringLiteral("\\b(?:[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}|\\d{6,}|"
                        "(?=[0-9a-fA-F]*\\d)[0-9a-fA-F]{16,})\\b"));

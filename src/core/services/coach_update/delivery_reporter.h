@@ -2,7 +2,8 @@
 
 // What the coach delivery code needs of the error-reporting client beyond the
 // ErrorReporter seam: breadcrumbs and messages with a fingerprint, tags and
-// extras. SentryService implements it; a null pointer means "report nothing".
+// extras. SentryDeliveryReporter carries it to SentryService; a null pointer
+// means "report nothing".
 // Like every report, these go out only with the player's telemetry consent,
 // which the implementation checks.
 
@@ -31,9 +32,9 @@ public:
         = 0;
 };
 
-// Server-supplied text bound for a report: passed through the process's
-// secret filter, long numbers and hex identifiers replaced by "<id>", and cut
-// to 150 characters.
+// Server-supplied text bound for a report: passed through the secret
+// redactor (whether or not a log filter is installed), long numbers and hex
+// identifiers replaced by "<id>", and cut to 150 characters.
 QString reportableServerText(const QString &text);
 
 } // namespace quorvalis
