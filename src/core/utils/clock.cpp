@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
-
 #include <qcorosignal.h>
 
 #include <ctime>
@@ -60,17 +59,16 @@ QDateTime SystemClock::now() const
 
 std::chrono::milliseconds SystemClock::monotonic() const
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
 std::chrono::milliseconds SystemClock::bootTime() const
 {
 #if defined(CLOCK_BOOTTIME)
-    timespec ts{};
+    timespec ts {};
     if (clock_gettime(CLOCK_BOOTTIME, &ts) == 0) {
-        return std::chrono::seconds(ts.tv_sec) + std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::nanoseconds(ts.tv_nsec));
+        return std::chrono::seconds(ts.tv_sec)
+            + std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(ts.tv_nsec));
     }
 #endif
     // Windows' steady clock (QueryPerformanceCounter) already counts through sleep.

@@ -12,8 +12,8 @@ class DateFormatter
 public:
     // Unix times (whole seconds) within 100,000,000 days of 1970 are accepted;
     // others throw std::out_of_range.
-    static QString formatUnixTime(qint64 unixSeconds);               // "07:05 PM"
-    static QString formatUnixDate(qint64 unixSeconds);               // "5 Mar 2024"
+    static QString formatUnixTime(qint64 unixSeconds); // "07:05 PM"
+    static QString formatUnixDate(qint64 unixSeconds); // "5 Mar 2024"
     static QString formatUnixToDayMonthNameYear(qint64 unixSeconds); // "5 Mar 2024", year unpadded
 
     // "12:34" -> "12m 34s", "0:05" -> "5s", "3:00" -> "3m", "0:00" -> "0s";

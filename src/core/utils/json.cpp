@@ -13,7 +13,8 @@ namespace {
 
 std::string trimmed(std::string_view text)
 {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const auto isBlank
+        = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     size_t begin = 0;
     size_t end = text.size();
     while (begin < end && isBlank(text[begin]))
@@ -61,8 +62,7 @@ std::optional<qint64> parseIntegerLiteral(std::string_view raw)
     if (negative) {
         if (magnitude > maxPositive + 1)
             return std::nullopt;
-        return magnitude == maxPositive + 1 ? std::numeric_limits<qint64>::min()
-                                            : -static_cast<qint64>(magnitude);
+        return magnitude == maxPositive + 1 ? std::numeric_limits<qint64>::min() : -static_cast<qint64>(magnitude);
     }
     if (magnitude > maxPositive)
         return std::nullopt;

@@ -4,9 +4,9 @@
 // 50 from 50.0, keeps 64-bit ids exact and writes byte-for-byte predictably.
 // QJson* is not used for data.
 
-#include <nlohmann/json.hpp>
-
 #include <QString>
+
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string_view>

@@ -14,7 +14,6 @@
 #include "core/utils/clock.h"
 
 #include <QObject>
-
 #include <qcorosignal.h>
 #include <qcorotask.h>
 
@@ -85,8 +84,8 @@ using TimeoutResult = std::conditional_t<std::is_void_v<T>, bool, std::optional<
 // (or true for a void task) when it finished in time, std::nullopt (or false)
 // when the limit passed first. An exception of the task in time is rethrown.
 template<typename T>
-QCoro::Task<TimeoutResult<T>> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit,
-                                          Clock &clock = Clock::system())
+QCoro::Task<TimeoutResult<T>> withTimeout(
+    QCoro::Task<T> task, std::chrono::milliseconds limit, Clock &clock = Clock::system())
 {
     auto race = std::make_shared<detail::TimeoutRace<T>>();
     // The detached runner owns the task; it frees itself when the work ends.

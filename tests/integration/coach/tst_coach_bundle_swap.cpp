@@ -243,14 +243,14 @@ private Q_SLOTS:
         b.make(b.paths.staging, "new");
         b.make(b.paths.current, "old");
         FaultyFileOps ops;
-        ops.faults = {{"rename", ".staging", -1, 13, false}, {"rename", ".previous", -1, 13, false}};
+        ops.faults = { { "rename", ".staging", -1, 13, false }, { "rename", ".previous", -1, 13, false } };
         test::ManualClock clock;
         const SwapResult result = drive(swapStagingIntoCurrent(b.paths, ops, clock), clock);
         QVERIFY(!result.ok);
         QVERIFY(!result.autoRecovered);
         QVERIFY(result.canRollback);
         QCOMPARE(result.error.value_or(QString()),
-                 QStringLiteral("swap failed: rename_staging_to_current: access denied (errno 13)"));
+            QStringLiteral("swap failed: rename_staging_to_current: access denied (errno 13)"));
         QVERIFY(!QFileInfo::exists(b.paths.current));
         QVERIFY(test::waitFor(finishInterruptedSwap(b.paths)));
         QCOMPARE(b.versionIn(b.paths.current), QStringLiteral("new"));
