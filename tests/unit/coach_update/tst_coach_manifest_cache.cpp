@@ -239,6 +239,31 @@ private Q_SLOTS:
         test::waitFor(f.cache.persistCachedManifest(next, sign(next)));
         QCOMPARE(f.box.values.value(kEnvelopeKey) != before, replaces);
     }
+
+    void unverifiedManifestDoesNotEvictVerified_data()
+    {
+        // A null text stands for no signature at all.
+        QTest::addColumn<QString>("signature");
+        const QString newer = manifestBody("2.0.0");
+        QTest::addRow("unsigned") << QString();
+        QTest::addRow("blank") << QStringLiteral(" ");
+        QTest::addRow("another body's") << sign(manifestBody("1.9.0"));
+        QTest::addRow("wrong key") << hmacSha256Hex("other", newer.toUtf8());
+    }
+    void unverifiedManifestDoesNotEvictVerified()
+    {
+        QFETCH(QString, signature);
+        Fixture f;
+        const QString body = manifestBody("1.9.0");
+        f.store(kApp, f.clock.now().addSecs(-60), body, sign(body));
+        const QVariant before = f.box.values.value(kEnvelopeKey);
+        test::waitFor(f.cache.persistCachedManifest(
+            manifestBody("2.0.0"), signature.isNull() ? std::nullopt : std::optional(signature)));
+        QCOMPARE(f.box.values.value(kEnvelopeKey), before);
+        const auto loaded = test::waitFor(f.cache.loadCachedManifest());
+        QVERIFY(loaded);
+        QCOMPARE(loaded->currentPlatformEntry()->version(), QStringLiteral("1.9.0"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCoachManifestCache)

@@ -136,6 +136,12 @@ QCoro::Task<> CoachManifestCache::persistCachedManifest(std::optional<QString> b
     if (!body)
         co_return;
     try {
+        // An envelope that would fail its check on the next load must not
+        // take the place of one that passes.
+        if (!verifyCoachManifestHmac(m_signingKey, *body, signature.value_or(QString()))) {
+            qCDebug(lcCoachCache).noquote() << "[CoachUpdater] manifest not cached: its signature does not verify";
+            co_return;
+        }
         if (!mayReplace(usableStoredManifest(), manifestOfBody(*body))) {
             qCDebug(lcCoachCache).noquote()
                 << "[CoachUpdater] manifest not cached: it offers no newer installable release than the cached one";

@@ -46,7 +46,8 @@ public:
     // After every verified fetch. A manifest that would move this platform's
     // release backwards without permission, or that offers no installable
     // release, does not replace a usable stored one: a replayed old document
-    // cannot evict the current one. Never fails.
+    // cannot evict the current one, nor does a body whose signature does not
+    // verify. Never fails.
     QCoro::Task<> persistCachedManifest(std::optional<QString> body, std::optional<QString> signature);
     // The stored manifest when usable; never fails.
     QCoro::Task<std::optional<CoachManifest>> loadCachedManifest();
