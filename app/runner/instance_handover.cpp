@@ -4,6 +4,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QUrl>
 #include <QVariant>
@@ -25,7 +26,16 @@ QString InstanceHandover::serverNameFor(const QString &applicationSupportPath)
 {
     const QByteArray digest
         = QCryptographicHash::hash(applicationSupportPath.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return QStringLiteral("quorvalis-handover-") + QString::fromLatin1(digest);
+    const QString name = QStringLiteral("quorvalis-handover-") + QString::fromLatin1(digest);
+#ifdef Q_OS_UNIX
+    // A bare name resolves in the shared temporary folder, where another
+    // account could bind it first and be handed the sign-in link. The
+    // runtime folder is this user's alone (checked by Qt when it resolves it).
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return runtime + u'/' + name;
+#endif
+    return name;
 }
 
 bool InstanceHandover::isCallbackLink(const QString &text)

@@ -10,7 +10,16 @@
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFuture>
+#include <QSignalSpy>
 #include <QTest>
+#include <QtConcurrent>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include <stdexcept>
 
@@ -404,6 +413,33 @@ private Q_SLOTS:
         QVERIFY(!InstanceHandover::isCallbackLink("not a link"));
         QVERIFY(InstanceHandover::serverNameFor("/a") != InstanceHandover::serverNameFor("/b"));
         QCOMPARE(InstanceHandover::serverNameFor("/a"), InstanceHandover::serverNameFor("/a"));
+    }
+
+    void handoverSocketIsPrivateToTheUser()
+    {
+#ifdef Q_OS_UNIX
+        // A bare name would resolve in the shared temporary folder, where
+        // another account can take it first and be handed the sign-in link.
+        test::TempDir dir;
+        const QString name = InstanceHandover::serverNameFor(dir.path());
+        const QString socketPath = QDir::isAbsolutePath(name) ? name : QDir::temp().filePath(name);
+        const QFileInfo folder(QFileInfo(socketPath).absolutePath());
+        QCOMPARE(folder.ownerId(), uint(::getuid()));
+        QCOMPARE(
+            folder.permissions() & (QFile::WriteGroup | QFile::WriteOther | QFile::ExeOther), QFile::Permissions());
+
+        InstanceHandover running(name);
+        QVERIFY(running.listen());
+        QSignalSpy received(&running, &InstanceHandover::linkReceived);
+        const QString link = QStringLiteral("quorvalis://auth/callback?state=h1");
+        QFuture<bool> second = QtConcurrent::run([name, link] { return InstanceHandover::handOver(name, link); });
+        QTRY_VERIFY(second.isFinished());
+        QVERIFY(second.result());
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received.at(0).at(0).toString(), link);
+#else
+        QSKIP("named pipes are scoped by the system");
+#endif
     }
 
     void linksWaitForTheHandler()
