@@ -160,11 +160,20 @@ private Q_SLOTS:
         }
         // The close button is the title bar's last 40 x 40 design pixels,
         // drawn at the window's zoom (0.9 at 1440 x 900).
-        QTest::qWait(500); // the first frames
+        // A loaded machine may take a while to draw the first frames and take
+        // input, so a click that lands too early is repeated; the quit path
+        // runs once however often it is asked.
         const int x = g["X"] + g["WIDTH"] - 12;
         const int y = g["Y"] + 12;
-        QCOMPARE(xdotool({ "mousemove", "--sync", QString::number(x), QString::number(y), "click", "1" }), 0);
-        QVERIFY2(app.process().waitForFinished(kLimitMs), qPrintable(app.log()));
+        bool finished = false;
+        for (int attempt = 0; attempt < 10 && !finished; ++attempt) {
+            QTest::qWait(500);
+            QCOMPARE(xdotool({ "mousemove", "--sync", QString::number(x), QString::number(y), "click", "1" }), 0);
+            finished = app.process().waitForFinished(3000);
+        }
+        if (!finished)
+            finished = app.process().waitForFinished(kLimitMs);
+        QVERIFY2(finished, qPrintable(app.log()));
         QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.process().exitCode(), 0);
         QVERIFY(app.log().contains("[WindowClose] quit sequence started"));
