@@ -130,10 +130,17 @@ private Q_SLOTS:
             qPrintable(second.log()));
         const QString window = windowOf(second.pid());
         QVERIFY(!window.isEmpty());
-        // The Quit button has the focus: Space presses it.
-        QCOMPARE(xdotool({ "windowfocus", "--sync", window }), 0);
-        QCOMPARE(xdotool({ "key", "--clearmodifiers", "space" }), 0);
-        QVERIFY(second.process().waitForFinished(kLimitMs));
+        // The Quit button has the focus: Space presses it. A key that arrives
+        // before the window takes input is pressed again.
+        bool finished = false;
+        for (int attempt = 0; attempt < 10 && !finished; ++attempt) {
+            QCOMPARE(xdotool({ "windowfocus", "--sync", window }), 0);
+            QCOMPARE(xdotool({ "key", "--clearmodifiers", "space" }), 0);
+            finished = second.process().waitForFinished(2000);
+        }
+        if (!finished)
+            finished = second.process().waitForFinished(kLimitMs);
+        QVERIFY2(finished, qPrintable(second.log()));
         QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.process().exitCode(), 0);
 
