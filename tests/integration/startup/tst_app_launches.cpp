@@ -134,8 +134,10 @@ private Q_SLOTS:
         // before the window takes input is pressed again.
         bool finished = false;
         for (int attempt = 0; attempt < 10 && !finished; ++attempt) {
-            QCOMPARE(xdotool({ "windowfocus", "--sync", window }), 0);
-            QCOMPARE(xdotool({ "key", "--clearmodifiers", "space" }), 0);
+            // The window may already be going away after an earlier press,
+            // so a failed xdotool call here is not an error.
+            xdotool({ "windowfocus", "--sync", window });
+            xdotool({ "key", "--clearmodifiers", "space" });
             finished = second.process().waitForFinished(2000);
         }
         if (!finished)
@@ -175,7 +177,7 @@ private Q_SLOTS:
         bool finished = false;
         for (int attempt = 0; attempt < 10 && !finished; ++attempt) {
             QTest::qWait(500);
-            QCOMPARE(xdotool({ "mousemove", "--sync", QString::number(x), QString::number(y), "click", "1" }), 0);
+            xdotool({ "mousemove", "--sync", QString::number(x), QString::number(y), "click", "1" });
             finished = app.process().waitForFinished(3000);
         }
         if (!finished)
