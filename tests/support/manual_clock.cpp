@@ -108,11 +108,6 @@ void ManualClock::advance(std::chrono::milliseconds step)
     QCoreApplication::processEvents();
 }
 
-void ManualClock::setWallTime(const QDateTime &wall)
-{
-    m_wall = wall;
-}
-
 void ManualClock::suspend(std::chrono::milliseconds duration)
 {
     m_boot += duration;

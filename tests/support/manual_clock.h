@@ -29,8 +29,6 @@ public:
     std::unique_ptr<ClockTimer> createTimer() override;
 
     void advance(std::chrono::milliseconds step);
-    // Wall time jumps (a user changing the clock) without timers firing.
-    void setWallTime(const QDateTime &wall);
     // The machine slept: boot time moves, monotonic time and timers do not.
     void suspend(std::chrono::milliseconds duration);
 
