@@ -37,4 +37,18 @@ inline QByteArray textFrame(const QString &key, const QByteArray &valueHex)
     return frameBytes(textKey(key), QByteArray::fromHex(valueHex));
 }
 
+// The same frame with another number in its length field (the checksum is
+// left where it was, so the frame no longer checks).
+inline QByteArray withLengthField(QByteArray frame, quint32 length)
+{
+    qToLittleEndian(length, frame.data());
+    return frame;
+}
+
+// `levels` lists of one item each, around a null.
+inline QByteArray nestedListsHex(int levels)
+{
+    return QByteArray("0a01000000").repeated(levels) + "00";
+}
+
 } // namespace quorvalis::test

@@ -14,8 +14,10 @@
 #endif
 
 using namespace quorvalis;
+using quorvalis::test::frameBytes;
 using quorvalis::test::TempDir;
 using quorvalis::test::textFrame;
+using quorvalis::test::textKey;
 
 Q_DECLARE_METATYPE(quorvalis::BoxValue)
 
@@ -30,7 +32,55 @@ QString logName()
 
 // Value bytes (type byte and body) as the file holds them.
 const char *const kTrueHex = "0301";
+const char *const kFalseHex = "0300";
 const char *const kFortyTwoHex = "010000000000004540"; // integer 42 as a double
+const char *const kOneHex = "01000000000000f03f";
+// Type 12 is not in the table: what a newer writer might use.
+const char *const kUnknownTypeHex = "0c00";
+
+const char *const kSkipLine = "Skipping unreadable frames.";
+const char *const kRecoverLine = "Recovering corrupted box.";
+
+// The lines of the box's log category while it lives; others pass on.
+class BoxLog
+{
+public:
+    BoxLog()
+    {
+        s_lines = &m_lines;
+        s_previous = qInstallMessageHandler(&BoxLog::handle);
+    }
+    ~BoxLog()
+    {
+        qInstallMessageHandler(s_previous);
+        s_lines = nullptr;
+    }
+    BoxLog(const BoxLog &) = delete;
+    BoxLog &operator=(const BoxLog &) = delete;
+
+    QStringList take() { return std::exchange(m_lines, {}); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (s_lines && qstrcmp(context.category, "quorvalis.storage.box") == 0)
+            s_lines->append(message);
+        else
+            s_previous(type, context, message);
+    }
+
+    static inline QStringList *s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    QStringList m_lines;
+};
+
+QList<std::pair<QString, BoxValue>> contentOf(const Box &box)
+{
+    QList<std::pair<QString, BoxValue>> out;
+    for (const QString &key : box.keys())
+        out.append({ key, box.get(key) });
+    return out;
+}
 
 } // namespace
 
@@ -44,8 +94,12 @@ private Q_SLOTS:
     void valueBytes();
     void tornLastFrameIsCutOff();
     void everyCutKeepsTheWholeFramesBeforeIt();
-    void flippedBitDropsThatFrameAndLaterOnes();
-    void frameOfUnknownTypeIsRecoveredLikeDamage();
+    void hostileLogOpens_data();
+    void hostileLogOpens();
+    void writerKeepsToWhatTheReaderReads_data();
+    void writerKeepsToWhatTheReaderReads();
+    void compactionKeepsUnreadableFrames_data();
+    void compactionKeepsUnreadableFrames();
     void deleteOfTheOnlyKeyLeavesAnEmptyBox();
     void sixtyFirstReplacementCompactsToTheLiveFrames();
     void explicitCompactionKeepsLiveValues();
@@ -167,35 +221,233 @@ void BoxTest::everyCutKeepsTheWholeFramesBeforeIt()
     }
 }
 
-void BoxTest::flippedBitDropsThatFrameAndLaterOnes()
+void BoxTest::hostileLogOpens_data()
 {
-    const QByteArray first = textFrame(QStringLiteral("a"), kTrueHex);
-    QByteArray second = textFrame(QStringLiteral("b"), kFortyTwoHex);
-    const QByteArray third = textFrame(QStringLiteral("c"), kTrueHex);
-    second[second.size() - 6] = char(second[second.size() - 6] ^ 0x10); // inside the value
-    TempDir dir;
-    dir.write(logName(), first + second + third);
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QStringList>("keys");
+    // The log file after opening.
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<QStringList>("lines");
 
-    QTest::ignoreMessage(QtWarningMsg, "Recovering corrupted box.");
-    BoxStore store(dir.path());
-    QCOMPARE(store.openBox(kBox).keys(), QStringList { "a" });
-    QCOMPARE(dir.read(logName()), first);
+    const QByteArray a = textFrame(QStringLiteral("a"), kTrueHex);
+    const QByteArray c = textFrame(QStringLiteral("c"), kFortyTwoHex);
+    const QStringList readKeys = { "a", "c" };
+    const QStringList skip = { kSkipLine };
+    const QStringList recover = { kRecoverLine };
+
+    // Whole frames with a matching checksum that cannot be read: skipped, and
+    // every frame after them is still applied.
+    const auto skipped = [&](const char *name, const QByteArray &middle) {
+        QTest::addRow("%s", name) << a + middle + c << readKeys << a + middle + c << skip;
+    };
+    const auto b = [](const QByteArray &valueHex) { return textFrame(QStringLiteral("b"), valueHex); };
+    skipped("unknown value type", b(kUnknownTypeHex));
+    skipped("unknown value type 255", b("ff"));
+    skipped("unknown key type", frameBytes(QByteArray::fromHex("020162"), QByteArray::fromHex(kTrueHex)));
+    skipped("text key longer than the frame", frameBytes(QByteArray::fromHex("01ff62"), {}));
+    skipped("text byte count past the frame", b("04ffffffff41"));
+    skipped("byte list count past the frame", b("05ffffff7f00"));
+    skipped("integer list of 2^32-1 items", b("06ffffffff"));
+    skipped("map count past the frame", b("0b050000000000"));
+    skipped("text list item longer than the frame", b("0901000000ffffff7f41"));
+    skipped("boolean without its byte", b("03"));
+    skipped("bytes left over after the value", b("030100"));
+    skipped("nesting one level past the depth cap", b(quorvalis::test::nestedListsHex(box_codec::kMaxValueDepth + 1)));
+    skipped("nesting 100000 levels deep", b(quorvalis::test::nestedListsHex(100000)));
+    skipped("more items than the item cap",
+        b("0a" + quorvalis::test::le32(quint32(box_codec::kMaxValueItems + 1)).toHex()
+            + QByteArray("00").repeated(box_codec::kMaxValueItems + 1)));
+    {
+        // A byte list the layout allows, in a frame one byte above the size cap.
+        const qsizetype bytes = box_codec::kMaxFrameBytes - 15;
+        skipped("frame above the size cap",
+            frameBytes(textKey("b"),
+                QByteArray::fromHex("05") + quorvalis::test::le32(quint32(bytes)) + QByteArray(bytes, 'x')));
+    }
+    // A writer that declared a length covering the next frame and wrote its
+    // checksum there: one whole frame with bytes left over.
+    const QByteArray swallowing = frameBytes(textKey("b"), QByteArray::fromHex(kTrueHex) + c);
+    QTest::addRow("checksum-valid length swallowing the next frame")
+        << a + swallowing << QStringList { "a" } << a + swallowing << skip;
+    const QByteArray twoUnreadable = a + b(kUnknownTypeHex) + b("04ffffffff41") + c;
+    QTest::addRow("two unreadable frames, one line") << twoUnreadable << readKeys << twoUnreadable << skip;
+
+    QTest::addRow("nesting at the depth cap")
+        << a + b(quorvalis::test::nestedListsHex(box_codec::kMaxValueDepth)) + c << QStringList { "a", "b", "c" }
+        << a + b(quorvalis::test::nestedListsHex(box_codec::kMaxValueDepth)) + c << QStringList();
+
+    // Frames that are not whole: the log is cut where they begin.
+    const auto cut = [&](const char *name, const QByteArray &middle) {
+        QTest::addRow("%s", name) << a + middle + c << QStringList { "a" } << a << recover;
+    };
+    QByteArray flipped = textFrame(QStringLiteral("b"), kFortyTwoHex);
+    flipped[flipped.size() - 6] = char(flipped[flipped.size() - 6] ^ 0x10); // inside the value
+    cut("checksum mismatch in the middle", flipped);
+    QByteArray flippedUnknown = b(kUnknownTypeHex);
+    flippedUnknown[flippedUnknown.size() - 1] = char(flippedUnknown[flippedUnknown.size() - 1] ^ 0x01);
+    cut("checksum mismatch on a frame of unknown type", flippedUnknown);
+    const QByteArray plain = b(kTrueHex);
+    cut("length field 2 short", quorvalis::test::withLengthField(plain, quint32(plain.size() - 2)));
+    cut("length field covering the next frame",
+        quorvalis::test::withLengthField(plain, quint32(plain.size() + c.size())));
+    cut("length field 2^32-1", quorvalis::test::withLengthField(plain, 0xFFFFFFFFu));
+    cut("length field 7", quorvalis::test::withLengthField(plain, 7));
+    cut("length field 0", quorvalis::test::withLengthField(plain, 0));
+
+    const QByteArray unknown = b(kUnknownTypeHex);
+    QTest::addRow("torn last frame of unknown type")
+        << a + unknown.left(unknown.size() - 1) << QStringList { "a" } << a << recover;
+    QTest::addRow("three bytes after the last frame")
+        << a + QByteArray("\x10\0\0", 3) << QStringList { "a" } << a << recover;
+    QTest::addRow("unreadable frame before a torn tail") << a + unknown + c.left(c.size() - 4) << QStringList { "a" }
+                                                         << a + unknown << QStringList { kSkipLine, kRecoverLine };
 }
 
-// A checksum that matches does not make a frame readable: a type byte the
-// format does not know is handled like damage, so the box still opens.
-void BoxTest::frameOfUnknownTypeIsRecoveredLikeDamage()
+// Only a frame that is not whole cuts the log; a whole one that cannot be
+// read (a newer writer's, say) is skipped and the frames after it count.
+void BoxTest::hostileLogOpens()
 {
-    const QByteArray first = textFrame(QStringLiteral("a"), kTrueHex);
-    const QByteArray unknown = textFrame(QStringLiteral("b"), "0c00");
-    const QByteArray third = textFrame(QStringLiteral("c"), kTrueHex);
-    TempDir dir;
-    dir.write(logName(), first + unknown + third);
+    QFETCH(QByteArray, log);
+    QFETCH(QStringList, keys);
+    QFETCH(QByteArray, kept);
+    QFETCH(QStringList, lines);
 
-    QTest::ignoreMessage(QtWarningMsg, "Recovering corrupted box.");
+    TempDir dir;
+    dir.write(logName(), log);
+    BoxLog boxLog;
     BoxStore store(dir.path());
-    QCOMPARE(store.openBox(kBox).keys(), QStringList { "a" });
-    QCOMPARE(dir.read(logName()), first);
+    Box &box = store.openBox(kBox);
+    QCOMPARE(box.keys(), keys);
+    if (keys.contains("c"))
+        QCOMPARE(box.get(QStringLiteral("c")), BoxValue(42));
+    QCOMPARE(boxLog.take(), lines);
+    // Compared whole, not printed: one row holds 64 MiB.
+    const QByteArray after = dir.read(logName());
+    QCOMPARE(after.size(), kept.size());
+    QVERIFY(after == kept);
+
+    // Writing goes on after what was kept.
+    box.put(QStringLiteral("d"), true);
+    QVERIFY(dir.read(logName()) == kept + textFrame(QStringLiteral("d"), kTrueHex));
+}
+
+void BoxTest::writerKeepsToWhatTheReaderReads_data()
+{
+    QTest::addColumn<BoxValue>("value");
+    QTest::addColumn<bool>("accepted");
+
+    const auto nested = [](int levels) {
+        BoxValue value;
+        for (int i = 0; i < levels; ++i)
+            value = BoxValue(BoxList { value });
+        return value;
+    };
+    QTest::addRow("nesting at the depth cap") << nested(box_codec::kMaxValueDepth) << true;
+    QTest::addRow("nesting past the depth cap") << nested(box_codec::kMaxValueDepth + 1) << false;
+    QTest::addRow("items at the item cap") << BoxValue(BoxList(size_t(box_codec::kMaxValueItems))) << true;
+    QTest::addRow("map entries past the item cap")
+        << BoxValue(BoxList { BoxValue(BoxList(size_t(box_codec::kMaxValueItems) / 2)),
+               BoxValue(BoxMap(size_t(box_codec::kMaxValueItems) / 2 + 1)) })
+        << false;
+    QTest::addRow("text list past the item cap")
+        << BoxValue(QStringList(box_codec::kMaxValueItems + 1, QString())) << false;
+    // length, key "k" (3), type and count (5), checksum: 16 bytes around the data.
+    QTest::addRow("frame one byte past the size cap")
+        << BoxValue(QByteArray(box_codec::kMaxFrameBytes - 15, 'x')) << false;
+}
+
+// What the writer accepts reads back after a reopen; what it refuses would
+// have been skipped as unreadable, and leaves the box as it was.
+void BoxTest::writerKeepsToWhatTheReaderReads()
+{
+    QFETCH(BoxValue, value);
+    QFETCH(bool, accepted);
+
+    TempDir dir;
+    {
+        BoxStore store(dir.path());
+        Box &box = store.openBox(kBox);
+        box.put(QStringLiteral("before"), true);
+        if (!accepted) {
+            QVERIFY_THROWS_EXCEPTION(BoxException, box.put(QStringLiteral("k"), value));
+            QVERIFY(!box.containsKey(QStringLiteral("k")));
+            QCOMPARE(dir.read(logName()), textFrame(QStringLiteral("before"), kTrueHex));
+            return;
+        }
+        box.put(QStringLiteral("k"), value);
+    }
+    BoxLog boxLog;
+    BoxStore store(dir.path());
+    QVERIFY(store.openBox(kBox).get(QStringLiteral("k")) == value);
+    QCOMPARE(boxLog.take(), QStringList());
+}
+
+void BoxTest::compactionKeepsUnreadableFrames_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    // What the box is told before the compaction: "", "put b" or "remove b".
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("compacted");
+    QTest::addColumn<bool>("stillSkipped");
+
+    // a1 then a2 gives the compaction something to drop.
+    const QByteArray a1 = textFrame(QStringLiteral("a"), kTrueHex);
+    const QByteArray a2 = textFrame(QStringLiteral("a"), kFalseHex);
+    const QByteArray unknownB = textFrame(QStringLiteral("b"), kUnknownTypeHex);
+    const QByteArray otherUnknownB = textFrame(QStringLiteral("b"), "0d00");
+    const QByteArray bTrue = textFrame(QStringLiteral("b"), kTrueHex);
+    const QByteArray bOne = textFrame(QStringLiteral("b"), kOneHex);
+    const QByteArray keyless = frameBytes(QByteArray::fromHex("020162"), QByteArray::fromHex(kTrueHex));
+    const QByteArray intKeyUnknown
+        = frameBytes(QByteArray::fromHex("0007000000"), QByteArray::fromHex(kUnknownTypeHex));
+
+    QTest::addRow("kept when nothing replaces its key") << a1 + unknownB + a2 << QString() << unknownB + a2 << true;
+    QTest::addRow("dropped by a later put") << a1 + unknownB + a2 << "put b" << a2 + bOne << false;
+    QTest::addRow("dropped by a later remove") << a1 + unknownB + a2 << "remove b" << a2 << false;
+    QTest::addRow("dropped by a later frame of the log")
+        << a1 + unknownB + bTrue + a2 << QString() << bTrue + a2 << false;
+    QTest::addRow("only the latest of its key kept")
+        << a1 + unknownB + otherUnknownB + a2 << QString() << otherUnknownB + a2 << true;
+    // This version reads the older value; a newer one still finds its frame last.
+    QTest::addRow("kept behind an older readable value of its key")
+        << bTrue + unknownB + a1 + a2 << QString() << bTrue + unknownB + a2 << true;
+    QTest::addRow("unreadable key kept verbatim") << a1 + keyless + a2 << "put b" << keyless + a2 + bOne << true;
+    QTest::addRow("integer key kept") << intKeyUnknown + a1 + a2 << QString() << intKeyUnknown + a2 << true;
+}
+
+void BoxTest::compactionKeepsUnreadableFrames()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, compacted);
+    QFETCH(bool, stillSkipped);
+
+    TempDir dir;
+    dir.write(logName(), log);
+    BoxLog boxLog;
+    QList<std::pair<QString, BoxValue>> content;
+    {
+        BoxStore store(dir.path());
+        Box &box = store.openBox(kBox);
+        if (change == "put b")
+            box.put(QStringLiteral("b"), 1);
+        else if (change == "remove b")
+            box.remove(QStringLiteral("b"));
+        box.compact();
+        QCOMPARE(box.deletedEntryCount(), 0);
+        content = contentOf(box);
+        QCOMPARE(dir.read(logName()).toHex(), compacted.toHex());
+        // Offsets follow the new layout.
+        box.put(QStringLiteral("z"), true);
+    }
+    QCOMPARE(boxLog.take(), QStringList { kSkipLine });
+
+    BoxStore store(dir.path());
+    Box &box = store.openBox(kBox);
+    QCOMPARE(dir.read(logName()).toHex(), (compacted + textFrame(QStringLiteral("z"), kTrueHex)).toHex());
+    box.remove(QStringLiteral("z"));
+    QVERIFY(contentOf(box) == content);
+    QCOMPARE(boxLog.take(), stillSkipped ? QStringList { kSkipLine } : QStringList());
 }
 
 void BoxTest::deleteOfTheOnlyKeyLeavesAnEmptyBox()

@@ -123,13 +123,24 @@ void Box::readLog()
     log.close();
 
     qint64 offset = 0;
+    bool skipped = false;
     while (offset < bytes.size()) {
         const auto frame = box_codec::readFrame(bytes.constData() + offset, bytes.size() - offset);
         if (!frame)
             break;
-        apply(Change { frame->key, frame->value }, offset, frame->length);
+        const Span span { offset, frame->length };
+        if (frame->readable) {
+            apply(Change { *frame->key, frame->value }, span);
+        } else {
+            // Cutting the log here would delete every later frame, all of
+            // them whole, for one this version merely cannot read.
+            keepUnreadable(frame->key, span);
+            skipped = true;
+        }
         offset += frame->length;
     }
+    if (skipped)
+        qCWarning(lcBox, "Skipping unreadable frames.");
     if (offset < bytes.size()) {
         // A torn or damaged tail: everything from the first bad frame goes.
         qCWarning(lcBox, "Recovering corrupted box.");
@@ -195,7 +206,7 @@ void Box::removeAll(const QStringList &keys)
 {
     QList<Change> changes;
     for (const QString &key : keys) {
-        if (m_entries.contains(key))
+        if (holdsKey(key))
             changes.append(Change { key, std::nullopt });
     }
     write(changes);
@@ -227,7 +238,7 @@ void Box::write(const QList<Change> &changes)
 
     for (qsizetype i = 0; i < changes.size(); ++i) {
         const qsizetype end = i + 1 < changes.size() ? starts[i + 1] : buffer.size();
-        apply(changes[i], m_writePosition + starts[i], quint32(end - starts[i]));
+        apply(changes[i], Span { m_writePosition + starts[i], quint32(end - starts[i]) });
     }
     m_writePosition += buffer.size();
     for (const Change &change : changes) {
@@ -237,32 +248,67 @@ void Box::write(const QList<Change> &changes)
     maybeCompact();
 }
 
-void Box::apply(const Change &change, qint64 offset, quint32 length)
+void Box::apply(const Change &change, Span frame)
 {
-    const auto update = [&](auto &entries, const auto &key) {
+    const auto update = [&](auto &entries, auto &unreadable, const auto &key) {
+        // A readable frame supersedes an unreadable one of its key.
+        if (unreadable.remove(key))
+            ++m_deletedEntries;
         if (change.value) {
             auto it = entries.find(key);
             if (it != entries.end()) {
                 ++m_deletedEntries;
-                *it = Entry { *change.value, offset, length };
+                *it = Entry { *change.value, frame };
             } else {
-                entries.insert(key, Entry { *change.value, offset, length });
+                entries.insert(key, Entry { *change.value, frame });
             }
         } else if (entries.remove(key)) {
             ++m_deletedEntries;
         }
     };
     if (const auto *key = std::get_if<QString>(&change.key))
-        update(m_entries, *key);
+        update(m_entries, m_unreadable, *key);
     else
-        update(m_intEntries, std::get<quint32>(change.key));
+        update(m_intEntries, m_unreadableInt, std::get<quint32>(change.key));
+}
+
+void Box::keepUnreadable(const std::optional<box_codec::FrameKey> &key, Span frame)
+{
+    // A readable value of the key stays as it is: for this version the frame
+    // changes nothing, and the compaction keeps both in file order, so a
+    // writer that can read the frame still finds it last.
+    const auto keep = [&](auto &unreadable, const auto &k) {
+        auto it = unreadable.find(k);
+        if (it != unreadable.end()) {
+            ++m_deletedEntries;
+            *it = frame;
+        } else {
+            unreadable.insert(k, frame);
+        }
+    };
+    if (!key)
+        m_unreadableKeyless.append(frame);
+    else if (const auto *text = std::get_if<QString>(&*key))
+        keep(m_unreadable, *text);
+    else
+        keep(m_unreadableInt, std::get<quint32>(*key));
+}
+
+bool Box::holdsKey(const QString &key) const
+{
+    return m_entries.contains(key) || m_unreadable.contains(key);
+}
+
+int Box::liveFrameCount() const
+{
+    return length() + int(m_unreadable.size() + m_unreadableInt.size() + m_unreadableKeyless.size());
 }
 
 void Box::maybeCompact()
 {
     if (m_deletedEntries <= kCompactionDeletedEntries)
         return;
-    const int live = length();
+    const int live = liveFrameCount();
     if (live != 0 && double(m_deletedEntries) / live <= kCompactionDeletedRatio)
         return;
     // The write itself has succeeded; a compaction that fails is tried again
@@ -282,13 +328,19 @@ void Box::compact()
 
 void Box::compactNow()
 {
-    std::vector<Entry *> live;
-    live.reserve(size_t(length()));
+    std::vector<Span *> live;
+    live.reserve(size_t(liveFrameCount()));
     for (Entry &entry : m_entries)
-        live.push_back(&entry);
+        live.push_back(&entry.frame);
     for (Entry &entry : m_intEntries)
-        live.push_back(&entry);
-    std::sort(live.begin(), live.end(), [](const Entry *a, const Entry *b) { return a->offset < b->offset; });
+        live.push_back(&entry.frame);
+    for (Span &frame : m_unreadable)
+        live.push_back(&frame);
+    for (Span &frame : m_unreadableInt)
+        live.push_back(&frame);
+    for (Span &frame : m_unreadableKeyless)
+        live.push_back(&frame);
+    std::sort(live.begin(), live.end(), [](const Span *a, const Span *b) { return a->offset < b->offset; });
 
     QFile out(m_compactPath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -301,8 +353,8 @@ void Box::compactNow()
             fail(QStringLiteral("Could not compact box"), out);
         pending.clear();
     };
-    for (const Entry *entry : live) {
-        if (!reader.appendTo(pending, entry->offset, entry->length))
+    for (const Span *frame : live) {
+        if (!reader.appendTo(pending, frame->offset, frame->length))
             throw BoxException(QStringLiteral("Could not compact box: Unexpected EOF."));
         if (pending.size() >= kCompactionBufferBytes)
             flushPending();
@@ -323,9 +375,9 @@ void Box::compactNow()
         throw BoxException(QStringLiteral("Could not compact box: cannot replace the log."), renameError);
 
     qint64 offset = 0;
-    for (Entry *entry : live) {
-        entry->offset = offset;
-        offset += entry->length;
+    for (Span *frame : live) {
+        frame->offset = offset;
+        offset += frame->length;
     }
     m_writePosition = offset;
     m_deletedEntries = 0;
@@ -338,6 +390,9 @@ void Box::clear()
     const QStringList removed = keys();
     m_entries.clear();
     m_intEntries.clear();
+    m_unreadable.clear();
+    m_unreadableInt.clear();
+    m_unreadableKeyless.clear();
     m_writePosition = 0;
     m_deletedEntries = 0;
     for (const QString &key : removed)

@@ -57,12 +57,15 @@ public:
     // it held before.
     void put(const QString &key, const BoxValue &value);
     void putAll(const QList<std::pair<QString, BoxValue>> &entries);
-    // Keys that are not in the box are skipped; nothing is written when none is.
+    // Keys that are not in the box are skipped; nothing is written when none
+    // is. A key held only by a frame this version cannot read counts as in
+    // the box, so a removal reaches it too.
     void remove(const QString &key);
     void removeAll(const QStringList &keys);
     void clear();
     // Rewrites the log with the live frames only, when any entry was replaced
-    // or deleted since the last compaction.
+    // or deleted since the last compaction. Frames this version cannot read
+    // are live until a later frame replaces or removes their key.
     void compact();
 
     // Calls `handler` for every change of one of `keys` while `context` lives.
@@ -75,11 +78,17 @@ Q_SIGNALS:
 private:
     friend class BoxStore;
 
+    // Where a frame lies in the log.
+    struct Span
+    {
+        qint64 offset = 0;
+        quint32 length = 0;
+    };
+
     struct Entry
     {
         BoxValue value;
-        qint64 offset = 0;
-        quint32 length = 0;
+        Span frame;
     };
 
     struct Change
@@ -96,7 +105,10 @@ private:
     void openHandles();
     void closeHandles();
     void write(const QList<Change> &changes);
-    void apply(const Change &change, qint64 offset, quint32 length);
+    void apply(const Change &change, Span frame);
+    void keepUnreadable(const std::optional<box_codec::FrameKey> &key, Span frame);
+    bool holdsKey(const QString &key) const;
+    int liveFrameCount() const;
     void compactNow();
     void maybeCompact();
 
@@ -111,6 +123,12 @@ private:
     int m_deletedEntries = 0;
     QHash<QString, Entry> m_entries;
     QHash<quint32, Entry> m_intEntries;
+    // Whole frames this version cannot read, kept byte for byte for a writer
+    // that can: the latest one of each key, and every one whose key itself
+    // cannot be read.
+    QHash<QString, Span> m_unreadable;
+    QHash<quint32, Span> m_unreadableInt;
+    QList<Span> m_unreadableKeyless;
 };
 
 } // namespace quorvalis

@@ -35,10 +35,6 @@ enum ValueType : quint8 {
     DateTimeWithZoneType = 18,
 };
 
-// A file that passes its checksum can still nest lists without end; stop
-// well before the stack would.
-constexpr int kMaxDepth = 64;
-
 class Writer
 {
 public:
@@ -70,15 +66,26 @@ public:
         m_out.append(bytes);
     }
 
-    void value(const BoxValue &v);
+    // Refuses what the reader would skip as beyond its limits.
+    void value(const BoxValue &v, int depth = 0);
 
 private:
+    void spendItems(qsizetype n)
+    {
+        m_items += n;
+        if (m_items > kMaxValueItems)
+            throw BoxException(QStringLiteral("Cannot write, more than %1 items in one value.").arg(kMaxValueItems));
+    }
+
     QByteArray &m_out;
+    qsizetype m_items = 0;
 };
 
-void Writer::value(const BoxValue &v)
+void Writer::value(const BoxValue &v, int depth)
 {
     using T = BoxValue::Type;
+    if (depth > kMaxValueDepth)
+        throw BoxException(QStringLiteral("Cannot write, value nested deeper than %1 levels.").arg(kMaxValueDepth));
     switch (v.type()) {
     case T::Null:
         u8(NullType);
@@ -131,25 +138,28 @@ void Writer::value(const BoxValue &v)
         return;
     }
     case T::TextList: {
-        const QStringList items = v.toTextList();
+        const QStringList list = v.toTextList();
+        spendItems(list.size());
         u8(TextListType);
-        count(items.size());
-        for (const QString &item : items)
+        count(list.size());
+        for (const QString &item : list)
             utf8(item);
         return;
     }
     case T::List:
+        spendItems(qsizetype(v.toList().size()));
         u8(ListType);
         count(qsizetype(v.toList().size()));
         for (const BoxValue &item : v.toList())
-            value(item);
+            value(item, depth + 1);
         return;
     case T::Map:
+        spendItems(qsizetype(v.toMap().size()));
         u8(MapType);
         count(qsizetype(v.toMap().size()));
         for (const auto &[key, item] : v.toMap()) {
-            value(key);
-            value(item);
+            value(key, depth + 1);
+            value(item, depth + 1);
         }
         return;
     case T::DateTime: {
@@ -216,11 +226,22 @@ public:
         return out;
     }
     // A count of items each at least `itemSize` bytes: refused before any
-    // allocation when the frame cannot hold them.
+    // allocation when the frame cannot hold them (at most 2^32 * 8, so the
+    // product cannot overflow).
     qsizetype count(qsizetype itemSize)
     {
         const qsizetype n = u32();
         return has(n * itemSize) ? n : 0;
+    }
+    // Like count(), for items that each become a value or a text in memory.
+    qsizetype itemCount(qsizetype itemSize)
+    {
+        const qsizetype n = count(itemSize);
+        m_items += n;
+        if (m_items <= kMaxValueItems)
+            return n;
+        m_ok = false;
+        return 0;
     }
     QString utf8() { return QString::fromUtf8(bytes(count(1))); }
 
@@ -230,6 +251,7 @@ private:
     const char *m_data;
     qsizetype m_size;
     qsizetype m_pos = 0;
+    qsizetype m_items = 0;
     bool m_ok = true;
 };
 
@@ -248,7 +270,7 @@ QDateTime fromMs(double ms, bool utc)
 
 BoxValue Reader::value(int depth)
 {
-    if (depth > kMaxDepth) {
+    if (depth > kMaxValueDepth) {
         fail();
         return {};
     }
@@ -284,19 +306,19 @@ BoxValue Reader::value(int depth)
         return BoxValue(items);
     }
     case TextListType: {
-        QStringList items(count(4));
+        QStringList items(itemCount(4));
         for (QString &item : items)
             item = utf8();
         return BoxValue(items);
     }
     case ListType: {
-        BoxList items(count(1));
+        BoxList items(itemCount(1));
         for (BoxValue &item : items)
             item = value(depth + 1);
         return BoxValue(std::move(items));
     }
     case MapType: {
-        BoxMap entries(count(2));
+        BoxMap entries(itemCount(2));
         for (auto &[key, item] : entries) {
             key = value(depth + 1);
             item = value(depth + 1);
@@ -314,8 +336,8 @@ BoxValue Reader::value(int depth)
         return BoxValue(fromMs(ms, u8() == 1));
     }
     default:
-        // A type byte outside the table: the frame cannot be read, which the
-        // opener treats like a damaged tail rather than failing the box.
+        // A type byte outside the table ("Cannot read, unknown typeId"):
+        // the frame is not readable, which the opener skips.
         fail();
         return {};
     }
@@ -358,8 +380,8 @@ void appendFrame(QByteArray &out, const FrameKey &key, const BoxValue *value)
         if (value)
             w.value(*value);
         const qsizetype length = out.size() - start + 4;
-        if (length > qsizetype(0xFFFFFFFFu))
-            throw BoxException(QStringLiteral("Cannot write, frame larger than 4 GiB."));
+        if (length > kMaxFrameBytes)
+            throw BoxException(QStringLiteral("Cannot write, frame larger than %1 MiB.").arg(kMaxFrameBytes >> 20));
         qToLittleEndian(static_cast<quint32>(length), out.data() + start);
         w.u32(crc32(out.constData() + start, length - 4));
     } catch (...) {
@@ -379,27 +401,38 @@ std::optional<Frame> readFrame(const char *data, qsizetype size)
     if (qFromLittleEndian<quint32>(data + body) != crc32(data, body))
         return std::nullopt;
 
-    Reader r(data, body);
-    r.u32();
+    // From here on the frame is whole: whatever cannot be read makes it
+    // unreadable, never damaged.
     Frame frame;
     frame.length = length;
+    frame.readable = false;
+    Reader r(data, body);
+    r.u32();
     switch (r.u8()) {
-    case IntKey:
-        frame.key = r.u32();
+    case IntKey: {
+        const quint32 key = r.u32();
+        if (r.ok())
+            frame.key = key;
         break;
-    case TextKey:
-        frame.key = QString::fromUtf8(r.bytes(r.u8()));
+    }
+    case TextKey: {
+        const QByteArray key = r.bytes(r.u8());
+        if (r.ok())
+            frame.key = QString::fromUtf8(key);
         break;
+    }
     default:
-        return std::nullopt;
+        break;
     }
-    if (r.ok() && r.pos() < body) {
-        frame.value = r.value(0);
-        if (r.pos() != body)
-            r.fail();
+    if (!frame.key || length > kMaxFrameBytes)
+        return frame;
+    if (r.pos() < body) {
+        BoxValue value = r.value(0);
+        if (!r.ok() || r.pos() != body)
+            return frame;
+        frame.value = std::move(value);
     }
-    if (!r.ok())
-        return std::nullopt;
+    frame.readable = true;
     return frame;
 }
 

@@ -20,28 +20,44 @@ inline constexpr int kMaxKeyBytes = 255;
 // The smallest frame: the length field and the checksum.
 inline constexpr int kMinFrameLength = 8;
 
+// Limits on what one frame may hold, the same for writing and reading, so a
+// log that passes its checksums cannot make the reader allocate without
+// bound or recurse past the stack. What the application stores is far
+// below all three.
+inline constexpr qsizetype kMaxFrameBytes = qsizetype(64) << 20;
+// Levels of lists and maps inside the outermost value.
+inline constexpr int kMaxValueDepth = 64;
+// Items of mixed lists and text lists and entries of maps, over the whole
+// value: each costs far more in memory than its bytes in the file.
+inline constexpr qsizetype kMaxValueItems = qsizetype(1) << 20;
+
 // Integer keys are part of the format; the application writes text keys only.
 using FrameKey = std::variant<quint32, QString>;
 
 struct Frame
 {
-    FrameKey key;
-    // Nothing for a delete frame.
-    std::optional<BoxValue> value;
     quint32 length = 0;
+    // Nothing when the key cannot be read.
+    std::optional<FrameKey> key;
+    // Nothing for a delete frame, and for a frame that is not readable.
+    std::optional<BoxValue> value;
+    // False for a whole frame whose checksum matches but whose key or value
+    // this version cannot read (a type it does not know, a count that
+    // overruns the frame, bytes left over, a limit above exceeded): most
+    // likely a newer writer's, so it is skipped, not taken for damage.
+    bool readable = true;
 };
 
 quint32 crc32(const char *data, qsizetype size);
 
 // Appends one frame (a delete frame when `value` is null). Throws
 // BoxException, leaving `out` as it was, when the key is longer than 255
-// UTF-8 bytes or the value cannot be written.
+// UTF-8 bytes or the value cannot be written within the limits above.
 void appendFrame(QByteArray &out, const FrameKey &key, const BoxValue *value);
 
-// Reads the frame at the start of `data`. Nothing when no valid frame starts
-// there: fewer than 4 bytes, a length below 8 or past `size`, a checksum that
-// does not match, or content that does not decode (an unknown type byte, a
-// count that overruns the frame, bytes left over). Never throws.
+// Reads the frame at the start of `data`. Nothing when no whole frame starts
+// there: fewer than 4 bytes, a length below 8 or past `size`, or a checksum
+// that does not match. Never throws.
 std::optional<Frame> readFrame(const char *data, qsizetype size);
 
 } // namespace quorvalis::box_codec
