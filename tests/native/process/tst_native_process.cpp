@@ -8,14 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #if defined(_WIN32)
 #include "native/windows/kernel32_tables.h"
 
 #include <windows.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -201,6 +204,173 @@ TEST(OrdinaryRun, ReturnsOutputAndRunsThroughTheShellWhenAsked)
     EXPECT_EQ(result.stdoutText, "a b");
     EXPECT_EQ(result.stderrText, "c");
 }
+
+TEST(StartedHiddenRun, ExitWaitPrimitiveBecomesReadyWhenTheChildEnds)
+{
+    auto run = startHiddenRun(test::testChildPath(), { "print", "out", "err" });
+    ASSERT_NE(run, nullptr);
+    const std::intptr_t primitive = run->exitWaitPrimitive();
+#if defined(_WIN32)
+    ASSERT_NE(primitive, 0);
+    EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(primitive), 10000), WAIT_OBJECT_0);
+#else
+    ASSERT_GE(primitive, 0) << "no pidfd on this kernel";
+    pollfd ready { static_cast<int>(primitive), POLLIN, 0 };
+    EXPECT_EQ(::poll(&ready, 1, 10000), 1);
+#endif
+    EXPECT_EQ(run->checkExit(), StartedHiddenRun::Exit::exited);
+    const HiddenProcessResult result = run->finish(StartedHiddenRun::Exit::exited, PollClock::system());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.stdoutText, "out");
+    EXPECT_EQ(result.stderrText, "err");
+    EXPECT_FALSE(result.timedOut);
+
+    // Not ready while the child runs; finishing after a time-out kills it.
+    TempFolder pids;
+    const std::string pidFile = pids.file("tree.pids");
+    auto hung = startHiddenRun(test::testChildPath(), { "tree", pidFile, "60000", "60000" });
+    ASSERT_NE(hung, nullptr);
+    const auto tree = test::waitForNumbers(pidFile, 2);
+    ASSERT_EQ(tree.size(), 2u);
+#if defined(_WIN32)
+    EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(hung->exitWaitPrimitive()), 0), WAIT_TIMEOUT);
+#else
+    pollfd running { static_cast<int>(hung->exitWaitPrimitive()), POLLIN, 0 };
+    EXPECT_EQ(::poll(&running, 1, 0), 0);
+#endif
+    EXPECT_EQ(hung->checkExit(), StartedHiddenRun::Exit::running);
+    const HiddenProcessResult killed = hung->finish(StartedHiddenRun::Exit::running, PollClock::system());
+    EXPECT_TRUE(killed.timedOut);
+    EXPECT_TRUE(test::waitUntilGone(tree[0]));
+    EXPECT_TRUE(test::waitUntilGone(tree[1]));
+    for (const auto pid : tree) {
+        test::killProcessById(pid);
+    }
+}
+
+const char *lastViolation = nullptr;
+int violations = 0;
+
+TEST(BlockingRuns, AskTheInjectedCheckBeforeBlocking)
+{
+    setBlockingViolationHandler([](const char *operation) {
+        lastViolation = operation;
+        ++violations;
+    });
+    setMayBlockCheck([] { return false; });
+    (void)runHiddenWindows(test::testChildPath(), { "exit", "0" }, 20s);
+    EXPECT_EQ(violations, 1);
+    EXPECT_STREQ(lastViolation, "runHiddenWindows");
+    (void)runProcessOrdinary(test::testChildPath(), { "exit", "0" }, false, 20s);
+    EXPECT_EQ(violations, 2);
+    EXPECT_STREQ(lastViolation, "runProcessOrdinary");
+    // The split run is the non-blocking path and asks nothing.
+    auto run = startHiddenRun(test::testChildPath(), { "exit", "0" });
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(violations, 2);
+    run->finish(detail::pollUntil([&] { return run->checkExit(); }, 20s, PollClock::system()), PollClock::system());
+
+    setMayBlockCheck([] { return true; });
+    (void)runHiddenWindows(test::testChildPath(), { "exit", "0" }, 20s);
+    EXPECT_EQ(violations, 2);
+    setMayBlockCheck(nullptr);
+    setBlockingViolationHandler(nullptr);
+}
+
+#if !defined(_WIN32)
+// The parent and state fields of /proc/<pid>/stat; empty once the process
+// is gone entirely.
+std::optional<std::pair<char, pid_t>> stateAndParent(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream rest(text.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return std::pair(state, parent);
+}
+
+std::vector<pid_t> zombieChildrenOfThisProcess()
+{
+    std::vector<pid_t> zombies;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const auto info = stateAndParent(std::stoi(name));
+        if (info && info->first == 'Z' && info->second == ::getpid()) {
+            zombies.push_back(std::stoi(name));
+        }
+    }
+    return zombies;
+}
+
+TEST(Orphans, BackgroundedAndDetachedGrandchildrenLeaveNoZombieBehind)
+{
+    // A command that backgrounds a grandchild and exits at once, and a
+    // detached start (double fork): both grandchildren lose their parent
+    // while they run. Once they end, none may stay a zombie of this process.
+    const auto backgrounded = runHiddenWindows(
+        "/bin/sh", { "-c", "\"$0\" sleep 300 >/dev/null 2>&1 & echo $!", test::testChildPath() }, 20s);
+    ASSERT_TRUE(backgrounded.has_value());
+    ASSERT_EQ(backgrounded->exitCode, 0);
+    const pid_t grandchild = std::stoi(backgrounded->stdoutText);
+    const auto detached = static_cast<pid_t>(startDetachedHiddenWindows(test::testChildPath(), { "sleep", "300" }));
+
+    for (const pid_t pid : { grandchild, detached }) {
+        // Ended, whether reaped by now or still a zombie.
+        EXPECT_TRUE(test::waitUntilGone(static_cast<std::uint32_t>(pid), 10s)) << pid;
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        std::optional<std::pair<char, pid_t>> info;
+        while (
+            (info = stateAndParent(pid)) && info->second == ::getpid() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_FALSE(info && info->first == 'Z' && info->second == ::getpid()) << pid << " is a zombie of this process";
+    }
+    EXPECT_TRUE(zombieChildrenOfThisProcess().empty());
+    test::killProcessById(static_cast<std::uint32_t>(grandchild));
+    test::killProcessById(static_cast<std::uint32_t>(detached));
+}
+#endif
+
+#if defined(_WIN32)
+TEST(OrdinaryRun, InheritsOnlyItsOwnStreamsLikeTheHiddenRun)
+{
+    // An inheritable pipe elsewhere in the application: a child that got it
+    // could write into it (or keep it open and hang its reader).
+    for (const bool hidden : { true, false }) {
+        SECURITY_ATTRIBUTES inheritable { sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE };
+        HANDLE readEnd = nullptr;
+        HANDLE writeEnd = nullptr;
+        ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inheritable, 0));
+        const std::string value = std::to_string(reinterpret_cast<std::intptr_t>(writeEnd));
+        int exitCode = -1;
+        if (hidden) {
+            const auto result = runHiddenWindows(test::testChildPath(), { "write-handle", value }, 20s);
+            ASSERT_TRUE(result.has_value());
+            exitCode = result->exitCode;
+        } else {
+            exitCode = runProcessOrdinary(test::testChildPath(), { "write-handle", value }, false, 20s).exitCode;
+        }
+        CloseHandle(writeEnd);
+        char buffer[8] = {};
+        DWORD got = 0;
+        const BOOL read = ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr);
+        CloseHandle(readEnd);
+        // The value may name some other handle of the child; only the pipe
+        // itself tells whether it was inherited.
+        EXPECT_FALSE(read && got > 0) << (hidden ? "hidden" : "ordinary") << " run inherited the pipe";
+        EXPECT_GE(exitCode, 0);
+    }
+}
+#endif
 
 TEST(KillOnCloseJob, CloseKillsChildAndGrandchild)
 {
