@@ -68,7 +68,7 @@ std::optional<HiddenProcessResult> runHiddenWindows(const std::string &executabl
     const std::vector<std::string> &arguments, std::chrono::milliseconds timeout,
     const std::optional<std::string> &workingDir, PollClock &clock)
 {
-    detail::requireMayBlock("runHiddenWindows");
+    const detail::BlockingScope blocking("runHiddenWindows");
     const std::unique_ptr<StartedHiddenRun> run = startHiddenRun(executable, arguments, workingDir);
     if (!run) {
         return std::nullopt;
@@ -118,7 +118,7 @@ void setHiddenProcessFailureSink(HiddenProcessFailureSink sink)
 ProcessResult runProcessPreferHidden(const std::string &executable, const std::vector<std::string> &arguments,
     bool runInShell, std::chrono::milliseconds timeout, const std::optional<std::string> &workingDir)
 {
-    detail::requireMayBlock("runProcessPreferHidden");
+    const detail::BlockingScope blocking("runProcessPreferHidden");
     const auto hidden = runHiddenWindows(executable, arguments, timeout, workingDir);
     if (!hidden) {
         return runProcessOrdinary(executable, arguments, runInShell, timeout, workingDir);
@@ -189,12 +189,23 @@ Exit pollUntil(const std::function<Exit()> &check, std::chrono::milliseconds lim
     }
 }
 
-void requireMayBlock(const char *operation)
+namespace {
+thread_local int blockingDepth = 0;
+} // namespace
+
+BlockingScope::BlockingScope(const char *operation)
 {
-    const MayBlockCheck check = mayBlockCheck.load();
-    if (check && !check()) {
-        blockingViolation.load()(operation);
+    if (blockingDepth++ == 0) {
+        const MayBlockCheck check = mayBlockCheck.load();
+        if (check && !check()) {
+            blockingViolation.load()(operation);
+        }
     }
+}
+
+BlockingScope::~BlockingScope()
+{
+    --blockingDepth;
 }
 
 HiddenProcessResult failedAfterStart(const std::string &executable, const std::string &what)

@@ -130,8 +130,16 @@ std::string nextHiddenRunName();
 using Exit = StartedHiddenRun::Exit;
 Exit pollUntil(const std::function<Exit()> &check, std::chrono::milliseconds limit, PollClock &clock);
 
-// Asks the injected check before a run that blocks the calling thread.
-void requireMayBlock(const char *operation);
+// Asks the injected check before a run that blocks the calling thread; a
+// blocking run inside another one (the fallback) is not asked again.
+class BlockingScope
+{
+public:
+    explicit BlockingScope(const char *operation);
+    ~BlockingScope();
+    BlockingScope(const BlockingScope &) = delete;
+    BlockingScope &operator=(const BlockingScope &) = delete;
+};
 
 // The result of a run that failed after its child had started.
 HiddenProcessResult failedAfterStart(const std::string &executable, const std::string &what);

@@ -331,7 +331,7 @@ std::unique_ptr<StartedHiddenRun> startHiddenRun(const std::string &executable,
 ProcessResult runProcessOrdinary(const std::string &executable, const std::vector<std::string> &arguments,
     bool runInShell, std::chrono::milliseconds timeout, const std::optional<std::string> &workingDir)
 {
-    detail::requireMayBlock("runProcessOrdinary");
+    const detail::BlockingScope blocking("runProcessOrdinary");
     PrivateOutputFiles files(detail::nextHiddenRunName());
     const Descriptor output(
         files.failure().empty() ? files.create(files.stdoutPath, "open(stdout temp file) failed") : -1);

@@ -380,7 +380,7 @@ std::unique_ptr<StartedHiddenRun> startHiddenRun(const std::string &executable,
 ProcessResult runProcessOrdinary(const std::string &executable, const std::vector<std::string> &arguments,
     bool runInShell, std::chrono::milliseconds timeout, const std::optional<std::string> &workingDir)
 {
-    detail::requireMayBlock("runProcessOrdinary");
+    const detail::BlockingScope blocking("runProcessOrdinary");
     // The hidden path's table when it resolved, direct imports otherwise: the
     // fallback must run where the lookup failed.
     const HiddenSpawnKernel32 *bound = HiddenSpawnKernel32::instance();
