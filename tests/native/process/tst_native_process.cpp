@@ -2,6 +2,7 @@
 // processes. Every process a test starts is ended by its id.
 #include "native/hidden_process.h"
 #include "native/kill_on_close_job.h"
+#include "native/local_peer.h"
 #include "native/relaunch.h"
 #include "native_test_support.h"
 
@@ -14,11 +15,14 @@
 #include <thread>
 
 #if defined(_WIN32)
+#include "native/text_encoding.h"
+#include "native/user_pipe_server.h"
 #include "native/windows/kernel32_tables.h"
 
 #include <windows.h>
 #else
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -372,6 +376,43 @@ TEST(OrdinaryRun, InheritsOnlyItsOwnStreamsLikeTheHiddenRun)
 }
 #endif
 
+TEST(LocalPeer, SameUserAtTheOtherEndAndNothingElse)
+{
+#if defined(_WIN32)
+    const std::wstring name = L"\\\\.\\pipe\\quorvalis_native_test_" + std::to_wstring(test::currentPid());
+    HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 0, 1000, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    HANDLE client = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(localPeerIsCurrentUser(reinterpret_cast<std::intptr_t>(client), PeerEnd::server));
+    EXPECT_TRUE(localPeerIsCurrentUser(reinterpret_cast<std::intptr_t>(server), PeerEnd::client));
+    TempFolder folder;
+    HANDLE file = CreateFileW(std::filesystem::path(folder.file("plain")).wstring().c_str(), GENERIC_WRITE, 0, nullptr,
+        CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(localPeerIsCurrentUser(reinterpret_cast<std::intptr_t>(file), PeerEnd::server));
+    CloseHandle(file);
+    CloseHandle(client);
+    CloseHandle(server);
+    EXPECT_FALSE(localPeerIsCurrentUser(0, PeerEnd::server));
+    EXPECT_FALSE(localPeerIsCurrentUser(-1, PeerEnd::server));
+#else
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_TRUE(localPeerIsCurrentUser(pair[0], PeerEnd::server));
+    EXPECT_TRUE(localPeerIsCurrentUser(pair[1], PeerEnd::client));
+    ::close(pair[0]);
+    ::close(pair[1]);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    EXPECT_FALSE(localPeerIsCurrentUser(pipeEnds[0], PeerEnd::server));
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    EXPECT_FALSE(localPeerIsCurrentUser(-1, PeerEnd::server));
+#endif
+}
+
 TEST(KillOnCloseJob, CloseKillsChildAndGrandchild)
 {
     TempFolder pids;
@@ -530,6 +571,97 @@ std::intptr_t handleWithoutSetAttributes(std::intptr_t job)
         return 0;
     }
     return reinterpret_cast<std::intptr_t>(duplicate);
+}
+
+// A client of the user-only pipe: connects, checks the server, sends bytes
+// and reads until the server closes or limit passes. Answers what it read,
+// or empty when the server did not close in time.
+std::optional<std::string> talkToPipe(
+    const std::wstring &name, const std::string &sent, std::chrono::milliseconds limit)
+{
+    if (!WaitNamedPipeW(name.c_str(), 5000)) {
+        return std::nullopt;
+    }
+    HANDLE client = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (client == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    EXPECT_TRUE(localPeerIsCurrentUser(reinterpret_cast<std::intptr_t>(client), PeerEnd::server));
+    DWORD written = 0;
+    if (!sent.empty()) {
+        WriteFile(client, sent.data(), static_cast<DWORD>(sent.size()), &written, nullptr);
+    }
+    std::string received;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(client, nullptr, 0, nullptr, &available, nullptr)) {
+            CloseHandle(client);
+            return received; // the server closed its end
+        }
+        if (available > 0) {
+            std::string chunk(available, '\0');
+            DWORD got = 0;
+            if (ReadFile(client, chunk.data(), available, &got, nullptr)) {
+                received.append(chunk.data(), got);
+            }
+            if (received.find('\n') != std::string::npos) {
+                CloseHandle(client); // as the real client does once answered
+                return received;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            CloseHandle(client);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+TEST(UserPipeServer, ServesWholeLinesAndClosesSilentOrOversizedClients)
+{
+    const std::string name = "\\\\.\\pipe\\quorvalis_handover_test_" + std::to_string(test::currentPid());
+    std::vector<std::string> lines;
+    UserPipeServer::Options options;
+    options.name = name;
+    options.maxLineBytes = 64;
+    options.lineLimit = 300ms;
+    options.onLine = [&lines](const std::string &line) {
+        lines.push_back(line);
+        return std::string("ok\n");
+    };
+    std::string failure;
+    auto server = UserPipeServer::start(options, failure);
+    ASSERT_NE(server, nullptr) << failure;
+    const std::wstring wideName = toWide(name);
+
+    EXPECT_EQ(talkToPipe(wideName, "quorvalis://auth/callback?state=w\n", 5s), std::optional<std::string>("ok\n"));
+    // A partial line and nothing at all are closed at the line limit, well
+    // before the client's own; a line over the cap at once. None is answered.
+    for (const std::string &sent : { std::string("quorvalis://auth/cal"), std::string() }) {
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(talkToPipe(wideName, sent, 5s), std::optional<std::string>("")) << sent;
+        EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms) << sent;
+    }
+    EXPECT_EQ(talkToPipe(wideName, std::string(100, 'x'), 5s), std::optional<std::string>(""));
+    // Still serving.
+    EXPECT_EQ(talkToPipe(wideName, "second\n", 5s), std::optional<std::string>("ok\n"));
+    EXPECT_EQ(lines, (std::vector<std::string> { "quorvalis://auth/callback?state=w", "second" }));
+
+    // Another process's pipe under the name first: no start, so nobody
+    // shares the name with it.
+    std::string taken;
+    auto second = UserPipeServer::start(options, taken);
+    if (second && test::runningUnderWine()) {
+        // Wine does not enforce FILE_FLAG_FIRST_PIPE_INSTANCE.
+        second.reset();
+    } else {
+        EXPECT_EQ(second, nullptr);
+        EXPECT_FALSE(taken.empty());
+    }
+    server.reset();
+    auto again = UserPipeServer::start(options, failure);
+    EXPECT_NE(again, nullptr) << failure;
 }
 
 TEST(KillOnCloseJob, FailedDetachKeepsTheJobUntilExitInsteadOfClosingOnDestruction)

@@ -49,7 +49,7 @@ QCoro::Task<Exit> waitForExit(RunPointer run, std::chrono::milliseconds timeout)
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const std::intptr_t primitive = run->exitWaitPrimitive();
 #if defined(Q_OS_WIN)
-    QWinEventNotifier notifier(reinterpret_cast<HANDLE>(primitive));
+    QWinEventNotifier notifier(reinterpret_cast<Qt::HANDLE>(primitive));
     const auto ready = &QWinEventNotifier::activated;
 #else
     if (primitive < 0) {
