@@ -1,6 +1,7 @@
 // The entry point: the native runner's part (the sign-in link hand-over of a
 // second copy), then the start-up sequence over the production services.
 
+#include "core/services/process/hidden_process_task.h"
 #include "core/services/secret_redactor.h"
 #include "core/services/storage/storage_service.h"
 #include "core/theme/font_registry.h"
@@ -44,6 +45,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Quorvalis"));
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvalis"));
     QGuiApplication::setApplicationVersion(QStringLiteral(QUORVALIS_VERSION));
+    // From here on a command run that would block the UI thread is a fault.
+    quorvalis::installBlockingRunGuard();
     quorvalis::FontRegistry::registerAppFonts();
     // Fonts can only be registered once the application object exists.
     quorvalis::FontRegistry::registerAppFonts();

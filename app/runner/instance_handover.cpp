@@ -1,11 +1,15 @@
 #include "runner/instance_handover.h"
 
+#include "native/local_peer.h"
+#include "native/user_pipe_server.h"
+
 #include <QCryptographicHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 
@@ -20,7 +24,12 @@ InstanceHandover::InstanceHandover(QString serverName, QObject *parent)
     : QObject(parent), m_serverName(std::move(serverName))
 { }
 
-InstanceHandover::~InstanceHandover() = default;
+InstanceHandover::~InstanceHandover()
+{
+#ifdef Q_OS_WIN
+    m_pipe.reset();
+#endif
+}
 
 QString InstanceHandover::serverNameFor(const QString &applicationSupportPath)
 {
@@ -66,6 +75,12 @@ bool InstanceHandover::handOver(const QString &serverName, const QString &link)
     socket.connectToServer(serverName);
     if (!socket.waitForConnected(limit))
         return false;
+    // The sign-in link carries a session token: a listener that another
+    // account set up under this name must not be handed it.
+    if (!native::localPeerIsCurrentUser(socket.socketDescriptor(), native::PeerEnd::server)) {
+        qCWarning(lcHandover) << "hand-over refused: the listener does not run as this user";
+        return false;
+    }
     socket.write(bytes + '\n');
     if (!socket.waitForBytesWritten(limit))
         return false;
@@ -77,6 +92,31 @@ bool InstanceHandover::handOver(const QString &serverName, const QString &link)
 
 bool InstanceHandover::listen()
 {
+#ifdef Q_OS_WIN
+    // QLocalServer cannot refuse remote clients nor claim the name as its
+    // first instance; the native server does both, for this user only.
+    if (m_pipe)
+        return true;
+    native::UserPipeServer::Options options;
+    options.name = (QStringLiteral("\\\\.\\pipe\\") + m_serverName).toStdString();
+    options.maxLineBytes = std::size_t(kMaxLinkBytes);
+    options.lineLimit = kLineLimit;
+    // On the server's thread; the destructor stops that thread before this
+    // object goes, and a queued call to a gone object is dropped.
+    options.onLine = [this](const std::string &line) -> std::string {
+        const std::optional<QString> link = acceptedLink(QByteArray::fromStdString(line));
+        if (!link)
+            return {};
+        QMetaObject::invokeMethod(
+            this, [this, value = *link] { Q_EMIT linkReceived(value); }, Qt::QueuedConnection);
+        return std::string(kAck.data(), std::size_t(kAck.size()));
+    };
+    std::string failure;
+    m_pipe = native::UserPipeServer::start(std::move(options), failure);
+    if (!m_pipe)
+        qCWarning(lcHandover) << "hand-over server not listening:" << QString::fromStdString(failure);
+    return m_pipe != nullptr;
+#else
     if (m_server)
         return true;
     m_server = new QLocalServer(this);
@@ -91,12 +131,21 @@ bool InstanceHandover::listen()
         return true;
     qCWarning(lcHandover) << "hand-over server not listening:" << m_server->errorString();
     return false;
+#endif
 }
 
 void InstanceHandover::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto *deadline = new QTimer(socket);
+        deadline->setObjectName(QStringLiteral("lineDeadline"));
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, [socket] {
+            qCWarning(lcHandover) << "hand-over closed: no full line within" << kLineLimit.count() << "ms";
+            socket->abort();
+        });
+        deadline->start(kLineLimit);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         if (socket->bytesAvailable() > 0)
             onReadyRead(socket);
@@ -116,18 +165,28 @@ void InstanceHandover::onReadyRead(QLocalSocket *socket)
         socket->setProperty("buffer", buffer);
         return;
     }
-    const QByteArray line = buffer.left(newline);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString link = decoder(line);
-    if (decoder.hasError() || line.size() > kMaxLinkBytes || !isCallbackLink(link)) {
-        qCWarning(lcHandover) << "hand-over refused: not a callback link";
+    if (auto *deadline = socket->findChild<QTimer *>(QStringLiteral("lineDeadline")))
+        deadline->stop();
+    const std::optional<QString> link = acceptedLink(buffer.left(newline));
+    if (!link) {
         socket->abort();
         return;
     }
     socket->write(kAck.data(), kAck.size());
     socket->flush();
     socket->disconnectFromServer();
-    Q_EMIT linkReceived(link);
+    Q_EMIT linkReceived(*link);
+}
+
+std::optional<QString> InstanceHandover::acceptedLink(const QByteArray &line)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString link = decoder(line);
+    if (decoder.hasError() || line.size() > kMaxLinkBytes || !isCallbackLink(link)) {
+        qCWarning(lcHandover) << "hand-over refused: not a callback link";
+        return std::nullopt;
+    }
+    return link;
 }
 
 } // namespace quorvalis

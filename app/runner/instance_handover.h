@@ -12,12 +12,17 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class QLocalServer;
 class QLocalSocket;
 
 namespace quorvalis {
+
+namespace native {
+class UserPipeServer;
+}
 
 class InstanceHandover : public QObject
 {
@@ -27,6 +32,9 @@ public:
     static constexpr auto kCallbackScheme = "quorvalis";
     static constexpr qsizetype kMaxLinkBytes = 8192;
     static constexpr std::chrono::milliseconds kClientLimit { 3000 };
+    // A connection that has not sent its whole line by then is closed, so a
+    // silent or trickling client cannot hold the server's sockets.
+    static constexpr std::chrono::milliseconds kLineLimit { 2000 };
 
     explicit InstanceHandover(QString serverName, QObject *parent = nullptr);
     ~InstanceHandover() override;
@@ -40,7 +48,8 @@ public:
     static bool isCallbackLink(const QString &text);
 
     // The second process: true when a running copy took the link. Blocks for
-    // at most kClientLimit (there is no event loop yet at that point).
+    // at most kClientLimit (there is no event loop yet at that point). The
+    // link is written only to a server that runs as this user.
     static bool handOver(const QString &serverName, const QString &link);
 
     // The running copy: listens until destroyed. Call only while holding
@@ -54,9 +63,14 @@ Q_SIGNALS:
 private:
     void onNewConnection();
     void onReadyRead(QLocalSocket *socket);
+    // The link of one received line, or empty (logged) when it is none.
+    static std::optional<QString> acceptedLink(const QByteArray &line);
 
     QString m_serverName;
     QLocalServer *m_server = nullptr;
+#ifdef Q_OS_WIN
+    std::unique_ptr<native::UserPipeServer> m_pipe;
+#endif
 };
 
 } // namespace quorvalis

@@ -10,6 +10,7 @@
 #include "core/services/app_version.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/error_reporter.h"
+#include "core/services/process/hidden_process_task.h"
 #include "core/services/sentry_service.h"
 #include "core/services/storage/storage_service.h"
 #include "core/services/storage_key_value_cache.h"
@@ -290,6 +291,26 @@ void ProductionStartupSteps::afterServicesReady()
     CoachUpdaterService::instance().retryAutoInstallIfReady();
 }
 
+namespace {
+
+// The machine-fact fallbacks of analytics, run without blocking the UI thread.
+QCoro::Task<std::optional<AnalyticsService::ProcessOutput>> runHiddenForAnalytics(
+    QString program, QStringList arguments, std::chrono::milliseconds limit)
+{
+    std::vector<std::string> args;
+    for (const QString &argument : arguments)
+        args.push_back(argument.toStdString());
+    try {
+        QCoro::Task<native::ProcessResult> run = runProcessPreferHiddenTask(program.toStdString(), args, false, limit);
+        const native::ProcessResult result = co_await std::move(run);
+        co_return AnalyticsService::ProcessOutput { result.exitCode, QString::fromStdString(result.stdoutText) };
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace
+
 QCoro::Task<> ProductionStartupSteps::initAnalytics()
 {
     m_analyticsStore = std::make_unique<StorageKeyValueCache>(m_storage);
@@ -304,6 +325,7 @@ QCoro::Task<> ProductionStartupSteps::initAnalytics()
             QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER) });
     };
     deps.manager = m_network.get();
+    deps.runHidden = &runHiddenForAnalytics;
     m_analytics = std::make_unique<AnalyticsService>(std::move(deps));
     AnalyticsService::setInstance(m_analytics.get());
     QCoro::Task<> init = m_analytics->init(AppConfig::posthogApiKey());

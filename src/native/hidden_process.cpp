@@ -1,6 +1,7 @@
 #include "native/hidden_process.h"
 
 #include <atomic>
+#include <cassert>
 #include <mutex>
 #include <set>
 
@@ -42,7 +43,60 @@ constexpr const char *kErrorCodeWord = "win32 error ";
 constexpr const char *kErrorCodeWord = "errno ";
 #endif
 
+std::atomic<MayBlockCheck> mayBlockCheck { nullptr };
+
+void defaultBlockingViolation([[maybe_unused]] const char *operation)
+{
+    assert(!"a blocking process run was started on a thread that must not block");
+}
+
+std::atomic<BlockingViolationHandler> blockingViolation { &defaultBlockingViolation };
+
 } // namespace
+
+void setMayBlockCheck(MayBlockCheck check)
+{
+    mayBlockCheck.store(check);
+}
+
+void setBlockingViolationHandler(BlockingViolationHandler handler)
+{
+    blockingViolation.store(handler ? handler : &defaultBlockingViolation);
+}
+
+std::optional<HiddenProcessResult> runHiddenWindows(const std::string &executable,
+    const std::vector<std::string> &arguments, std::chrono::milliseconds timeout,
+    const std::optional<std::string> &workingDir, PollClock &clock)
+{
+    const detail::BlockingScope blocking("runHiddenWindows");
+    const std::unique_ptr<StartedHiddenRun> run = startHiddenRun(executable, arguments, workingDir);
+    if (!run) {
+        return std::nullopt;
+    }
+    StartedHiddenRun::Exit last = StartedHiddenRun::Exit::failed;
+    try {
+        last = detail::pollUntil([&] { return run->checkExit(); }, timeout, clock);
+    } catch (const std::exception &error) {
+        // The child is left to finish's time-out path, which kills it.
+        HiddenProcessResult failed = run->finish(StartedHiddenRun::Exit::running, clock);
+        HiddenProcessResult result = detail::failedAfterStart(executable, error.what());
+        result.stdoutText = std::move(failed.stdoutText);
+        result.stderrText = std::move(failed.stderrText);
+        return result;
+    }
+    return run->finish(last, clock);
+}
+
+HiddenProcessResult StartedHiddenRun::finish(Exit lastCheck, PollClock &clock)
+{
+    if (m_finished) {
+        HiddenProcessResult result;
+        result.error = "hidden run already finished";
+        return result;
+    }
+    m_finished = true;
+    return finishOnce(lastCheck, clock);
+}
 
 std::string HiddenProcessResult::toString() const
 {
@@ -64,6 +118,7 @@ void setHiddenProcessFailureSink(HiddenProcessFailureSink sink)
 ProcessResult runProcessPreferHidden(const std::string &executable, const std::vector<std::string> &arguments,
     bool runInShell, std::chrono::milliseconds timeout, const std::optional<std::string> &workingDir)
 {
+    const detail::BlockingScope blocking("runProcessPreferHidden");
     const auto hidden = runHiddenWindows(executable, arguments, timeout, workingDir);
     if (!hidden) {
         return runProcessOrdinary(executable, arguments, runInShell, timeout, workingDir);
@@ -118,20 +173,47 @@ std::string nextHiddenRunName()
     return std::to_string(currentProcessId()) + "_" + std::to_string(micros) + "_" + std::to_string(counter++);
 }
 
-PollOutcome pollUntil(const std::function<PollOutcome()> &check, std::chrono::milliseconds limit, PollClock &clock)
+Exit pollUntil(const std::function<Exit()> &check, std::chrono::milliseconds limit, PollClock &clock)
 {
-    PollOutcome outcome = check();
-    if (outcome != PollOutcome::timedOut) {
+    Exit outcome = check();
+    if (outcome != Exit::running) {
         return outcome;
     }
     const auto start = clock.now();
     for (;;) {
         clock.sleepFor(kHiddenRunPollInterval);
         outcome = check();
-        if (outcome != PollOutcome::timedOut || clock.now() - start >= limit) {
+        if (outcome != Exit::running || clock.now() - start >= limit) {
             return outcome;
         }
     }
+}
+
+namespace {
+thread_local int blockingDepth = 0;
+} // namespace
+
+BlockingScope::BlockingScope(const char *operation)
+{
+    if (blockingDepth++ == 0) {
+        const MayBlockCheck check = mayBlockCheck.load();
+        if (check && !check()) {
+            blockingViolation.load()(operation);
+        }
+    }
+}
+
+BlockingScope::~BlockingScope()
+{
+    --blockingDepth;
+}
+
+HiddenProcessResult failedAfterStart(const std::string &executable, const std::string &what)
+{
+    reportHiddenFailure("failed after start", executable, "result is an error; the command is not re-run", what);
+    HiddenProcessResult result;
+    result.error = "hidden run failed after the child started: " + what;
+    return result;
 }
 
 } // namespace detail

@@ -49,11 +49,12 @@ struct JobResult
 // Processes that die together when the job is closed, so no child outlives
 // the application and a hung command is killed with everything it started.
 // Windows: a job object with JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE. Linux: a set
-// of process groups killed with SIGKILL, with the application made a child
-// subreaper so that orphaned grandchildren stay in reach and are reaped; a
-// grandchild that leaves its group (setsid) is out of the job, and only the
-// parent-death signal of the direct child covers the application being
-// killed itself.
+// of process groups killed with SIGKILL. A group reaches every member whoever
+// its parent is, so an orphaned grandchild stays in reach while init reaps
+// it; the application is no subreaper, which would leave every detached or
+// backgrounded grandchild a zombie of its own. A grandchild that leaves its
+// group (setsid) is out of the job, and only the parent-death signal of the
+// direct child covers the application being killed itself.
 //
 // No operation throws. Destroying an open job closes it, which kills its
 // processes; a job whose detach failed is kept open until the application

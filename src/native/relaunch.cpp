@@ -20,11 +20,22 @@ std::string RelaunchCommand::toString() const
 
 std::string powerShellSingleQuote(const std::string &text)
 {
+    // PowerShell ends a single-quoted string at U+2018 to U+201B as well as at
+    // the ASCII quote, so each of them is doubled too. In UTF-8 they are
+    // E2 80 98 to E2 80 9B.
     std::string quoted = "'";
-    for (const char c : text) {
-        quoted.push_back(c);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '\'') {
-            quoted.push_back('\'');
+            quoted += "''";
+        } else if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < text.size()
+            && static_cast<unsigned char>(text[i + 1]) == 0x80 && static_cast<unsigned char>(text[i + 2]) >= 0x98
+            && static_cast<unsigned char>(text[i + 2]) <= 0x9B) {
+            const std::string mark = text.substr(i, 3);
+            quoted += mark + mark;
+            i += 2;
+        } else {
+            quoted.push_back(c);
         }
     }
     return quoted + "'";

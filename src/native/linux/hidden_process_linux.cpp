@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +16,6 @@
 #include <thread>
 
 namespace quorvalis::native {
-
-using detail::PollOutcome;
 
 namespace {
 
@@ -119,20 +118,22 @@ private:
     int m_error = 0;
 };
 
+using Exit = StartedHiddenRun::Exit;
+
 // Non-blocking exit check; reaps the child when it has ended.
-PollOutcome checkExit(pid_t pid, int &status, int &waitError)
+Exit checkChildExit(pid_t pid, int &status, int &waitError)
 {
     for (;;) {
         const pid_t got = ::waitpid(pid, &status, WNOHANG);
         if (got == pid) {
-            return PollOutcome::exited;
+            return Exit::exited;
         }
         if (got == 0) {
-            return PollOutcome::timedOut;
+            return Exit::running;
         }
         if (errno != EINTR) {
             waitError = errno;
-            return PollOutcome::failed;
+            return Exit::failed;
         }
     }
 }
@@ -156,120 +157,181 @@ std::string shellQuote(const std::string &text)
     return quoted + "'";
 }
 
-} // namespace
-
-std::optional<HiddenProcessResult> runHiddenWindows(const std::string &executable,
-    const std::vector<std::string> &arguments, std::chrono::milliseconds timeout,
-    const std::optional<std::string> &workingDir, PollClock &clock)
+// A descriptor that becomes readable when the process ends, without reaping
+// it; -1 on kernels before 5.3.
+int openPidfd(pid_t pid)
 {
-    PrivateOutputFiles files(detail::nextHiddenRunName());
-    const Descriptor nullInput(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    const Descriptor output(
-        files.failure().empty() ? files.create(files.stdoutPath, "open(stdout temp file) failed") : -1);
-    const Descriptor errors(
-        files.failure().empty() ? files.create(files.stderrPath, "open(stderr temp file) failed") : -1);
-    std::string failure = files.failure();
-    int failureError = files.error();
-    if (failure.empty() && nullInput.get() < 0) {
-        failure = "open(/dev/null) failed";
-        failureError = ENOENT;
+#if defined(SYS_pidfd_open)
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+        return static_cast<int>(fd);
     }
+#else
+    (void)pid;
+#endif
+    return -1;
+}
 
-    linux_detail::SpawnOutcome spawned;
-    if (failure.empty()) {
-        linux_detail::SpawnOptions options;
-        options.executable = executable;
-        options.arguments = arguments;
-        options.workingDir = workingDir;
-        options.stdinFd = nullInput.get();
-        options.stdoutFd = output.get();
-        options.stderrFd = errors.get();
-        options.newSession = true;
-        options.dieWithParent = true;
-        spawned = linux_detail::spawnChild(options);
-        failure = spawned.failure;
-        failureError = spawned.error;
-    }
-    if (!failure.empty() || spawned.pid <= 0) {
-        detail::reportHiddenFailure(failure.empty() ? "spawn failed" : failure, executable,
-            detail::kFallbackConsequence, std::nullopt, failureError);
-        return std::nullopt;
-    }
-    const pid_t pid = spawned.pid;
+class LinuxHiddenRun final : public StartedHiddenRun
+{
+public:
+    explicit LinuxHiddenRun(std::string executable)
+        : m_executable(std::move(executable)), m_files(detail::nextHiddenRunName())
+    { }
 
-    // The child leads a new session before exec, so its group exists by now
-    // and everything it starts lands in it.
-    std::optional<KillOnCloseJob> job;
+    ~LinuxHiddenRun() override
     {
+        if (!finished()) {
+            // An owner that went away mid-run: end it like a time-out, so
+            // nothing it started is left behind.
+            finish(Exit::running, PollClock::system());
+        }
+    }
+
+    bool start(const std::vector<std::string> &arguments, const std::optional<std::string> &workingDir)
+    {
+        const Descriptor nullInput(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        const Descriptor output(
+            m_files.failure().empty() ? m_files.create(m_files.stdoutPath, "open(stdout temp file) failed") : -1);
+        const Descriptor errors(
+            m_files.failure().empty() ? m_files.create(m_files.stderrPath, "open(stderr temp file) failed") : -1);
+        std::string failure = m_files.failure();
+        int failureError = m_files.error();
+        if (failure.empty() && nullInput.get() < 0) {
+            failure = "open(/dev/null) failed";
+            failureError = ENOENT;
+        }
+
+        linux_detail::SpawnOutcome spawned;
+        if (failure.empty()) {
+            linux_detail::SpawnOptions options;
+            options.executable = m_executable;
+            options.arguments = arguments;
+            options.workingDir = workingDir;
+            options.stdinFd = nullInput.get();
+            options.stdoutFd = output.get();
+            options.stderrFd = errors.get();
+            options.newSession = true;
+            options.dieWithParent = true;
+            spawned = linux_detail::spawnChild(options);
+            failure = spawned.failure;
+            failureError = spawned.error;
+        }
+        if (!failure.empty() || spawned.pid <= 0) {
+            detail::reportHiddenFailure(failure.empty() ? "spawn failed" : failure, m_executable,
+                detail::kFallbackConsequence, std::nullopt, failureError);
+            markFinished();
+            return false;
+        }
+        m_pid = spawned.pid;
+        m_pidfd = openPidfd(m_pid);
+
+        // The child leads a new session before exec, so its group exists by
+        // now and everything it starts lands in it.
         auto created = KillOnCloseJob::create();
         JobResult jobResult = created.result;
         if (created.job) {
-            jobResult = created.job->assign(pid);
+            jobResult = created.job->assign(m_pid);
             if (jobResult.ok) {
-                job = std::move(created.job);
+                m_job = std::move(created.job);
             } else {
                 created.job->detach();
             }
         }
         if (!jobResult.ok) {
-            detail::reportHiddenFailure("no kill-on-close job", executable,
+            detail::reportHiddenFailure("no kill-on-close job", m_executable,
                 "running hidden; a timeout kills the direct child only", jobResult.toString());
         }
+        return true;
     }
 
-    HiddenProcessResult result;
-    bool killed = false;
-    bool reaped = false;
-    try {
-        int status = 0;
-        int waitError = 0;
-        const auto outcome = detail::pollUntil([&] { return checkExit(pid, status, waitError); }, timeout, clock);
-        if (outcome == PollOutcome::timedOut) {
-            killed = true;
-            if (!job || !job->terminate().ok) {
-                ::kill(pid, SIGKILL);
+    std::intptr_t exitWaitPrimitive() const noexcept override { return m_pidfd; }
+
+    Exit checkExit() override
+    {
+        if (m_reaped) {
+            return Exit::exited;
+        }
+        const Exit outcome = checkChildExit(m_pid, m_status, m_waitError);
+        m_reaped = outcome == Exit::exited;
+        return outcome;
+    }
+
+    HiddenProcessResult finishOnce(Exit lastCheck, PollClock &clock) override
+    {
+        HiddenProcessResult result;
+        bool killed = false;
+        try {
+            if (lastCheck == Exit::running) {
+                killed = true;
+                if (!m_job || !m_job->terminate().ok) {
+                    ::kill(m_pid, SIGKILL);
+                }
+                detail::pollUntil([this] { return checkExit(); }, kHiddenRunKillGrace, clock);
+                result.timedOut = true;
+            } else if (lastCheck == Exit::failed) {
+                result.error = "waitpid failed (" + std::to_string(m_waitError) + ")";
+                detail::reportHiddenFailure(
+                    "wait failed", m_executable, "child left running; result is an error", result.error);
+            } else {
+                result.exitCode = linux_detail::exitCodeFromStatus(m_status);
             }
-            reaped = detail::pollUntil([&] { return checkExit(pid, status, waitError); }, kHiddenRunKillGrace, clock)
-                == PollOutcome::exited;
-            result.timedOut = true;
-        } else if (outcome == PollOutcome::failed) {
-            result.error = "waitpid failed (" + std::to_string(waitError) + ")";
-            detail::reportHiddenFailure(
-                "wait failed", executable, "child left running; result is an error", result.error);
-        } else {
-            reaped = true;
-            result.exitCode = linux_detail::exitCodeFromStatus(status);
+            result.stdoutText = PrivateOutputFiles::readAndDelete(m_files.stdoutPath);
+            result.stderrText = PrivateOutputFiles::readAndDelete(m_files.stderrPath);
+        } catch (const std::exception &error) {
+            result = detail::failedAfterStart(m_executable, error.what());
+            result.stdoutText = PrivateOutputFiles::readAndDelete(m_files.stdoutPath);
+            result.stderrText = PrivateOutputFiles::readAndDelete(m_files.stderrPath);
         }
-        result.stdoutText = PrivateOutputFiles::readAndDelete(files.stdoutPath);
-        result.stderrText = PrivateOutputFiles::readAndDelete(files.stderrPath);
-    } catch (const std::exception &error) {
-        detail::reportHiddenFailure(
-            "failed after start", executable, "result is an error; the command is not re-run", error.what());
-        result = HiddenProcessResult {};
-        result.stdoutText = PrivateOutputFiles::readAndDelete(files.stdoutPath);
-        result.stderrText = PrivateOutputFiles::readAndDelete(files.stderrPath);
-        result.error = std::string("hidden run failed after the child started: ") + error.what();
+        m_files.removeAll();
+        if (m_job) {
+            if (killed) {
+                m_job->close();
+            } else {
+                m_job->detach();
+            }
+        }
+        if (killed && !m_reaped) {
+            // SIGKILL cannot be refused, so this wait ends; without it the
+            // child would stay a zombie for the life of the application.
+            reapAfterKill(m_pid);
+            m_reaped = true;
+        }
+        if (m_pidfd >= 0) {
+            ::close(m_pidfd);
+            m_pidfd = -1;
+        }
+        return result;
     }
-    files.removeAll();
 
-    if (job) {
-        if (killed) {
-            job->close();
-        } else {
-            job->detach();
-        }
+private:
+    std::string m_executable;
+    PrivateOutputFiles m_files;
+    std::optional<KillOnCloseJob> m_job;
+    pid_t m_pid = 0;
+    int m_pidfd = -1;
+    int m_status = 0;
+    int m_waitError = 0;
+    bool m_reaped = false;
+};
+
+} // namespace
+
+std::unique_ptr<StartedHiddenRun> startHiddenRun(const std::string &executable,
+    const std::vector<std::string> &arguments, const std::optional<std::string> &workingDir)
+{
+    auto run = std::make_unique<LinuxHiddenRun>(executable);
+    if (!run->start(arguments, workingDir)) {
+        return nullptr;
     }
-    if (killed && !reaped) {
-        // SIGKILL cannot be refused, so this wait ends; without it the child
-        // would stay a zombie for the life of the application.
-        reapAfterKill(pid);
-    }
-    return result;
+    return run;
 }
 
 ProcessResult runProcessOrdinary(const std::string &executable, const std::vector<std::string> &arguments,
     bool runInShell, std::chrono::milliseconds timeout, const std::optional<std::string> &workingDir)
 {
+    const detail::BlockingScope blocking("runProcessOrdinary");
     PrivateOutputFiles files(detail::nextHiddenRunName());
     const Descriptor output(
         files.failure().empty() ? files.create(files.stdoutPath, "open(stdout temp file) failed") : -1);
@@ -305,11 +367,11 @@ ProcessResult runProcessOrdinary(const std::string &executable, const std::vecto
     int waitError = 0;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto outcome = checkExit(spawned.pid, status, waitError);
-        if (outcome == PollOutcome::exited) {
+        const auto outcome = checkChildExit(spawned.pid, status, waitError);
+        if (outcome == Exit::exited) {
             break;
         }
-        if (outcome == PollOutcome::failed) {
+        if (outcome == Exit::failed) {
             throw ProcessException(executable, arguments, "waitpid failed", waitError);
         }
         if (std::chrono::steady_clock::now() >= deadline) {

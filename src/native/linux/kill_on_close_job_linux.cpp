@@ -2,7 +2,6 @@
 #include "native/linux/child_process.h"
 #include "native/linux/proc_stat.h"
 
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,9 +26,11 @@ struct KillOnCloseJob::State
 
 namespace {
 
-// Kills every group and reaps the members that were re-parented to this
-// process (the subreaper) once their parent died; bounded, since SIGKILL
-// cannot be refused.
+// Kills every group and waits, bounded, until its members are gone; SIGKILL
+// cannot be refused. Members are reached by group, whoever their parent is
+// now: an orphan belongs to init (or the nearest subreaper above this
+// process), which reaps it. A member that is still this process's own child
+// is reaped here, unless whoever assigned it waits for it.
 bool killGroups(const KillOnCloseJob::State &state, int &error)
 {
     bool ok = true;
@@ -66,10 +67,6 @@ bool killGroups(const KillOnCloseJob::State &state, int &error)
 
 KillOnCloseJob::Created KillOnCloseJob::create()
 {
-    // Orphaned grandchildren come to this process instead of init, so the job
-    // can still reap them after their parent was killed.
-    static const bool subreaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
-    (void)subreaper;
     try {
         return Created { KillOnCloseJob(std::make_unique<State>()), JobResult::success() };
     } catch (const std::exception &error) {

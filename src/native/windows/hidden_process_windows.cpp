@@ -12,7 +12,6 @@
 
 namespace quorvalis::native {
 
-using detail::PollOutcome;
 using windows_detail::HiddenSpawnKernel32;
 using windows_detail::OwnedHandle;
 
@@ -61,82 +60,113 @@ std::string readAndDelete(const std::wstring &path)
     return text;
 }
 
+// The three handles a child gets as its standard streams (NUL, the output
+// file, the error file), and the attribute list that makes them the only
+// handles it inherits, whatever else this process holds as inheritable.
+// Everything is released when the object goes; the child keeps its copies.
+class ChildStreams
+{
+public:
+    explicit ChildStreams(const HiddenSpawnKernel32 &k) : m_k(k) { }
+    ChildStreams(const ChildStreams &) = delete;
+    ChildStreams &operator=(const ChildStreams &) = delete;
+    ~ChildStreams()
+    {
+        if (m_list) {
+            m_k.deleteProcThreadAttributeList(m_list);
+        }
+    }
+
+    // nullptr when ready; otherwise the failed step, with GetLastError
+    // still holding its code.
+    const char *prepare(const std::wstring &outPath, const std::wstring &errPath)
+    {
+        SECURITY_ATTRIBUTES inheritable { sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE };
+        m_nul = OwnedHandle(m_k.createFileW(L"NUL", GENERIC_READ, kShareAll, &inheritable, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr),
+            m_k.closeHandle);
+        if (!m_nul.valid()) {
+            return "CreateFileW(NUL) failed";
+        }
+        m_out = OwnedHandle(m_k.createFileW(outPath.c_str(), GENERIC_WRITE, kShareAll, &inheritable, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_TEMPORARY, nullptr),
+            m_k.closeHandle);
+        if (!m_out.valid()) {
+            return "CreateFileW(stdout temp file) failed";
+        }
+        m_err = OwnedHandle(m_k.createFileW(errPath.c_str(), GENERIC_WRITE, kShareAll, &inheritable, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_TEMPORARY, nullptr),
+            m_k.closeHandle);
+        if (!m_err.valid()) {
+            return "CreateFileW(stderr temp file) failed";
+        }
+        m_inherited[0] = m_nul.get();
+        m_inherited[1] = m_out.get();
+        m_inherited[2] = m_err.get();
+
+        SIZE_T size = 0;
+        m_k.initializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        if (size < 1) {
+            return "InitializeProcThreadAttributeList (size) failed";
+        }
+        m_listBlock = makeNativeBuffer(size);
+        auto *list = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_listBlock.get());
+        if (!m_k.initializeProcThreadAttributeList(list, 1, 0, &size)) {
+            return "InitializeProcThreadAttributeList failed";
+        }
+        m_list = list;
+        if (!m_k.updateProcThreadAttribute(
+                list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, m_inherited, sizeof m_inherited, nullptr, nullptr)) {
+            return "UpdateProcThreadAttribute failed";
+        }
+        m_startupBlock = makeNativeBuffer(sizeof(STARTUPINFOEXW));
+        auto *startup = static_cast<STARTUPINFOEXW *>(m_startupBlock.get());
+        startup->StartupInfo.cb = sizeof(STARTUPINFOEXW);
+        startup->StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+        startup->StartupInfo.hStdInput = m_nul.get();
+        startup->StartupInfo.hStdOutput = m_out.get();
+        startup->StartupInfo.hStdError = m_err.get();
+        startup->lpAttributeList = list;
+        return nullptr;
+    }
+
+    // For CreateProcessW with bInheritHandles TRUE and
+    // EXTENDED_STARTUPINFO_PRESENT; valid after a successful prepare.
+    STARTUPINFOW *startupInfo() const { return &static_cast<STARTUPINFOEXW *>(m_startupBlock.get())->StartupInfo; }
+
+    // This process's copies, once the child holds its own.
+    void closeOwnCopies()
+    {
+        m_nul.reset();
+        m_out.reset();
+        m_err.reset();
+    }
+
+private:
+    const HiddenSpawnKernel32 &m_k;
+    OwnedHandle m_nul;
+    OwnedHandle m_out;
+    OwnedHandle m_err;
+    HANDLE m_inherited[3] = {};
+    NativeBuffer m_listBlock;
+    LPPROC_THREAD_ATTRIBUTE_LIST m_list = nullptr;
+    NativeBuffer m_startupBlock;
+};
+
 // Everything that blocks in process creation. Every native allocation and
 // every handle of a failed step is released before it returns.
 SpawnOutcome spawnHidden(const HiddenSpawnKernel32 &k, const std::wstring &commandLine,
     const std::optional<std::wstring> &workingDir, const std::wstring &outPath, const std::wstring &errPath)
 {
     SpawnOutcome outcome;
-    const auto fail = [&](const char *text, bool withError = true) {
-        outcome.failure = text;
-        if (withError) {
-            outcome.win32Error = k.getLastError();
-        }
-        return std::move(outcome);
-    };
-    // Deletes the attribute list, if initialised, before its buffer is freed.
-    struct ListGuard
-    {
-        const HiddenSpawnKernel32 &k;
-        LPPROC_THREAD_ATTRIBUTE_LIST list = nullptr;
-        ~ListGuard()
-        {
-            if (list) {
-                k.deleteProcThreadAttributeList(list);
-            }
-        }
-    };
-    NativeBuffer attributeList;
-    ListGuard listGuard { k };
+    ChildStreams streams(k);
     OwnedHandle thread;
     try {
-        SECURITY_ATTRIBUTES inheritable { sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE };
-        OwnedHandle nul(
-            k.createFileW(L"NUL", GENERIC_READ, kShareAll, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
-            k.closeHandle);
-        if (!nul.valid()) {
-            return fail("CreateFileW(NUL) failed");
+        if (const char *failed = streams.prepare(outPath, errPath)) {
+            outcome.failure = failed;
+            outcome.win32Error = k.getLastError();
+            return outcome;
         }
-        OwnedHandle out(k.createFileW(outPath.c_str(), GENERIC_WRITE, kShareAll, &inheritable, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_TEMPORARY, nullptr),
-            k.closeHandle);
-        if (!out.valid()) {
-            return fail("CreateFileW(stdout temp file) failed");
-        }
-        OwnedHandle err(k.createFileW(errPath.c_str(), GENERIC_WRITE, kShareAll, &inheritable, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_TEMPORARY, nullptr),
-            k.closeHandle);
-        if (!err.valid()) {
-            return fail("CreateFileW(stderr temp file) failed");
-        }
-        HANDLE inherited[3] = { nul.get(), out.get(), err.get() };
-
-        SIZE_T size = 0;
-        k.initializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        if (size < 1) {
-            return fail("InitializeProcThreadAttributeList (size) failed");
-        }
-        attributeList = makeNativeBuffer(size);
-        auto *list = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeList.get());
-        if (!k.initializeProcThreadAttributeList(list, 1, 0, &size)) {
-            return fail("InitializeProcThreadAttributeList failed");
-        }
-        listGuard.list = list;
-        // Only these three handles reach the child, whatever else this
-        // process holds as inheritable.
-        if (!k.updateProcThreadAttribute(
-                list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr, nullptr)) {
-            return fail("UpdateProcThreadAttribute failed");
-        }
-
-        NativeBuffer startupBlock = makeNativeBuffer(sizeof(STARTUPINFOEXW));
-        auto *startup = static_cast<STARTUPINFOEXW *>(startupBlock.get());
-        startup->StartupInfo.cb = sizeof(STARTUPINFOEXW);
-        startup->StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-        startup->StartupInfo.hStdInput = nul.get();
-        startup->StartupInfo.hStdOutput = out.get();
-        startup->StartupInfo.hStdError = err.get();
-        startup->lpAttributeList = list;
         NativeBuffer infoBlock = makeNativeBuffer(sizeof(PROCESS_INFORMATION));
         auto *info = static_cast<PROCESS_INFORMATION *>(infoBlock.get());
 
@@ -146,7 +176,7 @@ SpawnOutcome spawnHidden(const HiddenSpawnKernel32 &k, const std::wstring &comma
             // CreateProcessW may write into the command line: a fresh copy each time.
             std::wstring line = commandLine;
             created = k.createProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, kHiddenCreationFlags, nullptr,
-                workingDir ? workingDir->c_str() : nullptr, &startup->StartupInfo, info);
+                workingDir ? workingDir->c_str() : nullptr, streams.startupInfo(), info);
             if (created) {
                 break;
             }
@@ -198,7 +228,9 @@ SpawnOutcome spawnHidden(const HiddenSpawnKernel32 &k, const std::wstring &comma
     }
 }
 
-PollOutcome checkExit(const HiddenSpawnKernel32 &k, HANDLE process, DWORD &waitResult)
+using Exit = StartedHiddenRun::Exit;
+
+Exit checkExit(const HiddenSpawnKernel32 &k, HANDLE process, DWORD &waitResult)
 {
     try {
         waitResult = k.waitForSingleObject(process, 0);
@@ -206,9 +238,9 @@ PollOutcome checkExit(const HiddenSpawnKernel32 &k, HANDLE process, DWORD &waitR
         waitResult = static_cast<DWORD>(-1);
     }
     if (waitResult == WAIT_OBJECT_0) {
-        return PollOutcome::exited;
+        return Exit::exited;
     }
-    return waitResult == WAIT_TIMEOUT ? PollOutcome::timedOut : PollOutcome::failed;
+    return waitResult == WAIT_TIMEOUT ? Exit::running : Exit::failed;
 }
 
 int exitCodeOf(const HiddenSpawnKernel32 &k, HANDLE process)
@@ -221,112 +253,155 @@ int exitCodeOf(const HiddenSpawnKernel32 &k, HANDLE process)
     return static_cast<int>(*static_cast<const std::uint32_t *>(code.get()));
 }
 
+class WindowsHiddenRun final : public StartedHiddenRun
+{
+public:
+    WindowsHiddenRun(const HiddenSpawnKernel32 &k, std::string executable) : m_k(k), m_executable(std::move(executable))
+    {
+        const std::wstring runName = toWide(detail::nextHiddenRunName());
+        const std::wstring folder = temporaryFolder();
+        m_outPath = folder + L"\\quorvalis_hidden_" + runName + L".out";
+        m_errPath = folder + L"\\quorvalis_hidden_" + runName + L".err";
+    }
+
+    ~WindowsHiddenRun() override
+    {
+        if (!finished()) {
+            // An owner that went away mid-run: end it like a time-out, so
+            // nothing it started is left behind.
+            finish(Exit::running, PollClock::system());
+        }
+    }
+
+    bool start(const std::vector<std::string> &arguments, const std::optional<std::string> &workingDir)
+    {
+        const std::wstring commandLine = toWide(buildWindowsCommandLine(m_executable, arguments));
+        std::optional<std::wstring> wideDir;
+        if (workingDir) {
+            wideDir = toWide(*workingDir);
+        }
+        m_spawned = spawnHidden(m_k, commandLine, wideDir, m_outPath, m_errPath);
+        if (m_spawned.failure || !m_spawned.process.valid()) {
+            detail::reportHiddenFailure(m_spawned.failure.value_or("spawn failed"), m_executable,
+                detail::kFallbackConsequence, std::nullopt,
+                m_spawned.win32Error ? std::optional<std::int64_t>(*m_spawned.win32Error) : std::nullopt);
+            readAndDelete(m_outPath);
+            readAndDelete(m_errPath);
+            markFinished();
+            return false;
+        }
+        if (m_spawned.jobFailure) {
+            detail::reportHiddenFailure("no kill-on-close job", m_executable,
+                "running hidden; a timeout kills the direct child only", m_spawned.jobFailure);
+        }
+        return true;
+    }
+
+    std::intptr_t exitWaitPrimitive() const noexcept override
+    {
+        return windows_detail::toInteger(m_spawned.process.get());
+    }
+
+    Exit checkExit() override { return ::quorvalis::native::checkExit(m_k, m_spawned.process.get(), m_waitResult); }
+
+    HiddenProcessResult finishOnce(Exit lastCheck, PollClock &clock) override
+    {
+        HiddenProcessResult result;
+        const HANDLE process = m_spawned.process.get();
+        std::optional<KillOnCloseJob> &job = m_spawned.job;
+        bool killed = false;
+        try {
+            if (lastCheck == Exit::running) {
+                killed = true;
+                bool terminated = false;
+                try {
+                    terminated = job && job->terminate().ok;
+                } catch (...) {
+                    terminated = false;
+                }
+                if (!terminated) {
+                    m_k.terminateProcess(process, 1);
+                }
+                detail::pollUntil([&] { return checkExit(); }, kHiddenRunKillGrace, clock);
+                result.timedOut = true;
+            } else if (lastCheck == Exit::failed) {
+                const long long value
+                    = m_waitResult == static_cast<DWORD>(-1) ? -1LL : static_cast<long long>(m_waitResult);
+                result.error = "WaitForSingleObject failed (" + std::to_string(value) + ")";
+                detail::reportHiddenFailure(
+                    "wait failed", m_executable, "child left running; result is an error", result.error);
+            } else {
+                result.exitCode = exitCodeOf(m_k, process);
+            }
+            result.stdoutText = readAndDelete(m_outPath);
+            result.stderrText = readAndDelete(m_errPath);
+        } catch (const std::exception &error) {
+            result = detail::failedAfterStart(m_executable, error.what());
+            result.stdoutText = readAndDelete(m_outPath);
+            result.stderrText = readAndDelete(m_errPath);
+        }
+        if (job) {
+            if (killed) {
+                job->close();
+            } else {
+                job->detach();
+            }
+        }
+        m_spawned.process.reset();
+        return result;
+    }
+
+private:
+    const HiddenSpawnKernel32 &m_k;
+    std::string m_executable;
+    std::wstring m_outPath;
+    std::wstring m_errPath;
+    SpawnOutcome m_spawned;
+    DWORD m_waitResult = 0;
+};
+
 } // namespace
 
-std::optional<HiddenProcessResult> runHiddenWindows(const std::string &executable,
-    const std::vector<std::string> &arguments, std::chrono::milliseconds timeout,
-    const std::optional<std::string> &workingDir, PollClock &clock)
+std::unique_ptr<StartedHiddenRun> startHiddenRun(const std::string &executable,
+    const std::vector<std::string> &arguments, const std::optional<std::string> &workingDir)
 {
     const HiddenSpawnKernel32 *k = HiddenSpawnKernel32::instance();
     if (!k) {
         detail::reportHiddenFailure("kernel32 binding unresolved", executable, detail::kFallbackConsequence);
-        return std::nullopt;
+        return nullptr;
     }
-    const std::wstring runName = toWide(detail::nextHiddenRunName());
-    const std::wstring folder = temporaryFolder();
-    const std::wstring outPath = folder + L"\\quorvalis_hidden_" + runName + L".out";
-    const std::wstring errPath = folder + L"\\quorvalis_hidden_" + runName + L".err";
-    const std::wstring commandLine = toWide(buildWindowsCommandLine(executable, arguments));
-    std::optional<std::wstring> wideDir;
-    if (workingDir) {
-        wideDir = toWide(*workingDir);
+    auto run = std::make_unique<WindowsHiddenRun>(*k, executable);
+    if (!run->start(arguments, workingDir)) {
+        return nullptr;
     }
-
-    SpawnOutcome spawned = spawnHidden(*k, commandLine, wideDir, outPath, errPath);
-    if (spawned.failure || !spawned.process.valid()) {
-        detail::reportHiddenFailure(spawned.failure.value_or("spawn failed"), executable, detail::kFallbackConsequence,
-            std::nullopt, spawned.win32Error ? std::optional<std::int64_t>(*spawned.win32Error) : std::nullopt);
-        readAndDelete(outPath);
-        readAndDelete(errPath);
-        return std::nullopt;
-    }
-    if (spawned.jobFailure) {
-        detail::reportHiddenFailure("no kill-on-close job", executable,
-            "running hidden; a timeout kills the direct child only", spawned.jobFailure);
-    }
-    const HANDLE process = spawned.process.get();
-    std::optional<KillOnCloseJob> &job = spawned.job;
-
-    HiddenProcessResult result;
-    bool killed = false;
-    try {
-        DWORD waitResult = 0;
-        const auto outcome = detail::pollUntil([&] { return checkExit(*k, process, waitResult); }, timeout, clock);
-        if (outcome == PollOutcome::timedOut) {
-            killed = true;
-            bool terminated = false;
-            try {
-                terminated = job && job->terminate().ok;
-            } catch (...) {
-                terminated = false;
-            }
-            if (!terminated) {
-                k->terminateProcess(process, 1);
-            }
-            detail::pollUntil([&] { return checkExit(*k, process, waitResult); }, kHiddenRunKillGrace, clock);
-            result.timedOut = true;
-        } else if (outcome == PollOutcome::failed) {
-            const long long value = waitResult == static_cast<DWORD>(-1) ? -1LL : static_cast<long long>(waitResult);
-            result.error = "WaitForSingleObject failed (" + std::to_string(value) + ")";
-            detail::reportHiddenFailure(
-                "wait failed", executable, "child left running; result is an error", result.error);
-        } else {
-            result.exitCode = exitCodeOf(*k, process);
-        }
-        result.stdoutText = readAndDelete(outPath);
-        result.stderrText = readAndDelete(errPath);
-    } catch (const std::exception &error) {
-        detail::reportHiddenFailure(
-            "failed after start", executable, "result is an error; the command is not re-run", error.what());
-        result = HiddenProcessResult {};
-        result.stdoutText = readAndDelete(outPath);
-        result.stderrText = readAndDelete(errPath);
-        result.error = std::string("hidden run failed after the child started: ") + error.what();
-    }
-    if (job) {
-        if (killed) {
-            job->close();
-        } else {
-            job->detach();
-        }
-    }
-    return result;
+    return run;
 }
 
 ProcessResult runProcessOrdinary(const std::string &executable, const std::vector<std::string> &arguments,
     bool runInShell, std::chrono::milliseconds timeout, const std::optional<std::string> &workingDir)
 {
+    const detail::BlockingScope blocking("runProcessOrdinary");
+    // The hidden path's table when it resolved, direct imports otherwise: the
+    // fallback must run where the lookup failed.
+    const HiddenSpawnKernel32 *bound = HiddenSpawnKernel32::instance();
+    const HiddenSpawnKernel32 &k = bound ? *bound : windows_detail::directHiddenSpawnKernel32();
     const std::wstring runName = toWide(detail::nextHiddenRunName());
     const std::wstring folder = temporaryFolder();
     const std::wstring outPath = folder + L"\\quorvalis_run_" + runName + L".out";
     const std::wstring errPath = folder + L"\\quorvalis_run_" + runName + L".err";
-    SECURITY_ATTRIBUTES inheritable { sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE };
-    OwnedHandle out(CreateFileW(outPath.c_str(), GENERIC_WRITE, kShareAll, &inheritable, CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_TEMPORARY, nullptr),
-        &CloseHandle);
-    OwnedHandle err(CreateFileW(errPath.c_str(), GENERIC_WRITE, kShareAll, &inheritable, CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_TEMPORARY, nullptr),
-        &CloseHandle);
+    auto streams = std::make_unique<ChildStreams>(k);
     const auto cleanUp = [&] {
-        out.reset();
-        err.reset();
+        streams.reset();
         DeleteFileW(outPath.c_str());
         DeleteFileW(errPath.c_str());
     };
-    if (!out.valid() || !err.valid()) {
+    // The same three handles as the hidden run, and no other: an inheritable
+    // handle elsewhere in the application (a socket, a pipe) must not reach
+    // a command started the ordinary way either.
+    if (const char *failed = streams->prepare(outPath, errPath)) {
         const DWORD error = GetLastError();
         cleanUp();
-        throw ProcessException(executable, arguments, "CreateFileW(temp file) failed", static_cast<int>(error));
+        throw ProcessException(executable, arguments, failed, static_cast<int>(error));
     }
 
     std::wstring line = toWide(buildWindowsCommandLine(executable, arguments));
@@ -338,24 +413,18 @@ ProcessResult runProcessOrdinary(const std::string &executable, const std::vecto
         // /s: cmd strips exactly the outer quotes and keeps the rest verbatim.
         line = L"cmd.exe /d /s /c \"" + line + L"\"";
     }
-    STARTUPINFOW startup {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = out.get();
-    startup.hStdError = err.get();
     PROCESS_INFORMATION info {};
     const std::wstring wideDir = workingDir ? toWide(*workingDir) : std::wstring();
-    if (!CreateProcessW(application.empty() ? nullptr : application.c_str(), line.data(), nullptr, nullptr, TRUE,
-            CREATE_UNICODE_ENVIRONMENT, nullptr, workingDir ? wideDir.c_str() : nullptr, &startup, &info)) {
+    if (!k.createProcessW(application.empty() ? nullptr : application.c_str(), line.data(), nullptr, nullptr, TRUE,
+            CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr, workingDir ? wideDir.c_str() : nullptr,
+            streams->startupInfo(), &info)) {
         const DWORD error = GetLastError();
         cleanUp();
         throw ProcessException(executable, arguments, "CreateProcessW failed", static_cast<int>(error));
     }
     CloseHandle(info.hThread);
     OwnedHandle process(info.hProcess, &CloseHandle);
-    out.reset();
-    err.reset();
+    streams->closeOwnCopies();
 
     const DWORD waited = WaitForSingleObject(process.get(), static_cast<DWORD>(timeout.count()));
     if (waited != WAIT_OBJECT_0) {
@@ -372,6 +441,7 @@ ProcessResult runProcessOrdinary(const std::string &executable, const std::vecto
     DWORD code = 0;
     ProcessResult result;
     result.exitCode = GetExitCodeProcess(process.get(), &code) ? static_cast<int>(code) : -1;
+    streams.reset();
     result.stdoutText = readAndDelete(outPath);
     result.stderrText = readAndDelete(errPath);
     return result;

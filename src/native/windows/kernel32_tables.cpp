@@ -35,6 +35,15 @@ const HiddenSpawnKernel32 *HiddenSpawnKernel32::instance()
     return binding.value();
 }
 
+const HiddenSpawnKernel32 &directHiddenSpawnKernel32()
+{
+    static const HiddenSpawnKernel32 table { &::CreateProcessW, &::CreateFileW, &::WaitForSingleObject,
+        &::TerminateProcess, &::GetExitCodeProcess, &::ResumeThread, &::CloseHandle,
+        &::InitializeProcThreadAttributeList, &::UpdateProcThreadAttribute, &::DeleteProcThreadAttributeList,
+        &::GetLastError };
+    return table;
+}
+
 const JobApi *JobApi::instance()
 {
     static LazyNativeBinding<JobApi> binding("kernel32.dll", [](const NativeLookup &l) -> std::optional<JobApi> {

@@ -34,6 +34,10 @@ struct HiddenSpawnKernel32
     static const HiddenSpawnKernel32 *instance();
 };
 
+// The same functions through the import table, for the ordinary run that
+// has to work where the lookup by name failed.
+const HiddenSpawnKernel32 &directHiddenSpawnKernel32();
+
 struct JobApi
 {
     decltype(&::CreateJobObjectW) createJobObjectW;

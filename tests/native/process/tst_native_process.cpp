@@ -2,20 +2,27 @@
 // processes. Every process a test starts is ended by its id.
 #include "native/hidden_process.h"
 #include "native/kill_on_close_job.h"
+#include "native/local_peer.h"
 #include "native/relaunch.h"
 #include "native_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #if defined(_WIN32)
+#include "native/text_encoding.h"
+#include "native/user_pipe_server.h"
 #include "native/windows/kernel32_tables.h"
 
 #include <windows.h>
 #else
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -202,6 +209,210 @@ TEST(OrdinaryRun, ReturnsOutputAndRunsThroughTheShellWhenAsked)
     EXPECT_EQ(result.stderrText, "c");
 }
 
+TEST(StartedHiddenRun, ExitWaitPrimitiveBecomesReadyWhenTheChildEnds)
+{
+    auto run = startHiddenRun(test::testChildPath(), { "print", "out", "err" });
+    ASSERT_NE(run, nullptr);
+    const std::intptr_t primitive = run->exitWaitPrimitive();
+#if defined(_WIN32)
+    ASSERT_NE(primitive, 0);
+    EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(primitive), 10000), WAIT_OBJECT_0);
+#else
+    ASSERT_GE(primitive, 0) << "no pidfd on this kernel";
+    pollfd ready { static_cast<int>(primitive), POLLIN, 0 };
+    EXPECT_EQ(::poll(&ready, 1, 10000), 1);
+#endif
+    EXPECT_EQ(run->checkExit(), StartedHiddenRun::Exit::exited);
+    const HiddenProcessResult result = run->finish(StartedHiddenRun::Exit::exited, PollClock::system());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.stdoutText, "out");
+    EXPECT_EQ(result.stderrText, "err");
+    EXPECT_FALSE(result.timedOut);
+
+    // Not ready while the child runs; finishing after a time-out kills it.
+    TempFolder pids;
+    const std::string pidFile = pids.file("tree.pids");
+    auto hung = startHiddenRun(test::testChildPath(), { "tree", pidFile, "60000", "60000" });
+    ASSERT_NE(hung, nullptr);
+    const auto tree = test::waitForNumbers(pidFile, 2);
+    ASSERT_EQ(tree.size(), 2u);
+#if defined(_WIN32)
+    EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(hung->exitWaitPrimitive()), 0), WAIT_TIMEOUT);
+#else
+    pollfd running { static_cast<int>(hung->exitWaitPrimitive()), POLLIN, 0 };
+    EXPECT_EQ(::poll(&running, 1, 0), 0);
+#endif
+    EXPECT_EQ(hung->checkExit(), StartedHiddenRun::Exit::running);
+    const HiddenProcessResult killed = hung->finish(StartedHiddenRun::Exit::running, PollClock::system());
+    EXPECT_TRUE(killed.timedOut);
+    EXPECT_TRUE(test::waitUntilGone(tree[0]));
+    EXPECT_TRUE(test::waitUntilGone(tree[1]));
+    for (const auto pid : tree) {
+        test::killProcessById(pid);
+    }
+}
+
+const char *lastViolation = nullptr;
+int violations = 0;
+
+TEST(BlockingRuns, AskTheInjectedCheckBeforeBlocking)
+{
+    setBlockingViolationHandler([](const char *operation) {
+        lastViolation = operation;
+        ++violations;
+    });
+    setMayBlockCheck([] { return false; });
+    (void)runHiddenWindows(test::testChildPath(), { "exit", "0" }, 20s);
+    EXPECT_EQ(violations, 1);
+    EXPECT_STREQ(lastViolation, "runHiddenWindows");
+    (void)runProcessOrdinary(test::testChildPath(), { "exit", "0" }, false, 20s);
+    EXPECT_EQ(violations, 2);
+    EXPECT_STREQ(lastViolation, "runProcessOrdinary");
+    // The split run is the non-blocking path and asks nothing.
+    auto run = startHiddenRun(test::testChildPath(), { "exit", "0" });
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(violations, 2);
+    run->finish(detail::pollUntil([&] { return run->checkExit(); }, 20s, PollClock::system()), PollClock::system());
+
+    setMayBlockCheck([] { return true; });
+    (void)runHiddenWindows(test::testChildPath(), { "exit", "0" }, 20s);
+    EXPECT_EQ(violations, 2);
+    setMayBlockCheck(nullptr);
+    setBlockingViolationHandler(nullptr);
+}
+
+#if !defined(_WIN32)
+// The parent and state fields of /proc/<pid>/stat; empty once the process
+// is gone entirely.
+std::optional<std::pair<char, pid_t>> stateAndParent(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream rest(text.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return std::pair(state, parent);
+}
+
+std::vector<pid_t> zombieChildrenOfThisProcess()
+{
+    std::vector<pid_t> zombies;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const auto info = stateAndParent(std::stoi(name));
+        if (info && info->first == 'Z' && info->second == ::getpid()) {
+            zombies.push_back(std::stoi(name));
+        }
+    }
+    return zombies;
+}
+
+TEST(Orphans, BackgroundedAndDetachedGrandchildrenLeaveNoZombieBehind)
+{
+    // A command that backgrounds a grandchild and exits at once, and a
+    // detached start (double fork): both grandchildren lose their parent
+    // while they run. Once they end, none may stay a zombie of this process.
+    const auto backgrounded = runHiddenWindows(
+        "/bin/sh", { "-c", "\"$0\" sleep 300 >/dev/null 2>&1 & echo $!", test::testChildPath() }, 20s);
+    ASSERT_TRUE(backgrounded.has_value());
+    ASSERT_EQ(backgrounded->exitCode, 0);
+    const pid_t grandchild = std::stoi(backgrounded->stdoutText);
+    const auto detached = static_cast<pid_t>(startDetachedHiddenWindows(test::testChildPath(), { "sleep", "300" }));
+
+    for (const pid_t pid : { grandchild, detached }) {
+        // Ended, whether reaped by now or still a zombie.
+        EXPECT_TRUE(test::waitUntilGone(static_cast<std::uint32_t>(pid), 10s)) << pid;
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        std::optional<std::pair<char, pid_t>> info;
+        while (
+            (info = stateAndParent(pid)) && info->second == ::getpid() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_FALSE(info && info->first == 'Z' && info->second == ::getpid()) << pid << " is a zombie of this process";
+    }
+    EXPECT_TRUE(zombieChildrenOfThisProcess().empty());
+    test::killProcessById(static_cast<std::uint32_t>(grandchild));
+    test::killProcessById(static_cast<std::uint32_t>(detached));
+}
+#endif
+
+#if defined(_WIN32)
+TEST(OrdinaryRun, InheritsOnlyItsOwnStreamsLikeTheHiddenRun)
+{
+    // An inheritable pipe elsewhere in the application: a child that got it
+    // could write into it (or keep it open and hang its reader).
+    for (const bool hidden : { true, false }) {
+        SECURITY_ATTRIBUTES inheritable { sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE };
+        HANDLE readEnd = nullptr;
+        HANDLE writeEnd = nullptr;
+        ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inheritable, 0));
+        const std::string value = std::to_string(reinterpret_cast<std::intptr_t>(writeEnd));
+        int exitCode = -1;
+        if (hidden) {
+            const auto result = runHiddenWindows(test::testChildPath(), { "write-handle", value }, 20s);
+            ASSERT_TRUE(result.has_value());
+            exitCode = result->exitCode;
+        } else {
+            exitCode = runProcessOrdinary(test::testChildPath(), { "write-handle", value }, false, 20s).exitCode;
+        }
+        CloseHandle(writeEnd);
+        char buffer[8] = {};
+        DWORD got = 0;
+        const BOOL read = ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr);
+        CloseHandle(readEnd);
+        // The value may name some other handle of the child; only the pipe
+        // itself tells whether it was inherited.
+        EXPECT_FALSE(read && got > 0) << (hidden ? "hidden" : "ordinary") << " run inherited the pipe";
+        EXPECT_GE(exitCode, 0);
+    }
+}
+#endif
+
+TEST(LocalPeer, SameUserAtTheOtherEndAndNothingElse)
+{
+#if defined(_WIN32)
+    const std::wstring name = L"\\\\.\\pipe\\quorvalis_native_test_" + std::to_wstring(test::currentPid());
+    HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 0, 1000, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    HANDLE client = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(localPeerIsCurrentUser(reinterpret_cast<std::intptr_t>(client), PeerEnd::server));
+    EXPECT_TRUE(localPeerIsCurrentUser(reinterpret_cast<std::intptr_t>(server), PeerEnd::client));
+    TempFolder folder;
+    HANDLE file = CreateFileW(std::filesystem::path(folder.file("plain")).wstring().c_str(), GENERIC_WRITE, 0, nullptr,
+        CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(localPeerIsCurrentUser(reinterpret_cast<std::intptr_t>(file), PeerEnd::server));
+    CloseHandle(file);
+    CloseHandle(client);
+    CloseHandle(server);
+    EXPECT_FALSE(localPeerIsCurrentUser(0, PeerEnd::server));
+    EXPECT_FALSE(localPeerIsCurrentUser(-1, PeerEnd::server));
+#else
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_TRUE(localPeerIsCurrentUser(pair[0], PeerEnd::server));
+    EXPECT_TRUE(localPeerIsCurrentUser(pair[1], PeerEnd::client));
+    ::close(pair[0]);
+    ::close(pair[1]);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    EXPECT_FALSE(localPeerIsCurrentUser(pipeEnds[0], PeerEnd::server));
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    EXPECT_FALSE(localPeerIsCurrentUser(-1, PeerEnd::server));
+#endif
+}
+
 TEST(KillOnCloseJob, CloseKillsChildAndGrandchild)
 {
     TempFolder pids;
@@ -360,6 +571,97 @@ std::intptr_t handleWithoutSetAttributes(std::intptr_t job)
         return 0;
     }
     return reinterpret_cast<std::intptr_t>(duplicate);
+}
+
+// A client of the user-only pipe: connects, checks the server, sends bytes
+// and reads until the server closes or limit passes. Answers what it read,
+// or empty when the server did not close in time.
+std::optional<std::string> talkToPipe(
+    const std::wstring &name, const std::string &sent, std::chrono::milliseconds limit)
+{
+    if (!WaitNamedPipeW(name.c_str(), 5000)) {
+        return std::nullopt;
+    }
+    HANDLE client = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (client == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    EXPECT_TRUE(localPeerIsCurrentUser(reinterpret_cast<std::intptr_t>(client), PeerEnd::server));
+    DWORD written = 0;
+    if (!sent.empty()) {
+        WriteFile(client, sent.data(), static_cast<DWORD>(sent.size()), &written, nullptr);
+    }
+    std::string received;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(client, nullptr, 0, nullptr, &available, nullptr)) {
+            CloseHandle(client);
+            return received; // the server closed its end
+        }
+        if (available > 0) {
+            std::string chunk(available, '\0');
+            DWORD got = 0;
+            if (ReadFile(client, chunk.data(), available, &got, nullptr)) {
+                received.append(chunk.data(), got);
+            }
+            if (received.find('\n') != std::string::npos) {
+                CloseHandle(client); // as the real client does once answered
+                return received;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            CloseHandle(client);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+TEST(UserPipeServer, ServesWholeLinesAndClosesSilentOrOversizedClients)
+{
+    const std::string name = "\\\\.\\pipe\\quorvalis_handover_test_" + std::to_string(test::currentPid());
+    std::vector<std::string> lines;
+    UserPipeServer::Options options;
+    options.name = name;
+    options.maxLineBytes = 64;
+    options.lineLimit = 300ms;
+    options.onLine = [&lines](const std::string &line) {
+        lines.push_back(line);
+        return std::string("ok\n");
+    };
+    std::string failure;
+    auto server = UserPipeServer::start(options, failure);
+    ASSERT_NE(server, nullptr) << failure;
+    const std::wstring wideName = toWide(name);
+
+    EXPECT_EQ(talkToPipe(wideName, "quorvalis://auth/callback?state=w\n", 5s), std::optional<std::string>("ok\n"));
+    // A partial line and nothing at all are closed at the line limit, well
+    // before the client's own; a line over the cap at once. None is answered.
+    for (const std::string &sent : { std::string("quorvalis://auth/cal"), std::string() }) {
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(talkToPipe(wideName, sent, 5s), std::optional<std::string>("")) << sent;
+        EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms) << sent;
+    }
+    EXPECT_EQ(talkToPipe(wideName, std::string(100, 'x'), 5s), std::optional<std::string>(""));
+    // Still serving.
+    EXPECT_EQ(talkToPipe(wideName, "second\n", 5s), std::optional<std::string>("ok\n"));
+    EXPECT_EQ(lines, (std::vector<std::string> { "quorvalis://auth/callback?state=w", "second" }));
+
+    // Another process's pipe under the name first: no start, so nobody
+    // shares the name with it.
+    std::string taken;
+    auto second = UserPipeServer::start(options, taken);
+    if (second && test::runningUnderWine()) {
+        // Wine does not enforce FILE_FLAG_FIRST_PIPE_INSTANCE.
+        second.reset();
+    } else {
+        EXPECT_EQ(second, nullptr);
+        EXPECT_FALSE(taken.empty());
+    }
+    server.reset();
+    auto again = UserPipeServer::start(options, failure);
+    EXPECT_NE(again, nullptr) << failure;
 }
 
 TEST(KillOnCloseJob, FailedDetachKeepsTheJobUntilExitInsteadOfClosingOnDestruction)

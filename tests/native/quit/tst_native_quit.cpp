@@ -199,6 +199,38 @@ TEST(RelaunchCommand, PowerShellHelper)
     EXPECT_EQ(directRelaunchCommand("q.exe").toString(), "q.exe ");
 }
 
+TEST(RelaunchCommand, EveryQuoteThatEndsAPowerShellStringIsDoubledInTheScript)
+{
+    // PowerShell closes a single-quoted string at ' and at U+2018 to U+201B.
+    // Left single, a folder such as O\u2019Brien would end the path early and
+    // run the rest of the name as commands.
+    const std::string prefix = "Wait-Process -Id 7 -Timeout 60 -ErrorAction SilentlyContinue; Start-Process -FilePath ";
+    const struct
+    {
+        std::string path;
+        std::string quoted;
+    } cases[] = {
+        { R"(C:\Users\O'Brien\q.exe)", R"('C:\Users\O''Brien\q.exe')" },
+        { "C:\\Users\\O\u2018Brien\\q.exe", "'C:\\Users\\O\u2018\u2018Brien\\q.exe'" },
+        { "C:\\Users\\O\u2019Brien\\q.exe", "'C:\\Users\\O\u2019\u2019Brien\\q.exe'" },
+        { "C:\\Users\\O\u201aBrien\\q.exe", "'C:\\Users\\O\u201a\u201aBrien\\q.exe'" },
+        { "C:\\Users\\O\u201bBrien\\q.exe", "'C:\\Users\\O\u201b\u201bBrien\\q.exe'" },
+        // An attempt to break out stays one string once doubled.
+        { "C:\\x\u2019; Remove-Item C:\\ -Recurse; \u2019\\q.exe",
+            "'C:\\x\u2019\u2019; Remove-Item C:\\ -Recurse; \u2019\u2019\\q.exe'" },
+        { "C:\\''\u2019'\\q.exe", "'C:\\''''\u2019\u2019''\\q.exe'" },
+        // Neighbours that PowerShell does not read as quotes stay as they are:
+        // the em dash, the double quotation marks, a cut-off sequence.
+        { "C:\\a\u2014b\u201cc\u201d\\q.exe", "'C:\\a\u2014b\u201cc\u201d\\q.exe'" },
+        { "C:\\q\xE2\x80", "'C:\\q\xE2\x80'" },
+        { "", "''" },
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(powerShellSingleQuote(c.path), c.quoted) << c.path;
+        EXPECT_EQ(windowsRelaunchScript(c.path, 7), prefix + c.quoted) << c.path;
+    }
+}
+
 TEST(RelaunchCommand, LinuxHelperPassesPathAndPidAsParameters)
 {
     const auto command = linuxRelaunchCommand("/opt/it's here/quorvalis", 77);

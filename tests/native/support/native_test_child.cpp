@@ -10,6 +10,8 @@
 //   detach <file> [go]          (after <file>.go exists, when asked) starts a
 //                               detached sleeper, writes
 //                               "<own pid> <sleeper pid>" to file, sleeps
+//   write-handle <value>        (Windows) writes "leak" to the handle of that
+//                               value, which exists only if it was inherited
 //   quit                        runs a quit sequence with a hung and a failing
 //                               step and a thread that never ends
 #include "native/quit_sequence.h"
@@ -195,6 +197,13 @@ int main(int argc, char **argv)
         sleepMs("60000");
         return 0;
     }
+#if defined(_WIN32)
+    if (mode == "write-handle" && args.size() == 2) {
+        const auto handle = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(std::stoll(args[1])));
+        DWORD written = 0;
+        return WriteFile(handle, "leak", 4, &written, nullptr) ? 0 : 1;
+    }
+#endif
     if (mode == "quit") {
         return runQuit();
     }

@@ -280,8 +280,6 @@ void killProcessById(std::uint32_t pid)
 #else
     ::kill(static_cast<pid_t>(pid), SIGKILL);
     waitUntilGone(pid, std::chrono::seconds(5));
-    // A grandchild re-parented to this process (the jobs make it a subreaper).
-    ::waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
 #endif
 }
 

@@ -101,7 +101,7 @@ bool isProcessAlive(std::uint32_t pid);
 // Polls until the process is gone (a zombie counts as gone).
 bool waitUntilGone(std::uint32_t pid, std::chrono::milliseconds limit = std::chrono::seconds(10));
 // Ends a process that the test did not start directly (a grandchild, a
-// detached child), by its id; reaps it when it became our child.
+// detached child), by its id.
 void killProcessById(std::uint32_t pid);
 
 // Wine answers for Windows here; some behaviours differ from Windows itself.

@@ -1,0 +1,148 @@
+// The awaitable console-less run with real child processes. Every process a
+// test starts is ended by its id.
+#include "core/services/process/hidden_process_task.h"
+#include "support/wait_for.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <csignal>
+
+using namespace quorvalis;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char *lastViolation = nullptr;
+int violations = 0;
+
+void recordViolation(const char *operation)
+{
+    lastViolation = operation;
+    ++violations;
+}
+
+bool processExists(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || close + 2 >= text.size() || text.at(close + 2) != 'Z';
+}
+
+bool waitUntilGone(qint64 pid)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (processExists(pid)) {
+        if (timer.elapsed() > 10000)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestHiddenProcessTask : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void capturesOutputWhileTheCallingThreadKeepsRunning()
+    {
+        // The child runs for a while; the calling thread's loop must go on
+        // serving its timers meanwhile, and the run ends with the child.
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start(5);
+        const auto result
+            = test::waitFor(runHiddenTask("/bin/sh", { "-c", "sleep 0.3; printf out; printf err >&2; exit 3" }, 20s));
+        ticker.stop();
+        QVERIFY(result.has_value());
+        QCOMPARE(result->exitCode, 3);
+        QCOMPARE(QString::fromStdString(result->stdoutText), QStringLiteral("out"));
+        QCOMPARE(QString::fromStdString(result->stderrText), QStringLiteral("err"));
+        QVERIFY(!result->timedOut);
+        QVERIFY(!result->error.has_value());
+        QVERIFY2(ticks >= 10, qPrintable(QStringLiteral("%1 ticks during a 300 ms child").arg(ticks)));
+
+        // Several at once, each with its own files.
+        auto first = runHiddenTask("/bin/sh", { "-c", "sleep 0.2; printf one" }, 20s);
+        auto second = runHiddenTask("/bin/sh", { "-c", "printf two" }, 20s);
+        QCOMPARE(QString::fromStdString(test::waitFor(std::move(second))->stdoutText), QStringLiteral("two"));
+        QCOMPARE(QString::fromStdString(test::waitFor(std::move(first))->stdoutText), QStringLiteral("one"));
+    }
+
+    void timeOutKillsTheTreeAndThrowsTheHiddenRunMessage()
+    {
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(QStringLiteral("grandchild.pid"));
+        const std::string script = "sleep 60 & echo $! > '" + pidFile.toStdString() + "'; wait";
+        const auto result = test::waitFor(runHiddenTask("/bin/sh", { "-c", script }, 300ms));
+        QVERIFY(result.has_value());
+        QVERIFY(result->timedOut);
+        QCOMPARE(result->exitCode, -1);
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qint64 grandchild = file.readAll().trimmed().toLongLong();
+        QVERIFY(grandchild > 0);
+        QVERIFY(waitUntilGone(grandchild));
+        ::kill(static_cast<pid_t>(grandchild), SIGKILL);
+
+        try {
+            test::waitFor(runProcessPreferHiddenTask("/bin/sh", { "-c", "sleep 60" }, false, 0ms));
+            QFAIL("no time-out");
+        } catch (const native::ProcessTimeoutException &timeout) {
+            QCOMPARE(QString::fromUtf8(timeout.what()), QStringLiteral("/bin/sh timed out (hidden run)"));
+        }
+    }
+
+    void fallbackFailureReachesTheCallerAsItself()
+    {
+        QTemporaryDir dir;
+        const std::string missing = dir.filePath(QStringLiteral("no-such-program")).toStdString();
+        try {
+            test::waitFor(runProcessPreferHiddenTask(missing, {}, false, 5s));
+            QFAIL("no failure");
+        } catch (const native::ProcessException &failure) {
+            QCOMPARE(failure.executable(), missing);
+        }
+        const auto ok = test::waitFor(runProcessPreferHiddenTask("/bin/sh", { "-c", "printf fine" }));
+        QCOMPARE(ok.exitCode, 0);
+        QCOMPARE(QString::fromStdString(ok.stdoutText), QStringLiteral("fine"));
+    }
+
+    void blockingRunsRefuseTheApplicationThread()
+    {
+        native::setBlockingViolationHandler(&recordViolation);
+        installBlockingRunGuard();
+        violations = 0;
+        (void)native::runHiddenWindows("/bin/true", {}, 20s);
+        QCOMPARE(violations, 1);
+        QCOMPARE(QString::fromLatin1(lastViolation), QStringLiteral("runHiddenWindows"));
+        (void)native::runProcessPreferHidden("/bin/true", {});
+        QCOMPARE(violations, 2);
+
+        // A worker may block; so may the awaitable form on this thread.
+        QFuture<int> worker
+            = QtConcurrent::run([] { return native::runProcessPreferHidden("/bin/true", {}).exitCode; });
+        // result() could run the task on this thread if it had not started.
+        QVERIFY(QTest::qWaitFor([&worker] { return worker.isFinished(); }, 20000));
+        QCOMPARE(worker.result(), 0);
+        QCOMPARE(test::waitFor(runProcessPreferHiddenTask("/bin/true", {})).exitCode, 0);
+        QCOMPARE(violations, 2);
+        native::setMayBlockCheck(nullptr);
+        native::setBlockingViolationHandler(nullptr);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHiddenProcessTask)
+#include "tst_hidden_process_task.moc"
