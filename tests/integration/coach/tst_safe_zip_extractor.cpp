@@ -159,6 +159,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expect");
         QTest::addColumn<qint64>("sizeLimit");
         QTest::addColumn<qint64>("entryLimit");
+        QTest::addColumn<QString>("message");
         const Json index = corpusIndex();
         for (const Json &item : index["cases"]) {
             const ZipExtractLimits defaults;
@@ -166,7 +167,8 @@ private Q_SLOTS:
                 << zipsDir() + u'/' + toQString(item["file"].get<std::string>())
                 << toQString(item["expect"].get<std::string>())
                 << asInt(item["size_limit"]).value_or(defaults.sizeLimit)
-                << asInt(item["entry_limit"]).value_or(defaults.entryLimit);
+                << asInt(item["entry_limit"]).value_or(defaults.entryLimit)
+                << asString(item["message"]).value_or(QString());
         }
     }
     void hostileArchiveIsRefused()
@@ -175,6 +177,7 @@ private Q_SLOTS:
         QFETCH(QString, expect);
         QFETCH(qint64, sizeLimit);
         QFETCH(qint64, entryLimit);
+        QFETCH(QString, message);
         const QString probe = toQString(corpusIndex()["probe"].get<std::string>());
         QFile::remove(probe);
         Run run(file);
@@ -189,13 +192,16 @@ private Q_SLOTS:
         } catch (const ZipSlipException &e) {
             kind = e.isSymlink() ? "symlink" : "slip";
             QVERIFY(!e.entryName().contains(u'\\'));
-        } catch (const ZipLimitException &) {
+        } catch (const ZipLimitException &e) {
             kind = "limit";
+            detail = e.message();
         } catch (const ZipExtractError &e) {
             kind = "format";
             detail = e.message();
         }
         QVERIFY2(kind == expect, qPrintable(kind + u' ' + detail));
+        // The refusal names its reason, so a case cannot pass on an unrelated one.
+        QVERIFY2(detail.contains(message), qPrintable(detail));
         QVERIFY2(!QFileInfo::exists(probe), "a byte landed outside the target");
         QVERIFY(!QFileInfo::exists(run.staging));
         QVERIFY(!QFileInfo::exists(run.archive));
