@@ -48,7 +48,7 @@ QStringList treeOf(const QString &root)
 void writeManyEntries(const QString &path, int count)
 {
     int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t *archive = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     QVERIFY(archive);
     for (int i = 0; i < count; ++i) {
         zip_source_t *source = zip_source_buffer(archive, "x", 1, 0);
@@ -288,6 +288,21 @@ private Q_SLOTS:
             QCOMPARE(QDir(run.staging + "/e").count() - 2, uint(count));
         else
             QCOMPARE(message, QStringLiteral("archive has 50001 entries, limit 50000"));
+    }
+
+    // A profile folder named in letters outside any one code page.
+    void unpacksUnderANonAsciiFolder()
+    {
+        test::TempDir temp;
+        const QString root
+            = temp.filePath(QStringLiteral("Zo\u00eb \u03a9\u03bc\u03ad\u03b3\u03b1 \u0416\u0443\u043a"));
+        QVERIFY(QDir().mkpath(root));
+        const QString archive = root + QStringLiteral("/b\u00fcndel.zip");
+        QVERIFY(QFile::copy(zipsDir() + "/ok-bundle.zip", archive));
+        const ZipExtractResult result = test::waitFor(extractZipInIsolate(root + "/staging", archive));
+        QCOMPARE(result.exePath, std::optional(QDir::cleanPath(root + "/staging/Quorvalis Coach/Quorvalis Coach.exe")));
+        QCOMPARE(QFileInfo(*result.exePath).size(), 4096);
+        QVERIFY(!QFileInfo::exists(archive));
     }
 
     void errorKindsKeepTheirTexts()

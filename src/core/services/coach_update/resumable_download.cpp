@@ -447,7 +447,8 @@ QCoro::Task<bool> hasEnoughFreeSpace(QString path, qint64 required, FreeSpaceQue
 {
     if (!query) {
         query = [](const QString &folder) -> std::optional<qint64> {
-            const auto free = native::freeDiskBytes(QFile::encodeName(folder).toStdString());
+            // The native query takes UTF-8; QFile::encodeName is the ANSI code page on Windows.
+            const auto free = native::freeDiskBytes(folder.toStdString());
             return free ? std::optional(qint64(std::min<std::uint64_t>(*free, std::uint64_t(LLONG_MAX))))
                         : std::nullopt;
         };
