@@ -1,10 +1,13 @@
 // Coach delivery benchmark: a 200 MB bundle served from loopback. Prints the
-// download rate beside curl fetching the same file, the SHA-256 and
-// extraction rates, and the longest gap between two iterations of the UI
-// thread's event loop while the download, hash and extraction ran.
+// download rate beside curl fetching the same file, the SHA-256 rate beside
+// `openssl dgst -sha256` hashing the same file, the extraction rate, the time
+// of the swap over installed bundles of 20,000 files, and the longest gap
+// between two iterations of the UI thread's event loop while the download,
+// hash, extraction and swap ran.
 //
-//   bench_coach_delivery [size-in-MB]
+//   bench_coach_delivery [size-in-MB] [files-per-installed-bundle]
 
+#include "core/services/coach/coach_bundle_swap.h"
 #include "core/services/coach/safe_zip_extractor.h"
 #include "core/services/coach_update/resumable_download.h"
 #include "support/wait_for.h"
@@ -27,6 +30,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <utility>
 
 using namespace quorvalis;
 
@@ -49,7 +54,7 @@ QByteArray bundlePart(quint32 seed, qint64 size)
 qint64 writeBundle(const QString &path, qint64 targetBytes)
 {
     int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t *archive = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     std::vector<QByteArray> parts;
     qint64 expanded = 0;
     // These parts deflate to about half, so twice the target gives a bundle of the target size.
@@ -64,6 +69,35 @@ qint64 writeBundle(const QString &path, qint64 targetBytes)
     }
     zip_close(archive);
     return expanded;
+}
+
+// An installed bundle of many small files, as the coach's runtime has.
+void writeInstalledBundle(const QString &root, int files)
+{
+    const QByteArray body(300, 'p');
+    QString folder;
+    for (int i = 0; i < files; ++i) {
+        if (i % 500 == 0) {
+            folder = root + QStringLiteral("/Quorvalis Coach/_internal/pkg%1").arg(i / 500);
+            QDir().mkpath(folder);
+        }
+        QFile file(folder + QStringLiteral("/module%1.py").arg(i));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(body);
+    }
+}
+
+// Seconds and digest of `openssl dgst -sha256` over `path`, or none.
+std::optional<std::pair<double, QString>> opensslDigest(const QString &path)
+{
+    QProcess openssl;
+    QElapsedTimer timer;
+    timer.start();
+    openssl.start("openssl", { "dgst", "-sha256", "-r", path });
+    if (!openssl.waitForFinished(120'000) || openssl.exitCode() != 0)
+        return std::nullopt;
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    return std::pair(seconds, QString::fromLatin1(openssl.readAllStandardOutput().split(' ').value(0)));
 }
 
 // Streams one file to every GET, in its own thread, with back-pressure.
@@ -117,12 +151,7 @@ public:
     GapMonitor()
     {
         m_timer.setInterval(0);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0)
-                m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
+        connect(&m_timer, &QTimer::timeout, this, [this] { sample(); });
     }
     void start()
     {
@@ -133,20 +162,35 @@ public:
     // The longest gap since the last call, for one phase of the run.
     double phaseMs()
     {
-        const double phase = double(m_longest - m_phaseBase) / 1e6;
+        // A phase that blocked the thread to its end has its gap still open.
+        sample();
+        const double phase = double(m_longest) / 1e6;
         m_overall = std::max(m_overall, m_longest);
         m_longest = 0;
-        m_phaseBase = 0;
-        return std::max(0.0, phase);
+        return phase;
+    }
+    // Forgets what happened since the last call: set-up work of the bench
+    // itself, which blocks this thread on purpose.
+    void discardPhase()
+    {
+        m_longest = 0;
+        m_last = -1;
     }
     double overallMs() const { return double(std::max(m_overall, m_longest)) / 1e6; }
 
 private:
+    void sample()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        if (m_last >= 0)
+            m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = -1;
     qint64 m_longest = 0;
-    qint64 m_phaseBase = 0;
     qint64 m_overall = 0;
 };
 
@@ -161,6 +205,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 targetMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 200;
+    const int installedFiles = argc > 2 ? QByteArray(argv[2]).toInt() : 20'000;
     QTemporaryDir temp;
     const QString served = temp.filePath("served/coach-bench.zip");
     QDir().mkpath(QFileInfo(served).path());
@@ -202,11 +247,24 @@ int main(int argc, char **argv)
     const auto digest = test::waitFor(sha256OfFile(target));
     const qint64 hashMs = timer.elapsed();
     const double hashGap = gaps.phaseMs();
+    const auto reference = opensslDigest(target);
+    gaps.discardPhase();
+
+    std::printf("writing installed and previous bundles of %d files each...\n", installedFiles);
+    const CoachSwapPaths paths = CoachSwapPaths::forPlatform(temp.filePath("client/root"));
+    writeInstalledBundle(paths.current, installedFiles);
+    writeInstalledBundle(paths.previous, installedFiles);
+    gaps.discardPhase();
 
     timer.restart();
-    const auto extracted = test::waitFor(extractZipInIsolate(temp.filePath("client/staging"), target));
+    const auto extracted = test::waitFor(extractZipInIsolate(paths.staging, target));
     const qint64 extractMs = timer.elapsed();
     const double extractGap = gaps.phaseMs();
+
+    timer.restart();
+    const SwapResult swapped = test::waitFor(swapStagingIntoCurrent(paths));
+    const qint64 swapMs = timer.elapsed();
+    const double swapGap = gaps.phaseMs();
 
     QMetaObject::invokeMethod(
         server, [server] { delete server; }, Qt::BlockingQueuedConnection);
@@ -217,11 +275,20 @@ int main(int argc, char **argv)
     std::printf("download:   %8.1f MB/s (%lld bytes in %lld ms)\n", ours, downloaded, downloadMs);
     if (curlRate > 0)
         std::printf("curl:       %8.1f MB/s  -> ratio ours/curl %.2f\n", curlRate, ours / curlRate);
-    std::printf(
-        "sha-256:    %8.1f MB/s (%s)\n", rate(downloaded, hashMs), qPrintable(digest.value_or("failed").left(12)));
+    const double hashRate = rate(downloaded, hashMs);
+    std::printf("sha-256:    %8.1f MB/s (%s)\n", hashRate, qPrintable(digest.value_or("failed").left(12)));
+    if (reference) {
+        const double opensslRate = double(downloaded) / double(kMiB) / reference->first;
+        std::printf("openssl:    %8.1f MB/s (openssl dgst -sha256, %s) -> ratio ours/openssl %.2f\n", opensslRate,
+            reference->second == digest.value_or(QString()) ? "same digest" : "DIGEST DIFFERS", hashRate / opensslRate);
+    } else {
+        std::printf("openssl unavailable\n");
+    }
     std::printf("extraction: %8.1f MB/s of expanded bytes (%lld ms, executable %s)\n", rate(expanded, extractMs),
         extractMs, extracted.exePath ? "found" : "absent");
-    std::printf("longest UI-thread event-loop gap: %.1f ms (download %.1f, sha-256 %.1f, extraction %.1f)\n",
-        gaps.overallMs(), downloadGap, hashGap, extractGap);
+    std::printf("swap:       %lld ms over bundles of %d files (%s)\n", swapMs, installedFiles,
+        swapped.ok ? "ok" : qPrintable(swapped.error.value_or("failed")));
+    std::printf("longest UI-thread event-loop gap: %.1f ms (download %.1f, sha-256 %.1f, extraction %.1f, swap %.1f)\n",
+        gaps.overallMs(), downloadGap, hashGap, extractGap, swapGap);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QTest>
+#include <QThread>
 
 using namespace quorvalis;
 using namespace std::chrono_literals;
@@ -74,6 +75,23 @@ private:
         throw FileSystemError(FileSystemError::Kind::accessDenied, m_last.code, "injected", path, m_last.transient);
     }
     Fault m_last;
+};
+
+// The system's operations, noting the thread each runs on.
+class ThreadNotingFileOps final : public SystemFileOps
+{
+public:
+    void rename(const QString &from, const QString &to) override
+    {
+        threads << QThread::currentThread();
+        SystemFileOps::rename(from, to);
+    }
+    void removeRecursively(const QString &path) override
+    {
+        threads << QThread::currentThread();
+        SystemFileOps::removeRecursively(path);
+    }
+    QList<QThread *> threads;
 };
 
 // Runs a task on virtual time: whenever it waits, the clock jumps to the next timer.
@@ -157,6 +175,54 @@ private Q_SLOTS:
         QCOMPARE(b.versionIn(b.paths.current), QStringLiteral("new"));
         QCOMPARE(b.versionIn(b.paths.previous), withCurrent ? QStringLiteral("old") : QString());
         QVERIFY(!QFileInfo::exists(b.paths.staging));
+    }
+
+    // The folder operations take the paths' letters as they are, also outside
+    // any one code page; rollback and the next start's recovery too.
+    void nonAsciiRoot()
+    {
+        test::TempDir temp;
+        const QString root
+            = temp.filePath(QStringLiteral("Zo\u00eb \u03a9\u03bc\u03ad\u03b3\u03b1 \u0416\u0443\u043a"));
+        const CoachSwapPaths paths = CoachSwapPaths::forPlatform(root);
+        const auto make = [&](const QString &dir, const QByteArray &marker) {
+            temp.write(QDir(temp.path()).relativeFilePath(dir) + "/Quorvalis Coach/_internal/VERSION", marker);
+        };
+        make(paths.staging, "new");
+        make(paths.current, "old");
+        make(paths.previous, "older");
+        test::ManualClock clock;
+        const SwapResult result = drive(swapStagingIntoCurrent(paths, CoachFileOps::system(), clock), clock);
+        QVERIFY2(result.ok, qPrintable(result.error.value_or(QString())));
+        QCOMPARE(readBundledCoachVersion(paths.current), std::optional<QString>("new"));
+        QCOMPARE(readBundledCoachVersion(paths.previous), std::optional<QString>("old"));
+        QVERIFY(test::waitFor(rollbackSwap(paths)));
+        QCOMPARE(readBundledCoachVersion(paths.current), std::optional<QString>("old"));
+        QVERIFY(QDir().rename(paths.current, paths.staging));
+        QVERIFY(test::waitFor(finishInterruptedSwap(paths)));
+        QCOMPARE(readBundledCoachVersion(paths.current), std::optional<QString>("old"));
+    }
+
+    // Deleting an old bundle of 20,000 files takes half a second: no delete
+    // or rename of the swap, the rollback or the recovery may hold the event
+    // loop's thread.
+    void folderOperationsRunOffTheEventLoop()
+    {
+        Bundles b;
+        b.make(b.paths.staging, "new");
+        b.make(b.paths.current, "old");
+        b.make(b.paths.previous, "older");
+        b.make(b.paths.current + ".failed", "failed");
+        ThreadNotingFileOps ops;
+        test::ManualClock clock;
+        QVERIFY(drive(swapStagingIntoCurrent(b.paths, ops, clock), clock).ok);
+        QCOMPARE(ops.threads.size(), 3);
+        QVERIFY(test::waitFor(rollbackSwap(b.paths, ops)));
+        QVERIFY(QDir().rename(b.paths.current, b.paths.staging));
+        QVERIFY(test::waitFor(finishInterruptedSwap(b.paths, ops)));
+        QCOMPARE(ops.threads.size(), 7);
+        for (QThread *thread : std::as_const(ops.threads))
+            QVERIFY(thread != QThread::currentThread());
     }
 
     void refusedStaging_data()

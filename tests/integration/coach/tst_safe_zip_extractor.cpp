@@ -48,7 +48,7 @@ QStringList treeOf(const QString &root)
 void writeManyEntries(const QString &path, int count)
 {
     int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t *archive = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     QVERIFY(archive);
     for (int i = 0; i < count; ++i) {
         zip_source_t *source = zip_source_buffer(archive, "x", 1, 0);
@@ -159,6 +159,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expect");
         QTest::addColumn<qint64>("sizeLimit");
         QTest::addColumn<qint64>("entryLimit");
+        QTest::addColumn<QString>("message");
         const Json index = corpusIndex();
         for (const Json &item : index["cases"]) {
             const ZipExtractLimits defaults;
@@ -166,7 +167,8 @@ private Q_SLOTS:
                 << zipsDir() + u'/' + toQString(item["file"].get<std::string>())
                 << toQString(item["expect"].get<std::string>())
                 << asInt(item["size_limit"]).value_or(defaults.sizeLimit)
-                << asInt(item["entry_limit"]).value_or(defaults.entryLimit);
+                << asInt(item["entry_limit"]).value_or(defaults.entryLimit)
+                << asString(item["message"]).value_or(QString());
         }
     }
     void hostileArchiveIsRefused()
@@ -175,6 +177,7 @@ private Q_SLOTS:
         QFETCH(QString, expect);
         QFETCH(qint64, sizeLimit);
         QFETCH(qint64, entryLimit);
+        QFETCH(QString, message);
         const QString probe = toQString(corpusIndex()["probe"].get<std::string>());
         QFile::remove(probe);
         Run run(file);
@@ -189,13 +192,16 @@ private Q_SLOTS:
         } catch (const ZipSlipException &e) {
             kind = e.isSymlink() ? "symlink" : "slip";
             QVERIFY(!e.entryName().contains(u'\\'));
-        } catch (const ZipLimitException &) {
+        } catch (const ZipLimitException &e) {
             kind = "limit";
+            detail = e.message();
         } catch (const ZipExtractError &e) {
             kind = "format";
             detail = e.message();
         }
         QVERIFY2(kind == expect, qPrintable(kind + u' ' + detail));
+        // The refusal names its reason, so a case cannot pass on an unrelated one.
+        QVERIFY2(detail.contains(message), qPrintable(detail));
         QVERIFY2(!QFileInfo::exists(probe), "a byte landed outside the target");
         QVERIFY(!QFileInfo::exists(run.staging));
         QVERIFY(!QFileInfo::exists(run.archive));
@@ -282,6 +288,21 @@ private Q_SLOTS:
             QCOMPARE(QDir(run.staging + "/e").count() - 2, uint(count));
         else
             QCOMPARE(message, QStringLiteral("archive has 50001 entries, limit 50000"));
+    }
+
+    // A profile folder named in letters outside any one code page.
+    void unpacksUnderANonAsciiFolder()
+    {
+        test::TempDir temp;
+        const QString root
+            = temp.filePath(QStringLiteral("Zo\u00eb \u03a9\u03bc\u03ad\u03b3\u03b1 \u0416\u0443\u043a"));
+        QVERIFY(QDir().mkpath(root));
+        const QString archive = root + QStringLiteral("/b\u00fcndel.zip");
+        QVERIFY(QFile::copy(zipsDir() + "/ok-bundle.zip", archive));
+        const ZipExtractResult result = test::waitFor(extractZipInIsolate(root + "/staging", archive));
+        QCOMPARE(result.exePath, std::optional(QDir::cleanPath(root + "/staging/Quorvalis Coach/Quorvalis Coach.exe")));
+        QCOMPARE(QFileInfo(*result.exePath).size(), 4096);
+        QVERIFY(!QFileInfo::exists(archive));
     }
 
     void errorKindsKeepTheirTexts()

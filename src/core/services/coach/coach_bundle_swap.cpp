@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTcpServer>
+#include <QtConcurrent>
+#include <qcorofuture.h>
 #include <qcorosignal.h>
 
 Q_LOGGING_CATEGORY(lcSwap, "quorvalis.coach.swap")
@@ -31,20 +33,38 @@ QString errorText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+// Deleting a bundle of 20,000 files holds a thread for half a second: every
+// delete and rename of the protocol runs on a worker while the event loop
+// goes on. Whatever the operation throws is thrown here.
+template<typename Operation>
+QCoro::Task<> onWorker(Operation operation)
+{
+    QFuture<std::exception_ptr> running = QtConcurrent::run([operation]() -> std::exception_ptr {
+        try {
+            operation();
+            return nullptr;
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+    const std::exception_ptr failure = co_await running;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 // A rename or delete under the retry schedule; only transient folder errors
 // are retried, the fifth failure is raised.
 template<typename Operation>
 QCoro::Task<> withRetry(Clock &clock, Operation operation)
 {
     for (size_t attempt = 0;; ++attempt) {
-        std::optional<FileSystemError> failure;
         try {
-            operation();
+            auto running = onWorker(operation);
+            co_await running;
             co_return;
         } catch (const FileSystemError &error) {
             if (!error.isTransient() || attempt >= std::size(kSwapRetryDelays))
                 throw;
-            failure = error;
         }
         auto pause = clock.sleep(kSwapRetryDelays[attempt]);
         co_await pause;
@@ -180,13 +200,16 @@ QCoro::Task<bool> rollbackSwap(CoachSwapPaths paths, CoachFileOps &ops)
     try {
         if (!ops.exists(paths.previous))
             co_return false;
-        if (ops.exists(paths.current)) {
-            const QString failedDir = paths.current + QStringLiteral(".failed");
-            if (ops.exists(failedDir))
-                ops.removeRecursively(failedDir);
-            ops.rename(paths.current, failedDir);
-        }
-        ops.rename(paths.previous, paths.current);
+        auto rollback = onWorker([&] {
+            if (ops.exists(paths.current)) {
+                const QString failedDir = paths.current + QStringLiteral(".failed");
+                if (ops.exists(failedDir))
+                    ops.removeRecursively(failedDir);
+                ops.rename(paths.current, failedDir);
+            }
+            ops.rename(paths.previous, paths.current);
+        });
+        co_await rollback;
         co_return true;
     } catch (const std::exception &) {
         co_return false;
@@ -200,13 +223,15 @@ QCoro::Task<bool> finishInterruptedSwap(CoachSwapPaths paths, CoachFileOps &ops)
     const bool hadPrevious = ops.exists(paths.previous);
     if (!hadCurrent && hadStaging) {
         try {
-            ops.rename(paths.staging, paths.current);
+            auto rename = onWorker([&] { ops.rename(paths.staging, paths.current); });
+            co_await rename;
             co_return true;
         } catch (const std::exception &) { }
     }
     if (!ops.exists(paths.current) && hadPrevious) {
         try {
-            ops.rename(paths.previous, paths.current);
+            auto rename = onWorker([&] { ops.rename(paths.previous, paths.current); });
+            co_await rename;
             co_return true;
         } catch (const std::exception &) { }
     }

@@ -3,7 +3,9 @@
 // Turns a staged coach bundle into the current one while keeping the old one
 // as the previous bundle, so a failed install can be rolled back and a swap
 // cut short can be finished at the next start. At every point of the
-// protocol either the old or the new bundle can be had in `current`.
+// protocol either the old or the new bundle can be had in `current`. The
+// deletes and renames run on a worker thread, awaited, one at a time; the
+// steps between them run on the caller's event loop.
 
 #include "core/services/coach/coach_file_ops.h"
 #include "core/utils/clock.h"

@@ -1,6 +1,6 @@
 #include "core/services/coach/coach_file_ops.h"
 
-#include <QFile>
+#include "native/utf8_path.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -10,9 +10,11 @@ namespace quorvalis {
 
 namespace {
 
+// Not QFile::encodeName: on Windows that is the ANSI code page, in which a
+// profile folder such as "C:\Users\Zoë Ωμέγα" has no name.
 std::filesystem::path fsPath(const QString &path)
 {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
+    return native::pathFromUtf8(path.toStdString());
 }
 
 [[noreturn]] void raise(const std::error_code &code, const QString &path)

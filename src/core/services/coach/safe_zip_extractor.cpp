@@ -1,5 +1,7 @@
 #include "core/services/coach/safe_zip_extractor.h"
 
+#include "core/services/coach/zip_directory_check.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -111,6 +113,12 @@ qint64 writeEntry(zip_t *archive, const EntryFacts &entry, qint64 budgetLeft)
         if (output.write(block.constData(), got) != got)
             throw ZipExtractError(QStringLiteral("cannot write %1: %2").arg(entry.path, output.errorString()));
     }
+    // A stream that ends early would leave a cut-short file in a tree reported complete.
+    if (written != entry.declaredSize)
+        throw ZipExtractError(QStringLiteral("entry %1 ends after %2 of its declared %3 bytes")
+                                  .arg(entry.name)
+                                  .arg(written)
+                                  .arg(entry.declaredSize));
     if (!output.flush())
         throw ZipExtractError(QStringLiteral("cannot write %1: %2").arg(entry.path, output.errorString()));
     output.close();
@@ -187,8 +195,8 @@ ZipExtractResult runZipExtractJob(const QString &archivePath, const QString &can
     const QString &executableName, const ZipExtractLimits &limits)
 {
     int openError = 0;
-    std::unique_ptr<zip_t, ZipCloser> archive(
-        zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &openError));
+    // The zip library takes UTF-8 file names on every system.
+    std::unique_ptr<zip_t, ZipCloser> archive(zip_open(archivePath.toUtf8().constData(), ZIP_RDONLY, &openError));
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, openError);
@@ -202,11 +210,28 @@ ZipExtractResult runZipExtractJob(const QString &archivePath, const QString &can
     if (count > limits.entryLimit)
         throw ZipLimitException(QStringLiteral("archive has %1 entries, limit %2").arg(count).arg(limits.entryLimit));
 
+    QFile layoutFile(archivePath);
+    if (!layoutFile.open(QIODevice::ReadOnly))
+        throw ZipExtractError(QStringLiteral("cannot read %1: %2").arg(archivePath, layoutFile.errorString()));
+    const std::vector<ZipCentralRecord> records = readConsistentZipDirectory(layoutFile, zip_uint64_t(count));
+    layoutFile.close();
+
     // Every fact is read and every name judged before the first byte is written.
     QList<EntryFacts> entries;
     entries.reserve(count);
     qint64 declaredTotal = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
+        const ZipCentralRecord &record = records[size_t(i)];
+        zip_stat_t raw;
+        zip_stat_init(&raw);
+        if (zip_stat_index(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_RAW, &raw) != 0 || !(raw.valid & ZIP_STAT_NAME))
+            throw ZipExtractError(QString::fromUtf8(zip_strerror(archive.get())));
+        // What is written comes from the zip library; it must have read the directory that was checked.
+        if (QByteArray(raw.name) != record.name || !(raw.valid & ZIP_STAT_SIZE) || raw.size != record.size
+            || !(raw.valid & ZIP_STAT_COMP_SIZE) || raw.comp_size != record.compressedSize
+            || !(raw.valid & ZIP_STAT_CRC) || raw.crc != record.crc || !(raw.valid & ZIP_STAT_COMP_METHOD)
+            || raw.comp_method != record.method)
+            throw ZipExtractError(QStringLiteral("the zip reader and the directory check disagree on entry %1").arg(i));
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
@@ -216,17 +241,18 @@ ZipExtractResult runZipExtractJob(const QString &archivePath, const QString &can
         const QString rawName = QString::fromUtf8(stat.name);
         entry.isFolder = rawName.endsWith(u'/') || rawName.endsWith(u'\\');
         entry.name = QString(rawName).replace(u'\\', u'/');
-        entry.declaredSize
-            = (stat.valid & ZIP_STAT_SIZE) ? qint64(qMin<zip_uint64_t>(stat.size, zip_uint64_t(LLONG_MAX))) : 0;
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(archive.get(), entry.index, 0, &opsys, &attributes) == 0)
             entry.mode = attributes >> 16;
         if (!entry.isFolder) {
-            declaredTotal += entry.declaredSize;
-            if (declaredTotal > limits.sizeLimit || declaredTotal < 0)
+            // Compared with what is left, never added first: a zip64 size near
+            // 2^64 would wrap the running total.
+            if (record.size > quint64(limits.sizeLimit - declaredTotal))
                 throw ZipLimitException(
                     QStringLiteral("archive declares more than %1 expanded bytes").arg(limits.sizeLimit));
+            entry.declaredSize = qint64(record.size);
+            declaredTotal += entry.declaredSize;
         }
         entries.append(entry);
     }

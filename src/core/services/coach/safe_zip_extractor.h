@@ -5,10 +5,13 @@
 // too many entries or declared bytes, any entry whose path would land outside
 // the folder, symbolic links, names Windows cannot hold safely (device names,
 // trailing dots or blanks, ":" and the other reserved characters) and two
-// file entries that name the same file when letter case is ignored. While
-// writing, every block is counted against the entry's declared size and the
-// archive budget before it reaches the disk. A refused archive leaves no
-// staging folder behind; the archive file is consumed in every case.
+// file entries that name the same file when letter case is ignored, and any
+// archive whose local headers or data descriptors disagree with its central
+// directory or that holds bytes no entry accounts for. While writing, every
+// block is counted against the entry's declared size and the archive budget
+// before it reaches the disk, and an entry must end at exactly its declared
+// size. A refused archive leaves no staging folder behind; the archive file
+// is consumed in every case.
 
 #include "core/services/coach_update/delivery_reporter.h"
 

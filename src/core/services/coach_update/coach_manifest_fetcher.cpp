@@ -1,8 +1,8 @@
 #include "core/services/coach_update/coach_manifest_fetcher.h"
 
+#include "core/utils/sha256.h"
 #include "core/utils/with_timeout.h"
 
-#include <QCryptographicHash>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -185,9 +185,7 @@ CoachManifestFetchOutcome evaluateManifestResponse(
             { QStringLiteral("content_length"),
                 contentLength ? reportableServerText(headerText(contentLength))
                               : QString::number(response.body.size()) },
-            { QStringLiteral("body_sha256_prefix"),
-                QString::fromLatin1(
-                    QCryptographicHash::hash(response.body, QCryptographicHash::Sha256).toHex().left(12)) },
+            { QStringLiteral("body_sha256_prefix"), QString::fromLatin1(Sha256::hash(response.body).toHex().left(12)) },
             { QStringLiteral("header_present"),
                 header && !header->trimmed().isEmpty() ? QStringLiteral("true") : QStringLiteral("false") },
         };

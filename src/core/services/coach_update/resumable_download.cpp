@@ -1,10 +1,10 @@
 #include "core/services/coach_update/resumable_download.h"
 
+#include "core/utils/sha256.h"
 #include "core/utils/with_timeout.h"
 #include "native/hidden_process.h"
 #include "native/system_queries.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -447,7 +447,8 @@ QCoro::Task<bool> hasEnoughFreeSpace(QString path, qint64 required, FreeSpaceQue
 {
     if (!query) {
         query = [](const QString &folder) -> std::optional<qint64> {
-            const auto free = native::freeDiskBytes(QFile::encodeName(folder).toStdString());
+            // The native query takes UTF-8; QFile::encodeName is the ANSI code page on Windows.
+            const auto free = native::freeDiskBytes(folder.toStdString());
             return free ? std::optional(qint64(std::min<std::uint64_t>(*free, std::uint64_t(LLONG_MAX))))
                         : std::nullopt;
         };
@@ -491,22 +492,7 @@ bool smokeCheckBinary(const QString &path, const std::function<void(const QStrin
 
 QCoro::Task<std::optional<QString>> sha256OfFile(QString path)
 {
-    QFuture<std::optional<QString>> hashing = QtConcurrent::run([path]() -> std::optional<QString> {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        QByteArray block(1024 * 1024, Qt::Uninitialized);
-        for (;;) {
-            const qint64 got = file.read(block.data(), block.size());
-            if (got < 0)
-                return std::nullopt;
-            if (got == 0)
-                break;
-            hash.addData(QByteArrayView(block.constData(), got));
-        }
-        return QString::fromLatin1(hash.result().toHex());
-    });
+    QFuture<std::optional<QString>> hashing = QtConcurrent::run([path] { return sha256HexOfFile(path); });
     co_return co_await hashing;
 }
 
