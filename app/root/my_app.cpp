@@ -4,6 +4,7 @@
 #include "core/navigation/navigation_history.h"
 #include "core/navigation/router.h"
 #include "core/utils/clock.h"
+#include "core/utils/detached_task.h"
 #include "core/utils/with_timeout.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
@@ -43,7 +44,7 @@ MyApp::MyApp(Collaborators collaborators, QObject *parent) : QObject(parent), m_
         [gsiSetup] { return gsiSetup && gsiSetup->state() == GsiSetupProvider::GsiSetupState::success; }, m_c.store);
     NavigationHistory::instance().attach(m_router.get());
     if (m_c.logEvent)
-        m_c.logEvent(QStringLiteral("app_start"));
+        runDetached(m_c.logEvent(QStringLiteral("app_start")), QStringLiteral("app_start event"));
     connect(goalSetting, &GoalSettingProvider::changed, this, &MyApp::onGoalSettingChanged);
 }
 

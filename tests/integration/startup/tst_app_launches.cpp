@@ -106,7 +106,9 @@ QString windowOf(qint64 pid)
     return {};
 }
 
-const QString kStarted = QStringLiteral("[Sentry] patch tags set");
+// The last start-up line before the root view; no consent is stored here, so
+// no error reporting runs and no tag can be set.
+const QString kStarted = QStringLiteral("[Sentry] patch tags not set: error reporting is off");
 
 } // namespace
 
@@ -188,7 +190,9 @@ private Q_SLOTS:
         QVERIFY(app.log().contains("[WindowClose] quit sequence started"));
         QVERIFY(app.log().contains("[Quorvalis] Stopping backend..."));
         // The native quit sequence ran its steps and ended the process.
-        QVERIFY(app.log().contains("[WindowClose] window_close quit sequence done, ending process"));
+        QVERIFY(app.log().contains("[WindowClose] quit sequence start (relaunch: none)"));
+        QVERIFY(app.log().contains("[WindowClose] quit sequence done, ending process"));
+        QVERIFY(!app.log().contains("window_close"));
     }
 
     void callbackLinkIsHandedToTheRunningCopy()

@@ -1,0 +1,66 @@
+#include "startup/terminate_handler.h"
+
+#include "core/errors/exception_text.h"
+#include "core/services/sentry_service.h"
+#include "startup/app_error_log.h"
+
+#include <QLoggingCategory>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace quorvalis {
+
+namespace {
+Q_LOGGING_CATEGORY(lcTerminate, "quorvalis.main")
+
+const AppErrorLog *g_errorLog = nullptr;
+SentryService *g_sentry = nullptr;
+std::terminate_handler g_previous = nullptr;
+std::atomic_bool g_entered { false };
+
+[[noreturn]] void onTerminate()
+{
+    // A second terminate (from inside this handler or another thread) must
+    // not write twice or recurse.
+    if (!g_entered.exchange(true)) {
+        try {
+            const QString reason = QStringLiteral("std::terminate: ") + terminateReason(std::current_exception());
+            qCCritical(lcTerminate).noquote() << QStringLiteral("[main] ") + reason;
+            if (g_errorLog)
+                g_errorLog->write(reason);
+            if (g_sentry)
+                g_sentry->recordFatalForNextStart(reason, QString());
+        } catch (...) { }
+    }
+    if (g_previous)
+        g_previous();
+    std::abort();
+}
+} // namespace
+
+QString terminateReason(const std::exception_ptr &inFlight)
+{
+    if (!inFlight)
+        return QStringLiteral("called without an exception in flight");
+    return QStringLiteral("uncaught exception: ") + exceptionText(inFlight);
+}
+
+void installTerminateHandler(const AppErrorLog *errorLog, SentryService *sentry)
+{
+    g_errorLog = errorLog;
+    g_sentry = sentry;
+    const std::terminate_handler previous = std::set_terminate(onTerminate);
+    if (previous != onTerminate)
+        g_previous = previous;
+}
+
+void removeTerminateHandler()
+{
+    g_errorLog = nullptr;
+    g_sentry = nullptr;
+    std::set_terminate(g_previous);
+    g_previous = nullptr;
+}
+
+} // namespace quorvalis
