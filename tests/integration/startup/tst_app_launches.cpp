@@ -1,3 +1,4 @@
+#include "app_process.h"
 #include "support/temp_dir.h"
 
 #include <QDirIterator>
@@ -9,55 +10,8 @@ using quorvalis::test::TempDir;
 
 namespace {
 
-constexpr int kLimitMs = 20000;
-
-// One launch of the application on a folder of its own.
-class App
-{
-public:
-    explicit App(const QString &folder, const QStringList &arguments = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUORVALIS_APP_SUPPORT_DIR"), folder);
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral(QUORVALIS_APP_BINARY), arguments);
-    }
-    ~App() { end(); }
-
-    QProcess &process() { return m_process; }
-    qint64 pid() const { return m_process.processId(); }
-
-    // Everything the process wrote to standard error so far.
-    QString log()
-    {
-        m_log += QString::fromUtf8(m_process.readAllStandardError());
-        return m_log;
-    }
-    bool waitForLine(const QString &text, int limitMs = kLimitMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!log().contains(text)) {
-            if (timer.elapsed() > limitMs || m_process.state() == QProcess::NotRunning)
-                return log().contains(text);
-            m_process.waitForReadyRead(100);
-        }
-        return true;
-    }
-    // Ends the process by its own handle.
-    void end()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(kLimitMs);
-    }
-
-private:
-    QProcess m_process;
-    QString m_log;
-};
+using App = quorvalis::test::AppProcess;
+constexpr int kLimitMs = quorvalis::test::kAppLimitMs;
 
 int xdotool(const QStringList &arguments, QString *output = nullptr)
 {
