@@ -2,6 +2,7 @@
 
 #include "core/errors/exception_text.h"
 #include "core/services/sentry_service.h"
+#include "core/utils/logging.h"
 #include "startup/app_error_log.h"
 
 #include <QLoggingCategory>
@@ -30,7 +31,7 @@ std::atomic_bool g_entered { false };
             if (g_errorLog)
                 g_errorLog->write(reason);
             if (g_sentry)
-                g_sentry->recordFatalForNextStart(reason, QString());
+                g_sentry->recordFatalForNextStart(logging::filtered(reason), QString());
         } catch (...) { }
     }
     if (g_previous)
