@@ -205,6 +205,11 @@ QCoro::Task<> ProductionStartupSteps::unregisterAllHotkeys()
 
 void ProductionStartupSteps::installErrorHooks()
 {
+    // From here on nothing fails unseen: a dying process writes
+    // app_errors.log, and un-awaited work logs its failure. Both report too
+    // once the error-report client runs.
+    installFailureHandlers();
+
     // The view toolkit's errors: shown in the log, then kept in
     // app_errors.log with an empty stack.
     const AppErrorLog *errorLog = m_errorLog;
@@ -307,7 +312,6 @@ QCoro::Task<> ProductionStartupSteps::initErrorReporting(QString release)
     co_await init;
     m_networkFailureSink = std::make_unique<SentryNetworkFailureSink>(*m_sentry);
     setNetworkFailureSink(m_networkFailureSink.get());
-    installFailureHandlers();
 }
 
 void ProductionStartupSteps::installFailureHandlers()

@@ -25,7 +25,6 @@ class AppProviders;
 class AuthProvider;
 class Clock;
 class DeepLinkChannel;
-class ErrorReporter;
 class InstanceHandover;
 class MyApp;
 class QtLifecycle;

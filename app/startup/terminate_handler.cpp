@@ -18,6 +18,7 @@ Q_LOGGING_CATEGORY(lcTerminate, "quorvalis.main")
 const AppErrorLog *g_errorLog = nullptr;
 SentryService *g_sentry = nullptr;
 std::terminate_handler g_previous = nullptr;
+bool g_installed = false;
 std::atomic_bool g_entered { false };
 
 [[noreturn]] void onTerminate()
@@ -51,17 +52,21 @@ void installTerminateHandler(const AppErrorLog *errorLog, SentryService *sentry)
 {
     g_errorLog = errorLog;
     g_sentry = sentry;
-    const std::terminate_handler previous = std::set_terminate(onTerminate);
-    if (previous != onTerminate)
-        g_previous = previous;
+    if (g_installed)
+        return;
+    g_previous = std::set_terminate(onTerminate);
+    g_installed = true;
 }
 
 void removeTerminateHandler()
 {
     g_errorLog = nullptr;
     g_sentry = nullptr;
+    if (!g_installed)
+        return;
     std::set_terminate(g_previous);
     g_previous = nullptr;
+    g_installed = false;
 }
 
 } // namespace quorvalis
