@@ -71,13 +71,14 @@ void MyApp::didChangeAppLifecycleState(AppLifecycleState state)
         // a close click the quit sequence already runs these steps.
         if (m_closing)
             return;
-        logAppQuitSafely();
-        runAction(m_c.disposeHotkeys);
+        runDetached(logAppQuitSafely(), QStringLiteral("app_quit event"));
+        runDetached(runAction(m_c.disposeHotkeys), QStringLiteral("hotkey release"));
         QPointer<GoalSettingProvider> provider(goalSetting);
-        shutdownPerfThenBackend([provider]() -> QCoro::Task<> {
+        runDetached(shutdownPerfThenBackend([provider]() -> QCoro::Task<> {
             if (provider)
                 co_await provider->stopBackend();
-        });
+        }),
+            QStringLiteral("detach shutdown"));
         return;
     }
     if (state != AppLifecycleState::resumed)
@@ -90,7 +91,7 @@ void MyApp::didChangeAppLifecycleState(AppLifecycleState state)
                 guard->cancelSteamLogin();
         });
     }
-    m_c.providers->gameAnalysisProvider()->silentRefresh();
+    runDetached(m_c.providers->gameAnalysisProvider()->silentRefresh(), QStringLiteral("game analysis refresh"));
     if (goalSetting->hasPendingNavigation()) {
         goalSetting->clearPendingNavigation();
         after(kSessionOpenDelay, [this] { openSessionSummary(); });
@@ -129,7 +130,7 @@ void MyApp::onWindowClose()
         return;
     m_closing = true;
     Q_EMIT closingChanged();
-    windowClose();
+    runDetached(windowClose(), QStringLiteral("window close"));
 }
 
 QCoro::Task<> MyApp::windowClose()

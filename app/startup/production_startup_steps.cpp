@@ -186,15 +186,16 @@ void ProductionStartupSteps::mark(const QString &name)
 
 void ProductionStartupSteps::initClientIdentity()
 {
-    ClientIdentity::initialize(
-        []() -> QCoro::Task<std::optional<QString>> { co_return QCoreApplication::applicationVersion(); },
-        []() -> QCoro::Task<std::optional<qint64>> {
-            const Json metadata = co_await UpdateService::instance().readPatchMetadata();
-            const Json &patch = jsonAt(metadata, "patch_number");
-            if (patch.is_number_integer())
-                co_return patch.get<qint64>();
-            co_return std::nullopt;
-        });
+    runDetached(ClientIdentity::initialize(
+                    []() -> QCoro::Task<std::optional<QString>> { co_return QCoreApplication::applicationVersion(); },
+                    []() -> QCoro::Task<std::optional<qint64>> {
+                        const Json metadata = co_await UpdateService::instance().readPatchMetadata();
+                        const Json &patch = jsonAt(metadata, "patch_number");
+                        if (patch.is_number_integer())
+                            co_return patch.get<qint64>();
+                        co_return std::nullopt;
+                    }),
+        QStringLiteral("client identity"));
 }
 
 QCoro::Task<> ProductionStartupSteps::unregisterAllHotkeys()
@@ -605,8 +606,9 @@ void ProductionStartupSteps::runRoot()
         WindowFocusNotifier *focus = m_focus.get();
         WindowFocusSource *source = m_focusSource.get();
         Clock *clock = &m_clock;
-        InitialFocusSeed::apply(
-            m_lifecycle, [focus, source, clock] { return WindowFocusNotifier::queryFocused(focus, *source, *clock); });
+        runDetached(InitialFocusSeed::apply(m_lifecycle,
+                        [focus, source, clock] { return WindowFocusNotifier::queryFocused(focus, *source, *clock); }),
+            QStringLiteral("initial focus correction"));
     });
 }
 
@@ -641,7 +643,8 @@ QCoro::Task<> ProductionStartupSteps::runQuitSequence(
     steps.stopCoach = [stopCoach] {
         auto done = std::make_shared<std::promise<void>>();
         std::shared_future<void> completion = done->get_future().share();
-        fulfil(stopCoach(), done);
+        // fulfil hands every failure to the quit sequence, which logs it.
+        runDetached(fulfil(stopCoach(), done), QStringLiteral("quit step"));
         return completion;
     };
     // No global hotkey and no coach lifecycle log exist in this build yet.
