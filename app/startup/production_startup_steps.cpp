@@ -328,12 +328,12 @@ void ProductionStartupSteps::installFailureHandlers()
 
 void ProductionStartupSteps::startCoachFailureRelay()
 {
-    // Coach failure diagnostics arrive with the coach supervision issue.
+    // This build has no coach failure relay yet: nothing to start.
 }
 
 void ProductionStartupSteps::startBootForensics()
 {
-    // Boot forensics arrive with the coach supervision issue.
+    // This build has no boot forensics yet: nothing to start.
 }
 
 RestartLoopGuard &ProductionStartupSteps::restartLoopGuard()
@@ -348,8 +348,8 @@ KeyValueBox *ProductionStartupSteps::updateGuardBox()
 
 void ProductionStartupSteps::wireCoachUpdaterHooks()
 {
-    // The hooks lead to the coach supervisor and the game monitor, which
-    // arrive with their own issues; the updater installs nothing until then.
+    // The hooks lead to the coach supervisor and the game monitor, which this
+    // build does not have yet; the updater installs nothing until then.
 }
 
 QList<GroupedInitialisation> ProductionStartupSteps::groupedInitialisations()

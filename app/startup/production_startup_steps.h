@@ -1,8 +1,8 @@
 #pragma once
 
 // The start-up steps over the real services: the composition root of the
-// application. Services whose issues have not landed yet are created and
-// called through their interfaces and do nothing yet.
+// application. Services this build does not have yet are called through
+// their interfaces and do nothing.
 
 #include "core/services/restart_loop_guard.h"
 #include "core/services/window_focus/app_lifecycle.h"
