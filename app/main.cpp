@@ -3,9 +3,9 @@
 
 #include "core/services/process/hidden_process_task.h"
 #include "core/services/secret_redactor.h"
-#include "core/services/storage/storage_service.h"
 #include "core/theme/font_registry.h"
 #include "core/utils/clock.h"
+#include "core/utils/detached_task.h"
 #include "core/utils/logging.h"
 #include "presentation/qml_engine.h"
 #include "runner/deep_link_channel.h"
@@ -47,7 +47,6 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationVersion(QStringLiteral(QUORVALIS_VERSION));
     // From here on a command run that would block the UI thread is a fault.
     quorvalis::installBlockingRunGuard();
-    quorvalis::FontRegistry::registerAppFonts();
     // Fonts can only be registered once the application object exists.
     quorvalis::FontRegistry::registerAppFonts();
 
@@ -62,8 +61,6 @@ int main(int argc, char *argv[])
         return 0;
 
     quorvalis::Clock &clock = quorvalis::Clock::system();
-    quorvalis::StorageService storage(folder, clock, nullptr);
-    quorvalis::StorageService::setInstance(&storage);
     quorvalis::DeepLinkChannel deepLinks;
     if (callbackLink)
         deepLinks.deliverLink(*callbackLink);
@@ -72,10 +69,11 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     quorvalis::configureQmlEngine(engine);
     quorvalis::AppErrorLog errorLog([folder] { return std::optional<QString>(folder); }, clock);
-    quorvalis::ProductionStartupSteps steps(engine, storage, deepLinks, handover, clock);
+    quorvalis::ProductionStartupSteps steps(engine, folder, deepLinks, handover, clock);
     steps.setErrorLog(&errorLog);
     quorvalis::StartupSequence sequence(steps, errorLog, clock);
 
-    QTimer::singleShot(0, &app, [&sequence] { sequence.run(); });
+    QTimer::singleShot(
+        0, &app, [&sequence] { quorvalis::runDetached(sequence.run(), QStringLiteral("start-up sequence")); });
     return QGuiApplication::exec();
 }

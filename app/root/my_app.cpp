@@ -4,6 +4,7 @@
 #include "core/navigation/navigation_history.h"
 #include "core/navigation/router.h"
 #include "core/utils/clock.h"
+#include "core/utils/detached_task.h"
 #include "core/utils/with_timeout.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
@@ -43,7 +44,7 @@ MyApp::MyApp(Collaborators collaborators, QObject *parent) : QObject(parent), m_
         [gsiSetup] { return gsiSetup && gsiSetup->state() == GsiSetupProvider::GsiSetupState::success; }, m_c.store);
     NavigationHistory::instance().attach(m_router.get());
     if (m_c.logEvent)
-        m_c.logEvent(QStringLiteral("app_start"));
+        runDetached(m_c.logEvent(QStringLiteral("app_start")), QStringLiteral("app_start event"));
     connect(goalSetting, &GoalSettingProvider::changed, this, &MyApp::onGoalSettingChanged);
 }
 
@@ -70,13 +71,14 @@ void MyApp::didChangeAppLifecycleState(AppLifecycleState state)
         // a close click the quit sequence already runs these steps.
         if (m_closing)
             return;
-        logAppQuitSafely();
-        runAction(m_c.disposeHotkeys);
+        runDetached(logAppQuitSafely(), QStringLiteral("app_quit event"));
+        runDetached(runAction(m_c.disposeHotkeys), QStringLiteral("hotkey release"));
         QPointer<GoalSettingProvider> provider(goalSetting);
-        shutdownPerfThenBackend([provider]() -> QCoro::Task<> {
+        runDetached(shutdownPerfThenBackend([provider]() -> QCoro::Task<> {
             if (provider)
                 co_await provider->stopBackend();
-        });
+        }),
+            QStringLiteral("detach shutdown"));
         return;
     }
     if (state != AppLifecycleState::resumed)
@@ -89,7 +91,7 @@ void MyApp::didChangeAppLifecycleState(AppLifecycleState state)
                 guard->cancelSteamLogin();
         });
     }
-    m_c.providers->gameAnalysisProvider()->silentRefresh();
+    runDetached(m_c.providers->gameAnalysisProvider()->silentRefresh(), QStringLiteral("game analysis refresh"));
     if (goalSetting->hasPendingNavigation()) {
         goalSetting->clearPendingNavigation();
         after(kSessionOpenDelay, [this] { openSessionSummary(); });
@@ -128,7 +130,7 @@ void MyApp::onWindowClose()
         return;
     m_closing = true;
     Q_EMIT closingChanged();
-    windowClose();
+    runDetached(windowClose(), QStringLiteral("window close"));
 }
 
 QCoro::Task<> MyApp::windowClose()

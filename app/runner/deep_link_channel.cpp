@@ -1,5 +1,7 @@
 #include "runner/deep_link_channel.h"
 
+#include "core/utils/detached_task.h"
+
 #include <QLoggingCategory>
 
 namespace quorvalis {
@@ -36,7 +38,7 @@ void DeepLinkChannel::deliverLink(const QString &link)
 
 void DeepLinkChannel::deliver(const QString &link)
 {
-    callHandler(m_handler, link);
+    runDetached(callHandler(m_handler, link), QStringLiteral("deep link handler"));
 }
 
 } // namespace quorvalis

@@ -5,12 +5,14 @@
 #include "core/navigation/navigation_history.h"
 #include "core/navigation/router.h"
 #include "core/network/client_identity.h"
+#include "core/network/network_failure_reporter.h"
 #include "core/services/analytics_service.h"
 #include "core/services/app_update/binary_update_service.h"
 #include "core/services/app_version.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/error_reporter.h"
 #include "core/services/process/hidden_process_task.h"
+#include "core/services/sentry_network_failure_sink.h"
 #include "core/services/sentry_service.h"
 #include "core/services/storage/storage_service.h"
 #include "core/services/storage_key_value_cache.h"
@@ -27,6 +29,7 @@
 #include "core/services/window_frame/window_border.h"
 #include "core/theme/app_scale.h"
 #include "core/utils/clock.h"
+#include "core/utils/detached_task.h"
 #include "core/utils/icon_helpers.h"
 #include "core/utils/responsive.h"
 #include "core/utils/with_timeout.h"
@@ -47,11 +50,11 @@
 #include "runner/qt_window_channel.h"
 #include "runner/qt_window_focus_source.h"
 #include "startup/storage_box_adapter.h"
+#include "startup/terminate_handler.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QPixmapCache>
@@ -80,6 +83,54 @@ QCoro::Task<> done()
     co_return;
 }
 
+QMap<QString, QString> textTags(const QVariantMap &tags)
+{
+    QMap<QString, QString> out;
+    for (auto it = tags.cbegin(); it != tags.cend(); ++it)
+        out.insert(it.key(), it.value().toString());
+    return out;
+}
+
+SentryService::Dependencies sentryDependencies(
+    TelemetryService *telemetry, Clock &clock, QNetworkAccessManager *manager, const QString &folder)
+{
+    SentryService::Dependencies deps;
+    deps.telemetry = telemetry;
+    deps.clock = &clock;
+    deps.packageInfo = [] {
+        return std::optional<SentryService::PackageInfo>(SentryService::PackageInfo {
+            QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER) });
+    };
+    deps.displayInfo = []() -> std::optional<SentryService::DisplayInfo> {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return std::nullopt;
+        const qreal ratio = screen->devicePixelRatio();
+        return SentryService::DisplayInfo { screen->size().width() * ratio, screen->size().height() * ratio, ratio,
+            screen->refreshRate() };
+    };
+    deps.manager = manager;
+    deps.offlineQueueDir = folder + u'/' + QString::fromLatin1(ProductionStartupSteps::kOutboxFolder);
+    return deps;
+}
+
+QCoro::Task<> runThenFail(QString name, Initialisation init)
+{
+    QCoro::Task<> run = init();
+    co_await run;
+    throw std::runtime_error((name + QStringLiteral(" failed on request (")
+        + QString::fromLatin1(ProductionStartupSteps::kFailInitForTesting) + u')')
+                                 .toStdString());
+}
+
+// The named step fails as a real one would, after its own work ran.
+GroupedInitialisation failingOnRequest(QString name, Initialisation init)
+{
+    if (qEnvironmentVariable(ProductionStartupSteps::kFailInitForTesting) != name)
+        return { name, std::move(init) };
+    return { name, [name, init] { return runThenFail(name, init); } };
+}
+
 void centre(QWindow &window)
 {
     QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
@@ -90,22 +141,28 @@ void centre(QWindow &window)
 }
 } // namespace
 
-ProductionStartupSteps::ProductionStartupSteps(QQmlApplicationEngine &engine, StorageService &storage,
+// The consent flag and the error-report service exist from the start so
+// that the store gets its reporter; neither reads, captures or sends
+// anything until its own start-up step has run.
+ProductionStartupSteps::ProductionStartupSteps(QQmlApplicationEngine &engine, const QString &folder,
     DeepLinkChannel &deepLinks, InstanceHandover &handover, Clock &clock)
     : m_engine(engine)
-    , m_storage(storage)
     , m_deepLinks(deepLinks)
     , m_handover(handover)
     , m_clock(clock)
+    , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_telemetry(std::make_unique<TelemetryService>([this] { return m_storage->isTelemetrySelected(); }))
+    , m_sentry(std::make_unique<SentryService>(sentryDependencies(m_telemetry.get(), clock, m_network.get(), folder)))
+    , m_storage(std::make_unique<StorageService>(folder, clock, m_sentry.get()))
     , m_guard(clock,
           RestartLoopGuard::Collaborators { [] { return UpdateService::instance().currentPatchNumber(); },
               [this](QString message, QString patchTag, Json context) {
-                  reportWarning(message,
-                      { { QStringLiteral("codepush_patch_number"), patchTag },
-                          { QStringLiteral("restart_loop"), toQString(context.dump()) } });
-                  return done();
+                  return reportLoopWarning(message, patchTag, context);
               } })
 {
+    StorageService::setInstance(m_storage.get());
+    TelemetryService::setInstance(m_telemetry.get());
+    SentryService::setInstance(m_sentry.get());
     m_qtLifecycle = std::make_unique<QtLifecycle>(m_lifecycle);
 }
 
@@ -113,6 +170,13 @@ ProductionStartupSteps::~ProductionStartupSteps()
 {
     WindowFocusNotifier::setPlatformInstance(nullptr);
     TickersEnabled::setApp(nullptr);
+    removeTerminateHandler();
+    setDetachedFailureHandler({});
+    setNetworkFailureSink(nullptr);
+    if (m_analytics)
+        AnalyticsService::setInstance(nullptr);
+    SentryService::setInstance(nullptr);
+    TelemetryService::setInstance(nullptr);
 }
 
 void ProductionStartupSteps::mark(const QString &name)
@@ -124,15 +188,16 @@ void ProductionStartupSteps::mark(const QString &name)
 
 void ProductionStartupSteps::initClientIdentity()
 {
-    ClientIdentity::initialize(
-        []() -> QCoro::Task<std::optional<QString>> { co_return QCoreApplication::applicationVersion(); },
-        []() -> QCoro::Task<std::optional<qint64>> {
-            const Json metadata = co_await UpdateService::instance().readPatchMetadata();
-            const Json &patch = jsonAt(metadata, "patch_number");
-            if (patch.is_number_integer())
-                co_return patch.get<qint64>();
-            co_return std::nullopt;
-        });
+    runDetached(ClientIdentity::initialize(
+                    []() -> QCoro::Task<std::optional<QString>> { co_return QCoreApplication::applicationVersion(); },
+                    []() -> QCoro::Task<std::optional<qint64>> {
+                        const Json metadata = co_await UpdateService::instance().readPatchMetadata();
+                        const Json &patch = jsonAt(metadata, "patch_number");
+                        if (patch.is_number_integer())
+                            co_return patch.get<qint64>();
+                        co_return std::nullopt;
+                    }),
+        QStringLiteral("client identity"));
 }
 
 QCoro::Task<> ProductionStartupSteps::unregisterAllHotkeys()
@@ -143,6 +208,11 @@ QCoro::Task<> ProductionStartupSteps::unregisterAllHotkeys()
 
 void ProductionStartupSteps::installErrorHooks()
 {
+    // From here on nothing fails unseen: a dying process writes
+    // app_errors.log, and un-awaited work logs its failure. Both report too
+    // once the error-report client runs.
+    installFailureHandlers();
+
     // The view toolkit's errors: shown in the log, then kept in
     // app_errors.log with an empty stack.
     const AppErrorLog *errorLog = m_errorLog;
@@ -177,14 +247,14 @@ QCoro::Task<> ProductionStartupSteps::loadTourCopy()
 
 QCoro::Task<QString> ProductionStartupSteps::applicationSupportFolder()
 {
-    co_return m_storage.folder();
+    co_return m_storage->folder();
 }
 
 QCoro::Task<> ProductionStartupSteps::openStorage()
 {
-    QCoro::Task<> init = m_storage.initialize();
+    QCoro::Task<> init = m_storage->initialize();
     co_await init;
-    m_updateGuardBox = std::make_unique<StorageBoxAdapter>(m_storage.updateGuardBox());
+    m_updateGuardBox = std::make_unique<StorageBoxAdapter>(m_storage->updateGuardBox());
     // This copy holds the lock now: sign-in links of later copies come here.
     QObject::connect(&m_handover, &InstanceHandover::linkReceived, &m_deepLinks, &DeepLinkChannel::deliverLink);
     m_handover.listen();
@@ -228,32 +298,44 @@ void ProductionStartupSteps::runStartupErrorRoot(const QString &error, const QSt
 
 QCoro::Task<> ProductionStartupSteps::initTelemetry()
 {
-    // Telemetry consent is part of the backend access issue; consent stays off.
-    co_return;
+    QCoro::Task<> init = m_telemetry->initialize();
+    co_await init;
 }
 
 QString ProductionStartupSteps::releaseName()
 {
-    return QStringLiteral("quorvalis@")
+    return SentryService::kReleasePrefix + u'@'
         + formatAppVersion(QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER));
 }
 
 QCoro::Task<> ProductionStartupSteps::initErrorReporting(QString release)
 {
-    Q_UNUSED(release);
-    // Error reporting joins with the backend access issue; until then
-    // reports go nowhere (m_reporter stays null).
-    co_return;
+    // The consent read just before decides whether the client runs at all.
+    QCoro::Task<> init = m_sentry->initializeClient(AppConfig::sentryDsn(), release);
+    co_await init;
+    m_networkFailureSink = std::make_unique<SentryNetworkFailureSink>(*m_sentry);
+    setNetworkFailureSink(m_networkFailureSink.get());
+}
+
+void ProductionStartupSteps::installFailureHandlers()
+{
+    SentryService *sentry = m_sentry.get();
+    const AppErrorLog *errorLog = m_errorLog;
+    setDetachedFailureHandler([sentry](const QString &what, const QString &error) {
+        runDetached(sentry->captureException(error, QString(), { { QStringLiteral("detached_task"), what } }),
+            QStringLiteral("error report"), DetachedReport::logOnly);
+    });
+    installTerminateHandler(errorLog, sentry);
 }
 
 void ProductionStartupSteps::startCoachFailureRelay()
 {
-    // Coach failure diagnostics arrive with the coach supervision issue.
+    // This build has no coach failure relay yet: nothing to start.
 }
 
 void ProductionStartupSteps::startBootForensics()
 {
-    // Boot forensics arrive with the coach supervision issue.
+    // This build has no boot forensics yet: nothing to start.
 }
 
 RestartLoopGuard &ProductionStartupSteps::restartLoopGuard()
@@ -268,21 +350,22 @@ KeyValueBox *ProductionStartupSteps::updateGuardBox()
 
 void ProductionStartupSteps::wireCoachUpdaterHooks()
 {
-    // The hooks lead to the coach supervisor and the game monitor, which
-    // arrive with their own issues; the updater installs nothing until then.
+    // The hooks lead to the coach supervisor and the game monitor, which this
+    // build does not have yet; the updater installs nothing until then.
 }
 
 QList<GroupedInitialisation> ProductionStartupSteps::groupedInitialisations()
 {
     return {
-        { QStringLiteral("HeroIconHelper"), &HeroIconHelper::initialize },
-        { QStringLiteral("FacetIconHelper"), &FacetIconHelper::initialize },
-        { QStringLiteral("RoleIconHelper"), &RoleIconHelper::initialize },
-        { QStringLiteral("RankIconHelper"), &RankIconHelper::initialize },
-        { QStringLiteral("KeyItemHelper"), &KeyItemHelper::initialize },
-        { QStringLiteral("CoachUpdaterService"), [] { return CoachUpdaterService::instance().initialize(); } },
-        { QStringLiteral("UpdateService"), [] { return UpdateService::instance().initialize(); } },
-        { QStringLiteral("BinaryUpdateService"), &initializeBinaryUpdates },
+        failingOnRequest(QStringLiteral("HeroIconHelper"), &HeroIconHelper::initialize),
+        failingOnRequest(QStringLiteral("FacetIconHelper"), &FacetIconHelper::initialize),
+        failingOnRequest(QStringLiteral("RoleIconHelper"), &RoleIconHelper::initialize),
+        failingOnRequest(QStringLiteral("RankIconHelper"), &RankIconHelper::initialize),
+        failingOnRequest(QStringLiteral("KeyItemHelper"), &KeyItemHelper::initialize),
+        failingOnRequest(
+            QStringLiteral("CoachUpdaterService"), [] { return CoachUpdaterService::instance().initialize(); }),
+        failingOnRequest(QStringLiteral("UpdateService"), [] { return UpdateService::instance().initialize(); }),
+        failingOnRequest(QStringLiteral("BinaryUpdateService"), &initializeBinaryUpdates),
     };
 }
 
@@ -313,7 +396,7 @@ QCoro::Task<std::optional<AnalyticsService::ProcessOutput>> runHiddenForAnalytic
 
 QCoro::Task<> ProductionStartupSteps::initAnalytics()
 {
-    m_analyticsStore = std::make_unique<StorageKeyValueCache>(m_storage);
+    m_analyticsStore = std::make_unique<StorageKeyValueCache>(*m_storage);
     m_machine = std::make_unique<QtMachineFacts>();
     AnalyticsService::Dependencies deps;
     deps.telemetry = m_telemetry.get();
@@ -360,9 +443,9 @@ void ProductionStartupSteps::installDeepLinkHandler(
 void ProductionStartupSteps::setUpUiScale()
 {
     UiScaleController &controller = UiScaleController::instance();
-    StorageService *storage = &m_storage;
+    StorageService *storage = m_storage.get();
     controller.setPersistHook([storage](std::optional<double> scale) { return storage->setUiScale(scale); });
-    controller.load(m_storage.uiScale());
+    controller.load(m_storage->uiScale());
 }
 
 QCoro::Task<> ProductionStartupSteps::setUpWindow()
@@ -476,13 +559,12 @@ QCoro::Task<QVariantMap> ProductionStartupSteps::readPatchMetadata()
     co_return map;
 }
 
-QCoro::Task<> ProductionStartupSteps::setErrorReportTags(QVariantMap tags)
+QCoro::Task<bool> ProductionStartupSteps::setErrorReportTags(QVariantMap tags)
 {
-    if (m_reporter) {
-        for (auto it = tags.cbegin(); it != tags.cend(); ++it)
-            m_reporter->setCustomKey(it.key(), it.value());
-    }
-    co_return;
+    bool set = !tags.isEmpty();
+    for (auto it = tags.cbegin(); it != tags.cend(); ++it)
+        set = m_sentry->setScopeTag(it.key(), it.value().toString()) && set;
+    co_return set;
 }
 
 void ProductionStartupSteps::listenToUpdateStateReady(std::function<void()> onReady)
@@ -501,7 +583,7 @@ void ProductionStartupSteps::runRoot()
     c.providers = m_providers.get();
     c.lifecycle = &m_lifecycle;
     c.clock = &m_clock;
-    StorageService *storage = &m_storage;
+    StorageService *storage = m_storage.get();
     c.store = { [storage](const QString &steamId) { return storage->isEulaAcceptedForSteamId(steamId); },
         [storage] { return storage->isGsiConfigured(); } };
     c.runQuitSequence = [this](MyApp::Action stopCoach, std::chrono::milliseconds budget) {
@@ -547,8 +629,9 @@ void ProductionStartupSteps::runRoot()
         WindowFocusNotifier *focus = m_focus.get();
         WindowFocusSource *source = m_focusSource.get();
         Clock *clock = &m_clock;
-        InitialFocusSeed::apply(
-            m_lifecycle, [focus, source, clock] { return WindowFocusNotifier::queryFocused(focus, *source, *clock); });
+        runDetached(InitialFocusSeed::apply(m_lifecycle,
+                        [focus, source, clock] { return WindowFocusNotifier::queryFocused(focus, *source, *clock); }),
+            QStringLiteral("initial focus correction"));
     });
 }
 
@@ -583,7 +666,8 @@ QCoro::Task<> ProductionStartupSteps::runQuitSequence(
     steps.stopCoach = [stopCoach] {
         auto done = std::make_shared<std::promise<void>>();
         std::shared_future<void> completion = done->get_future().share();
-        fulfil(stopCoach(), done);
+        // fulfil hands every failure to the quit sequence, which logs it.
+        runDetached(fulfil(stopCoach(), done), QStringLiteral("quit step"));
         return completion;
     };
     // No global hotkey and no coach lifecycle log exist in this build yet.
@@ -594,13 +678,11 @@ QCoro::Task<> ProductionStartupSteps::runQuitSequence(
         return readyStep();
     };
     steps.flushLifecycleLog = [] { return readyStep(); };
-    steps.log = [](const std::string &line) {
-        qCInfo(lcWindowClose).noquote() << QStringLiteral("[WindowClose] ") + QString::fromStdString(line);
-    };
+    steps.log = [](const std::string &line) { qCInfo(lcWindowClose).noquote() << QString::fromStdString(line); };
     steps.hardExit = [](int exitCode) { native::hardExitProcess(exitCode); };
     steps.stopCoachBudget = budget;
     EventPumpingPollClock clock;
-    native::QuitSequence(std::move(steps), clock).run("window_close");
+    native::QuitSequence(std::move(steps), clock).run("[WindowClose]");
     // Not reached: the sequence ends the process. Kept a plain function (no
     // coroutine body) so the lambdas above are not made inside one.
     return done();
@@ -608,61 +690,52 @@ QCoro::Task<> ProductionStartupSteps::runQuitSequence(
 
 QCoro::Task<> ProductionStartupSteps::clearCacheKeepingKept()
 {
-    const std::optional<QString> distinctId = m_storage.getCachedString(QStringLiteral("posthog_distinct_id"));
-    const std::optional<QString> volume = m_storage.getCachedString(QStringLiteral("mentor_volume"));
-    const bool tourCompleted = m_storage.isWelcomeTourCompleted();
-    const bool sessionEndSeen = m_storage.isWelcomeTourSessionEndSeen();
-    const bool pausedAtSessionEnd = m_storage.isWelcomeTourPausedAtSessionEnd();
-    QCoro::Task<> clear = m_storage.clearCache();
+    const std::optional<QString> distinctId = m_storage->getCachedString(QStringLiteral("posthog_distinct_id"));
+    const std::optional<QString> volume = m_storage->getCachedString(QStringLiteral("mentor_volume"));
+    const bool tourCompleted = m_storage->isWelcomeTourCompleted();
+    const bool sessionEndSeen = m_storage->isWelcomeTourSessionEndSeen();
+    const bool pausedAtSessionEnd = m_storage->isWelcomeTourPausedAtSessionEnd();
+    QCoro::Task<> clear = m_storage->clearCache();
     co_await clear;
     if (distinctId && !distinctId->isEmpty()) {
-        QCoro::Task<> write = m_storage.cacheString(QStringLiteral("posthog_distinct_id"), *distinctId);
+        QCoro::Task<> write = m_storage->cacheString(QStringLiteral("posthog_distinct_id"), *distinctId);
         co_await write;
     }
     if (volume && !volume->isEmpty()) {
-        QCoro::Task<> write = m_storage.cacheString(QStringLiteral("mentor_volume"), *volume);
+        QCoro::Task<> write = m_storage->cacheString(QStringLiteral("mentor_volume"), *volume);
         co_await write;
     }
     if (tourCompleted) {
-        QCoro::Task<> write = m_storage.setWelcomeTourCompleted(true);
+        QCoro::Task<> write = m_storage->setWelcomeTourCompleted(true);
         co_await write;
     }
     if (sessionEndSeen) {
-        QCoro::Task<> write = m_storage.setWelcomeTourSessionEndSeen(true);
+        QCoro::Task<> write = m_storage->setWelcomeTourSessionEndSeen(true);
         co_await write;
     }
     if (pausedAtSessionEnd) {
-        QCoro::Task<> write = m_storage.setWelcomeTourPausedAtSessionEnd(true);
+        QCoro::Task<> write = m_storage->setWelcomeTourPausedAtSessionEnd(true);
         co_await write;
     }
 }
 
 void ProductionStartupSteps::reportException(const QString &error, const QString &stackTrace, QVariantMap tags)
 {
-    if (!m_reporter)
-        return;
-    for (auto it = tags.cbegin(); it != tags.cend(); ++it)
-        m_reporter->setCustomKey(it.key(), it.value());
-    m_reporter->recordError(error, stackTrace, tags.value(QStringLiteral("startup_init_failure")).toString());
+    runDetached(m_sentry->captureException(error, stackTrace, textTags(tags)), QStringLiteral("start-up error report"),
+        DetachedReport::logOnly);
 }
 
 void ProductionStartupSteps::reportWarning(const QString &message, QVariantMap tags)
 {
-    if (!m_sentry)
-        return;
-    QMap<QString, QString> textTags;
-    for (auto it = tags.cbegin(); it != tags.cend(); ++it)
-        textTags.insert(it.key(), it.value().toString());
-    m_sentry->captureHandledWarning(message, std::nullopt, textTags);
+    runDetached(m_sentry->captureHandledWarning(message, std::nullopt, textTags(tags)),
+        QStringLiteral("start-up warning report"), DetachedReport::logOnly);
 }
 
-void ProductionStartupSteps::reportLoopWarning(const QString &message, const QString &patchTag, const Json &context)
+QCoro::Task<> ProductionStartupSteps::reportLoopWarning(QString message, QString patchTag, Json context)
 {
-    if (!m_sentry)
-        return;
-    const QVariant restartLoop = QJsonDocument::fromJson(toCompactJson(context)).toVariant();
-    m_sentry->captureHandledWarning(message, std::nullopt, { { QStringLiteral("codepush_patch_number"), patchTag } },
-        { { QStringLiteral("restart_loop"), restartLoop } });
+    QCoro::Task<> report = m_sentry->captureWarningWithContext(
+        message, { { QStringLiteral("codepush_patch_number"), patchTag } }, QStringLiteral("restart_loop"), context);
+    co_await report;
 }
 
 } // namespace quorvalis

@@ -1,8 +1,8 @@
 #pragma once
 
 // The start-up steps over the real services: the composition root of the
-// application. Services whose issues have not landed yet are created and
-// called through their interfaces and do nothing yet.
+// application. Services this build does not have yet are called through
+// their interfaces and do nothing.
 
 #include "core/services/restart_loop_guard.h"
 #include "core/services/window_focus/app_lifecycle.h"
@@ -25,11 +25,11 @@ class AppProviders;
 class AuthProvider;
 class Clock;
 class DeepLinkChannel;
-class ErrorReporter;
 class InstanceHandover;
 class MyApp;
 class QtLifecycle;
 class QtMachineFacts;
+class SentryNetworkFailureSink;
 class SentryService;
 class StorageKeyValueCache;
 class TelemetryService;
@@ -46,11 +46,22 @@ class WindowForegroundChannel;
 class ProductionStartupSteps final : public StartupSteps
 {
 public:
-    ProductionStartupSteps(QQmlApplicationEngine &engine, StorageService &storage, DeepLinkChannel &deepLinks,
+    // Names one grouped initialisation that then fails as a real failure
+    // would (logged, app_errors.log, reported, that service degraded), so
+    // the degraded path can be seen from outside the process.
+    static constexpr auto kFailInitForTesting = "QUORVALIS_FAIL_INIT_FOR_TESTING";
+    static constexpr auto kOutboxFolder = "error_report_outbox";
+
+    // `folder` is the application-support folder the store opens in.
+    ProductionStartupSteps(QQmlApplicationEngine &engine, const QString &folder, DeepLinkChannel &deepLinks,
         InstanceHandover &handover, Clock &clock);
     ~ProductionStartupSteps() override;
 
     AppLifecycle &lifecycle() { return m_lifecycle; }
+    StorageService &storage() { return *m_storage; }
+    TelemetryService &telemetry() { return *m_telemetry; }
+    SentryService &sentry() { return *m_sentry; }
+    AnalyticsService *analytics() { return m_analytics.get(); }
     // Where the error hooks write (app_errors.log).
     void setErrorLog(const AppErrorLog *errorLog) { m_errorLog = errorLog; }
 
@@ -82,7 +93,7 @@ public:
     QCoro::Task<> setUpWindow() override;
     QCoro::Task<> applyWindowBorder() override;
     QCoro::Task<QVariantMap> readPatchMetadata() override;
-    QCoro::Task<> setErrorReportTags(QVariantMap tags) override;
+    QCoro::Task<bool> setErrorReportTags(QVariantMap tags) override;
     void listenToUpdateStateReady(std::function<void()> onReady) override;
     void runRoot() override;
     void runStartupErrorRoot(const QString &error, const QString &errorLogPath) override;
@@ -90,7 +101,8 @@ public:
     void reportWarning(const QString &message, QVariantMap tags) override;
 
 private:
-    void reportLoopWarning(const QString &message, const QString &patchTag, const Json &context);
+    QCoro::Task<> reportLoopWarning(QString message, QString patchTag, Json context);
+    void installFailureHandlers();
     QCoro::Task<> logEvent(QString name);
     QCoro::Task<> runQuitSequence(std::function<QCoro::Task<>()> stopCoach, std::chrono::milliseconds budget);
     QCoro::Task<> clearCacheKeepingKept();
@@ -100,15 +112,15 @@ private:
     QObject *loadRoot(const QString &file, const QVariantMap &initialProperties);
 
     QQmlApplicationEngine &m_engine;
-    StorageService &m_storage;
     DeepLinkChannel &m_deepLinks;
     InstanceHandover &m_handover;
     Clock &m_clock;
-    ErrorReporter *m_reporter = nullptr;
     const AppErrorLog *m_errorLog = nullptr;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<TelemetryService> m_telemetry;
     std::unique_ptr<SentryService> m_sentry;
+    std::unique_ptr<StorageService> m_storage;
+    std::unique_ptr<SentryNetworkFailureSink> m_networkFailureSink;
     std::unique_ptr<StorageKeyValueCache> m_analyticsStore;
     std::unique_ptr<QtMachineFacts> m_machine;
     std::unique_ptr<AnalyticsService> m_analytics;

@@ -5,6 +5,7 @@
 #include "core/services/restart_loop_guard.h"
 #include "core/services/storage/storage_lock_exception.h"
 #include "core/utils/clock.h"
+#include "core/utils/detached_task.h"
 #include "core/utils/with_timeout.h"
 #include "presentation/providers/auth_provider.h"
 #include "startup/deep_link_handler.h"
@@ -192,7 +193,8 @@ QCoro::Task<StartupSequence::Outcome> StartupSequence::runSteps()
     co_await border;
     QCoro::Task<> tags = tagErrorReportsWithPatchInfo();
     co_await tags;
-    m_steps.listenToUpdateStateReady([this] { tagErrorReportsWithPatchInfo(); });
+    m_steps.listenToUpdateStateReady(
+        [this] { runDetached(tagErrorReportsWithPatchInfo(), QStringLiteral("patch tagging")); });
     m_steps.restartLoopGuard().scheduleAutoClear();
     m_steps.restartLoopGuard().scheduleBootStableMark();
 
@@ -296,11 +298,13 @@ QCoro::Task<> StartupSequence::tagErrorReportsWithPatchInfo()
             = trackValue.typeId() == QMetaType::QString ? trackValue.toString() : QStringLiteral("stable");
         const QVariantMap tags
             = { { QStringLiteral("codepush_patch_number"), patch }, { QStringLiteral("codepush_track"), track } };
-        QCoro::Task<> set = m_steps.setErrorReportTags(tags);
-        co_await set;
-        qCInfo(lcSentryTags).noquote() << QStringLiteral("[Sentry] patch tags set — codepush_patch_number=%1, "
-                                                         "codepush_track=%2")
-                                              .arg(patch, track);
+        QCoro::Task<bool> set = m_steps.setErrorReportTags(tags);
+        if (co_await set)
+            qCInfo(lcSentryTags).noquote() << QStringLiteral("[Sentry] patch tags set — codepush_patch_number=%1, "
+                                                             "codepush_track=%2")
+                                                  .arg(patch, track);
+        else
+            qCInfo(lcSentryTags).noquote() << "[Sentry] patch tags not set: error reporting is off";
     } catch (...) {
         qCInfo(lcSentryTags).noquote() << QStringLiteral("[Sentry] patch tagging failed (non-fatal): ")
                 + exceptionText(std::current_exception());

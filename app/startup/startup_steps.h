@@ -63,7 +63,9 @@ public:
     virtual QCoro::Task<> applyWindowBorder() = 0;
     // {"patch_number": ..., "track": ...} of the code-push updater.
     virtual QCoro::Task<QVariantMap> readPatchMetadata() = 0;
-    virtual QCoro::Task<> setErrorReportTags(QVariantMap tags) = 0;
+    // Sets the tags on every later report; false when error reporting does
+    // not run, so no report would carry them.
+    virtual QCoro::Task<bool> setErrorReportTags(QVariantMap tags) = 0;
     virtual void listenToUpdateStateReady(std::function<void()> onReady) = 0;
     virtual void runRoot() = 0;
     // No root ran: a failure without a guard of its own ended start-up.

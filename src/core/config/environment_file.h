@@ -1,14 +1,12 @@
 #pragma once
 
-// The optional environment file of development builds: KEY=VALUE lines,
-// "#" comments and blank lines ignored, surrounding quotes of a value
-// removed. Shipped builds have none.
+// The optional environment file of development builds and local setups:
+// KEY=VALUE lines, "#" comments and blank lines ignored, an optional
+// "export " and surrounding quotes of a value removed. Its values are the
+// second layer of every AppConfig setting. Shipped builds have none.
 
-#include <QHash>
 #include <QString>
 #include <qcorotask.h>
-
-#include <optional>
 
 namespace quorvalis {
 
@@ -17,11 +15,8 @@ class EnvironmentFile
 public:
     static constexpr auto kFileName = ".env";
 
-    // Throws when the file cannot be read.
+    // Hands the file's values to AppConfig; throws when it cannot be read.
     static QCoro::Task<> load(QString path);
-
-    static QHash<QString, QString> parse(const QString &text);
-    static std::optional<QString> value(const QString &key);
 };
 
 } // namespace quorvalis

@@ -4,6 +4,7 @@
 #include "core/services/app_version.h"
 #include "core/services/report_time.h"
 #include "core/services/sentry_service.h"
+#include "core/utils/detached_task.h"
 #include "native/platform.h"
 
 #include <QRandomGenerator>
@@ -199,12 +200,22 @@ QCoro::Task<> AnalyticsService::commonContext()
         m_contextReading = std::make_shared<ContextReading>();
         auto reading = m_contextReading;
         QPointer<AnalyticsService> self(this);
-        // Detached: the reading ends on its own and wakes every waiter.
-        [](QPointer<AnalyticsService> service, std::shared_ptr<ContextReading> pending) -> QCoro::Task<> {
-            if (service)
-                co_await service->readCommonContext();
-            pending->finish();
-        }(self, reading);
+        // Detached: the reading ends on its own and wakes every waiter, also
+        // when it fails.
+        runDetached(
+            [](QPointer<AnalyticsService> service, std::shared_ptr<ContextReading> pending) -> QCoro::Task<> {
+                std::exception_ptr error;
+                try {
+                    if (service)
+                        co_await service->readCommonContext();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                pending->finish();
+                if (error)
+                    std::rethrow_exception(error);
+            }(self, reading),
+            QStringLiteral("analytics common context"));
     }
     auto reading = m_contextReading;
     if (!reading->done)
@@ -366,7 +377,8 @@ QCoro::Task<> AnalyticsService::logEvent(const QString &name, const QVariantMap 
     while (int(m_events.size()) > kMaxEvents)
         m_events.pop_back();
     notify();
-    send(entry); // not awaited: logging never waits for the network
+    // Not awaited: logging never waits for the network.
+    runDetached(send(entry), QStringLiteral("analytics capture"));
 }
 
 QCoro::Task<> AnalyticsService::send(std::shared_ptr<EventEntry> entry)

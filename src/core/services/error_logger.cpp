@@ -1,6 +1,7 @@
 #include "core/services/error_logger.h"
 
 #include "core/services/sentry_service.h"
+#include "core/utils/detached_task.h"
 
 namespace quorvalis {
 
@@ -8,7 +9,8 @@ void ErrorLogger::logError(const QString &error, const QString &reason, const st
 {
     // The portable runtime has no capture of the current stack; an absent
     // trace goes as empty, which the report accepts.
-    SentryService::instance().recordError(error, stackTrace.value_or(QString()), reason);
+    runDetached(SentryService::instance().recordError(error, stackTrace.value_or(QString()), reason),
+        QStringLiteral("error report"), DetachedReport::logOnly);
 }
 
 void ErrorLogger::logCacheError(const QString &error, const QString &cacheKey, const QString &stackTrace)

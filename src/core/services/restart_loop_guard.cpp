@@ -2,6 +2,7 @@
 
 #include "core/services/key_value_box.h"
 #include "core/utils/clock.h"
+#include "core/utils/detached_task.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -19,11 +20,7 @@ QString localIsoNow(const Clock &clock)
 // Starts a store write without awaiting it; the store applies writes in order.
 void startWrite(QCoro::Task<> write)
 {
-    [](QCoro::Task<> task) -> QCoro::Task<> {
-        try {
-            co_await task;
-        } catch (...) { }
-    }(std::move(write));
+    runDetached(std::move(write), QStringLiteral("restart-loop record write"));
 }
 } // namespace
 
@@ -187,7 +184,7 @@ void RestartLoopGuard::scheduleAutoClear()
     m_autoClearTimer = m_clock.singleShot(kAutoClearDelay);
     connect(m_autoClearTimer.get(), &ClockTimer::timeout, this, [this] {
         if (hasPendingLoopWarning())
-            autoClear();
+            runDetached(autoClear(), QStringLiteral("restart-loop auto-clear"));
     });
 }
 

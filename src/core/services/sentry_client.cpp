@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QUuid>
+#include <qcorotimer.h>
 
 namespace quorvalis {
 
@@ -123,14 +124,17 @@ QCoro::Task<QString> SentryClient::capture(SentryEvent event, std::function<void
     if (!isEnabled())
         co_return QString();
     QPointer<SentryClient> self(this);
-    event.eventId = newEventId();
-    event.timestamp = m_clock.now().toUTC();
-    if (event.release.isEmpty())
-        event.release = m_options.release;
-    if (event.kind == SentryEvent::Kind::event)
-        event.breadcrumbs = breadcrumbs();
+    stamp(event);
     if (scope)
         scope(event);
+
+    // The hook runs on a later turn of the event loop, never inside the
+    // capture call: callers set custom keys right after a capture and expect
+    // them on that very event.
+    QCoro::Task<> later = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await later;
+    if (!self)
+        co_return QString();
 
     const auto &hook
         = event.kind == SentryEvent::Kind::transaction ? m_options.beforeSendTransaction : m_options.beforeSend;
@@ -157,6 +161,26 @@ QCoro::Task<QString> SentryClient::capture(SentryEvent event, std::function<void
     else if (delivery == Delivery::sent)
         co_await flushQueue();
     co_return eventId;
+}
+
+void SentryClient::stamp(SentryEvent &event) const
+{
+    event.eventId = newEventId();
+    event.timestamp = m_clock.now().toUTC();
+    if (event.release.isEmpty())
+        event.release = m_options.release;
+    if (event.kind == SentryEvent::Kind::event)
+        event.breadcrumbs = breadcrumbs();
+}
+
+bool SentryClient::storeForNextStart(SentryEvent event)
+{
+    if (!isEnabled() || m_options.offlineQueueDir.isEmpty() || !mayPersist())
+        return false;
+    stamp(event);
+    const qsizetype before = queuedEnvelopes().size();
+    enqueue(buildEnvelope(event, m_options.dsn, m_clock.now()), event.eventId);
+    return queuedEnvelopes().size() > before || before >= m_options.maxQueuedEnvelopes;
 }
 
 QCoro::Task<SentryClient::Delivery> SentryClient::post(QByteArray envelope)

@@ -64,6 +64,10 @@ public:
     // then the before-send hook, and sends what the hook returns. Gives the
     // event id, or an empty text when nothing was sent.
     QCoro::Task<QString> capture(SentryEvent event, std::function<void(SentryEvent &)> scope = {});
+    // For a process about to die: the event, already through the hook,
+    // goes straight to the offline queue and is sent at the next start.
+    // False when nothing was stored (disabled, no queue, no consent).
+    bool storeForNextStart(SentryEvent event);
     void addBreadcrumb(SentryBreadcrumb breadcrumb);
     QList<SentryBreadcrumb> breadcrumbs() const { return { m_breadcrumbs.begin(), m_breadcrumbs.end() }; }
 
@@ -78,6 +82,8 @@ public:
 
 private:
     enum class Delivery { sent, retryLater, dropped };
+    // Id, time, release and breadcrumbs of an event about to leave.
+    void stamp(SentryEvent &event) const;
     QCoro::Task<Delivery> post(QByteArray envelope);
     void noteRateLimits(const HttpResponse &response);
     void enqueue(const QByteArray &envelope, const QString &eventId);

@@ -1,6 +1,7 @@
 #include "core/services/sentry_network_failure_sink.h"
 
 #include "core/services/sentry_service.h"
+#include "core/utils/detached_task.h"
 
 namespace quorvalis {
 
@@ -9,7 +10,8 @@ SentryNetworkFailureSink::SentryNetworkFailureSink(SentryService &service) : m_s
 
 void SentryNetworkFailureSink::error(const QString &error, const QString &stackTrace, const QString &reason)
 {
-    m_service.recordError(error, stackTrace, reason);
+    runDetached(m_service.recordError(error, stackTrace, reason), QStringLiteral("network failure report"),
+        DetachedReport::logOnly);
 }
 
 void SentryNetworkFailureSink::breadcrumb(
@@ -21,7 +23,8 @@ void SentryNetworkFailureSink::breadcrumb(
 void SentryNetworkFailureSink::warning(const QString &message, const QStringList &fingerprint,
     const QMap<QString, QString> &tags, const QVariantMap &extras)
 {
-    m_service.captureHandledWarning(message, fingerprint, tags, extras);
+    runDetached(m_service.captureHandledWarning(message, fingerprint, tags, extras),
+        QStringLiteral("network failure warning"), DetachedReport::logOnly);
 }
 
 } // namespace quorvalis

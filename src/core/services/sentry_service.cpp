@@ -124,18 +124,22 @@ void SentryService::fillIns()
     }
 }
 
-QCoro::Task<> SentryService::initializeClient(const QString &dsn)
+QCoro::Task<> SentryService::initializeClient(const QString &dsn, std::optional<QString> release)
 {
     const bool consentAtStart = consent();
     SentryClientOptions options;
     options.dsn = consentAtStart ? dsn : QString();
-    std::optional<PackageInfo> info;
-    try {
-        if (m_deps.packageInfo)
-            info = m_deps.packageInfo();
-    } catch (...) { }
-    if (info)
-        options.release = kReleasePrefix + u'@' + formatAppVersion(info->version, info->buildNumber);
+    if (release) {
+        options.release = *release;
+    } else {
+        std::optional<PackageInfo> info;
+        try {
+            if (m_deps.packageInfo)
+                info = m_deps.packageInfo();
+        } catch (...) { }
+        if (info)
+            options.release = kReleasePrefix + u'@' + formatAppVersion(info->version, info->buildNumber);
+    }
     if (consentAtStart) {
         options.beforeSend = [this](SentryEvent event) { return enrichEvent(std::move(event)); };
         options.beforeSendTransaction = [this](SentryEvent event) { return enrichTransaction(std::move(event)); };
@@ -171,7 +175,82 @@ QCoro::Task<> SentryService::send(SentryEvent event, std::function<void(SentryEv
 {
     if (!m_client)
         co_return;
-    co_await m_client->capture(std::move(event), std::move(scope));
+    const QMap<QString, QString> scopeTags = m_scopeTags;
+    const std::function<void(SentryEvent &)> withScopeTags = [scopeTags, scope](SentryEvent &e) {
+        setTags(e, scopeTags);
+        if (scope)
+            scope(e);
+    };
+    QCoro::Task<QString> capture = m_client->capture(std::move(event), withScopeTags);
+    co_await capture;
+}
+
+bool SentryService::setScopeTag(const QString &key, const QString &value)
+{
+    if (!isReporting() || isSteamIdKey(key))
+        return false;
+    m_scopeTags.insert(key, value);
+    return true;
+}
+
+QCoro::Task<> SentryService::captureException(QString error, QString stackTrace, QMap<QString, QString> tags)
+{
+    fillIns();
+    SentryEvent event;
+    event.exception = SentryException { QStringLiteral("Error"), error, stackTrace };
+    const std::function<void(SentryEvent &)> scope = [tags](SentryEvent &e) {
+        e.level = SentryLevel::error;
+        setTags(e, tags);
+    };
+    co_await send(std::move(event), scope);
+}
+
+QCoro::Task<> SentryService::captureWarningWithContext(
+    QString message, QMap<QString, QString> tags, QString contextName, Json context)
+{
+    const std::function<void(SentryEvent &)> scope = [tags, contextName, context](SentryEvent &e) {
+        setTags(e, tags);
+        e.contexts[contextName.toStdString()] = context;
+    };
+    QCoro::Task<> capture = captureMessage(message, SentryLevel::warning, scope);
+    co_await capture;
+}
+
+QCoro::Task<> SentryService::captureMessage(
+    QString message, SentryLevel level, std::function<void(SentryEvent &)> scope)
+{
+    if (!consent())
+        co_return;
+    try {
+        fillIns();
+        SentryEvent event;
+        event.message = message;
+        const std::function<void(SentryEvent &)> leveled = [level, scope](SentryEvent &e) {
+            e.level = level;
+            scope(e);
+        };
+        co_await send(std::move(event), leveled);
+    } catch (...) {
+        qCDebug(lcSentry).noquote()
+            << QStringLiteral("[Sentry] handled %1 could not be captured").arg(sentryLevelName(level));
+    }
+}
+
+bool SentryService::recordFatalForNextStart(const QString &error, const QString &stackTrace)
+{
+    if (!consent() || !isReporting())
+        return false;
+    try {
+        fillIns();
+        SentryEvent event;
+        event.exception = SentryException { QStringLiteral("Error"), error, stackTrace };
+        setTags(event, m_scopeTags);
+        event.level = SentryLevel::fatal;
+        std::optional<SentryEvent> enriched = enrichNow(std::move(event));
+        return enriched && m_client->storeForNextStart(std::move(*enriched));
+    } catch (...) {
+        return false;
+    }
 }
 
 QCoro::Task<> SentryService::recordError(const QString &error, const QString &stackTrace, const QString &reason)
@@ -198,26 +277,15 @@ QCoro::Task<> SentryService::captureHandledWarning(const QString &message,
 QCoro::Task<> SentryService::captureHandledMessage(QString message, SentryLevel level,
     std::optional<QStringList> fingerprint, QMap<QString, QString> tags, QVariantMap extras)
 {
-    if (!consent())
-        co_return;
-    try {
-        fillIns();
-        SentryEvent event;
-        event.message = message;
-        const std::function<void(SentryEvent &)> scope = [level, fingerprint, tags, extras](SentryEvent &e) {
-            e.level = level;
-            if (fingerprint)
-                e.fingerprint = *fingerprint;
-            setTags(e, tags);
-            if (!extras.isEmpty())
-                e.contexts[(QStringLiteral("handled_") + sentryLevelName(level)).toStdString()]
-                    = withoutSteamIds(extras);
-        };
-        co_await send(std::move(event), scope);
-    } catch (...) {
-        qCDebug(lcSentry).noquote()
-            << QStringLiteral("[Sentry] handled %1 could not be captured").arg(sentryLevelName(level));
-    }
+    const std::function<void(SentryEvent &)> scope = [level, fingerprint, tags, extras](SentryEvent &e) {
+        if (fingerprint)
+            e.fingerprint = *fingerprint;
+        setTags(e, tags);
+        if (!extras.isEmpty())
+            e.contexts[(QStringLiteral("handled_") + sentryLevelName(level)).toStdString()] = withoutSteamIds(extras);
+    };
+    QCoro::Task<> capture = captureMessage(message, level, scope);
+    co_await capture;
 }
 
 void SentryService::breadcrumb(
@@ -423,8 +491,13 @@ void SentryService::applyCommon(SentryEvent &event, const Json &ownQuorvalisCont
 
 QCoro::Task<std::optional<SentryEvent>> SentryService::enrichEvent(SentryEvent event)
 {
+    co_return enrichNow(std::move(event));
+}
+
+std::optional<SentryEvent> SentryService::enrichNow(SentryEvent event)
+{
     if (!consent())
-        co_return std::nullopt;
+        return std::nullopt;
     fillIns();
     const QString errorType = event.exception ? event.exception->type : QString();
     const QString errorText = event.exception ? event.exception->value : QString();
@@ -436,7 +509,7 @@ QCoro::Task<std::optional<SentryEvent>> SentryService::enrichEvent(SentryEvent e
     applyCommon(event, own);
     if (noise || assertion)
         event.level = SentryLevel::warning;
-    co_return event;
+    return event;
 }
 
 QCoro::Task<std::optional<SentryEvent>> SentryService::enrichTransaction(SentryEvent transaction)

@@ -65,12 +65,28 @@ public:
 
     // Start-up, once: the consent known now decides whether the client runs
     // for the life of the process (an empty DSN disables it).
-    QCoro::Task<> initializeClient(const QString &dsn);
+    // `release` none: formed from the package information; empty: unset.
+    QCoro::Task<> initializeClient(const QString &dsn, std::optional<QString> release = std::nullopt);
     SentryClient *client() const { return m_client.get(); }
 
     // ErrorReporter
     void setCustomKey(const QString &key, const QVariant &value) override;
     QCoro::Task<> recordError(const QString &error, const QString &stackTrace, const QString &reason) override;
+
+    // Tags on every later report of the process (the start-up's patch tags).
+    // False when the client does not run, so nothing would carry them.
+    bool setScopeTag(const QString &key, const QString &value);
+    bool isReporting() const { return m_client && m_client->isEnabled(); }
+
+    // An error handed to the client directly (start-up's guarded steps and
+    // detached work): only the client's mode and the before-send hook gate it.
+    QCoro::Task<> captureException(QString error, QString stackTrace, QMap<QString, QString> tags);
+    // A handled warning that carries one named context of its own.
+    QCoro::Task<> captureWarningWithContext(
+        QString message, QMap<QString, QString> tags, QString contextName, Json context);
+    // For a process about to die: enriched now and kept in the offline queue
+    // for the next start. False when nothing was kept.
+    bool recordFatalForNextStart(const QString &error, const QString &stackTrace);
 
     QCoro::Task<> captureHandledWarning(const QString &message, const std::optional<QStringList> &fingerprint,
         const QMap<QString, QString> &tags, const QVariantMap &extras = {});
@@ -105,10 +121,13 @@ public:
 
 private:
     bool consent() const;
+    std::optional<SentryEvent> enrichNow(SentryEvent event);
     void fillIns();
     Json productContext(const Json &eventContext) const;
     void applyCommon(SentryEvent &event, const Json &ownQuorvalisContext) const;
     QCoro::Task<> send(SentryEvent event, std::function<void(SentryEvent &)> scope);
+    // A message at `level`, consent-gated; failures are swallowed.
+    QCoro::Task<> captureMessage(QString message, SentryLevel level, std::function<void(SentryEvent &)> scope);
 
     Dependencies m_deps;
     std::unique_ptr<SentryClient> m_client;
@@ -117,6 +136,7 @@ private:
     QVariant m_userId;
     std::optional<QString> m_preloginId;
     QList<QPair<QString, QVariant>> m_customKeys;
+    QMap<QString, QString> m_scopeTags;
 };
 
 // QVariant (maps, lists, scalars) as JSON.

@@ -1,6 +1,7 @@
 #include "core/services/storage_key_value_cache.h"
 
 #include "core/services/storage/storage_service.h"
+#include "core/utils/detached_task.h"
 
 namespace quorvalis {
 
@@ -14,7 +15,7 @@ std::optional<QString> StorageKeyValueCache::getCachedString(const QString &key)
 
 void StorageKeyValueCache::cacheString(const QString &key, const QString &value)
 {
-    m_storage.cacheString(key, value);
+    runDetached(m_storage.cacheString(key, value), QStringLiteral("cache write"));
 }
 
 } // namespace quorvalis

@@ -12,6 +12,7 @@
 // tie the task to an owner that outlives it.
 
 #include "core/utils/clock.h"
+#include "core/utils/detached_task.h"
 
 #include <QObject>
 #include <qcorosignal.h>
@@ -71,6 +72,9 @@ QCoro::Task<> runToCompletion(QCoro::Task<T> task, std::shared_ptr<TimeoutRace<T
         }
     } catch (...) {
         race->error = std::current_exception();
+        // Nobody waits any longer: the late failure is seen, not dropped.
+        if (race->timedOut)
+            reportDetachedFailure(QStringLiteral("work that outlived its time limit"), race->error);
     }
     race->settle(false);
 }

@@ -65,6 +65,71 @@ private Q_SLOTS:
         QVERIFY(QDir(m_queue->path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
     }
 
+    void keysSetRightAfterACaptureAreOnThatEvent()
+    {
+        start();
+        // Not awaited, as callers do: the keys come after the call returns.
+        auto capture = quorvalis::test::startTask(m_service->recordError("boom", {}, "Cache Error - Key: meta"));
+        m_service->setCustomKey("cache_key", "meta");
+        runUntilDone(m_service->setUserId("uid-late"));
+        QTRY_COMPARE(m_stub->envelopes().size(), 1);
+        const Json event = m_stub->envelopes().first().event();
+        const Json &context = jsonAt(jsonAt(event, "contexts"), "quorvalis");
+        QCOMPARE(asString(jsonAt(context, "cache_key")), QStringLiteral("meta"));
+        QCOMPARE(asString(jsonAt(context, "reason")), QStringLiteral("Cache Error - Key: meta"));
+        QCOMPARE(asString(jsonAt(jsonAt(event, "user"), "id")), QStringLiteral("uid-late"));
+        QTRY_VERIFY(capture->done);
+    }
+
+    void scopeTagsAndNamedContexts()
+    {
+        m_storedConsent = false;
+        start();
+        QVERIFY(!m_service->setScopeTag("codepush_track", "beta")); // nothing would carry it
+        m_storedConsent = true;
+        m_telemetry = std::make_unique<TelemetryService>([this] { return m_storedConsent; });
+        start();
+        QVERIFY(m_service->setScopeTag("codepush_track", "beta"));
+        QVERIFY(!m_service->setScopeTag("steam_id", "7"));
+        runUntilDone(m_service->captureWarningWithContext("Restart loop detected", { { "codepush_patch_number", "3" } },
+            "restart_loop", Json { { "threshold", 3 }, { "launches_in_window", 3 } }));
+        runUntilDone(m_service->captureException("startup broke", {}, { { "startup_init_failure", "UpdateService" } }));
+        QTRY_COMPARE(m_stub->envelopes().size(), 2);
+        const Json warning = m_stub->envelopes().at(0).event();
+        QCOMPARE(asString(jsonAt(warning, "level")), QStringLiteral("warning"));
+        QCOMPARE(asInt(jsonAt(jsonAt(jsonAt(warning, "contexts"), "restart_loop"), "threshold")), 3);
+        QCOMPARE(asString(jsonAt(jsonAt(warning, "tags"), "codepush_patch_number")), QStringLiteral("3"));
+        QCOMPARE(asString(jsonAt(jsonAt(warning, "tags"), "codepush_track")), QStringLiteral("beta"));
+        const Json error = m_stub->envelopes().at(1).event();
+        QCOMPARE(asString(jsonAt(jsonAt(error, "tags"), "startup_init_failure")), QStringLiteral("UpdateService"));
+        QCOMPARE(asString(jsonAt(jsonAt(error, "tags"), "codepush_track")), QStringLiteral("beta"));
+        // A tag of one capture is not kept for the next.
+        runUntilDone(m_service->recordError("later", {}, {}));
+        QTRY_COMPARE(m_stub->envelopes().size(), 3);
+        QVERIFY(jsonAt(jsonAt(m_stub->envelopes().at(2).event(), "tags"), "startup_init_failure").is_null());
+    }
+
+    void fatalIsKeptForTheNextStart()
+    {
+        start();
+        m_service->setCustomKey("failure_type", "crash");
+        QVERIFY(m_service->recordFatalForNextStart("std::terminate: uncaught exception: boom", {}));
+        QCOMPARE(m_stub->server().requestCount(), 0); // nothing sent by a dying process
+        QCOMPARE(m_service->client()->queuedEnvelopes().size(), 1);
+        // The next start sends it.
+        start();
+        QTRY_COMPARE(m_stub->envelopes().size(), 1);
+        const Json event = m_stub->envelopes().first().event();
+        QCOMPARE(asString(jsonAt(event, "level")), QStringLiteral("fatal"));
+        QCOMPARE(
+            asString(jsonAt(jsonAt(jsonAt(event, "contexts"), "quorvalis"), "failure_type")), QStringLiteral("crash"));
+        QTRY_COMPARE(m_service->client()->queuedEnvelopes().size(), 0);
+
+        m_telemetry->setEnabled(false);
+        QVERIFY(!m_service->recordFatalForNextStart("no consent", {}));
+        QCOMPARE(m_service->client()->queuedEnvelopes().size(), 0);
+    }
+
     void recordErrorIsEnriched()
     {
         start();

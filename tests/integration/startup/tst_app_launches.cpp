@@ -1,3 +1,4 @@
+#include "app_process.h"
 #include "support/temp_dir.h"
 
 #include <QDirIterator>
@@ -9,55 +10,8 @@ using quorvalis::test::TempDir;
 
 namespace {
 
-constexpr int kLimitMs = 20000;
-
-// One launch of the application on a folder of its own.
-class App
-{
-public:
-    explicit App(const QString &folder, const QStringList &arguments = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUORVALIS_APP_SUPPORT_DIR"), folder);
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral(QUORVALIS_APP_BINARY), arguments);
-    }
-    ~App() { end(); }
-
-    QProcess &process() { return m_process; }
-    qint64 pid() const { return m_process.processId(); }
-
-    // Everything the process wrote to standard error so far.
-    QString log()
-    {
-        m_log += QString::fromUtf8(m_process.readAllStandardError());
-        return m_log;
-    }
-    bool waitForLine(const QString &text, int limitMs = kLimitMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!log().contains(text)) {
-            if (timer.elapsed() > limitMs || m_process.state() == QProcess::NotRunning)
-                return log().contains(text);
-            m_process.waitForReadyRead(100);
-        }
-        return true;
-    }
-    // Ends the process by its own handle.
-    void end()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(kLimitMs);
-    }
-
-private:
-    QProcess m_process;
-    QString m_log;
-};
+using App = quorvalis::test::AppProcess;
+constexpr int kLimitMs = quorvalis::test::kAppLimitMs;
 
 int xdotool(const QStringList &arguments, QString *output = nullptr)
 {
@@ -106,7 +60,9 @@ QString windowOf(qint64 pid)
     return {};
 }
 
-const QString kStarted = QStringLiteral("[Sentry] patch tags set");
+// The last start-up line before the root view; no consent is stored here, so
+// no error reporting runs and no tag can be set.
+const QString kStarted = QStringLiteral("[Sentry] patch tags not set: error reporting is off");
 
 } // namespace
 
@@ -188,7 +144,9 @@ private Q_SLOTS:
         QVERIFY(app.log().contains("[WindowClose] quit sequence started"));
         QVERIFY(app.log().contains("[Quorvalis] Stopping backend..."));
         // The native quit sequence ran its steps and ended the process.
-        QVERIFY(app.log().contains("[WindowClose] window_close quit sequence done, ending process"));
+        QVERIFY(app.log().contains("[WindowClose] quit sequence start (relaunch: none)"));
+        QVERIFY(app.log().contains("[WindowClose] quit sequence done, ending process"));
+        QVERIFY(!app.log().contains("window_close"));
     }
 
     void callbackLinkIsHandedToTheRunningCopy()

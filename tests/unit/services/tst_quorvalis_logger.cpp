@@ -99,11 +99,23 @@ private Q_SLOTS:
 
     void unwritableDocumentsKeepsThePreviousFile()
     {
-        ManualClock clock;
-        QuorvalisLogger logger(clock, QStringLiteral("/proc/definitely/not/writable"));
+        ManualClock clock(QDateTime(QDate(2024, 7, 2), QTime(8, 0, 0)));
+        QuorvalisLogger logger(clock, m_dir.path());
+        run(logger.initialize());
+        const std::optional<QString> first = result(logger.getLogFilePath());
+        QVERIFY(first);
+
+        // The next file cannot be made: its name is taken by a folder (a
+        // permission bit would not stop a test run as root).
+        clock.advance(1s);
+        const QString logs = m_dir.path() + QStringLiteral("/quorvalis_logs");
+        QVERIFY(QDir(logs).mkdir(QStringLiteral("quorvalis_2024-07-02T08-00-01.000000.log")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[Logger\\] Failed to initialize: "));
         run(logger.initialize());
-        QVERIFY(!result(logger.getLogFilePath()));
+
+        QCOMPARE(result(logger.getLogFilePath()), first);
+        run(logger.log(QStringLiteral("after the failed open")));
+        QVERIFY(fileLines(*first).filter(QStringLiteral("after the failed open")).size() == 1);
     }
 
     void processTailKeepsRedactedLines()

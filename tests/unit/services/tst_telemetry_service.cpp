@@ -1,6 +1,7 @@
 #include "core/services/error_logger.h"
 #include "core/services/sentry_service.h"
 #include "core/services/telemetry_service.h"
+#include "support/ingest_stubs.h"
 #include "support/task_probe.h"
 
 #include <QSignalSpy>
@@ -55,14 +56,32 @@ private Q_SLOTS:
 
     void reportsBeforeConsentIsReadAreDropped()
     {
+        quorvalis::test::ErrorReportIngestStub stub;
+        QVERIFY(stub.listen());
         TelemetryService telemetry;
         SentryService sentry(SentryService::Dependencies { &telemetry });
         SentryService::setInstance(&sentry);
-        startTask(sentry.initializeClient(QStringLiteral("http://k@127.0.0.1:9/1")));
+        startTask(sentry.initializeClient(stub.dsn()));
         QVERIFY(!sentry.client()->isEnabled());
         ErrorLogger::logCacheError(QStringLiteral("disk"), QStringLiteral("static_data:meta"), {});
         sentry.breadcrumb(QStringLiteral("b"), QStringLiteral("c"), {});
         QVERIFY(sentry.client()->breadcrumbs().isEmpty());
+
+        // The same shortcut with consent read at start does report, so the
+        // silence above is the consent's doing.
+        TelemetryService consenting([] { return true; });
+        startTask(consenting.initialize());
+        SentryService reporting(SentryService::Dependencies { &consenting });
+        SentryService::setInstance(&reporting);
+        startTask(reporting.initializeClient(stub.dsn()));
+        ErrorLogger::logCacheError(QStringLiteral("disk full"), QStringLiteral("static_data:meta"), {});
+        QTRY_COMPARE(stub.envelopes().size(), 1);
+        const Json event = stub.envelopes().first().event();
+        QCOMPARE(asString(jsonAt(jsonAt(jsonAt(event, "contexts"), "quorvalis"), "reason")),
+            QStringLiteral("Cache Error - Key: static_data:meta"));
+        QCOMPARE(
+            asString(jsonAt(jsonAt(jsonAt(event, "exception"), "values")[0], "value")), QStringLiteral("disk full"));
+        SentryService::setInstance(&sentry);
         // Custom keys are kept while consent is off; Steam-id keys never.
         sentry.setCustomKey(QStringLiteral("cache_key"), QStringLiteral("meta"));
         sentry.setCustomKey(QStringLiteral("STEAMID"), 1);

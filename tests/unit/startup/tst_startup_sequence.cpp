@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QtConcurrent>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -56,6 +58,7 @@ public:
     ManualClock &clock;
     QStringList calls;
     QSet<QString> failing;
+    bool reporting = true; // whether error reporting runs
     QSet<QString> hanging;
     bool storageLocked = false;
     RestartLoopGuard guard;
@@ -157,10 +160,14 @@ public:
         calls << "readPatchMetadata";
         co_return patchMetadata;
     }
-    QCoro::Task<> setErrorReportTags(QVariantMap tags) override
+    QCoro::Task<bool> setErrorReportTags(QVariantMap tags) override
     {
-        errorReportTags = tags;
-        return step("setErrorReportTags");
+        calls << QStringLiteral("setErrorReportTags");
+        if (failing.contains(QStringLiteral("setErrorReportTags")))
+            throw std::runtime_error("setErrorReportTags broke");
+        if (reporting)
+            errorReportTags = tags;
+        co_return reporting;
     }
     void listenToUpdateStateReady(std::function<void()>) override { plain("listenToUpdateStateReady"); }
     void runRoot() override { plain("runRoot"); }
@@ -350,6 +357,16 @@ private Q_SLOTS:
         failing.start();
         QVERIFY(failing.outcome == StartupSequence::Outcome::AppRunning);
         QVERIFY(failing.logged("[Sentry] patch tagging failed (non-fatal): setErrorReportTags broke"));
+
+        // Without a running reporter nothing carries the tags, so no line
+        // claims they were set.
+        Run off;
+        off.steps.reporting = false;
+        off.start();
+        QVERIFY(off.outcome == StartupSequence::Outcome::AppRunning);
+        QVERIFY(std::none_of(off.lines.cbegin(), off.lines.cend(),
+            [](const QString &line) { return line.startsWith(QStringLiteral("[Sentry] patch tags set")); }));
+        QVERIFY(off.logged("[Sentry] patch tags not set: error reporting is off"));
     }
 
     void errorLogEntryForm()

@@ -1,4 +1,5 @@
 #include "core/utils/clock.h"
+#include "core/utils/detached_task.h"
 #include "core/utils/with_timeout.h"
 #include "support/manual_clock.h"
 
@@ -9,6 +10,8 @@
 using namespace std::chrono_literals;
 using quorvalis::Clock;
 using quorvalis::ClockTimer;
+using quorvalis::DetachedReport;
+using quorvalis::runDetached;
 using quorvalis::withTimeout;
 using quorvalis::test::ManualClock;
 
@@ -159,6 +162,42 @@ private Q_SLOTS:
     {
         ManualClock clock;
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, drive(clock, withTimeout(failAfter(clock, 1s), 5s, clock)));
+    }
+
+    void detachedFailuresAreLoggedAndReported()
+    {
+        ManualClock clock;
+        QList<QPair<QString, QString>> reported;
+        quorvalis::setDetachedFailureHandler([&reported](const QString &what, const QString &error) {
+            reported.append({ what, error });
+        });
+
+        QTest::ignoreMessage(QtWarningMsg, "[App] cache write failed: boom");
+        runDetached(failAfter(clock, 1s), QStringLiteral("cache write"));
+        QVERIFY(reported.isEmpty()); // not before the work has failed
+        clock.advance(1s);
+        QCOMPARE(reported, (QList<QPair<QString, QString>> { { "cache write", "boom" } }));
+
+        // The reporting work itself is logged only, so a failing report
+        // cannot feed itself.
+        QTest::ignoreMessage(QtWarningMsg, "[App] error report failed: boom");
+        runDetached(failAfter(clock, 1s), QStringLiteral("error report"), DetachedReport::logOnly);
+        clock.advance(1s);
+        QCOMPARE(reported.size(), 1);
+
+        bool finished = false;
+        runDetached(valueAfter(clock, 1s, 7, &finished), QStringLiteral("fine"));
+        clock.advance(1s);
+        QVERIFY(finished);
+        QCOMPARE(reported.size(), 1);
+
+        // Work that outlived its time limit and then failed is still seen.
+        QTest::ignoreMessage(QtWarningMsg, "[App] work that outlived its time limit failed: boom");
+        QVERIFY(!drive(clock, withTimeout(failAfter(clock, 40s), 30s, clock)).has_value());
+        clock.advance(10s);
+        QCOMPARE(reported.size(), 2);
+        QCOMPARE(reported.last().second, QStringLiteral("boom"));
+        quorvalis::setDetachedFailureHandler({});
     }
 
     void withTimeoutOnVoidTasks()

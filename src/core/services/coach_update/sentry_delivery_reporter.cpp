@@ -2,6 +2,7 @@
 
 #include "core/services/secret_redactor.h"
 #include "core/services/sentry_service.h"
+#include "core/utils/detached_task.h"
 
 namespace quorvalis {
 
@@ -85,8 +86,9 @@ void SentryDeliveryReporter::captureMessage(const QString &message, ReportLevel 
         grouping = fingerprint;
     // A task let go of keeps running to its end; it owns copies of its
     // arguments.
-    m_sentry.captureHandledMessage(
-        SecretRedactor::redact(message), sentryLevel(level), grouping, tagMap, redacted(extras).toMap());
+    runDetached(m_sentry.captureHandledMessage(
+                    SecretRedactor::redact(message), sentryLevel(level), grouping, tagMap, redacted(extras).toMap()),
+        QStringLiteral("delivery report"), DetachedReport::logOnly);
 }
 
 } // namespace quorvalis

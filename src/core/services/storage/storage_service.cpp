@@ -4,6 +4,7 @@
 #include "core/services/storage/box_exception.h"
 #include "core/services/storage/storage_lock_exception.h"
 #include "core/utils/clock.h"
+#include "core/utils/detached_task.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -162,7 +163,8 @@ QCoro::Task<> StorageService::report(QString error, QString method, QString cach
 void StorageService::reportDetached(const QString &error, const char *method, const QString &cacheKey) const
 {
     // A task let go of keeps running to its end.
-    report(error, QString::fromLatin1(method), cacheKey);
+    runDetached(report(error, QString::fromLatin1(method), cacheKey), QStringLiteral("storage error report"),
+        DetachedReport::logOnly);
 }
 
 Box &StorageService::rawBox(BoxId id) const

@@ -2,6 +2,7 @@
 
 #include "core/services/ui_scale/ui_scale.h"
 #include "core/services/ui_scale/ui_scale_setting.h"
+#include "core/utils/detached_task.h"
 
 namespace quorvalis {
 
@@ -85,7 +86,7 @@ void UiScaleController::setValue(double value)
 void UiScaleController::persist(std::optional<double> value)
 {
     if (m_persist)
-        persistQuietly(m_persist, value);
+        runDetached(persistQuietly(m_persist, value), QStringLiteral("UI scale persist"));
 }
 
 } // namespace quorvalis

@@ -2,6 +2,7 @@
 
 #include "core/services/window_focus/window_foreground_channel.h"
 #include "core/utils/clock.h"
+#include "core/utils/detached_task.h"
 #include "core/utils/with_timeout.h"
 
 #include <QLoggingCategory>
@@ -37,13 +38,13 @@ WindowFocusNotifier::WindowFocusNotifier(WindowForegroundChannel &channel, AppLi
     if (windowManager) {
         connect(windowManager, &WindowFocusSource::focusGained, this, [this] {
             if (m_channel.isAppActiveSupported())
-                refreshFromOs();
+                runDetached(refreshFromOs(), QStringLiteral("window focus refresh"));
             else
                 apply(true);
         });
         connect(windowManager, &WindowFocusSource::focusLost, this, [this] {
             if (m_channel.isAppActiveSupported())
-                refreshFromOs();
+                runDetached(refreshFromOs(), QStringLiteral("window focus refresh"));
             else
                 apply(false);
         });
@@ -53,7 +54,7 @@ WindowFocusNotifier::WindowFocusNotifier(WindowForegroundChannel &channel, AppLi
         if (self)
             self->onAppActivation(active);
     });
-    seed();
+    runDetached(seed(), QStringLiteral("window focus seed"));
 }
 
 WindowFocusNotifier::~WindowFocusNotifier()
@@ -123,7 +124,8 @@ void WindowFocusNotifier::apply(bool active)
         // for a moment before it counts.
         if (!hasPendingConfirmation()) {
             m_confirmTimer = m_clock.singleShot(kConfirmDelay);
-            connect(m_confirmTimer.get(), &ClockTimer::timeout, this, [this] { confirmActive(); });
+            connect(m_confirmTimer.get(), &ClockTimer::timeout, this,
+                [this] { runDetached(confirmActive(), QStringLiteral("window focus confirm")); });
         }
         return;
     }
@@ -171,7 +173,7 @@ void WindowFocusNotifier::setValue(bool value)
 void WindowFocusNotifier::onLifecycleChanged()
 {
     if (!m_disposed && m_channel.isAppActiveSupported())
-        refreshFromOs();
+        runDetached(refreshFromOs(), QStringLiteral("window focus refresh"));
 }
 
 QCoro::Task<bool> WindowFocusNotifier::queryFocused(

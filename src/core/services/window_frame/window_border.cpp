@@ -1,5 +1,7 @@
 #include "core/services/window_frame/window_border.h"
 
+#include "core/utils/detached_task.h"
+
 #include <QPointer>
 
 #include <cmath>
@@ -48,7 +50,7 @@ QCoro::Task<bool> WindowBorder::apply()
 
 void WindowBorder::onWindowEvent()
 {
-    apply();
+    runDetached(apply(), QStringLiteral("window border"));
 }
 
 } // namespace quorvalis

@@ -1,6 +1,7 @@
 #include "presentation/widgets/analytics/section_scroll_analytics.h"
 
 #include "core/services/analytics_service.h"
+#include "core/utils/detached_task.h"
 
 #include <QQuickWindow>
 
@@ -113,7 +114,7 @@ void SectionScrollAnalytics::rebuild()
             keys.append({ name, name });
     }
     auto log = m_log ? m_log : [](const QString &event, const QVariantMap &parameters) {
-        AnalyticsService::instance().logEvent(event, parameters);
+        runDetached(AnalyticsService::instance().logEvent(event, parameters), QStringLiteral("analytics event"));
     };
     QPointer<SectionScrollAnalytics> self(this);
     m_position = std::make_unique<FlickablePosition>(m_flickable);
