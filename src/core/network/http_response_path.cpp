@@ -29,7 +29,7 @@ std::optional<RedirectStep> nextRedirect(const QUrl &from, const QByteArray &met
         return std::nullopt;
     if (!location || location->trimmed().isEmpty() || visited.size() > kMaxRedirects)
         return std::nullopt;
-    const QUrl target = from.resolved(QUrl::fromEncoded(location->trimmed(), QUrl::StrictMode));
+    const QUrl target = from.resolved(QUrl::fromEncoded(location->trimmed(), QUrl::TolerantMode));
     const QString scheme = target.scheme().toLower();
     if (!target.isValid() || target.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
         return std::nullopt;
