@@ -52,6 +52,32 @@ std::optional<RedirectStep> nextRedirect(const QUrl &from, const QByteArray &met
     return step;
 }
 
+RedirectChain::RedirectChain(QUrl first, QByteArray method, HttpHeaders headers, QStringList roleHosts)
+    : m_url(std::move(first))
+    , m_method(std::move(method))
+    , m_headers(std::move(headers))
+    , m_roleHosts(std::move(roleHosts))
+    , m_visited { m_url }
+{ }
+
+bool RedirectChain::follow(int status, const std::optional<QByteArray> &location)
+{
+    const auto step = nextRedirect(m_url, m_method, status, location, m_roleHosts, m_visited);
+    if (!step)
+        return false;
+    if (step->dropCredentials)
+        removeCredentialHeaders(m_headers);
+    if (step->dropBody) {
+        m_bodyDropped = true;
+        m_headers.remove("Content-Type");
+        m_headers.remove("Content-Length");
+    }
+    m_method = step->method;
+    m_url = step->target;
+    m_visited << m_url;
+    return true;
+}
+
 QNetworkRequest wireRequest(const QUrl &url, const HttpHeaders &headers)
 {
     QNetworkRequest wire(url);

@@ -44,6 +44,33 @@ struct RedirectStep
 std::optional<RedirectStep> nextRedirect(const QUrl &from, const QByteArray &method, int status,
     const std::optional<QByteArray> &location, const QStringList &roleHosts, const QList<QUrl> &visited);
 
+// One exchange's walk along its redirects: the URL, method and headers of
+// the hop to send next. Every client drives its hops through one of these.
+class RedirectChain
+{
+public:
+    RedirectChain(QUrl first, QByteArray method, HttpHeaders headers, QStringList roleHosts);
+
+    const QUrl &url() const { return m_url; }
+    const QByteArray &method() const { return m_method; }
+    const HttpHeaders &headers() const { return m_headers; }
+    // A 303 (or a 301 or 302 after a POST) turned the request into a GET.
+    bool bodyDropped() const { return m_bodyDropped; }
+
+    // Judges the reply to the current hop: true when it is a redirect to
+    // follow (the chain then describes the next hop), false when this reply
+    // is the final one. Credentials, once dropped, stay dropped.
+    bool follow(int status, const std::optional<QByteArray> &location);
+
+private:
+    QUrl m_url;
+    QByteArray m_method;
+    HttpHeaders m_headers;
+    QStringList m_roleHosts;
+    QList<QUrl> m_visited;
+    bool m_bodyDropped = false;
+};
+
 // A request for the wire: the headers as given, identity encoding unless the
 // caller named one, and redirects left to the caller.
 QNetworkRequest wireRequest(const QUrl &url, const HttpHeaders &headers);

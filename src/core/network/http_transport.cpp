@@ -340,29 +340,12 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager &manager, Clock 
 
     // Redirects are followed here, hop by hop, so that only the final reply
     // is judged and each hop's headers are chosen by the rules of one place.
-    QUrl url = request->url();
-    QByteArray method = request->method;
-    HttpHeaders headers = request->headers;
-    std::optional<QByteArray> body = request->body;
-    const QStringList roleHosts = request->roleHosts();
-    QList<QUrl> visited { url };
+    RedirectChain chain(request->url(), request->method, request->headers, request->roleHosts());
     Hop hop;
-    for (;;) {
-        hop = co_await sendHop(manager, clock, request, url, method, headers, body);
-        const auto step = nextRedirect(url, method, hop.status, hop.headers.value("Location"), roleHosts, visited);
-        if (!step)
-            break;
-        if (step->dropCredentials)
-            removeCredentialHeaders(headers);
-        if (step->dropBody) {
-            body.reset();
-            headers.remove("Content-Type");
-            headers.remove("Content-Length");
-        }
-        method = step->method;
-        url = step->target;
-        visited << url;
-    }
+    do {
+        const std::optional<QByteArray> body = chain.bodyDropped() ? std::nullopt : request->body;
+        hop = co_await sendHop(manager, clock, request, chain.url(), chain.method(), chain.headers(), body);
+    } while (chain.follow(hop.status, hop.headers.value("Location")));
 
     HttpResponse response;
     response.request = request;

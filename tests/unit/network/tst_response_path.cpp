@@ -95,6 +95,26 @@ private Q_SLOTS:
         QCOMPARE(step->dropBody, nextMethod != method);
     }
 
+    // A detour through another host does not earn the credentials back, and
+    // a 303 keeps the request bodiless for the rest of the chain.
+    void chainKeepsCredentialsDropped()
+    {
+        RedirectChain chain(QUrl("https://api.example.test/a"), "POST",
+            HttpHeaders { { "X-API-Key", "tok" }, { "Content-Type", "application/json" }, { "Accept", "*/*" } },
+            { QStringLiteral("api.example.test") });
+        QVERIFY(chain.follow(303, QByteArray("https://other.test/b")));
+        QCOMPARE(chain.method(), QByteArray("GET"));
+        QVERIFY(chain.bodyDropped());
+        QVERIFY(!chain.headers().contains("X-API-Key"));
+        QVERIFY(!chain.headers().contains("Content-Type"));
+        QVERIFY(chain.follow(307, QByteArray("https://api.example.test/c")));
+        QCOMPARE(chain.url(), QUrl("https://api.example.test/c"));
+        QVERIFY(!chain.headers().contains("X-API-Key"));
+        QCOMPARE(chain.headers().value("Accept"), std::optional<QByteArray>("*/*"));
+        QVERIFY(!chain.follow(200, std::nullopt));
+        QCOMPARE(chain.url(), QUrl("https://api.example.test/c"));
+    }
+
     void credentialHeaders()
     {
         HttpHeaders headers { { "X-API-Key", "tok" }, { "X-API-KEY", "tok" }, { "authorization", "Bearer t" },

@@ -80,10 +80,9 @@ struct FetchState
 QCoro::Task<std::optional<ManifestHttpResponse>> readFinalReply(
     QNetworkAccessManager &network, QUrl uri, HttpHeaders headers, std::shared_ptr<FetchState> state)
 {
-    const QStringList roleHosts { uri.host().toLower() };
-    QList<QUrl> visited { uri };
+    RedirectChain chain(uri, "GET", std::move(headers), { uri.host().toLower() });
     for (;;) {
-        QNetworkReply *reply = network.get(wireRequest(uri, headers));
+        QNetworkReply *reply = network.get(wireRequest(chain.url(), chain.headers()));
         state->active = reply;
         auto whole = readWholeReply(reply, CoachManifestFetcher::kMaxBodyBytes, &state->error);
         std::optional<ManifestHttpResponse> response = co_await whole;
@@ -92,13 +91,8 @@ QCoro::Task<std::optional<ManifestHttpResponse>> readFinalReply(
         reply->deleteLater();
         if (!response || state->cancelled)
             co_return std::nullopt;
-        const auto step = nextRedirect(uri, "GET", response->status, response->header("Location"), roleHosts, visited);
-        if (!step)
+        if (!chain.follow(response->status, response->header("Location")))
             co_return response;
-        if (step->dropCredentials)
-            removeCredentialHeaders(headers);
-        uri = step->target;
-        visited << uri;
     }
 }
 

@@ -365,12 +365,10 @@ QCoro::Task<std::optional<qint64>> ResumableDownloader::attempt(QString filePath
     // Redirects are followed by hand, by the rules every client shares; the
     // wait for headers covers the whole chain.
     const auto headersBy = m_clock.monotonic() + std::min(m_limits.headers, budgetLeft(started));
-    QUrl current(url);
-    const QStringList roleHosts { current.host().toLower() };
-    QList<QUrl> visited { current };
+    RedirectChain chain(QUrl(url), "GET", headers, { QUrl(url).host().toLower() });
     ReplyHandle reply;
     for (;;) {
-        reply.reset(m_network.get(wireRequest(current, headers)));
+        reply.reset(m_network.get(wireRequest(chain.url(), chain.headers())));
         reply->setReadBufferSize(kReplyBuffer);
         Latch arrived;
         QObject context;
@@ -381,15 +379,9 @@ QCoro::Task<std::optional<qint64>> ResumableDownloader::attempt(QString filePath
         if (!co_await bounded)
             throw TimeoutError(QStringLiteral("no response headers within %1 ms").arg(limit.count()), limit);
         const QVariant hopStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const auto step = nextRedirect(current, "GET", hopStatus.toInt(),
-            reply->hasRawHeader("Location") ? std::optional(reply->rawHeader("Location")) : std::nullopt, roleHosts,
-            visited);
-        if (!step)
+        if (!chain.follow(hopStatus.toInt(),
+                reply->hasRawHeader("Location") ? std::optional(reply->rawHeader("Location")) : std::nullopt))
             break;
-        if (step->dropCredentials)
-            removeCredentialHeaders(headers);
-        current = step->target;
-        visited << current;
     }
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusValue.isValid())
