@@ -6,7 +6,8 @@ namespace quorvalis {
 
 bool isCredentialHeader(const QByteArray &name)
 {
-    static const QByteArrayList exact { "authorization", "proxy-authorization", "cookie", "x-api-key", "user-agent" };
+    static const QByteArrayList exact { "authorization", "proxy-authorization", "cookie", "x-api-key", "x-sentry-auth",
+        "user-agent" };
     const QByteArray lower = name.trimmed().toLower();
     return exact.contains(lower) || lower.startsWith("x-quorvalis-");
 }

@@ -20,8 +20,9 @@ namespace quorvalis {
 
 inline constexpr int kMaxRedirects = 5;
 
-// The session token headers, the usual credential headers, and the client's
-// identity (User-Agent and every "X-Quorvalis-" header).
+// The session token headers, the error-report key, the usual credential
+// headers, and the client's identity (User-Agent and every "X-Quorvalis-"
+// header).
 bool isCredentialHeader(const QByteArray &name);
 void removeCredentialHeaders(HttpHeaders &headers);
 

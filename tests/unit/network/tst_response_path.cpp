@@ -118,9 +118,9 @@ private Q_SLOTS:
     void credentialHeaders()
     {
         HttpHeaders headers { { "X-API-Key", "tok" }, { "X-API-KEY", "tok" }, { "authorization", "Bearer t" },
-            { "Cookie", "s=1" }, { "User-Agent", "Quorvalis/1.0" }, { "X-Quorvalis-Client", "desktop" },
-            { "x-quorvalis-os", "linux" }, { "Range", "bytes=10-" }, { "If-Range", "\"e1\"" },
-            { "Accept", "application/json" } };
+            { "Cookie", "s=1" }, { "X-Sentry-Auth", "Sentry sentry_key=k" }, { "User-Agent", "Quorvalis/1.0" },
+            { "X-Quorvalis-Client", "desktop" }, { "x-quorvalis-os", "linux" }, { "Range", "bytes=10-" },
+            { "If-Range", "\"e1\"" }, { "Accept", "application/json" } };
         removeCredentialHeaders(headers);
         QByteArrayList left;
         for (const auto &[name, value] : headers.entries())
