@@ -270,13 +270,19 @@ private:
         } else {
             m_stallAtEnd = false;
         }
-        m_steps.back().closeAfter = endsByClose && !endsByStall;
+        m_endless = headOnly || bodyless ? std::nullopt : response.endlessChunk;
+        m_endlessLimit = response.endlessLimit;
+        m_steps.back().closeAfter = endsByClose && !endsByStall && !m_endless;
         nextStep();
     }
 
     void nextStep()
     {
         if (m_steps.empty()) {
+            if (m_endless) {
+                pumpEndless();
+                return;
+            }
             if (m_stallAtEnd)
                 return; // silent, socket open, until the client gives up
             m_busy = false;
@@ -304,9 +310,37 @@ private:
             send();
     }
 
+    // Keeps a little ahead of the client and no more, so the stream is as
+    // long as the client lets it be.
+    void pumpEndless()
+    {
+        if (!m_endlessConnected) {
+            m_endlessConnected = true;
+            connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+                if (m_endless)
+                    pumpEndless();
+            });
+        }
+        while (m_endless && m_socket->state() == QAbstractSocket::ConnectedState
+            && m_socket->bytesToWrite() < 256 * 1024) {
+            if (m_endlessSent >= m_endlessLimit) {
+                m_endless.reset();
+                m_socket->disconnectFromHost();
+                return;
+            }
+            m_socket->write(*m_endless);
+            m_endlessSent += m_endless->size();
+            m_server->m_endlessBytesSent += m_endless->size();
+        }
+    }
+
     LoopbackHttpServer *m_server;
     QTcpSocket *m_socket;
     QByteArray m_buffer;
+    std::optional<QByteArray> m_endless;
+    qint64 m_endlessLimit = 0;
+    qint64 m_endlessSent = 0;
+    bool m_endlessConnected = false;
     std::deque<Step> m_steps;
     bool m_busy = false;
     bool m_keepAlive = true;

@@ -57,6 +57,12 @@ struct ScriptedResponse
     std::optional<qint64> closeAfterBytes;
     // Answer "Range: bytes=a-[b]" with 206 and the slice (416 past the end).
     bool honourRange = false;
+    // After the chunks, send this chunk again and again, as fast as the
+    // client reads, until the client goes away or `endlessLimit` bytes have
+    // gone out (then the connection is closed). Set no Content-Length with it
+    // (sendContentLength false), or a lying one by header.
+    std::optional<QByteArray> endlessChunk;
+    qint64 endlessLimit = qint64(1) << 30;
     // Content-Length is the whole body unless turned off (then the body is
     // delimited by closing the connection).
     bool sendContentLength = true;
@@ -103,6 +109,8 @@ public:
     // Processes events until `count` requests in all have arrived.
     bool waitForRequests(int count, std::chrono::milliseconds limit = std::chrono::seconds(5));
     int openConnectionCount() const;
+    // Bytes of endless bodies sent so far, over all connections.
+    qint64 endlessBytesSent() const { return m_endlessBytesSent; }
 
 Q_SIGNALS:
     void requestReceived(const quorvalis::test::RecordedRequest &request);
@@ -123,6 +131,7 @@ private:
     ScriptedResponse m_fallback;
     QList<RecordedRequest> m_requests;
     QList<QPointer<QTcpSocket>> m_sockets;
+    qint64 m_endlessBytesSent = 0;
 };
 
 } // namespace quorvalis::test

@@ -18,7 +18,25 @@ HttpRequestPtr pathOnly(const QString &path)
     return request;
 }
 
+// A byte count from configuration; a missing, unreadable or non-positive
+// value gives the default.
+qint64 configuredBytes(const QString &name, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 value = AppConfig::resolveEnv(name).value_or(QString()).trimmed().toLongLong(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+constexpr qint64 kMiB = 1024 * 1024;
+
 } // namespace
+
+void BackendHttpClient::applyBodyLimits(const QString &role, qint64 defaultBytes)
+{
+    HttpClientOptions &options = m_client->options();
+    options.maxBodyBytes = configuredBytes(QStringLiteral("MAX_RESPONSE_BYTES_") + role, defaultBytes);
+    options.maxErrorBodyBytes = configuredBytes(QStringLiteral("MAX_ERROR_BODY_BYTES"), kDefaultMaxErrorBodyBytes);
+}
 
 BackendHttpEnvironment &BackendHttpEnvironment::process()
 {
@@ -98,57 +116,65 @@ QCoro::Task<HttpResponse> BackendHttpClient::guarded(HttpRequestPtr request)
 }
 
 std::unique_ptr<BackendHttpClient> BackendHttpClient::withToken(
-    const QString &base, const QByteArray &header, const QString &token)
+    const QString &base, const QByteArray &header, const QString &token, const QString &role, qint64 defaultBytes)
 {
     auto client = std::make_unique<BackendHttpClient>(base);
     client->client().options().headers.set(header, token.toUtf8());
+    client->applyBodyLimits(role, defaultBytes);
     return client;
 }
 
+// Body caps per role: the statistics, benchmark and game-meta documents are
+// the large ones.
 std::unique_ptr<BackendHttpClient> BackendHttpClient::statsApi(const QString &token)
 {
-    return withToken(AppConfig::statsApiBaseUrl(), "X-API-Key", token);
+    return withToken(AppConfig::statsApiBaseUrl(), "X-API-Key", token, QStringLiteral("STATS"), 32 * kMiB);
 }
 
 std::unique_ptr<BackendHttpClient> BackendHttpClient::benchmarkApiV2(const QString &token)
 {
-    return withToken(AppConfig::statsApiBaseUrl() + QStringLiteral("/v1/benchmark"), "X-API-Key", token);
+    return withToken(AppConfig::statsApiBaseUrl() + QStringLiteral("/v1/benchmark"), "X-API-Key", token,
+        QStringLiteral("BENCHMARK_V2"), 32 * kMiB);
 }
 
 std::unique_ptr<BackendHttpClient> BackendHttpClient::goalSettingsApi(const QString &token)
 {
-    return withToken(AppConfig::cloudFunctionsBaseUrl() + QStringLiteral("/dota2-meta-dev"), "X-API-Key", token);
+    return withToken(AppConfig::cloudFunctionsBaseUrl() + QStringLiteral("/dota2-meta-dev"), "X-API-Key", token,
+        QStringLiteral("GOAL_SETTINGS"), 16 * kMiB);
 }
 
 std::unique_ptr<BackendHttpClient> BackendHttpClient::publicCheckApi(const QString &token)
 {
-    return withToken(AppConfig::cloudFunctionsBaseUrl(), "X-API-Key", token);
+    return withToken(AppConfig::cloudFunctionsBaseUrl(), "X-API-Key", token, QStringLiteral("PUBLIC_CHECK"), 1 * kMiB);
 }
 
 std::unique_ptr<BackendHttpClient> BackendHttpClient::goalSettingServiceApi(const QString &token)
 {
-    return withToken(AppConfig::goalSettingBaseUrl(), "X-API-Key", token);
+    return withToken(
+        AppConfig::goalSettingBaseUrl(), "X-API-Key", token, QStringLiteral("GOAL_SETTING_SERVICE"), 8 * kMiB);
 }
 
 std::unique_ptr<BackendHttpClient> BackendHttpClient::llmApi(const QString &token)
 {
-    return withToken(AppConfig::sessionSummaryBaseUrl(), "X-API-Key", token);
+    return withToken(AppConfig::sessionSummaryBaseUrl(), "X-API-Key", token, QStringLiteral("LLM"), 8 * kMiB);
 }
 
 std::unique_ptr<BackendHttpClient> BackendHttpClient::updateMatchApi(const QString &token)
 {
-    return withToken(AppConfig::mainApiBaseUrl(), "X-API-KEY", token);
+    return withToken(AppConfig::mainApiBaseUrl(), "X-API-KEY", token, QStringLiteral("UPDATE_MATCH"), 8 * kMiB);
 }
 
 std::unique_ptr<BackendHttpClient> BackendHttpClient::lessonsApi(const QString &token)
 {
-    return withToken(AppConfig::lessonsBaseUrl(), "X-API-Key", token);
+    return withToken(AppConfig::lessonsBaseUrl(), "X-API-Key", token, QStringLiteral("LESSONS"), 8 * kMiB);
 }
 
 std::unique_ptr<BackendHttpClient> BackendHttpClient::benchmarkApi()
 {
-    return std::make_unique<BackendHttpClient>(
+    auto client = std::make_unique<BackendHttpClient>(
         AppConfig::benchmarkStorageBaseUrl() + QStringLiteral("/benchmarks/hero_specific/current_week"));
+    client->applyBodyLimits(QStringLiteral("BENCHMARK"), 32 * kMiB);
+    return client;
 }
 
 } // namespace quorvalis

@@ -51,7 +51,10 @@ public:
     // neither the 90 s limit nor the format-error rewrite.
     HttpClient &client() { return *m_client; }
 
-    // Factories per backend role.
+    // Factories per backend role. Each caps reply bodies by the setting
+    // "MAX_RESPONSE_BYTES_<ROLE>" (STATS, BENCHMARK_V2, GOAL_SETTINGS,
+    // PUBLIC_CHECK, GOAL_SETTING_SERVICE, LLM, UPDATE_MATCH, LESSONS,
+    // BENCHMARK) and error bodies by "MAX_ERROR_BODY_BYTES".
     static std::unique_ptr<BackendHttpClient> statsApi(const QString &token);
     static std::unique_ptr<BackendHttpClient> benchmarkApiV2(const QString &token);
     static std::unique_ptr<BackendHttpClient> goalSettingsApi(const QString &token);
@@ -65,7 +68,8 @@ public:
 private:
     QCoro::Task<HttpResponse> guarded(HttpRequestPtr request);
     static std::unique_ptr<BackendHttpClient> withToken(
-        const QString &base, const QByteArray &header, const QString &token);
+        const QString &base, const QByteArray &header, const QString &token, const QString &role, qint64 defaultBytes);
+    void applyBodyLimits(const QString &role, qint64 defaultBytes);
 
     std::unique_ptr<HttpClient> m_client;
     Clock &m_clock;

@@ -41,6 +41,8 @@ HttpRequestPtr HttpClient::newRequest(const QByteArray &method, const QString &p
     request->extra = options.extra;
     request->bodySink = options.bodySink;
     request->onProgress = options.onProgress;
+    request->maxBodyBytes = m_options.maxBodyBytes;
+    request->maxErrorBodyBytes = m_options.maxErrorBodyBytes;
     return request;
 }
 

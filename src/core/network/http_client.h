@@ -25,6 +25,8 @@ struct HttpClientOptions
     std::chrono::milliseconds receiveTimeout { 0 };
     HttpHeaders headers;
     HttpResponseType responseType = HttpResponseType::json;
+    qint64 maxBodyBytes = kDefaultMaxBodyBytes;
+    qint64 maxErrorBodyBytes = kDefaultMaxErrorBodyBytes;
 };
 
 // What a caller may override for one request.

@@ -41,6 +41,14 @@ public:
     virtual QCoro::Task<InterceptStep> onError(const HttpClientError &error);
 };
 
+// A delay in whole seconds as a server writes it ("retry-after", a body
+// field): optional sign, decimal digits, surrounding blanks. A number too
+// large for the clock saturates at kMaxAdviceSeconds (so huge advice stays
+// huge instead of wrapping round to an instant retry); anything else gives
+// nothing.
+inline constexpr qint64 kMaxAdviceSeconds = 1'000'000'000'000;
+std::optional<qint64> parseWholeSeconds(QStringView text);
+
 // Re-issues a request object through the whole chain of its client.
 using HttpRefetch = std::function<QCoro::Task<HttpResponse>(HttpRequestPtr request)>;
 // An asynchronous wait of a duration (a Clock's sleep in production).

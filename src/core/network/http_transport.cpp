@@ -1,5 +1,7 @@
 #include "core/network/http_transport.h"
 
+#include "core/network/http_response_path.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -9,8 +11,6 @@
 namespace quorvalis {
 
 namespace {
-
-constexpr int kMaxRedirects = 5;
 
 enum class AbortReason { none, connectTimeout, sendTimeout, receiveTimeout, cancelled };
 
@@ -174,29 +174,31 @@ QNetworkAccessManager &threadNetworkManager()
     static QThreadStorage<QNetworkAccessManager *> managers;
     if (!managers.hasLocalData()) {
         auto *manager = new QNetworkAccessManager;
-        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Every request follows its redirects by hand (http_response_path).
+        manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         manager->setTransferTimeout(0); // the attempt timers own every limit
         managers.setLocalData(manager);
     }
     return *managers.localData();
 }
 
-QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager &manager, Clock &clock, HttpRequestPtr request)
+namespace {
+
+// What one hop on the wire ended with, before it is judged.
+struct Hop
 {
-    if (request->control && request->control->isCancelled())
-        throw HttpClientError(HttpErrorKind::cancelled, request, QStringLiteral("The request was cancelled."));
+    int status = 0;
+    HttpHeaders headers;
+    QByteArray body;
+    bool truncated = false;
+};
 
-    QNetworkRequest wire(request->url());
-    for (const auto &[name, value] : request->headers.entries())
-        wire.setRawHeader(name, value);
-    if (!request->headers.contains("Accept-Encoding"))
-        wire.setRawHeader("Accept-Encoding", "identity");
-    wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    wire.setMaximumRedirectsAllowed(kMaxRedirects);
-    wire.setTransferTimeout(0);
-
-    QNetworkReply *reply = request->body ? manager.sendCustomRequest(wire, request->method, *request->body)
-                                         : manager.sendCustomRequest(wire, request->method);
+QCoro::Task<Hop> sendHop(QNetworkAccessManager &manager, Clock &clock, const HttpRequestPtr &request, const QUrl &url,
+    const QByteArray &method, const HttpHeaders &headers, const std::optional<QByteArray> &body)
+{
+    const QNetworkRequest wire = wireRequest(url, headers);
+    QNetworkReply *reply
+        = body ? manager.sendCustomRequest(wire, method, *body) : manager.sendCustomRequest(wire, method);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) {
         r->disconnect();
         r->deleteLater();
@@ -207,15 +209,37 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager &manager, Clock 
     bool headersArrived = false;
     bool streaming = false;
     bool sinkRefused = false;
+    std::optional<QString> framingProblem;
+    bool tooLarge = false;
+    bool truncated = false;
+    qint64 cap = request->maxBodyBytes;
+    QByteArray buffer;
     qint64 received = 0;
-    // Progress is counted here: QNAM throttles its own progress signal and
-    // stays silent when a transfer stalls right after a burst.
-    const auto deliver = [&] {
-        if (!streaming || sinkRefused)
+    // Bytes are taken as they arrive, so a cap holds however much the server
+    // sends; progress is counted here too, since QNAM throttles its own
+    // progress signal and stays silent when a transfer stalls after a burst.
+    const auto take = [&] {
+        if (sinkRefused || tooLarge || truncated || framingProblem || !reply->isOpen())
             return;
         const QByteArray chunk = reply->readAll();
         if (chunk.isEmpty())
             return;
+        if (!streaming) {
+            if (cap > 0 && buffer.size() + chunk.size() > cap) {
+                buffer += chunk.left(cap - buffer.size());
+                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                // A body that would be used is refused; an error body is only
+                // kept for the report, so it is cut off.
+                if (request->statusIsSuccess(status))
+                    tooLarge = true;
+                else
+                    truncated = true;
+                reply->abort();
+                return;
+            }
+            buffer += chunk;
+            return;
+        }
         if (!request->bodySink(chunk)) {
             sinkRefused = true;
             reply->abort();
@@ -237,19 +261,32 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager &manager, Clock 
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
             headersArrived = true;
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            streaming = request->bodySink && status.isValid() && request->statusIsSuccess(status.toInt());
+            const bool success = status.isValid() && request->statusIsSuccess(status.toInt());
+            streaming = request->bodySink && success;
+            cap = success ? request->maxBodyBytes : request->maxErrorBodyBytes;
             timers.onReceiving();
+            framingProblem = contentLengthProblem(*reply);
+            if (framingProblem) {
+                reply->abort();
+                return;
+            }
+            // A body announced beyond the cap is refused before it is read.
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (success && !streaming && cap > 0 && length.isValid() && length.toLongLong() > cap) {
+                tooLarge = true;
+                reply->abort();
+            }
         });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
             timers.onReceiving();
-            deliver();
+            take();
         });
 
         if (!reply->isFinished()) {
             auto awaitable = qCoro(reply);
             co_await awaitable.waitForFinished(std::chrono::milliseconds(-1));
         }
-        deliver();
+        take();
 
         const AbortReason reason = timers.reason();
         if (reason != AbortReason::none)
@@ -259,19 +296,27 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager &manager, Clock 
     }
     if (request->control && request->control->isCancelled())
         throw HttpClientError(HttpErrorKind::cancelled, request, QStringLiteral("The request was cancelled."));
+    if (framingProblem || tooLarge) {
+        const QString detail = framingProblem
+            ? QStringLiteral("FormatException: ") + *framingProblem
+            : QStringLiteral("FormatException: the reply body exceeds %1 bytes").arg(request->maxBodyBytes);
+        throw HttpClientError(HttpErrorKind::unknown, request, detail, std::nullopt,
+            HttpUnderlyingError { HttpUnderlyingError::Type::format, detail });
+    }
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    if (isTransportError(error) || (error != QNetworkReply::NoError && !statusAttribute.isValid()))
-        throw transportError(reply, request, headersArrived && statusAttribute.isValid());
-    if (isProtocolError(error)) {
-        throw HttpClientError(HttpErrorKind::unknown, request, reply->errorString(), std::nullopt,
-            HttpUnderlyingError { HttpUnderlyingError::Type::protocol, reply->errorString() });
+    if (!truncated) {
+        if (isTransportError(error) || (error != QNetworkReply::NoError && !statusAttribute.isValid()))
+            throw transportError(reply, request, headersArrived && statusAttribute.isValid());
+        if (isProtocolError(error)) {
+            throw HttpClientError(HttpErrorKind::unknown, request, reply->errorString(), std::nullopt,
+                HttpUnderlyingError { HttpUnderlyingError::Type::protocol, reply->errorString() });
+        }
     }
 
-    HttpResponse response;
-    response.request = request;
-    response.statusCode = statusAttribute.toInt();
+    Hop hop;
+    hop.status = statusAttribute.toInt();
     for (const auto &[name, value] : reply->rawHeaderPairs()) {
         if (!isValidUtf8(name) || !isValidUtf8(value)) {
             const QString detail = QStringLiteral("FormatException: Invalid UTF-8 byte in the reply header ")
@@ -279,16 +324,43 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager &manager, Clock 
             throw HttpClientError(HttpErrorKind::unknown, request, detail, std::nullopt,
                 HttpUnderlyingError { HttpUnderlyingError::Type::format, detail });
         }
-        response.headers.set(name, value);
+        hop.headers.set(name, value);
     }
-    response.body = reply->readAll();
+    hop.body = std::move(buffer);
+    hop.truncated = truncated;
+    co_return hop;
+}
 
-    if (request->responseType == HttpResponseType::json) {
+} // namespace
+
+QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager &manager, Clock &clock, HttpRequestPtr request)
+{
+    if (request->control && request->control->isCancelled())
+        throw HttpClientError(HttpErrorKind::cancelled, request, QStringLiteral("The request was cancelled."));
+
+    // Redirects are followed here, hop by hop, so that only the final reply
+    // is judged and each hop's headers are chosen by the rules of one place.
+    RedirectChain chain(request->url(), request->method, request->headers, request->roleHosts());
+    Hop hop;
+    do {
+        const std::optional<QByteArray> body = chain.bodyDropped() ? std::nullopt : request->body;
+        hop = co_await sendHop(manager, clock, request, chain.url(), chain.method(), chain.headers(), body);
+    } while (chain.follow(hop.status, hop.headers.value("Location")));
+
+    HttpResponse response;
+    response.request = request;
+    response.statusCode = hop.status;
+    response.headers = std::move(hop.headers);
+    response.body = std::move(hop.body);
+    response.bodyTruncated = hop.truncated;
+
+    if (request->responseType == HttpResponseType::json && !response.bodyTruncated) {
         const QByteArray contentType = response.headers.value("Content-Type").value_or(QByteArray()).toLower();
         if (contentType.contains("json") && !response.body.trimmed().isEmpty()) {
-            response.json = parseJson(response.body);
+            QString reason;
+            response.json = parseJson(response.body, &reason);
             if (!response.json) {
-                const QString detail = QStringLiteral("FormatException: the reply body is not valid JSON");
+                const QString detail = QStringLiteral("FormatException: the reply body is not valid JSON: ") + reason;
                 throw HttpClientError(HttpErrorKind::unknown, request, detail, response,
                     HttpUnderlyingError { HttpUnderlyingError::Type::format, detail });
             }

@@ -16,7 +16,9 @@ namespace quorvalis {
 // Sends `request` once. The body is handed over raw: Accept-Encoding is
 // "identity" unless the request names an encoding itself, and QNAM never
 // decompresses a reply whose encoding the caller asked for. Redirects are
-// followed (at most 5), never from https to http. Throws HttpClientError.
+// followed by the rules of http_response_path (at most 5, never https to
+// http, credentials only to the role's hosts); a refused redirect is the
+// final reply. Bodies are capped as they arrive. Throws HttpClientError.
 QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager &manager, Clock &clock, HttpRequestPtr request);
 
 // The manager of the calling thread (one per thread, as Qt requires).

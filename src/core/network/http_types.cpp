@@ -83,6 +83,17 @@ QUrl HttpRequest::url() const
     return url;
 }
 
+QStringList HttpRequest::roleHosts() const
+{
+    QStringList hosts;
+    for (const QUrl &address : { baseUrl, url() }) {
+        const QString host = address.host().toLower();
+        if (!host.isEmpty() && !hosts.contains(host))
+            hosts << host;
+    }
+    return hosts;
+}
+
 void HttpCallControl::setActiveReply(QNetworkReply *reply)
 {
     m_activeReply = reply;
@@ -105,7 +116,7 @@ std::optional<Json> HttpResponse::bodyAsJson() const
 {
     if (json)
         return json;
-    if (body.trimmed().isEmpty())
+    if (bodyTruncated || body.trimmed().isEmpty())
         return std::nullopt;
     return parseJson(body);
 }

@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -48,6 +49,12 @@ private:
 enum class HttpResponseType { json, plainText };
 
 using HttpQuery = QList<QPair<QString, QString>>;
+
+// What a reply body may hold before the attempt is aborted: the body of a
+// reply that passes the status check, and the body of one that does not (an
+// error body is kept only for reports, so it is cut off, not refused).
+inline constexpr qint64 kDefaultMaxBodyBytes = 32 * 1024 * 1024;
+inline constexpr qint64 kDefaultMaxErrorBodyBytes = 64 * 1024;
 
 // Lets the safety net abort the attempt that is on the wire and keeps later
 // attempts of the same call from starting.
@@ -89,8 +96,14 @@ struct HttpRequest
     // Bytes given to the sink so far and this reply's Content-Length (-1
     // when unknown).
     std::function<void(qint64 received, qint64 total)> onProgress;
+    // Body caps (see above); a body given to `bodySink` is the sink's to bound.
+    qint64 maxBodyBytes = kDefaultMaxBodyBytes;
+    qint64 maxErrorBodyBytes = kDefaultMaxErrorBodyBytes;
 
     QUrl url() const;
+    // The hosts that may receive this request's credentials and identity on
+    // a redirect: the base address's host and the host first asked.
+    QStringList roleHosts() const;
     bool statusIsSuccess(int status) const;
     // True only for a boolean true in `extra` (not a true-ish text or number).
     bool extraFlag(const QString &key) const;
@@ -106,6 +119,8 @@ struct HttpResponse
     QByteArray body;
     // The decoded body when the reply was JSON and JSON was asked for.
     std::optional<Json> json;
+    // The body was cut at the error-body cap.
+    bool bodyTruncated = false;
     HttpRequestPtr request;
 
     QString text() const { return QString::fromUtf8(body); }

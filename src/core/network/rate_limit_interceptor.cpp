@@ -1,5 +1,8 @@
 #include "core/network/rate_limit_interceptor.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quorvalis {
 
 Q_LOGGING_CATEGORY(lcRateLimit, "quorvalis.network.ratelimit")
@@ -9,16 +12,17 @@ namespace {
 std::optional<qint64> positiveWholeSeconds(const Json &value)
 {
     std::optional<qint64> seconds;
-    if (value.is_number_integer() || value.is_number_unsigned())
+    if (value.is_number_unsigned())
+        seconds = qint64(std::min<quint64>(value.get<quint64>(), quint64(kMaxAdviceSeconds)));
+    else if (value.is_number_integer())
         seconds = value.get<qint64>();
-    else if (value.is_number_float())
-        seconds = qint64(value.get<double>());
-    else if (value.is_string()) {
-        bool ok = false;
-        const qint64 parsed = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok)
-            seconds = parsed;
-    }
+    else if (value.is_number_float()) {
+        // Cut to the whole part without leaving the range of the clock.
+        const double real = value.get<double>();
+        if (std::isfinite(real))
+            seconds = qint64(std::clamp(real, -double(kMaxAdviceSeconds), double(kMaxAdviceSeconds)));
+    } else if (value.is_string())
+        seconds = parseWholeSeconds(QString::fromStdString(value.get<std::string>()));
     if (seconds && *seconds > 0)
         return seconds;
     return std::nullopt;
@@ -38,10 +42,9 @@ RateLimitInterceptor::RateLimitInterceptor(int maxRetries, HttpSleep sleep, Http
 std::chrono::milliseconds RateLimitInterceptor::backoff(const HttpResponse &response, int n)
 {
     if (const auto header = response.header("retry-after")) {
-        bool ok = false;
-        const qint64 seconds = QString::fromLatin1(header->trimmed()).toLongLong(&ok);
-        if (ok && seconds > 0)
-            return capped(seconds);
+        const auto seconds = parseWholeSeconds(QString::fromLatin1(*header));
+        if (seconds && *seconds > 0)
+            return capped(*seconds);
     }
     if (const auto body = response.bodyAsJson(); body && body->is_object()) {
         if (const auto seconds = positiveWholeSeconds(jsonAt(*body, "retry_after_seconds")))

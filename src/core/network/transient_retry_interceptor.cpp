@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvalis {
@@ -77,12 +78,12 @@ std::optional<std::chrono::milliseconds> TransientRetryInterceptor::retryAfter(
     const QString text = QString::fromLatin1(header->trimmed());
     if (text.isEmpty())
         return std::nullopt;
-    bool ok = false;
-    const qint64 seconds = text.toLongLong(&ok);
-    if (ok)
-        return seconds >= 0 ? std::optional(std::chrono::milliseconds(seconds * 1000)) : std::nullopt;
+    // Both forms are bounded by kMaxAdviceSeconds, so the wait in
+    // microseconds and its sum with the elapsed time cannot overflow.
+    if (const auto seconds = parseWholeSeconds(text))
+        return *seconds >= 0 ? std::optional(std::chrono::milliseconds(*seconds * 1000)) : std::nullopt;
     if (const auto date = parseHttpDate(text))
-        return std::chrono::milliseconds(std::max<qint64>(0, nowUtc.msecsTo(*date)));
+        return std::chrono::milliseconds(std::clamp<qint64>(nowUtc.msecsTo(*date), 0, kMaxAdviceSeconds * 1000));
     return std::nullopt;
 }
 

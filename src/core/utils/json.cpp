@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -149,17 +150,63 @@ const Json &jsonAt(const Json &object, std::string_view key)
     return it == object.end() ? null : *it;
 }
 
-std::optional<Json> parseJson(std::string_view text)
+int jsonNestingDepth(std::string_view text, int limit)
 {
-    Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded())
-        return std::nullopt;
-    return parsed;
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit)
+                return deepest;
+            break;
+        case ']':
+        case '}':
+            // Unbalanced closers are the parser's to refuse.
+            if (depth > 0)
+                --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return deepest;
 }
 
-std::optional<Json> parseJson(const QByteArray &bytes)
+std::optional<Json> parseJson(std::string_view text, QString *error)
 {
-    return parseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    // Counted before the parser runs, so no deep value is ever built.
+    if (jsonNestingDepth(text) > kMaxJsonDepth) {
+        if (error)
+            *error = QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonDepth);
+        return std::nullopt;
+    }
+    try {
+        return Json::parse(text.begin(), text.end());
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+}
+
+std::optional<Json> parseJson(const QByteArray &bytes, QString *error)
+{
+    return parseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), error);
 }
 
 QByteArray toPrettyJson(const Json &value)

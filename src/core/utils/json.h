@@ -27,9 +27,21 @@ std::optional<QString> asString(const Json &value);
 // object or has no such member. Never throws, never inserts.
 const Json &jsonAt(const Json &object, std::string_view key);
 
-// Parses text without throwing; invalid text gives nothing.
-std::optional<Json> parseJson(std::string_view text);
-std::optional<Json> parseJson(const QByteArray &bytes);
+// Deepest nesting of arrays and objects that outside input may have. A deep
+// document would overflow the stack while it is parsed, copied or walked.
+inline constexpr int kMaxJsonDepth = 512;
+
+// The one parse of every JSON text that comes from outside (replies, error
+// bodies, static data, files). Never throws: invalid text, or text nested
+// deeper than kMaxJsonDepth, gives nothing and, when `error` is given, the
+// reason.
+std::optional<Json> parseJson(std::string_view text, QString *error = nullptr);
+std::optional<Json> parseJson(const QByteArray &bytes, QString *error = nullptr);
+
+// The deepest nesting of arrays and objects in a JSON text, counted without
+// parsing it; brackets inside strings do not count. Stops counting once
+// `limit` is passed.
+int jsonNestingDepth(std::string_view text, int limit = kMaxJsonDepth);
 
 // Writes a document as the design stores it: 2-space indent, UTF-8.
 QByteArray toPrettyJson(const Json &value);

@@ -157,6 +157,10 @@ private Q_SLOTS:
         QTest::addRow("type error") << 200 << QByteArray(R"({"linux": {"size_bytes": "1"}})")
                                     << QByteArray("application/json");
         QTest::addRow("empty") << 200 << QByteArray() << QByteArray("application/json");
+        QTest::addRow("nested past the cap")
+            << 200 << QByteArray("[").repeated(100'000) + QByteArray("]").repeated(100'000)
+            << QByteArray("application/json");
+        QTest::addRow("redirect to itself") << 302 << QByteArray() << QByteArray("application/json");
     }
     void answersWithoutManifest()
     {
@@ -166,11 +170,29 @@ private Q_SLOTS:
         Fetch f;
         ScriptedResponse r = manifestAnswer(body, sign(body), contentType);
         r.status = status;
+        if (status == 302)
+            r.withHeader("Location", "/coach/manifest.json");
         f.server.setRoute("GET", "/coach/manifest.json", r);
         QVERIFY(!f.verified());
         // Not a signature refusal: no retry, no report.
         QCOMPARE(f.server.requestCount(), 1);
         QVERIFY(f.reporter.breadcrumbs.isEmpty() && f.reporter.messages.isEmpty());
+    }
+
+    // The manifest host may send the client on to another host; the answer
+    // judged is the final one.
+    void followsARedirectToAnotherHost()
+    {
+        Fetch f;
+        LoopbackHttpServer mirror;
+        QVERIFY(mirror.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+        mirror.setRoute("GET", "/m.json", manifestAnswer(kBody, sign(kBody)));
+        f.server.setRoute("GET", "/coach/manifest.json",
+            ScriptedResponse::text(302, "").withHeader("Location", mirror.url("/m.json").toEncoded()));
+        const auto result = f.verified();
+        QVERIFY(result);
+        QCOMPARE(result->body, QString::fromUtf8(kBody));
+        QCOMPARE(mirror.requestCount(), 1);
     }
 
     void charsetRule()

@@ -92,7 +92,13 @@ struct Client
     DownloadLimits limits { 60s, 2s, 400ms, 1s };
     QList<QPair<qint64, qint64>> progress;
 
-    qint64 download(const Host &host, std::optional<qint64> expected = kSize, bool resume = true)
+    qint64 download(const Host &host, std::optional<qint64> expected = kSize, bool resume = true,
+        std::optional<QString> sha256 = std::nullopt)
+    {
+        return downloadFrom(host.url(), expected, resume, sha256);
+    }
+    qint64 downloadFrom(const QString &url, std::optional<qint64> expected = kSize, bool resume = true,
+        std::optional<QString> sha256 = std::nullopt)
     {
         ResumableDownloader downloader(network, Clock::system(), limits);
         return test::waitFor(downloader.downloadToFile(
@@ -100,7 +106,7 @@ struct Client
             [this](qint64 received, qint64 total) {
                 progress.append({ received, total });
             },
-            host.url(), resume));
+            url, resume, sha256));
     }
     QByteArray onDisk() const
     {
@@ -307,6 +313,8 @@ private Q_SLOTS:
             // A refused partial: the second request starts from byte 0.
             QCOMPARE(host.server.requestCount(), 2);
             QVERIFY(!host.server.requests().last().hasHeader("Range"));
+            // ...and its ETag is kept for the next resume.
+            QCOMPARE(client.storedEtag(), QByteArray("\"e2\""));
         }
         host.misbehave = {};
         QCOMPARE(client.download(host), kSize);
@@ -437,7 +445,9 @@ private Q_SLOTS:
         QCOMPARE(client.onDisk(), host.object);
     }
 
-    void noSizeAnywhereTakesWhatArrives()
+    // Without a size the byte guard and the length check cannot apply, so
+    // the hash must vouch for the file; with neither, nothing is fetched.
+    void withoutSizeTheHashDecides()
     {
         Host host;
         Client client;
@@ -448,8 +458,166 @@ private Q_SLOTS:
             r.sendContentLength = false;
             return r;
         };
-        QCOMPARE(client.download(host, std::nullopt), 6);
+        const QString abcdef = QStringLiteral("bef57ec7f53a6d40beb640a780a639c83bc29ac8a9816f1fc6c5c6dcd93c4721");
+        QCOMPARE(client.download(host, std::nullopt, true, abcdef.toUpper()), 6);
         QCOMPARE(client.progress.last(), qMakePair(qint64(6), qint64(0)));
+
+        const QString wrong = QString(64, u'0');
+        const QString mismatch = failureOf<HttpException>([&] { client.download(host, std::nullopt, true, wrong); });
+        QVERIFY2(mismatch.contains(QStringLiteral("SHA-256 mismatch")), qPrintable(mismatch));
+        QVERIFY(!QFileInfo::exists(client.file));
+        QVERIFY(!QFileInfo::exists(ResumableDownloader::etagFileFor(client.file)));
+
+        host.server.clearRequests();
+        const QString refused = failureOf<HttpException>([&] { client.download(host, std::nullopt); });
+        QVERIFY2(
+            refused.contains(QStringLiteral("neither an expected size nor an expected hash")), qPrintable(refused));
+        QCOMPARE(host.server.requestCount(), 0);
+    }
+
+    // Framing that Qt does not refuse by itself: repeated Content-Length
+    // values that disagree, and a chunked body cut at a malformed size line
+    // (which ends without an error).
+    void hostileFraming_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("failure");
+        QTest::addRow("two Content-Length values") << "two-lengths"
+                                                   << "conflicting Content-Length";
+        QTest::addRow("length list") << "length-list"
+                                     << "conflicting Content-Length";
+        QTest::addRow("length not a number") << "length-word"
+                                             << "malformed Content-Length";
+        QTest::addRow("chunk size garbage, size known") << "bad-chunk"
+                                                        << "incomplete download";
+        QTest::addRow("chunk size garbage, hash only") << "bad-chunk-hash"
+                                                       << "SHA-256 mismatch";
+        // Qt reports the early close itself, as a connection error.
+        QTest::addRow("lying length, then close") << "short-body"
+                                                  << "";
+    }
+    void hostileFraming()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, failure);
+        Host host;
+        Client client;
+        const QByteArray object = host.object;
+        host.misbehave = [&](const RecordedRequest &) {
+            ScriptedResponse r;
+            r.status = 200;
+            r.withHeader("ETag", "\"e1\"");
+            const QByteArray size = QByteArray::number(kSize);
+            if (kind == u"two-lengths" || kind == u"length-list" || kind == u"length-word") {
+                r.chunks = chunksOf(object);
+                r.withHeader("Content-Length", size);
+                if (kind == u"two-lengths")
+                    r.withHeader("Content-Length", QByteArray::number(kSize - 100));
+                else
+                    r.headers.last().second = kind == u"length-list" ? size + ", 5" : "lots";
+            } else if (kind.startsWith(u"bad-chunk")) {
+                r.sendContentLength = false;
+                r.withHeader("Transfer-Encoding", "chunked");
+                r.chunks = { QByteArray::number(1000, 16) + "\r\n" + object.left(1000) + "\r\n", "zz\r\n",
+                    object.mid(1000, 4000) };
+            } else {
+                r.withHeader("Content-Length", size);
+                r.chunks = chunksOf(object.left(kSize / 2));
+                r.sendContentLength = false;
+            }
+            return r;
+        };
+        const bool hashOnly = kind.endsWith(u"-hash");
+        const QString error = failureOf<std::runtime_error>([&] {
+            client.download(host, hashOnly ? std::nullopt : std::optional(kSize), true,
+                hashOnly ? std::optional(QString(64, u'a')) : std::nullopt);
+        });
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(error.contains(failure), qPrintable(error));
+        // Whatever stayed is a true prefix, and an honest host completes it.
+        QVERIFY(object.startsWith(client.onDisk()));
+        host.misbehave = {};
+        QCOMPARE(client.download(host), kSize);
+        QCOMPARE(client.onDisk(), object);
+    }
+
+    // A bundle host that sends the client on to another host (a CDN): the
+    // download follows and succeeds, a resume's Range goes along, and
+    // refused redirects fail with the redirect's status.
+    void redirects()
+    {
+        Host cdn;
+        LoopbackHttpServer front;
+        QVERIFY(front.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+        front.setRoute(
+            "GET", "/bundle.zip", ScriptedResponse::text(302, "").withHeader("Location", cdn.url().toUtf8()));
+        front.setRoute("GET", "/loop-a", ScriptedResponse::text(302, "").withHeader("Location", "/loop-b"));
+        front.setRoute("GET", "/loop-b", ScriptedResponse::text(307, "").withHeader("Location", "/loop-a"));
+        front.setRoute("GET", "/to-file", ScriptedResponse::text(302, "").withHeader("Location", "file:///etc/passwd"));
+        for (int i = 0; i < 8; ++i) {
+            front.setRoute("GET", QStringLiteral("/hop%1").arg(i),
+                ScriptedResponse::text(301, "").withHeader("Location", "/hop" + QByteArray::number(i + 1)));
+            front.setRoute("GET", QStringLiteral("/long%1").arg(i),
+                ScriptedResponse::text(301, "").withHeader("Location", "/long" + QByteArray::number(i + 1)));
+        }
+        // Five hops in all, the last to the other host: still followed.
+        front.setRoute("GET", "/hop4",
+            ScriptedResponse::text(302, "").withHeader("Location", cdn.server.url("/bundle.zip").toEncoded()));
+
+        Client client;
+        QCOMPARE(client.downloadFrom(front.url("/bundle.zip").toString()), kSize);
+        QCOMPARE(client.onDisk(), cdn.object);
+        QCOMPARE(client.storedEtag(), cdn.etag);
+
+        Client resuming;
+        resuming.plantPartial(cdn.object.left(5000), cdn.etag);
+        cdn.server.clearRequests();
+        QCOMPARE(resuming.downloadFrom(front.url("/bundle.zip").toString()), kSize);
+        QCOMPARE(resuming.onDisk(), cdn.object);
+        QCOMPARE(cdn.server.requests().first().header("Range"), QByteArray("bytes=5000-"));
+        QCOMPARE(cdn.server.requests().first().header("If-Range"), cdn.etag);
+
+        Client chained;
+        QCOMPARE(chained.downloadFrom(front.url("/hop0").toString()), kSize);
+
+        for (const char *path : { "/loop-a", "/to-file", "/long0" }) {
+            Client refused;
+            const QString url = front.url(QString::fromLatin1(path)).toString();
+            const QString error = failureOf<HttpException>([&] { refused.downloadFrom(url); });
+            QVERIFY2(error.contains(QStringLiteral("download HTTP 30")), qPrintable(error));
+        }
+        QCOMPARE(front.requestsTo("/long5").size(), 1);
+        QCOMPARE(front.requestsTo("/long6").size(), 0);
+    }
+
+    // After a refused partial, the fresh download stores its ETag, so the
+    // next call resumes instead of starting over.
+    void freshAttemptAfterRefusedPartialKeepsItsEtag()
+    {
+        Host host;
+        Client client;
+        client.plantPartial(host.object.left(1000), host.etag);
+        int answered = 0;
+        const QByteArray object = host.object;
+        host.misbehave = [&](const RecordedRequest &request) {
+            ++answered;
+            if (answered == 1)
+                return ScriptedResponse::text(416, "");
+            ScriptedResponse r = honest(request, object, "\"e2\"");
+            if (answered == 2)
+                r.closeAfterBytes = kSize / 3; // the fresh download breaks off
+            return r;
+        };
+        QVERIFY(!failureOf<std::runtime_error>([&] { client.download(host); }).isEmpty());
+        QCOMPARE(client.storedEtag(), QByteArray("\"e2\""));
+        QCOMPARE(client.onDisk(), object.left(kSize / 3));
+
+        QCOMPARE(client.download(host), kSize);
+        QCOMPARE(client.onDisk(), object);
+        QCOMPARE(host.server.requestCount(), 3);
+        const auto resumed = host.server.requests().last();
+        QCOMPARE(resumed.header("Range"), "bytes=" + QByteArray::number(kSize / 3) + '-');
+        QCOMPARE(resumed.header("If-Range"), QByteArray("\"e2\""));
     }
 
     void limits()

@@ -215,6 +215,10 @@ private Q_SLOTS:
         QTest::addRow("429 no advice") << 429 << QByteArray() << QByteArray("{}") << 1000;
         QTest::addRow("429 limit_reached") << 429 << QByteArray() << QByteArray("{\"status\":\"limit_reached\"}") << -1;
         QTest::addRow("404 not retried") << 404 << QByteArray() << QByteArray("{}") << -1;
+        QTest::addRow("503 retry-after 2^63-1") << 503 << QByteArray("9223372036854775807") << QByteArray("{}") << -1;
+        QTest::addRow("503 retry-after 2^64") << 503 << QByteArray("18446744073709551616") << QByteArray("{}") << -1;
+        QTest::addRow("429 retry-after 2^64 capped")
+            << 429 << QByteArray("18446744073709551616") << QByteArray("{}") << 60000;
     }
     void serverAdviceShapesTheWait()
     {
@@ -232,6 +236,7 @@ private Q_SLOTS:
         settle();
         if (waitMs < 0) {
             QTRY_VERIFY(outcome->done);
+            QVERIFY(outcome->errorAs<HttpClientError>());
             QCOMPARE(outcome->errorAs<HttpClientError>()->statusCode(), status);
             QCOMPARE(m_server->requestCount(), 1);
             return;
@@ -397,6 +402,232 @@ private Q_SLOTS:
         BackendHttpEnvironment::process().clock = &Clock::system();
         AppConfig::clearEnvironment();
         resetBackendHostSet();
+    }
+
+    // Callers that retry or handle 429 themselves switch the interceptors
+    // off per request; the same replies without the flags are retried.
+    void callerFlagsSwitchTheInterceptorsOff_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("flag");
+        QTest::addRow("503, no_transient_retry") << 503 << QStringLiteral("no_transient_retry");
+        QTest::addRow("connection reset, no_transient_retry") << 0 << QStringLiteral("no_transient_retry");
+        QTest::addRow("429, no_retry_on_429") << 429 << QStringLiteral("no_retry_on_429");
+    }
+    void callerFlagsSwitchTheInterceptorsOff()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, flag);
+        ScriptedResponse failing = ::status(status ? status : 200, "{\"a\":\"0123456789\"}");
+        if (!status)
+            failing.closeAfterBytes = 3;
+        m_server->setRoute("GET", "/flagged", failing);
+
+        HttpRequestOptions options;
+        options.extra.insert(flag, true);
+        auto flagged = startTask(m_client->get("/flagged", {}, options));
+        QTRY_VERIFY(flagged->done);
+        QVERIFY(flagged->errorAs<HttpClientError>());
+        if (status)
+            QCOMPARE(flagged->errorAs<HttpClientError>()->statusCode(), status);
+        m_clock->advance(60s);
+        settle(100);
+        QCOMPARE(m_server->requestCount(), 1);
+
+        // A true-ish text is not the flag: the interceptor retries.
+        HttpRequestOptions textual;
+        textual.extra.insert(flag, QStringLiteral("true"));
+        auto retried = startTask(m_client->get("/flagged", {}, textual));
+        QVERIFY(m_server->waitForRequests(2));
+        settle();
+        m_clock->advance(1s);
+        QVERIFY(m_server->waitForRequests(3));
+        for (int i = 0; i < 20 && !retried->done; ++i) {
+            m_clock->advance(10s);
+            settle(20);
+        }
+        QTRY_VERIFY(retried->done);
+    }
+
+    // The token and the identity never follow a redirect off the role's
+    // host; within the host they do; only the final reply is judged.
+    void redirectsCarryCredentialsOnlyWithinTheRole()
+    {
+        LoopbackHttpServer backend;
+        LoopbackHttpServer elsewhere;
+        QVERIFY(backend.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+        QVERIFY(elsewhere.listen(QHostAddress(QStringLiteral("127.0.0.3"))));
+        AppConfig::setEnvironmentValues({ { "MAIN_API_URL", backend.baseUrl().toString() } });
+        resetBackendHostSet();
+        ClientIdentity identity;
+        identity.appVersion = QStringLiteral("1.4.2");
+        identity.os = QStringLiteral("linux");
+        ClientIdentity::setCurrent(identity);
+        BackendHttpEnvironment::process().clock = m_clock.get();
+
+        backend.setRoute("GET", "/moved", status(302, "").withHeader("Location", "/here"));
+        backend.setRoute("GET", "/here", status(200, "{\"ok\":1}"));
+        backend.setRoute("GET", "/away", status(302, "").withHeader("Location", elsewhere.url("/take").toEncoded()));
+        elsewhere.setRoute("GET", "/take", status(200, "{\"ok\":2}"));
+
+        auto client = BackendHttpClient::updateMatchApi(QStringLiteral("tok-secret"));
+        auto within = startTask(client->get(QStringLiteral("/moved")));
+        QTRY_VERIFY(within->done);
+        QVERIFY(!within->error);
+        QCOMPARE(within->value->statusCode, 200);
+        QVERIFY(within->value->json->at("ok") == 1);
+        const auto here = backend.requestsTo("/here").value(0);
+        QCOMPARE(here.header("X-API-KEY"), QByteArray("tok-secret"));
+        QCOMPARE(here.header("X-Quorvalis-Client"), QByteArray("desktop"));
+
+        auto away = startTask(client->get(QStringLiteral("/away")));
+        QTRY_VERIFY(away->done);
+        QVERIFY(!away->error);
+        QVERIFY(away->value->json->at("ok") == 2);
+        QCOMPARE(elsewhere.requestCount(), 1);
+        const auto taken = elsewhere.requests().first();
+        QVERIFY(!taken.hasHeader("X-API-KEY"));
+        QVERIFY(!taken.hasHeader("X-Quorvalis-Client"));
+        QVERIFY(!taken.hasHeader("X-Quorvalis-App-Version"));
+        QVERIFY(!taken.header("User-Agent").startsWith("Quorvalis"));
+
+        BackendHttpEnvironment::process().clock = &Clock::system();
+        AppConfig::clearEnvironment();
+        resetBackendHostSet();
+        ClientIdentity::setCurrent(ClientIdentity::detect());
+    }
+
+    // A refused redirect is the final reply: a failure with its status, not
+    // a retry and not a hang.
+    void refusedRedirectsAreTheFinalReply_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("requests");
+        QTest::addRow("loop") << QStringLiteral("loop") << 2;
+        QTest::addRow("chain of seven") << QStringLiteral("chain") << 6;
+        QTest::addRow("no Location") << QStringLiteral("bare") << 1;
+        QTest::addRow("to a file") << QStringLiteral("file") << 1;
+    }
+    void refusedRedirectsAreTheFinalReply()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, requests);
+        if (kind == u"loop") {
+            m_server->setRoute("GET", "/r0", status(302, "").withHeader("Location", "/r1"));
+            m_server->setRoute("GET", "/r1", status(301, "").withHeader("Location", "/r0"));
+        } else if (kind == u"chain") {
+            for (int i = 0; i < 7; ++i) {
+                m_server->setRoute("GET", QStringLiteral("/r%1").arg(i),
+                    status(307, "").withHeader("Location", "/r" + QByteArray::number(i + 1)));
+            }
+        } else if (kind == u"bare") {
+            m_server->setRoute("GET", "/r0", status(302, ""));
+        } else {
+            m_server->setRoute("GET", "/r0", status(302, "").withHeader("Location", "file:///etc/passwd"));
+        }
+        auto outcome = startTask(m_client->get("/r0"));
+        QTRY_VERIFY(outcome->done);
+        const auto error = outcome->errorAs<HttpClientError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), HttpErrorKind::badResponse);
+        QVERIFY(error->statusCode() >= 301 && error->statusCode() <= 308);
+        m_clock->advance(60s);
+        settle(50);
+        QCOMPARE(m_server->requestCount(), requests);
+    }
+
+    // Bodies are counted as they arrive: an endless or oversized body is
+    // aborted at the role's cap and fails (never a success, never a crash);
+    // an error body is cut at its own cap and the status still decides.
+    void bodiesAreCappedAsTheyArrive_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("formatFailure");
+        QTest::addRow("endless, no length") << 200 << QStringLiteral("endless") << true;
+        QTest::addRow("endless behind a lying small length") << 200 << QStringLiteral("lying") << true;
+        QTest::addRow("announced beyond the cap") << 200 << QStringLiteral("announced") << true;
+        QTest::addRow("endless error body") << 500 << QStringLiteral("endless") << false;
+    }
+    void bodiesAreCappedAsTheyArrive()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, shape);
+        QFETCH(bool, formatFailure);
+        constexpr qint64 cap = 1024 * 1024;
+        AppConfig::setEnvironmentValues({ { "CLOUD_FUNCTIONS_URL", m_server->baseUrl().toString() },
+            { "MAX_RESPONSE_BYTES_STATS", QString::number(cap) } });
+        BackendHttpEnvironment::process().clock = m_clock.get();
+
+        ScriptedResponse reply = ::status(status, "[");
+        reply.endlessChunk = QByteArray("[0,1,2,3],").repeated(6500);
+        reply.endlessLimit = 512 * cap; // the server's own bound, never reached
+        if (shape == u"endless") {
+            reply.sendContentLength = false;
+        } else if (shape == u"lying") {
+            reply.withHeader("Content-Length", "10");
+        } else {
+            reply.withHeader("Content-Length", QByteArray::number(cap + 1));
+            reply.endlessChunk.reset();
+            reply.chunks = { QByteArray(cap + 1, ' ') };
+        }
+        m_server->setRoute("GET", "/stats-api-dev/endless", reply);
+
+        auto client = BackendHttpClient::statsApi(QStringLiteral("tok"));
+        auto outcome = startTask(client->get(QStringLiteral("/endless")));
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 20000);
+        const auto error = outcome->errorAs<HttpClientError>();
+        QVERIFY(error);
+        if (formatFailure) {
+            QVERIFY(error->hasUnderlying(HttpUnderlyingError::Type::format));
+        } else {
+            QCOMPARE(error->kind(), HttpErrorKind::badResponse);
+            QCOMPARE(error->statusCode(), 500);
+            QVERIFY(error->response()->bodyTruncated);
+            QCOMPARE(error->response()->body.size(), kDefaultMaxErrorBodyBytes);
+        }
+        QVERIFY2(m_server->endlessBytesSent() < 64 * cap, qPrintable(QString::number(m_server->endlessBytesSent())));
+
+        BackendHttpEnvironment::process().clock = &Clock::system();
+        AppConfig::clearEnvironment();
+    }
+
+    // Replies built to break the reader: each fails as a format error.
+    void hostileRepliesFailAsFormatErrors_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("extraLength"); // a second Content-Length
+        QTest::addRow("200 KB of brackets") << QByteArray(200 * 1024, '[') << QByteArray();
+        QTest::addRow("100 000 deep, balanced")
+            << QByteArray("[").repeated(100'000) + QByteArray("]").repeated(100'000) << QByteArray();
+        QTest::addRow("nested past the cap")
+            << QByteArray("[").repeated(513) + QByteArray("]").repeated(513) << QByteArray();
+        QTest::addRow("two Content-Length values") << QByteArray("{\"a\":1}") << QByteArray("3");
+        QTest::addRow("Content-Length not a number") << QByteArray("{\"a\":1}") << QByteArray("-7");
+    }
+    void hostileRepliesFailAsFormatErrors()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, extraLength);
+        ScriptedResponse reply = ::status(200, body);
+        if (!extraLength.isEmpty()) {
+            reply.withHeader("Content-Length", QByteArray::number(body.size()));
+            reply.withHeader("Content-Length", extraLength);
+        }
+        m_server->setRoute("GET", "/hostile", reply);
+        auto outcome = startTask(m_client->get("/hostile"));
+        QTRY_VERIFY(outcome->done);
+        const auto error = outcome->errorAs<HttpClientError>();
+        QVERIFY(error);
+        QVERIFY(error->hasUnderlying(HttpUnderlyingError::Type::format));
+        QCOMPARE(m_server->requestCount(), 1);
+
+        // Nesting at the cap is still a document.
+        m_server->setRoute(
+            "GET", "/deep", ::status(200, QByteArray("[").repeated(512) + QByteArray("]").repeated(512)));
+        auto deep = startTask(m_client->get("/deep"));
+        QTRY_VERIFY(deep->done);
+        QVERIFY(!deep->error);
     }
 
 private:

@@ -128,6 +128,8 @@ private Q_SLOTS:
         QTest::addRow("not json") << QStringLiteral("{not json");
         QTest::addRow("no url") << QStringLiteral(
             "{\"etag\":null,\"expires_at\":\"2099-01-01T00:00:00.000Z\",\"body\":{}}");
+        QTest::addRow("nested past the cap")
+            << QString(QStringLiteral("[").repeated(600) + QStringLiteral("]").repeated(600));
         QTest::addRow("bad expiry") << QStringLiteral(
             "{\"url\":\"x\",\"etag\":null,\"expires_at\":\"soon\",\"body\":{}}");
     }
@@ -153,6 +155,12 @@ private Q_SLOTS:
         QVERIFY(!*outcome->value);
         m_server->setRoute("GET", "/text.json", ScriptedResponse::text(200, "<html>"));
         outcome = runUntilDone(m_client->getJson(m_server->url("/text.json").toString(), "t"));
+        QCOMPARE(errorText(outcome->error), QStringLiteral("body is not JSON"));
+        // Nested without end (decoded on a worker at this size): refused
+        // before a deep value exists, not a crash.
+        const QByteArray deep = QByteArray("[").repeated(100'000) + QByteArray("]").repeated(100'000);
+        m_server->setRoute("GET", "/deep.json", ScriptedResponse::json(200, deep));
+        outcome = runUntilDone(m_client->getJson(m_server->url("/deep.json").toString(), "d"));
         QCOMPARE(errorText(outcome->error), QStringLiteral("body is not JSON"));
         QVERIFY(m_store->writes.isEmpty());
         QCOMPARE(m_client->memoryCount(), 0);

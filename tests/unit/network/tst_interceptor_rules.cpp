@@ -1,8 +1,10 @@
 #include "core/network/perf_interceptor.h"
 #include "core/network/rate_limit_interceptor.h"
 #include "core/network/transient_retry_interceptor.h"
+#include "core/utils/clock.h"
 
 #include <QTest>
+#include <qcorotask.h>
 
 using namespace std::chrono_literals;
 using namespace quorvalis;
@@ -87,6 +89,17 @@ private Q_SLOTS:
         QTest::addRow("past date") << QByteArray("Thu, 15 Jan 2026 11:00:00 GMT") << qint64(0);
         QTest::addRow("garbage") << QByteArray("soon") << qint64(-1);
         QTest::addRow("empty") << QByteArray("  ") << qint64(-1);
+        // Huge advice stays huge (the budget then refuses it) instead of
+        // wrapping round to a negative wait, that is an instant retry.
+        const qint64 saturated = kMaxAdviceSeconds * 1000;
+        QTest::addRow("2^53") << QByteArray("9007199254740992") << saturated;
+        QTest::addRow("2^63-1") << QByteArray("9223372036854775807") << saturated;
+        QTest::addRow("2^64") << QByteArray("18446744073709551616") << saturated;
+        QTest::addRow("40 digits") << QByteArray("1234567890123456789012345678901234567890") << saturated;
+        QTest::addRow("-2^64") << QByteArray("-18446744073709551616") << qint64(-1);
+        QTest::addRow("exponent") << QByteArray("1e3") << qint64(-1);
+        QTest::addRow("fraction") << QByteArray("2.5") << qint64(-1);
+        QTest::addRow("date in year 9999") << QByteArray("Fri, 31 Dec 9999 23:59:59 GMT") << qint64(251633822399000);
     }
     void retryAfter()
     {
@@ -112,6 +125,18 @@ private Q_SLOTS:
         QTest::addRow("body zero ignored")
             << std::optional<QByteArray>() << QByteArray("{\"retry_after_seconds\":0}") << 1 << qint64(2);
         QTest::addRow("exponential") << std::optional<QByteArray>() << QByteArray("not json") << 2 << qint64(4);
+        QTest::addRow("header 2^64 capped")
+            << std::optional<QByteArray>("18446744073709551616") << QByteArray() << 0 << qint64(60);
+        QTest::addRow("body 2^64 capped")
+            << std::optional<QByteArray>() << QByteArray("{\"retry_after_seconds\":18446744073709551615}") << 0
+            << qint64(60);
+        QTest::addRow("body 1e300 capped")
+            << std::optional<QByteArray>() << QByteArray("{\"retry_after_seconds\":1e300}") << 0 << qint64(60);
+        QTest::addRow("body text beyond 64 bits capped")
+            << std::optional<QByteArray>() << QByteArray("{\"retry_after_seconds\":\"99999999999999999999\"}") << 0
+            << qint64(60);
+        QTest::addRow("body negative ignored")
+            << std::optional<QByteArray>() << QByteArray("{\"retry_after_seconds\":-5}") << 1 << qint64(2);
     }
     void rateLimitBackoff()
     {
@@ -120,6 +145,61 @@ private Q_SLOTS:
         QFETCH(int, n);
         QFETCH(qint64, seconds);
         QCOMPARE(RateLimitInterceptor::backoff(reply(429, header, body), n), std::chrono::milliseconds(seconds * 1000));
+    }
+
+    // The whole decision, through the handler: advice within the 30 s budget
+    // is waited exactly, advice above it (however large) means no retry.
+    void transientAdviceAgainstTheBudget_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<qint64>("waitMs"); // -1: passed on without a retry
+        QTest::addRow("2 s") << QByteArray("2") << qint64(2000);
+        QTest::addRow("31 s") << QByteArray("31") << qint64(-1);
+        QTest::addRow("2^53 s") << QByteArray("9007199254740992") << qint64(-1);
+        QTest::addRow("2^63-1 s") << QByteArray("9223372036854775807") << qint64(-1);
+        QTest::addRow("2^64 s") << QByteArray("18446744073709551616") << qint64(-1);
+        QTest::addRow("2^64+1 s") << QByteArray("18446744073709551617") << qint64(-1);
+        QTest::addRow("far date") << QByteArray("Fri, 31 Dec 9999 23:59:59 GMT") << qint64(-1);
+        QTest::addRow("negative: own schedule") << QByteArray("-1") << qint64(1000);
+        QTest::addRow("garbage: own schedule") << QByteArray("later") << qint64(1000);
+    }
+    void transientAdviceAgainstTheBudget()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(qint64, waitMs);
+        QList<qint64> waits;
+        int retries = 0;
+        TransientRetryInterceptor::Dependencies deps;
+        deps.sleep = [&waits](std::chrono::milliseconds delay) -> QCoro::Task<> {
+            waits << delay.count();
+            co_return;
+        };
+        deps.retry = [&retries](HttpRequestPtr request) -> QCoro::Task<HttpResponse> {
+            ++retries;
+            HttpResponse ok;
+            ok.statusCode = 200;
+            ok.request = request;
+            co_return ok;
+        };
+        deps.random = [] { return 0.5; };
+        deps.clock = &Clock::system();
+        TransientRetryInterceptor interceptor(deps);
+
+        auto request = std::make_shared<HttpRequest>();
+        QCoro::waitFor(interceptor.onRequest(request));
+        HttpResponse busy = reply(503, header);
+        busy.request = request;
+        const HttpClientError error(HttpErrorKind::badResponse, request, {}, busy);
+        const InterceptStep step = QCoro::waitFor(interceptor.onError(error));
+        if (waitMs < 0) {
+            QCOMPARE(step.kind, InterceptStep::Kind::next);
+            QVERIFY(waits.isEmpty());
+            QCOMPARE(retries, 0);
+        } else {
+            QCOMPARE(step.kind, InterceptStep::Kind::resolve);
+            QCOMPARE(waits, QList<qint64> { waitMs });
+            QCOMPARE(retries, 1);
+        }
     }
 
     void perfOperationName()

@@ -75,6 +75,40 @@ private Q_SLOTS:
         QCOMPARE(quorvalis::toCompactJson(doc), QByteArray(R"({"b":50,"a":50.0,"id":76561198000000001})"));
         QCOMPARE(quorvalis::toPrettyJson(Json::object({ { "k", 1 } })), QByteArray("{\n  \"k\": 1\n}"));
     }
+
+    // Outside input nested without end must fail as a format error before a
+    // deep value exists (parsing, copying or freeing one would overflow the
+    // stack).
+    void nestingIsCapped_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("parses");
+        const auto nested = [](int depth, const QByteArray &open, const QByteArray &close) {
+            return open.repeated(depth) + close.repeated(depth);
+        };
+        QTest::addRow("arrays at the cap") << nested(512, "[", "]") << true;
+        QTest::addRow("arrays one past the cap") << nested(513, "[", "]") << false;
+        QTest::addRow("objects one past the cap") << nested(513, "{\"a\":", "}").replace("{\"a\":}", "{}") << false;
+        QTest::addRow("200 KB of brackets") << QByteArray(200 * 1024, '[') << false;
+        QTest::addRow("200 KB balanced") << nested(100 * 1024, "[", "]") << false;
+        QTest::addRow("brackets inside a string") << "[\"" + QByteArray(5000, '[') + "\"]" << true;
+        QTest::addRow("escaped quote keeps the string open") << "[\"\\\"" + QByteArray(5000, '{') + "\"]" << true;
+        QTest::addRow("wide, not deep") << "[" + QByteArray("[1],").repeated(50000) + "[2]]" << true;
+        QTest::addRow("malformed") << QByteArray("[1,") << false;
+    }
+    void nestingIsCapped()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, parses);
+        QString error;
+        const std::optional<Json> parsed = quorvalis::parseJson(text, &error);
+        QCOMPARE(parsed.has_value(), parses);
+        QCOMPARE(error.isEmpty(), parses);
+        if (parsed) {
+            const Json copy = *parsed; // a deep value would overflow here
+            QVERIFY(copy == *parsed);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJsonReaders)

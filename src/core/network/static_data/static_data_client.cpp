@@ -48,11 +48,9 @@ struct Decoded
 
 Decoded decodeNow(QString text)
 {
-    try {
-        return { Json::parse(text.toStdString()), {} };
-    } catch (const std::exception &e) {
-        return { std::nullopt, QString::fromUtf8(e.what()) };
-    }
+    Decoded decoded;
+    decoded.value = parseJson(text.toUtf8(), &decoded.error);
+    return decoded;
 }
 
 QString isoUtc(const QDateTime &time)

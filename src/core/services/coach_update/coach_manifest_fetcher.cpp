@@ -1,5 +1,6 @@
 #include "core/services/coach_update/coach_manifest_fetcher.h"
 
+#include "core/network/http_response_path.h"
 #include "core/utils/sha256.h"
 #include "core/utils/with_timeout.h"
 
@@ -50,6 +51,10 @@ QCoro::Task<std::optional<ManifestHttpResponse>> readWholeReply(
         *error = reply->errorString();
         co_return std::nullopt;
     }
+    if (const auto problem = contentLengthProblem(*reply)) {
+        *error = *problem;
+        co_return std::nullopt;
+    }
     ManifestHttpResponse response;
     response.status = status.toInt();
     for (const auto &pair : reply->rawHeaderPairs())
@@ -60,6 +65,35 @@ QCoro::Task<std::optional<ManifestHttpResponse>> readWholeReply(
         co_return std::nullopt;
     }
     co_return response;
+}
+
+// What the timed-out caller and the still running fetch share.
+struct FetchState
+{
+    QString error;
+    QPointer<QNetworkReply> active;
+    bool cancelled = false;
+};
+
+// Follows redirects by the rules every client shares and gives the final
+// answer; none (with the reason in `state`) on a failure.
+QCoro::Task<std::optional<ManifestHttpResponse>> readFinalReply(
+    QNetworkAccessManager &network, QUrl uri, HttpHeaders headers, std::shared_ptr<FetchState> state)
+{
+    RedirectChain chain(uri, "GET", std::move(headers), { uri.host().toLower() });
+    for (;;) {
+        QNetworkReply *reply = network.get(wireRequest(chain.url(), chain.headers()));
+        state->active = reply;
+        auto whole = readWholeReply(reply, CoachManifestFetcher::kMaxBodyBytes, &state->error);
+        std::optional<ManifestHttpResponse> response = co_await whole;
+        // Deleted only after the wait: QCoro resumes on a queued call, which
+        // a reply deleted on its own finished signal would never deliver.
+        reply->deleteLater();
+        if (!response || state->cancelled)
+            co_return std::nullopt;
+        if (!chain.follow(response->status, response->header("Location")))
+            co_return response;
+    }
 }
 
 } // namespace
@@ -237,33 +271,24 @@ CoachManifestFetcher::CoachManifestFetcher(
 QCoro::Task<CoachManifestFetchOutcome> CoachManifestFetcher::fetchManifestOnce(
     QUrl uri, ManifestRequestHeaders extraHeaders)
 {
-    QNetworkRequest request(uri);
-    // The signature covers the bytes as served; no transparent decompression.
-    request.setRawHeader("Accept-Encoding", "identity");
+    // The signature covers the bytes as served; no transparent decompression
+    // (wireRequest asks for identity encoding).
+    HttpHeaders headers;
     for (const auto &[name, value] : extraHeaders)
-        request.setRawHeader(name, value);
-    QNetworkReply *reply = m_network.get(request);
-
-    auto error = std::make_shared<QString>();
-    auto read = [](QNetworkReply *r, std::shared_ptr<QString> e) -> QCoro::Task<std::optional<ManifestHttpResponse>> {
-        auto whole = readWholeReply(r, kMaxBodyBytes, e.get());
-        co_return co_await whole;
-    };
-    // Awaited tasks are named locals: GCC 12 may destroy temporaries of a co_await expression twice.
-    auto bounded = withTimeout(read(reply, error), m_responseLimit, m_clock);
+        headers.set(name, value);
+    auto state = std::make_shared<FetchState>();
+    auto bounded = withTimeout(readFinalReply(m_network, uri, headers, state), m_responseLimit, m_clock);
     const auto finished = co_await bounded;
-    // Deleted only after the wait: QCoro resumes on a queued call, which a
-    // reply deleted on its own finished signal would never deliver.
-    if (!finished)
-        reply->abort();
-    reply->deleteLater();
     if (!finished) {
+        state->cancelled = true;
+        if (state->active)
+            state->active->abort();
         qCDebug(lcCoachFetch).noquote() << "[CoachUpdater] manifest fetch timed out after"
                                         << formatLimit(m_responseLimit);
         co_return CoachManifestFetchOutcome {};
     }
     if (!*finished) {
-        qCDebug(lcCoachFetch).noquote() << "[CoachUpdater] manifest fetch error:" << *error;
+        qCDebug(lcCoachFetch).noquote() << "[CoachUpdater] manifest fetch error:" << state->error;
         co_return CoachManifestFetchOutcome {};
     }
     co_return evaluateManifestResponse(**finished, m_signingKey, uri);

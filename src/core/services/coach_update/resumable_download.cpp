@@ -1,5 +1,6 @@
 #include "core/services/coach_update/resumable_download.h"
 
+#include "core/network/http_response_path.h"
 #include "core/utils/sha256.h"
 #include "core/utils/with_timeout.h"
 #include "native/hidden_process.h"
@@ -297,23 +298,37 @@ std::chrono::milliseconds ResumableDownloader::budgetLeft(std::chrono::milliseco
     return m_limits.budget - (m_clock.monotonic() - started);
 }
 
-QCoro::Task<qint64> ResumableDownloader::downloadToFile(
-    QString filePath, std::optional<qint64> expectedSize, DownloadProgress onProgress, QString url, bool resumePartial)
+QCoro::Task<qint64> ResumableDownloader::downloadToFile(QString filePath, std::optional<qint64> expectedSize,
+    DownloadProgress onProgress, QString url, bool resumePartial, std::optional<QString> expectedSha256)
 {
+    // A chunked body that breaks off at a malformed size line ends without an
+    // error, so only a known size or hash tells a whole file from a cut one.
+    if (!expectedSize && !expectedSha256)
+        throw HttpException(QStringLiteral("neither an expected size nor an expected hash for %1").arg(url), url);
     if (!QDir().mkpath(QFileInfo(filePath).absolutePath()))
         throw DownloadIoError(QStringLiteral("cannot create the folder of %1").arg(filePath).toStdString());
     const auto started = m_clock.monotonic();
-    auto first = attempt(filePath, expectedSize, onProgress, url, resumePartial, started);
-    if (const std::optional<qint64> length = co_await first)
-        co_return *length;
-    auto fresh = attempt(filePath, expectedSize, onProgress, url, false, started);
-    const std::optional<qint64> length = co_await fresh;
+    auto first = attempt(filePath, expectedSize, onProgress, url, resumePartial, resumePartial, started);
+    std::optional<qint64> length = co_await first;
+    if (!length) {
+        auto fresh = attempt(filePath, expectedSize, onProgress, url, false, resumePartial, started);
+        length = co_await fresh;
+    }
     Q_ASSERT(length);
+    if (expectedSha256) {
+        auto hashing = sha256OfFile(filePath);
+        const std::optional<QString> actual = co_await hashing;
+        if (!actual || actual->compare(expectedSha256->trimmed(), Qt::CaseInsensitive) != 0) {
+            removeQuietly(filePath);
+            removeQuietly(etagFileFor(filePath));
+            throw HttpException(QStringLiteral("SHA-256 mismatch for %1").arg(url), url);
+        }
+    }
     co_return length.value_or(0);
 }
 
 QCoro::Task<std::optional<qint64>> ResumableDownloader::attempt(QString filePath, std::optional<qint64> expectedSize,
-    DownloadProgress onProgress, QString url, bool resume, std::chrono::milliseconds started)
+    DownloadProgress onProgress, QString url, bool resume, bool resumePartial, std::chrono::milliseconds started)
 {
     const QString sideFile = etagFileFor(filePath);
     auto dropBoth = [&] {
@@ -334,12 +349,11 @@ QCoro::Task<std::optional<qint64>> ResumableDownloader::attempt(QString filePath
         storedEtag.reset();
     }
 
-    QNetworkRequest request { QUrl(url) };
-    request.setRawHeader("Accept-Encoding", "identity");
+    HttpHeaders headers;
     if (offset > 0) {
-        request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');
+        headers.set("Range", "bytes=" + QByteArray::number(offset) + '-');
         if (storedEtag && !isWeakEtag(*storedEtag))
-            request.setRawHeader("If-Range", storedEtag->toUtf8());
+            headers.set("If-Range", storedEtag->toUtf8());
     }
     if (budgetLeft(started) <= 0ms) {
         throw DownloadTimeoutException(
@@ -348,18 +362,26 @@ QCoro::Task<std::optional<qint64>> ResumableDownloader::attempt(QString filePath
             m_limits.budget);
     }
 
-    ReplyHandle reply(m_network.get(request));
-    reply->setReadBufferSize(kReplyBuffer);
-    {
-        Latch headers;
+    // Redirects are followed by hand, by the rules every client shares; the
+    // wait for headers covers the whole chain.
+    const auto headersBy = m_clock.monotonic() + std::min(m_limits.headers, budgetLeft(started));
+    RedirectChain chain(QUrl(url), "GET", headers, { QUrl(url).host().toLower() });
+    ReplyHandle reply;
+    for (;;) {
+        reply.reset(m_network.get(wireRequest(chain.url(), chain.headers())));
+        reply->setReadBufferSize(kReplyBuffer);
+        Latch arrived;
         QObject context;
-        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &context, [&headers] { headers.fire(); });
-        QObject::connect(reply.get(), &QNetworkReply::finished, &context, [&headers] { headers.fire(); });
-        const auto limit = std::min(m_limits.headers, budgetLeft(started));
-        auto bounded = withTimeout(awaitLatch(headers), limit, m_clock);
-        if (!co_await bounded) {
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &context, [&arrived] { arrived.fire(); });
+        QObject::connect(reply.get(), &QNetworkReply::finished, &context, [&arrived] { arrived.fire(); });
+        const auto limit = std::max(0ms, headersBy - m_clock.monotonic());
+        auto bounded = withTimeout(awaitLatch(arrived), limit, m_clock);
+        if (!co_await bounded)
             throw TimeoutError(QStringLiteral("no response headers within %1 ms").arg(limit.count()), limit);
-        }
+        const QVariant hopStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!chain.follow(hopStatus.toInt(),
+                reply->hasRawHeader("Location") ? std::optional(reply->rawHeader("Location")) : std::nullopt))
+            break;
     }
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusValue.isValid())
@@ -367,6 +389,11 @@ QCoro::Task<std::optional<qint64>> ResumableDownloader::attempt(QString filePath
     const int status = statusValue.toInt();
     const std::optional<QString> etag = headerOf(reply.get(), "ETag");
     qint64 expectedTotal = 0;
+    if (const auto problem = contentLengthProblem(*reply)) {
+        auto dropping = discardBody(reply.get(), 0ms, m_clock);
+        co_await dropping;
+        throw HttpException(QStringLiteral("%1 for %2").arg(*problem, url), url);
+    }
 
     if (status == 200) {
         const auto length = contentLengthOf(reply.get());
@@ -403,8 +430,10 @@ QCoro::Task<std::optional<qint64>> ResumableDownloader::attempt(QString filePath
         expectedTotal = *ContentRange::parse(headerOf(reply.get(), "Content-Range"))->total;
     }
 
+    // Keyed on the call's resume setting, not this attempt's: the fresh
+    // attempt after a refused partial must store its ETag for the next call.
     if (offset == 0) {
-        if (resume && etag && !etag->isEmpty())
+        if (resumePartial && etag && !etag->isEmpty())
             writeEtag(sideFile, *etag);
         else
             removeQuietly(sideFile);

@@ -4,7 +4,8 @@
 // budget, a wait limit for the response headers and a stall limit on the
 // body, which resumes a partial file with Range and If-Range, checks a 206
 // answer strictly and falls back once to a download from byte 0. Bytes are
-// requested with identity encoding, so what lands on disk is what was served.
+// requested with identity encoding, so what lands on disk is what was served;
+// redirects are followed by the rules that every client shares.
 
 #include "core/utils/clock.h"
 
@@ -100,15 +101,18 @@ class ResumableDownloader
 public:
     ResumableDownloader(QNetworkAccessManager &network, Clock &clock = Clock::system(), DownloadLimits limits = {});
 
+    // Refused when neither `expectedSize` nor `expectedSha256` is given; a
+    // file whose hash differs from `expectedSha256` is deleted.
     QCoro::Task<qint64> downloadToFile(QString filePath, std::optional<qint64> expectedSize,
-        DownloadProgress onProgress, QString url, bool resumePartial = true);
+        DownloadProgress onProgress, QString url, bool resumePartial = true,
+        std::optional<QString> expectedSha256 = std::nullopt);
 
     static QString etagFileFor(const QString &filePath);
 
 private:
     // A length, or none when the partial file was given up.
     QCoro::Task<std::optional<qint64>> attempt(QString filePath, std::optional<qint64> expectedSize,
-        DownloadProgress onProgress, QString url, bool resume, std::chrono::milliseconds started);
+        DownloadProgress onProgress, QString url, bool resume, bool resumePartial, std::chrono::milliseconds started);
     std::chrono::milliseconds budgetLeft(std::chrono::milliseconds started) const;
 
     QNetworkAccessManager &m_network;
