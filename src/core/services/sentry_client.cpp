@@ -12,6 +12,9 @@ namespace quorvalis {
 namespace {
 
 const QString kEnvelopeSuffix = QStringLiteral(".envelope");
+// The service refuses envelopes past this size anyway; a larger file in the
+// outbox was not written by us and is not worth reading into memory.
+constexpr qint64 kMaxQueuedEnvelopeBytes = 1 * 1024 * 1024;
 
 QString newEventId()
 {
@@ -276,7 +279,7 @@ QCoro::Task<> SentryClient::flushQueue()
         if (!self || !mayPersist() || isRateLimited(QStringLiteral("error")))
             break;
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (file.size() > kMaxQueuedEnvelopeBytes || !file.open(QIODevice::ReadOnly)) {
             QFile::remove(path);
             continue;
         }

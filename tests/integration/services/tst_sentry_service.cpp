@@ -367,6 +367,25 @@ private Q_SLOTS:
             QStringLiteral("e3"));
     }
 
+    void oversizedQueuedFileIsDroppedUnread()
+    {
+        // Anyone who can write the folder can leave a file there; it must not
+        // be read into memory or sent.
+        {
+            QVERIFY(QDir().mkpath(m_queue->path() + "/envelopes"));
+            QFile planted(m_queue->path() + "/envelopes/000000000000001-00000001-planted.envelope");
+            QVERIFY(planted.open(QIODevice::WriteOnly));
+            QVERIFY(planted.resize(2LL * 1024 * 1024));
+        }
+        start();
+        runUntilDone(m_service->recordError("online", {}, {}), 20s);
+        QTRY_COMPARE(m_stub->envelopes().size(), 1);
+        QCOMPARE(asString(jsonAt(jsonAt(jsonAt(m_stub->envelopes()[0].event(), "exception"), "values")[0], "value")),
+            QStringLiteral("online"));
+        QTRY_VERIFY(m_service->client()->queuedEnvelopes().isEmpty());
+        QCOMPARE(m_stub->server().requestCount(), 1);
+    }
+
     void noEnvelopeIsQueuedWithoutConsent()
     {
         start();
