@@ -1,0 +1,42 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Quorvalis.Ui
+
+// A rounded action pill of the locked card; the emphasised one is filled.
+Rectangle {
+    id: root
+
+    property string label
+    property bool emphasised: false
+    signal tapped
+
+    implicitWidth: pillLabel.implicitWidth + 28
+    implicitHeight: pillLabel.implicitHeight + 16
+    radius: 6
+    color: root.emphasised ? "#3B82F6" : Qt.rgba(0x3B / 255, 0x82 / 255, 0xF6 / 255, 0.12)
+    border.color: Qt.rgba(0x3B / 255, 0x82 / 255, 0xF6 / 255, 0.6)
+    border.width: 1
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: root.label
+    Keys.onReturnPressed: root.tapped()
+    Keys.onSpacePressed: root.tapped()
+
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+    TapHandler {
+        onTapped: root.tapped()
+    }
+    StyledText {
+        id: pillLabel
+
+        anchors.centerIn: parent
+        text: root.label
+        textStyle: {
+            const style = AppTextStyles.sessionHeadingSubTitle.withColor(root.emphasised ? "#FFFFFF" : "#60A5FA");
+            style.weight = 600;
+            return style;
+        }
+    }
+}
