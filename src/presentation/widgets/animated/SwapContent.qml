@@ -17,6 +17,7 @@ Item {
     readonly property Item currentItem: root._current
     property Item _current: null
     property Item _leaving: null
+    property var _shownKey
 
     implicitWidth: root._current ? root._current.implicitWidth : 0
     implicitHeight: root._current ? root._current.implicitHeight : 0
@@ -26,6 +27,9 @@ Item {
     }
 
     function swap() {
+        if (root._current && root.key === root._shownKey)
+            return;
+        root._shownKey = root.key;
         if (root._leaving)
             root._leaving.destroy();
         root._leaving = root._current;
@@ -55,13 +59,24 @@ Item {
         }
     }
 
-    onKeyChanged: root.swap()
-    onContentChanged: root.swap()
+    // The key and the content usually change together: swap once both have.
+    onKeyChanged: settle.restart()
     Component.onCompleted: {
+        // The first content shows at once.
+        root._shownKey = root.key;
+        root._current = root.content ? root.content.createObject(root) as Item : null;
+        if (root._current)
+            root.place(root._current);
         MotionEnvironment.track(incoming);
         MotionEnvironment.track(outgoing);
     }
 
+    Timer {
+        id: settle
+
+        interval: 0
+        onTriggered: root.swap()
+    }
     // The incoming child waits for the outgoing one (120 of its 340 ms),
     // then enters on the shared entrance curve.
     SequentialAnimation {

@@ -66,9 +66,9 @@ Item {
         id: clipper
 
         readonly property var relayRect: {
-            if (!root.relay || root.slotIndex < 0 || MotionEnvironment.reduced)
+            // The revision is read so the clip follows every step of a travel.
+            if (!root.relay || root.slotIndex < 0 || MotionEnvironment.reduced || root.relay.revision < 0)
                 return undefined;
-            void root.relay.revision;
             return root.relay.fillRect(root.slotIndex, Qt.size(root.width, root.height));
         }
         readonly property rect area: MotionEnvironment.reduced ? Qt.rect(0, 0, root.width, root.height)

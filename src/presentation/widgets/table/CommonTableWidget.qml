@@ -146,22 +146,30 @@ Rectangle {
 
                 objectName: "table-rows"
                 width: body.width
-                height: root.scrolls ? Math.min(gate.maxListHeight, list.contentHeight)
-                                     : list.contentHeight
+                height: root.scrolls ? Math.min(gate.maxListHeight, list.contentHeight + list.bottomMargin)
+                                     : list.contentHeight + list.bottomMargin
                 rightMargin: 12
                 interactive: root.scrolls
                 clip: root.scrolls
                 cacheBuffer: gate.lookAhead
+                // A current item would be kept alive wherever the list scrolls.
+                currentIndex: -1
                 boundsBehavior: Flickable.StopAtBounds
                 model: root.rows
-                onContentYChanged: gate.onScroll(list.contentY - list.originY, list.contentHeight - list.height)
-                ScrollBar.vertical: ScrollBar {
-                    objectName: "table-vertical-scrollbar"
-                    policy: root.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-                }
-                footer: Item {
+                // The loading row sits after the last row, inside the scrolled
+                // extent. (Qt 6.4 makes a ListView footer outside the creation
+                // context, which a bound component refuses.)
+                bottomMargin: root.loadingRow ? loadingRow.height : 0
+                onContentYChanged: gate.onScroll(list.contentY - list.originY,
+                                                 list.contentHeight + list.bottomMargin - list.height)
+
+                Item {
+                    id: loadingRow
+
+                    parent: list.contentItem
+                    y: list.contentHeight
                     width: list.width - 12
-                    height: root.loadingRow ? loadingBar.height + 2 * 16 * AppScale.heightFactor : 0
+                    height: loadingBar.height + 2 * 16 * AppScale.heightFactor
                     visible: root.loadingRow
 
                     Rectangle {
@@ -179,6 +187,10 @@ Rectangle {
                         radius: 2
                         color: AppColors.card
                     }
+                }
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "table-vertical-scrollbar"
+                    policy: root.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 }
                 delegate: Item {
                     id: row
@@ -256,6 +268,10 @@ Rectangle {
                                             slot.content.destroy();
                                         slot.content = null;
                                         if (!root.cell || slot.index >= row.cells.length)
+                                            return;
+                                        // A cell component declared beside the table may still be
+                                        // completing while the first rows are made.
+                                        if (root.cell.status !== Component.Ready)
                                             return;
                                         slot.content = root.cell.createObject(slot, {
                                             value: row.cells[slot.index],
