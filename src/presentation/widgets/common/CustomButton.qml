@@ -11,8 +11,8 @@ Item {
     id: root
 
     property string text: ""
-    // Shown instead of the label when given.
-    property Component customContent: null
+    // Shown instead of the label when given (it may arrive after creation).
+    property Item customContent: null
     // The action (a function); none disables the button.
     property var action: null
     property bool isOutlined: false
@@ -89,8 +89,10 @@ Item {
             rightPadding: root.horizontalPadding
             topPadding: root.verticalPadding
             bottomPadding: root.verticalPadding
-            implicitWidth: implicitContentWidth + leftPadding + rightPadding
-            implicitHeight: implicitContentHeight + topPadding + bottomPadding
+            implicitWidth: (root.customContent ? customHolder.implicitWidth : label.implicitWidth)
+                           + leftPadding + rightPadding
+            implicitHeight: (root.customContent ? customHolder.implicitHeight : label.implicitHeight)
+                            + topPadding + bottomPadding
             text: root.text
             Accessible.name: root.text
 
@@ -102,9 +104,7 @@ Item {
                 root.clicked();
             }
 
-            contentItem: Loader {
-                sourceComponent: root.customContent ? root.customContent : labelComponent
-            }
+            contentItem: Item {}
 
             background: Item {
                 CutShape {
@@ -144,22 +144,31 @@ Item {
                 cursorShape: root.actionable ? Qt.PointingHandCursor : Qt.ArrowCursor
             }
         }
-    }
 
-    // One line that neither wraps nor clips: a long label runs past the
-    // button's edge.
-    Component {
-        id: labelComponent
+        Item {
+            id: customHolder
 
+            anchors.centerIn: button
+            implicitWidth: root.customContent ? root.customContent.implicitWidth : 0
+            implicitHeight: root.customContent ? root.customContent.implicitHeight : 0
+            width: implicitWidth
+            height: implicitHeight
+            children: root.customContent ? [root.customContent] : []
+        }
+
+        // One line that neither wraps nor clips: a long label runs past the
+        // button's edge.
         StyledText {
+            id: label
+
             objectName: "customButton.label"
+            anchors.centerIn: button
+            visible: !root.customContent
             text: root.text
             textStyle: root.textStyle !== undefined ? root.textStyle
                        : root.sizing.smallLabel ? AppTextStyles.buttonSmall : AppTextStyles.control
             inheritedColor: root.look.foreground
             color: root.look.foreground
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
             wrapMode: Text.NoWrap
             elide: Text.ElideNone
             clip: false
