@@ -34,6 +34,9 @@ Window {
         rootWindow.windowCloseRequested();
     }
     onContentActiveChanged: content.loadOnce()
+    // The design's body face is the application font from the first frame,
+    // so text that no style reaches (placeholders) is not the system font.
+    Component.onCompleted: AppTheme.applyApplicationFont()
 
     Loader {
         id: content

@@ -168,7 +168,6 @@ Item {
             textStyle: root.textStyle !== undefined ? root.textStyle
                        : root.sizing.smallLabel ? AppTextStyles.buttonSmall : AppTextStyles.control
             inheritedColor: root.look.foreground
-            color: root.look.foreground
             wrapMode: Text.NoWrap
             elide: Text.ElideNone
             clip: false
