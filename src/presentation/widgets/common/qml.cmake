@@ -3,6 +3,14 @@ list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/HeaderBand.qml
     ${CMAKE_CURRENT_LIST_DIR}/DsDialogBody.qml
     ${CMAKE_CURRENT_LIST_DIR}/DsDialogFrame.qml)
+# The interaction look and the button built on it.
+list(APPEND QUORVALIS_QML_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/pressable_surface.h ${CMAKE_CURRENT_LIST_DIR}/pressable_surface.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/custom_button_style.h ${CMAKE_CURRENT_LIST_DIR}/custom_button_style.cpp)
+list(APPEND QUORVALIS_QML_FILES
+    ${CMAKE_CURRENT_LIST_DIR}/PressableSurface.qml
+    ${CMAKE_CURRENT_LIST_DIR}/PressableTap.qml
+    ${CMAKE_CURRENT_LIST_DIR}/CustomButton.qml)
 # Small shared views: the product mark and loaders, status and coach lines,
 # headers, portraits, the Refresh-profile action, tags and the locked card.
 list(APPEND QUORVALIS_QML_SOURCES
