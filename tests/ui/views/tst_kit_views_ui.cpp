@@ -400,6 +400,94 @@ private Q_SLOTS:
         QCOMPARE(scroller->property("contentY").toReal(), 170.0);
     }
 
+    void lockedCardCases()
+    {
+        load("LockedCardSheet.qml");
+        shoot(QStringLiteral("views_locked_card_1440x900"));
+        const auto in = [this](const char *card, const char *name) {
+            QQuickItem *found = findIn(item(card), QString::fromLatin1(name));
+            if (!found)
+                qFatal("no %s in %s", name, card);
+            return found;
+        };
+        const auto text
+            = [&](const char *card, const char *name) { return in(card, name)->property("text").toString(); };
+
+        // Not public: one row of a filled Refresh button and the Steam pill.
+        QCOMPARE(text("card.private", "locked-card-title"), QStringLiteral("Unlock your post-game analysis"));
+        QVERIFY(!in("card.private", "locked-card-role-picker")->isVisible());
+        QVERIFY(!in("card.private", "locked-card-modes-toggle")->isVisible());
+        QVERIFY(in("card.private", "locked-card-refresh-inline")->isVisible());
+        QVERIFY(in("card.private", "locked-card-refresh-inline")->property("primary").toBool());
+        QVERIFY(in("card.private", "locked-card-steam-settings")->isVisible());
+        QVERIFY(!in("card.private", "locked-card-refresh")->isVisible());
+        QCOMPARE(in("card.private", "locked-card-refresh-inline")->y(),
+            in("card.private", "locked-card-steam-settings")->y());
+        // Its cooldown reads as a countdown and the button waits for it.
+        QQuickItem *cooling = in("card.private", "refresh-profile-button");
+        QVERIFY(cooling->property("text").toString().startsWith(QStringLiteral("Refresh in ")));
+        QVERIFY(!cooling->property("actionable").toBool());
+
+        // No eligible match, with a launch: role picker with Carry, the
+        // launch pill, the modes toggle, and an outlined Refresh below.
+        QCOMPARE(text("card.launch", "locked-card-title"), QStringLiteral("Play to unlock match analysis"));
+        QVERIFY(in("card.launch", "locked-card-role-picker")->isVisible());
+        QCOMPARE(item("card.launch")->property("pickedRole").toString(), QStringLiteral("Carry"));
+        QVERIFY(in("card.launch", "locked-card-launch")->isVisible());
+        QCOMPARE(in("card.launch", "locked-card-modes-toggle")->property("label").toString(),
+            QStringLiteral("View supported modes"));
+        QVERIFY(in("card.launch", "locked-card-refresh")->isVisible());
+        QVERIFY(!in("card.launch", "locked-card-refresh")->property("primary").toBool());
+        // Without a launch: no picker, no launch pill, a filled Refresh whose
+        // label is dark on its light fill.
+        QVERIFY(!in("card.nolaunch", "locked-card-role-picker")->isVisible());
+        QVERIFY(!in("card.nolaunch", "locked-card-launch")->isVisible());
+        QVERIFY(in("card.nolaunch", "locked-card-refresh")->property("primary").toBool());
+        QCOMPARE(findIn(in("card.nolaunch", "locked-card-refresh"), QStringLiteral("customButton.label"))
+                     ->property("color")
+                     .value<QColor>(),
+            AppColors::background);
+
+        // The accent strip and the emphasised pill are the card's blue.
+        QQuickItem *strip = in("card.launch", "locked-card-strip");
+        expectPixel(strip, QPointF(1.5, strip->height() / 2), QColor(0x3B82F6), "accent strip");
+        QQuickItem *launch = in("card.launch", "locked-card-launch");
+        expectPixel(launch, QPointF(4, launch->height() / 2), QColor(0x3B82F6), "emphasised pill");
+
+        // Tapping the toggle shows the two mode lines and renames it.
+        QQuickItem *toggle = in("card.nolaunch", "locked-card-modes-toggle");
+        QVERIFY(!in("card.nolaunch", "locked-card-modes")->isVisible());
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, toggle->mapToScene(QPointF(10, 10)).toPoint());
+        QTRY_VERIFY(in("card.nolaunch", "locked-card-modes")->isVisible());
+        QCOMPARE(toggle->property("label").toString(), QStringLiteral("Hide supported modes"));
+
+        // A role picked from the keyboard is what the launch carries.
+        QQuickItem *mid = in("card.launch", "locked-card-role-Mid");
+        mid->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_view.get(), Qt::Key_Space);
+        QCOMPARE(item("card.launch")->property("pickedRole").toString(), QStringLiteral("Mid"));
+        launch->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QCOMPARE(root()->property("launchedRole").toString(), QStringLiteral("Mid"));
+
+        // While checking: "Checking…", disabled, and the line under it says so.
+        QQuickItem *checking = in("card.checking", "refresh-profile-button");
+        QCOMPARE(checking->property("text").toString(), QString::fromUtf8("Checking…"));
+        QVERIFY(!checking->property("actionable").toBool());
+        QCOMPARE(text("card.checking", "refresh-profile-note"), QString::fromUtf8("Checking your profile…"));
+        QCOMPARE(text("card.modes", "refresh-profile-note"),
+            QStringLiteral("We could not check your profile. Try again when the timer ends."));
+
+        // The empty state's button shows only with both a label and an action.
+        QVERIFY(in("empty.action", "empty-state-action")->isVisible());
+        QVERIFY(!in("empty.plain", "empty-state-action")->isVisible());
+        QQuickItem *action = in("empty.action", "empty-state-action");
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
+            action->mapToScene(QPointF(action->width() / 2, action->height() / 2)).toPoint());
+        QTRY_COMPARE(root()->property("emptyActions").toInt(), 1);
+        shoot(QStringLiteral("views_locked_card_after_input"));
+    }
+
     void cleanupTestCase() { m_view.reset(); }
 };
 

@@ -149,46 +149,43 @@ Rectangle {
                     Repeater {
                         model: root.roles
 
-                        Rectangle {
+                        RoundedPressable {
                             id: roleChip
 
                             required property string modelData
                             readonly property bool picked: roleChip.modelData === root.pickedRole
 
-                            function pick() {
-                                root.pickedRole = roleChip.modelData;
-                            }
-
                             objectName: "locked-card-role-" + roleChip.modelData
                             implicitWidth: roleLabel.implicitWidth + 24
                             implicitHeight: roleLabel.implicitHeight + 14
-                            radius: 6
-                            color: roleChip.picked ? Qt.rgba(0x3B / 255, 0x82 / 255, 0xF6 / 255, 0.22) : AppColors.card
-                            border.color: roleChip.picked ? "#3B82F6" : "#334155"
-                            border.width: roleChip.picked ? 1.5 : 1
-                            activeFocusOnTab: true
+                            borderRadius: 6
+                            glowColor: "#3B82F6"
+                            lift: roleChip.picked ? 0 : 1
+                            accessibleName: roleChip.modelData
                             Accessible.role: Accessible.RadioButton
                             Accessible.checked: roleChip.picked
-                            Accessible.name: roleChip.modelData
-                            Keys.onReturnPressed: roleChip.pick()
-                            Keys.onSpacePressed: roleChip.pick()
+                            onTapped: root.pickedRole = roleChip.modelData
 
-                            HoverHandler {
-                                cursorShape: Qt.PointingHandCursor
-                            }
-                            TapHandler {
-                                onTapped: roleChip.pick()
-                            }
-                            StyledText {
-                                id: roleLabel
+                            Rectangle {
+                                width: roleChip.width
+                                height: roleChip.height
+                                radius: 6
+                                color: roleChip.picked ? Qt.rgba(0x3B / 255, 0x82 / 255, 0xF6 / 255, 0.22)
+                                                       : AppColors.card
+                                border.color: roleChip.picked ? "#3B82F6" : "#334155"
+                                border.width: roleChip.picked ? 1.5 : 1
 
-                                anchors.centerIn: parent
-                                text: roleChip.modelData
-                                textStyle: {
-                                    const style = AppTextStyles.sessionHeadingSubTitle.withColor(
-                                                      roleChip.picked ? "#FFFFFF" : AppColors.textSecondary);
-                                    style.weight = roleChip.picked ? 600 : 500;
-                                    return style;
+                                StyledText {
+                                    id: roleLabel
+
+                                    anchors.centerIn: parent
+                                    text: roleChip.modelData
+                                    textStyle: {
+                                        const style = AppTextStyles.sessionHeadingSubTitle.withColor(
+                                                          roleChip.picked ? "#FFFFFF" : AppColors.textSecondary);
+                                        style.weight = roleChip.picked ? 600 : 500;
+                                        return style;
+                                    }
                                 }
                             }
                         }

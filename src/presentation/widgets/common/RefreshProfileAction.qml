@@ -11,14 +11,14 @@ Column {
     property bool checking: false
     property bool failed: false
     property bool primary: false
-    readonly property RefreshProfileCooldown cooldown: state
+    readonly property RefreshProfileCooldown cooldown: cooldownState
 
     signal refresh
 
     spacing: 8
 
     RefreshProfileCooldown {
-        id: state
+        id: cooldownState
 
         objectName: "refresh-profile-cooldown"
         availableAt: root.availableAt instanceof Date ? root.availableAt : new Date(NaN)
@@ -28,18 +28,25 @@ Column {
     }
     CustomButton {
         objectName: "refresh-profile-button"
-        width: 172 * AppScale.widthFactor
-        text: state.label
-        enabledAction: state.enabled
-        variant: root.primary ? 0 : 1
-        Accessible.name: state.accessibleName
-        onClicked: root.refresh()
+        buttonWidth: 172 * AppScale.widthFactor
+        size: ButtonStyles.Medium
+        text: cooldownState.label
+        action: cooldownState.enabled ? () => root.refresh() : null
+        variant: root.primary ? ButtonStyles.Filled : ButtonStyles.Outlined
+        isOutlined: !root.primary
+        backgroundColor: root.primary ? AppColors.textPrimary : "transparent"
+        textColor: root.primary ? AppColors.background : AppColors.textPrimary
+        // The control style carries a colour of its own; the label takes
+        // the button's foreground.
+        textStyle: AppTextStyles.control.withColor(root.primary ? AppColors.background : AppColors.textPrimary)
+        borderColor: root.primary ? undefined : AppColors.outline
+        Accessible.name: cooldownState.accessibleName
     }
     StyledText {
         objectName: "refresh-profile-note"
         width: Math.max(implicitWidth, 172 * AppScale.widthFactor)
         wrapMode: Text.Wrap
-        text: state.note
+        text: cooldownState.note
         textStyle: AppTextStyles.smallAt(1)
     }
 }

@@ -30,4 +30,5 @@ list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/ScoreDeltaTag.qml
     ${CMAKE_CURRENT_LIST_DIR}/GlobalBackBar.qml
     ${CMAKE_CURRENT_LIST_DIR}/LockedCtaCard.qml
-    ${CMAKE_CURRENT_LIST_DIR}/LockedPill.qml)
+    ${CMAKE_CURRENT_LIST_DIR}/LockedPill.qml
+    ${CMAKE_CURRENT_LIST_DIR}/RoundedPressable.qml)

@@ -60,7 +60,7 @@ Item {
         }
         ErrorRetryButton {
             anchors.horizontalCenter: parent.horizontalCenter
-            onClicked: root.retry()
+            onTapped: root.retry()
         }
     }
 }

@@ -63,10 +63,15 @@ Item {
             objectName: "empty-state-action"
             visible: root.hasAction
             anchors.horizontalCenter: parent.horizontalCenter
-            variant: ButtonVariant.Filled
-            size: ButtonSize.Large
+            variant: ButtonStyles.Filled
+            size: ButtonStyles.Large
+            backgroundColor: AppColors.textPrimary
+            textColor: AppColors.background
+            // The control style carries a colour of its own; the label takes
+            // the button's foreground.
+            textStyle: AppTextStyles.control.withColor(AppColors.background)
             text: root.actionLabel
-            onClicked: root.action()
+            action: root.hasAction ? () => root.action() : null
         }
     }
 }

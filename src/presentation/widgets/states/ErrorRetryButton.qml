@@ -1,47 +1,45 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Templates as T
 import Quorvalis.Ui
 
 // The error view's own button: a refresh icon and "Try Again" on a faint
 // white fill with rounded corners.
-T.Button {
+RoundedPressable {
     id: root
 
     objectName: "error-widget-retry"
-    text: "Try Again"
-    leftPadding: 24
-    rightPadding: 24
-    topPadding: 12
-    bottomPadding: 12
-    implicitWidth: root.implicitContentWidth + root.leftPadding + root.rightPadding
-    implicitHeight: root.implicitContentHeight + root.topPadding + root.bottomPadding
-    activeFocusOnTab: true
+    implicitWidth: content.implicitWidth + 48
+    implicitHeight: content.implicitHeight + 24
+    borderRadius: 8
+    glowColor: "#FFFFFF"
+    accessibleName: "Try Again"
 
-    HoverHandler {
-        cursorShape: Qt.PointingHandCursor
-    }
-
-    background: Rectangle {
+    Rectangle {
+        width: root.width
+        height: root.height
         radius: 8
         color: Qt.rgba(1, 1, 1, 0.1)
-    }
-    contentItem: Row {
-        spacing: 8
 
-        TintedSvg {
-            anchors.verticalCenter: parent.verticalCenter
-            width: 18
-            height: 18
-            source: "qrc:/qt/qml/Quorvalis/Ui/assets/icons/refresh.svg"
-            color: "#FFFFFF"
-        }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: root.text
-            color: "#FFFFFF"
-            font.pixelSize: 14
-            font.weight: 600
+        Row {
+            id: content
+
+            anchors.centerIn: parent
+            spacing: 8
+
+            TintedSvg {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 18
+                height: 18
+                source: "qrc:/qt/qml/Quorvalis/Ui/assets/icons/refresh.svg"
+                color: "#FFFFFF"
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Try Again"
+                color: "#FFFFFF"
+                font.pixelSize: 14
+                font.weight: 600
+            }
         }
     }
 }
