@@ -81,14 +81,19 @@ Item {
         easing.type: Easing.OutCubic
     }
 
-    CutEdgeBox {
+    PressableTap {
         id: button
 
         objectName: "scroll-more-button"
         y: root.bob * 6 - 3
+        width: 32
+        height: 32
         activeFocusOnTab: root.shown
-        Accessible.role: Accessible.Button
         Accessible.name: "More below"
+        cutWidth: 4
+        cutHeight: 7
+        glowColor: AppColors.textBody
+        onTapped: button.activate()
 
         function activate() {
             const target = MotionViews.moreTarget(root.offset, root.flickable.height, root.maxOffset);
@@ -100,27 +105,18 @@ Item {
             }
         }
 
-        Keys.onReturnPressed: button.activate()
-        Keys.onSpacePressed: button.activate()
-
-        HoverHandler {
-            id: hover
-
-            cursorShape: Qt.PointingHandCursor
-        }
-        TapHandler {
-            onTapped: button.activate()
-        }
         ThemeToolTip {
-            visible: hover.hovered
+            visible: button.states.hovered
             text: "More below"
         }
-        TintedSvg {
-            anchors.centerIn: parent
-            width: 16
-            height: 16
-            source: "qrc:/qt/qml/Quorvalis/Ui/assets/icons/arrow-down.svg"
-            color: hover.hovered || button.activeFocus ? AppColors.textPrimary : AppColors.textMuted
+        CutEdgeBox {
+            TintedSvg {
+                anchors.centerIn: parent
+                width: 16
+                height: 16
+                source: "qrc:/qt/qml/Quorvalis/Ui/assets/icons/arrow-down.svg"
+                color: button.states.hovered || button.activeFocus ? AppColors.textPrimary : AppColors.textMuted
+            }
         }
     }
 }

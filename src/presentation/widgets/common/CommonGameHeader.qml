@@ -14,28 +14,24 @@ Column {
     Row {
         spacing: 12 * AppScale.widthFactor
 
-        TintedSvg {
+        PressableTap {
             id: arrow
 
             objectName: "game-header-back"
             width: 32
             height: 32
             anchors.verticalCenter: parent.verticalCenter
-            source: "qrc:/qt/qml/Quorvalis/Ui/assets/icons/arrow-back.svg"
-            color: hover.hovered || arrow.activeFocus ? AppColors.textBright : AppColors.textPrimary
-            activeFocusOnTab: true
-            Accessible.role: Accessible.Button
             Accessible.name: "Back"
-            Keys.onReturnPressed: root.back()
-            Keys.onSpacePressed: root.back()
+            cutWidth: 4
+            cutHeight: 7
+            glowColor: AppColors.textBody
+            onTapped: root.back()
 
-            HoverHandler {
-                id: hover
-
-                cursorShape: Qt.PointingHandCursor
-            }
-            TapHandler {
-                onTapped: root.back()
+            TintedSvg {
+                width: 32
+                height: 32
+                source: "qrc:/qt/qml/Quorvalis/Ui/assets/icons/arrow-back.svg"
+                color: arrow.states.hovered || arrow.activeFocus ? AppColors.textBright : AppColors.textPrimary
             }
         }
         StyledText {

@@ -17,17 +17,21 @@ Item {
     width: implicitWidth
     height: implicitHeight
 
-    CutEdgeBox {
+    PressableTap {
         id: button
 
         objectName: "global-back-button"
         visible: root.shown
-        y: hover.hovered && !MotionEnvironment.reduced ? -button.height / 32 : 0
+        width: 32
+        height: 32
+        // Lifted by 1/32 of its height while hovered, unless motion is reduced.
+        y: button.states.hovered && !MotionEnvironment.reduced ? -button.height / 32 : 0
         activeFocusOnTab: root.shown
-        Accessible.role: Accessible.Button
         Accessible.name: "Back"
-        Keys.onReturnPressed: root.history.goBack()
-        Keys.onSpacePressed: root.history.goBack()
+        cutWidth: 4
+        cutHeight: 7
+        glowColor: AppColors.textBody
+        onTapped: root.history.goBack()
 
         Behavior on y {
             enabled: MotionEnvironment.animate
@@ -36,20 +40,14 @@ Item {
                 duration: 180
             }
         }
-        HoverHandler {
-            id: hover
-
-            cursorShape: Qt.PointingHandCursor
-        }
-        TapHandler {
-            onTapped: root.history.goBack()
-        }
-        TintedSvg {
-            anchors.centerIn: parent
-            width: 14
-            height: 14
-            source: "qrc:/qt/qml/Quorvalis/Ui/assets/icons/arrow-back.svg"
-            color: hover.hovered || button.activeFocus ? AppColors.textPrimary : AppColors.textMuted
+        CutEdgeBox {
+            TintedSvg {
+                anchors.centerIn: parent
+                width: 14
+                height: 14
+                source: "qrc:/qt/qml/Quorvalis/Ui/assets/icons/arrow-back.svg"
+                color: button.states.hovered || button.activeFocus ? AppColors.textPrimary : AppColors.textMuted
+            }
         }
     }
 }
