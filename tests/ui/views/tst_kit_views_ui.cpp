@@ -371,6 +371,32 @@ private Q_SLOTS:
         QTRY_VERIFY(item("animated-border")->property("rotating").toBool());
         env.setForeground(false);
 
+        // A new score counts on from the value shown, over 1.5 s.
+        QQuickItem *meter = item("meter.score");
+        meter->setProperty("value", 6.0);
+        QCOMPARE(meter->property("shown").toReal(), 6.0);
+        env.setForeground(true);
+        meter->setProperty("value", 8.0);
+        QTest::qWait(200);
+        const qreal counting = meter->property("shown").toReal();
+        QVERIFY2(counting > 6.0 && counting < 8.0, qPrintable(QString::number(counting)));
+        // Reduced motion shows the end at once.
+        env.setReduced(true);
+        meter->setProperty("value", 3.0);
+        QCOMPARE(meter->property("shown").toReal(), 3.0);
+        // Under reduced motion a selection fades in over the whole chip
+        // instead of sweeping, and no travel starts.
+        auto *relay
+            = qobject_cast<SweepRelay *>(item("sweep.row")->findChild<QObject *>(QStringLiteral("sweep.relay")));
+        item("sweep.row")->setProperty("selected", 4);
+        QVERIFY(!relay->travelling());
+        QQuickItem *clip = findIn(item("sweep.item4"), QStringLiteral("select-sweep-clip"));
+        QCOMPARE(clip->width(), item("sweep.item4")->width());
+        QVERIFY(clip->opacity() < 1);
+        QTRY_COMPARE(clip->opacity(), 1.0);
+        env.setReduced(false);
+        env.setForeground(false);
+
         // A swap in the background is instant: the old content is gone.
         QQuickItem *swap = item("swap");
         QCOMPARE(swap->property("currentItem").value<QQuickItem *>()->objectName(), QStringLiteral("swap.a"));
