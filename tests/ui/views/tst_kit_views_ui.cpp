@@ -10,6 +10,7 @@
 #include "presentation/widgets/sweep/select_sweep.h"
 #include "presentation/widgets/table/custom_table.h"
 #include "support/manual_clock.h"
+#include "ui/controls/sheet_probe.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -42,19 +43,11 @@ QList<QQuickItem *> itemsUnder(QQuickItem *root)
     return all;
 }
 
+using sheet_probe::near;
+
 QQuickItem *findIn(QQuickItem *root, const QString &name)
 {
-    for (QQuickItem *item : itemsUnder(root)) {
-        if (item->objectName() == name)
-            return item;
-    }
-    return nullptr;
-}
-
-bool near(const QColor &a, const QColor &b, int tolerance = 6)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-        && qAbs(a.blue() - b.blue()) <= tolerance;
+    return sheet_probe::findItem(root, name);
 }
 
 int createdRows(QQuickItem *list)
