@@ -17,7 +17,8 @@ Item {
         id: column
 
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, Math.max(0, root.width - 48))
+        // Wide enough for a title on one line, narrower only when the view is.
+        width: Math.min(480, Math.max(0, root.width - 48))
         spacing: 0
 
         TintedSvg {
