@@ -19,6 +19,7 @@
 #include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <QtMath>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -505,6 +506,29 @@ private Q_SLOTS:
             action->mapToScene(QPointF(action->width() / 2, action->height() / 2)).toPoint());
         QTRY_COMPARE(root()->property("emptyActions").toInt(), 1);
         shoot(QStringLiteral("views_locked_card_after_input"));
+    }
+
+    void wheelStepsAddUpOverAScrollView()
+    {
+        load("ControlsSheet.qml");
+        QQuickItem *scroller = item("scroller");
+        const QPointF at = scroller->mapToScene(QPointF(40, 40));
+        const auto notch = [&](int angle) {
+            QWheelEvent wheel(at, m_view->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, angle), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(m_view.get(), &wheel);
+        };
+        // Three quick notches down: 300 px, not 100.
+        notch(-120);
+        notch(-120);
+        notch(-120);
+        QTRY_COMPARE(scroller->property("contentY").toReal(), 300.0);
+        // And back up past the top: limited to the start.
+        notch(120);
+        notch(120);
+        notch(120);
+        notch(120);
+        QTRY_COMPARE(scroller->property("contentY").toReal(), 0.0);
     }
 
     void cleanupTestCase() { m_view.reset(); }
