@@ -38,6 +38,7 @@
 #include "presentation/providers/auth_provider.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
 #include "presentation/widgets/motion/motion_environment.h"
+#include "presentation/widgets/motion/reduced_motion_watcher.h"
 #include "presentation/widgets/tour/tour_copy.h"
 #include "root/my_app.h"
 #include "root/ui_scale_key_filter.h"
@@ -512,6 +513,10 @@ void ProductionStartupSteps::feedMotionAndScale()
     QObject::connect(lifecycle, &AppLifecycle::stateChanged, &motion, foreground);
     QObject::connect(focus, &WindowFocusNotifier::valueChanged, &motion, foreground);
     foreground();
+    // The desktop's disable-animations setting, read now and on focus regain.
+    auto *reducedMotion = new ReducedMotionWatcher(motion, ReducedMotionWatcher::platformReader(), m_window);
+    reducedMotion->watchWindow(m_window);
+    reducedMotion->start();
     TickersEnabled *tickers = m_tickers.get();
     auto tickersValue = [&motion, tickers] { motion.setTickersEnabled(tickers->value()); };
     QObject::connect(tickers, &TickersEnabled::valueChanged, &motion, tickersValue);

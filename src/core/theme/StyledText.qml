@@ -3,15 +3,33 @@ import QtQuick
 import Quorvalis.Ui
 
 // A Text in one of the theme's styles. A style without a colour of its own
-// takes inheritedColor (the foreground of the control holding it).
+// takes inheritedColor (the foreground of the control holding it). A style
+// with tabular figures is drawn by TabularText over the same box (Qt Quick
+// has no font-feature switch here), so its digits line up.
 Text {
     id: root
 
     property textStyle textStyle: DsType.body
     property color inheritedColor: AppColors.textPrimary
+    readonly property bool tabular: root.textStyle.tabular
+    readonly property color styleColor: root.textStyle.hasColor ? root.textStyle.color : root.inheritedColor
 
     font: root.textStyle.font
-    color: root.textStyle.hasColor ? root.textStyle.color : root.inheritedColor
+    color: root.tabular ? "transparent" : root.styleColor
     lineHeightMode: root.textStyle.hasLineHeight ? Text.FixedHeight : Text.ProportionalHeight
     lineHeight: root.textStyle.hasLineHeight ? root.textStyle.lineHeightPixels : 1.0
+
+    TabularText {
+        objectName: "styledText.tabular"
+        visible: root.tabular
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        height: parent.height
+        text: root.tabular ? root.text : ""
+        textStyle: root.textStyle
+        inheritedColor: root.styleColor
+        horizontalAlignment: root.horizontalAlignment === Text.AlignHCenter ? Qt.AlignHCenter
+                             : root.horizontalAlignment === Text.AlignRight ? Qt.AlignRight : Qt.AlignLeft
+    }
 }

@@ -1,8 +1,36 @@
 #include "core/theme/app_theme_qml.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_scale.h"
+
+#include <QGuiApplication>
 
 namespace quorvalis {
+
+AppThemeQml::AppThemeQml(QObject *parent) : QObject(parent)
+{
+    connect(&AppScale::instance(), &AppScale::factorsChanged, this, [this] {
+        Q_EMIT themeChanged();
+        if (m_appliesFont)
+            QGuiApplication::setFont(applicationFontFor(*theme()));
+    });
+}
+
+std::shared_ptr<const DarkTheme> AppThemeQml::theme() const
+{
+    return AppTheme::darkTheme(AppScale::instance().textFactor());
+}
+
+QFont AppThemeQml::applicationFontFor(const DarkTheme &theme)
+{
+    return theme.text.bodyMedium.font();
+}
+
+void AppThemeQml::applyApplicationFont()
+{
+    m_appliesFont = true;
+    QGuiApplication::setFont(applicationFontFor(*theme()));
+}
 
 QVariantMap AppThemeQml::buttonLook(ButtonVariant variant, bool hovered, bool pressed, bool focused, bool enabled)
 {

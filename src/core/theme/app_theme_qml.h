@@ -4,6 +4,7 @@
 #include "core/theme/glow_theme.h"
 #include "core/theme/theme_extensions.h"
 
+#include <QFont>
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -56,12 +57,32 @@ class AppThemeQml : public QObject
     Q_PROPERTY(qreal headerBandEyebrowGap READ headerBandEyebrowGap CONSTANT)
     Q_PROPERTY(qreal headerBandSubtitleGap READ headerBandSubtitleGap CONSTANT)
     Q_PROPERTY(qreal headerBandSubtitleMaxWidth READ headerBandSubtitleMaxWidth CONSTANT)
+    // The text roles of the dark theme at the window's text scale.
+    Q_PROPERTY(quorvalis::TextStyle bodyText READ bodyText NOTIFY themeChanged)
+    Q_PROPERTY(quorvalis::TextStyle tooltipText READ tooltipText NOTIFY themeChanged)
+    Q_PROPERTY(quorvalis::TextStyle chipLabel READ chipLabel NOTIFY themeChanged)
+    Q_PROPERTY(quorvalis::TextStyle inputLabel READ inputLabel NOTIFY themeChanged)
+    Q_PROPERTY(quorvalis::TextStyle inputHint READ inputHint NOTIFY themeChanged)
 
 public:
     enum ButtonVariant { Filled, Elevated, Outlined, Text, Icon };
     Q_ENUM(ButtonVariant)
 
-    using QObject::QObject;
+    explicit AppThemeQml(QObject *parent = nullptr);
+
+    // The theme for the current text scale (the one cached per scale).
+    std::shared_ptr<const DarkTheme> theme() const;
+    TextStyle bodyText() const { return theme()->text.bodyMedium; }
+    TextStyle tooltipText() const { return theme()->tooltipText; }
+    TextStyle chipLabel() const { return theme()->chipLabel; }
+    TextStyle inputLabel() const { return theme()->input.label; }
+    TextStyle inputHint() const { return theme()->input.hint; }
+
+    // Makes the design's body face the application font, so text no style
+    // reaches (placeholders, stock controls) is set in the design family; it
+    // follows the text scale from then on.
+    Q_INVOKABLE void applyApplicationFont();
+    static QFont applicationFontFor(const DarkTheme &theme);
 
     static int stateAnimationMs() { return AppTheme::stateAnimationMs; }
     static qreal disabledOpacity() { return AppTheme::disabledAlpha; }
@@ -70,7 +91,7 @@ public:
     static int tooltipHideDelayMs() { return AppTheme::tooltipHideDelayMs; }
     static qreal surfaceRadius() { return AppTheme::surfaceRadius; }
 
-    qreal glowIntensity() const { return m_glow.intensity; }
+    qreal glowIntensity() const { return theme()->glow.intensity; }
     QColor containerFillColor() const { return m_container.fillColor; }
     AppGradient containerGradient() const { return m_container.gradient; }
     qreal containerRadius() const { return m_container.radius; }
@@ -108,7 +129,11 @@ public:
     // A glow colour at the theme's intensity (alpha multiplied).
     Q_INVOKABLE QColor glow(const QColor &colour) const;
 
+Q_SIGNALS:
+    void themeChanged();
+
 private:
+    bool m_appliesFont = false;
     GlowTheme m_glow;
     CustomContainerTheme m_container = CustomContainerTheme::standard();
     AppBadgeTheme m_badge = AppBadgeTheme::standard();

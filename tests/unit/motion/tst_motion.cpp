@@ -10,7 +10,9 @@
 #include "presentation/widgets/motion/reveal_controller.h"
 
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -228,6 +230,84 @@ private Q_SLOTS:
         QVERIFY(!leaf->property("ticking").toBool());
     }
 
+    void aCardMovedIntoAMutedPageIsMuted()
+    {
+        auto root = create(R"(
+            Item {
+                property alias muted: muted
+                property alias card: card
+                LifecycleTickerMode { id: muted; tickersEnabled: false }
+                Item {
+                    id: card
+                    Item {
+                        Item { id: leaf; objectName: "leaf"; property bool ticking: leaf.LifecycleTickerMode.ticking }
+                    }
+                }
+            })");
+        QVERIFY(root);
+        QObject *leaf = root->findChild<QObject *>("leaf");
+        QVERIFY(leaf->property("ticking").toBool());
+        auto *card = root->property("card").value<QQuickItem *>();
+        auto *muted = root->property("muted").value<QQuickItem *>();
+        // Only an ancestor moves; the leaf keeps its own parent.
+        card->setParentItem(muted);
+        QVERIFY(!leaf->property("ticking").toBool());
+        card->setParentItem(qobject_cast<QQuickItem *>(root.get()));
+        QVERIFY(leaf->property("ticking").toBool());
+    }
+
+    void lateItemsOfARevealGroupAreDrawn()
+    {
+        MotionEnvironment::instance().setForeground(false);
+        auto root = create(R"(
+            Item {
+                property alias group: group
+                RevealGroup { id: group; Rectangle { objectName: "first"; width: 10; height: 10 } }
+                Component { id: late; Rectangle { width: 10; height: 20 } }
+                function addLate() { group.items.push(late.createObject(null, { objectName: "late" })); }
+            })");
+        QVERIFY(root);
+        QMetaObject::invokeMethod(root.get(), "addLate");
+        auto *group = root->property("group").value<QQuickItem *>();
+        QCOMPARE(reveals(group).size(), 2);
+        QQuickItem *late = nullptr;
+        for (QQuickItem *reveal : reveals(group)) {
+            for (QQuickItem *child : reveal->property("contentItem").value<QQuickItem *>()->childItems()) {
+                if (child->objectName() == QLatin1String("late"))
+                    late = child;
+            }
+        }
+        QVERIFY2(late, "the late item has no wrapper");
+        QVERIFY(late->isVisible());
+        // Wrapper in the group's column, after the first item's.
+        QQuickItem *column = late->parentItem()->parentItem()->parentItem();
+        QCOMPARE(column->parentItem(), group);
+        QCOMPARE(column->childItems().size(), 2);
+        QCOMPARE(column->childItems().last(), reveals(group).last());
+        MotionEnvironment::instance().setForeground(true);
+    }
+
+    void lateDialogActionsAreDrawn()
+    {
+        auto root = create(R"(
+            Item {
+                property alias body: body
+                DsDialogBody { id: body; width: 300; title: "T"; message: "M" }
+                Component { id: action; Rectangle { height: 20 } }
+                function addTwo() {
+                    body.actions = [action.createObject(null, { objectName: "a" }),
+                                    action.createObject(null, { objectName: "b" })];
+                }
+            })");
+        QVERIFY(root);
+        QMetaObject::invokeMethod(root.get(), "addTwo");
+        auto *row = root->findChild<QQuickItem *>("ds-dialog-actions");
+        QVERIFY(row);
+        QCOMPARE(row->childItems().size(), 2);
+        QVERIFY(row->isVisible());
+        QCOMPARE(row->childItems().first()->width(), (300.0 - 12) / 2);
+    }
+
     void entranceKeysPlayOnce()
     {
         const QString key = freshKey();
@@ -388,7 +468,9 @@ private Q_SLOTS:
         auto root = create("CountUpText { value: 7.35; duration: 200 }");
         QVERIFY(root);
         QCOMPARE(root->property("text").toString(), QStringLiteral("0.00"));
-        QCOMPARE(root->property("Accessible.name").isValid(), false);
+        // The attached object carries the label, never the object itself.
+        QQmlExpression accessibleName(qmlContext(root.get()), root.get(), QStringLiteral("Accessible.name"));
+        QCOMPARE(accessibleName.evaluate().toString(), QStringLiteral("7.35"));
         QTRY_COMPARE_WITH_TIMEOUT(root->property("text").toString(), QStringLiteral("7.35"), 2000);
 
         auto prefixed = create("CountUpText { value: 12; decimals: 0; prefix: \"+\"; suffix: \" pts\" }");

@@ -38,6 +38,20 @@ T.Button {
             fillColor: control.look.background
             strokeColor: control.look.borderColor
             strokeWidth: control.look.borderWidth
+
+            Behavior on fillColor {
+                enabled: MotionEnvironment.foreground && MotionEnvironment.tickersEnabled
+                ColorAnimation {
+                    duration: AppTheme.stateAnimationMs
+                }
+            }
+
+            Behavior on strokeColor {
+                enabled: MotionEnvironment.foreground && MotionEnvironment.tickersEnabled
+                ColorAnimation {
+                    duration: AppTheme.stateAnimationMs
+                }
+            }
         }
         CutShape {
             objectName: "themeButton.overlay"
@@ -45,6 +59,13 @@ T.Button {
             cutWidth: control.look.cutWidth
             cutHeight: control.look.cutHeight
             fillColor: control.look.overlay
+
+            Behavior on fillColor {
+                enabled: MotionEnvironment.foreground && MotionEnvironment.tickersEnabled
+                ColorAnimation {
+                    duration: AppTheme.stateAnimationMs
+                }
+            }
         }
     }
 

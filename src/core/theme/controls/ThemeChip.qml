@@ -17,8 +17,15 @@ T.Button {
 
     contentItem: StyledText {
         text: control.text
-        textStyle: AppTextStyles.chip
+        textStyle: AppTheme.chipLabel
         color: control.look.label
+
+        Behavior on color {
+            enabled: MotionEnvironment.foreground && MotionEnvironment.tickersEnabled
+            ColorAnimation {
+                duration: AppTheme.stateAnimationMs
+            }
+        }
         horizontalAlignment: Text.AlignHCenter
     }
 
@@ -28,5 +35,19 @@ T.Button {
         fillColor: control.look.fill
         strokeColor: control.look.borderColor
         strokeWidth: 1
+
+        Behavior on fillColor {
+            enabled: MotionEnvironment.foreground && MotionEnvironment.tickersEnabled
+            ColorAnimation {
+                duration: AppTheme.stateAnimationMs
+            }
+        }
+
+        Behavior on strokeColor {
+            enabled: MotionEnvironment.foreground && MotionEnvironment.tickersEnabled
+            ColorAnimation {
+                duration: AppTheme.stateAnimationMs
+            }
+        }
     }
 }

@@ -22,6 +22,13 @@ T.Switch {
         border.color: control.look.trackOutline
         border.width: 1
 
+        Behavior on color {
+            enabled: MotionEnvironment.foreground && MotionEnvironment.tickersEnabled
+            ColorAnimation {
+                duration: AppTheme.stateAnimationMs
+            }
+        }
+
         Rectangle {
             width: parent.height - 2 * AppDimensions.spaceXs
             height: width
@@ -29,6 +36,13 @@ T.Switch {
             y: AppDimensions.spaceXs
             x: control.checked ? parent.width - width - AppDimensions.spaceXs : AppDimensions.spaceXs
             color: control.look.thumb
+
+            Behavior on color {
+                enabled: MotionEnvironment.foreground && MotionEnvironment.tickersEnabled
+                ColorAnimation {
+                    duration: AppTheme.stateAnimationMs
+                }
+            }
 
             Behavior on x {
                 enabled: MotionEnvironment.animate

@@ -16,7 +16,7 @@ T.TextField {
     implicitHeight: contentHeight + topPadding + bottomPadding
     padding: AppDimensions.paddingMd
     topPadding: AppDimensions.paddingMd + floating.height
-    font: AppTextStyles.body.font
+    font: AppTheme.bodyText.font
     color: AppColors.textPrimary
     placeholderTextColor: AppColors.textMuted
     selectionColor: AppColors.accent
@@ -28,8 +28,15 @@ T.TextField {
         x: control.leftPadding
         y: AppDimensions.heightSm
         text: control.label
-        textStyle: AppTextStyles.eyebrow
+        textStyle: AppTheme.inputLabel
         color: control.look.label
+
+        Behavior on color {
+            enabled: MotionEnvironment.foreground && MotionEnvironment.tickersEnabled
+            ColorAnimation {
+                duration: AppTheme.stateAnimationMs
+            }
+        }
     }
 
     background: CutShape {
@@ -39,5 +46,19 @@ T.TextField {
         strokeColor: control.look.border
         strokeWidth: 1
         inputBorder: true
+
+        Behavior on fillColor {
+            enabled: MotionEnvironment.foreground && MotionEnvironment.tickersEnabled
+            ColorAnimation {
+                duration: AppTheme.stateAnimationMs
+            }
+        }
+
+        Behavior on strokeColor {
+            enabled: MotionEnvironment.foreground && MotionEnvironment.tickersEnabled
+            ColorAnimation {
+                duration: AppTheme.stateAnimationMs
+            }
+        }
     }
 }

@@ -4,7 +4,8 @@ import QtQuick.Templates as T
 import Quorvalis.Ui
 
 // The theme's tooltip: raised fill, outline border, small body text; shown
-// after a short hover and kept for eight seconds.
+// after a short hover, kept for eight seconds, and hidden a moment after
+// the pointer leaves.
 T.ToolTip {
     id: control
 
@@ -17,8 +18,16 @@ T.ToolTip {
 
     contentItem: StyledText {
         text: control.text
-        textStyle: AppTextStyles.small
+        textStyle: AppTheme.tooltipText
         wrapMode: Text.WordWrap
+    }
+
+    // Hiding waits out the exit: the tooltip stays on screen for the hide
+    // delay after it is asked to close.
+    exit: Transition {
+        PauseAnimation {
+            duration: AppTheme.tooltipHideDelayMs
+        }
     }
 
     background: Rectangle {

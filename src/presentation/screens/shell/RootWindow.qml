@@ -1,13 +1,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Window
+import QtQuick.Templates as T
 import Quorvalis.Ui
 
 // The application's one window. It opens hidden; start-up sizes and shows
 // it, then hands it the router and the app-wide objects and turns its
 // content on. A close click never closes it: start-up connects
 // windowCloseRequested to the root view's quit path.
-Window {
+T.ApplicationWindow {
     id: rootWindow
 
     property Router router: null
@@ -25,6 +25,8 @@ Window {
     minimumWidth: 1280
     minimumHeight: 800
     color: "#02050A"
+    // Every control and popup in the window inherits the design body face.
+    font: AppTheme.bodyText.font
     title: qsTr("Quorvalis")
     flags: Qt.Window | Qt.FramelessWindowHint
     visible: false
@@ -34,6 +36,9 @@ Window {
         rootWindow.windowCloseRequested();
     }
     onContentActiveChanged: content.loadOnce()
+    // The design's body face is the application font from the first frame,
+    // so text that no style reaches (placeholders) is not the system font.
+    Component.onCompleted: AppTheme.applyApplicationFont()
 
     Loader {
         id: content

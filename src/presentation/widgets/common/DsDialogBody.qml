@@ -16,6 +16,8 @@ Column {
     property textStyle messageStyle: DsType.body
     property bool reserveCloseSpace: false
 
+    onActionsChanged: actionRow.place()
+
     Item {
         visible: root.leading !== null
         width: root.width
@@ -82,12 +84,24 @@ Column {
         readonly property real share: root.actions.length > 0
             ? (width - spacing * (root.actions.length - 1)) / root.actions.length : 0
 
-        Component.onCompleted: {
+        // Actions given after creation are placed too; removed ones leave.
+        property list<Item> placed
+
+        function place() {
+            for (let i = 0; i < actionRow.placed.length; ++i) {
+                const old = actionRow.placed[i];
+                if (!Array.prototype.includes.call(root.actions, old) && old.parent === actionRow)
+                    old.parent = null;
+            }
             for (let i = 0; i < root.actions.length; ++i) {
                 const action = root.actions[i];
+                action.parent = null;
                 action.parent = actionRow;
                 action.width = Qt.binding(() => actionRow.share);
             }
+            actionRow.placed = Array.from(root.actions);
         }
+
+        Component.onCompleted: actionRow.place()
     }
 }

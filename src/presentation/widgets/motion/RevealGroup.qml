@@ -35,22 +35,53 @@ Item {
         Reveal {}
     }
 
-    Component.onCompleted: {
-        const created = [];
+    // Item and wrapper pairs, in order; a wrapper follows its item when the
+    // list changes, so a running entrance is kept.
+    property var wrapped: []
+    property bool started: false
+
+    function rebuild() {
+        if (!root.started)
+            return;
+        const kept = [];
         for (let i = 0; i < root.items.length; ++i) {
             const item = root.items[i];
-            const delay = Entrance.delayOrNone(i, root.stagger, root.maxStaggered, root.startDelay);
-            const reveal = wrapper.createObject(column, {
-                objectName: item.objectName.length > 0 ? item.objectName + ".reveal" : "",
-                delay: Math.max(0, delay),
-                rise: root.rise,
-                duration: root.duration,
-                animate: !root.atRest && i < root.maxStaggered,
-                replayOnEntrance: i < root.maxStaggered
-            }) as Reveal;
-            item.parent = reveal.contentItem;
-            created.push(reveal);
+            let entry = root.wrapped.find(e => e.item === item);
+            if (!entry) {
+                const delay = Entrance.delayOrNone(i, root.stagger, root.maxStaggered, root.startDelay);
+                const reveal = wrapper.createObject(column, {
+                    objectName: item.objectName.length > 0 ? item.objectName + ".reveal" : "",
+                    delay: Math.max(0, delay),
+                    rise: root.rise,
+                    duration: root.duration,
+                    animate: !root.atRest && i < root.maxStaggered,
+                    replayOnEntrance: i < root.maxStaggered
+                }) as Reveal;
+                item.parent = reveal.contentItem;
+                entry = { item: item, reveal: reveal };
+            }
+            kept.push(entry);
         }
-        root.reveals = created;
+        for (const old of root.wrapped) {
+            if (!kept.includes(old)) {
+                if (old.item && old.item.parent === old.reveal.contentItem)
+                    old.item.parent = null;
+                old.reveal.destroy();
+            }
+        }
+        // Parenting again in list order puts the wrappers in that order.
+        for (const entry of kept)
+            entry.reveal.parent = null;
+        for (const entry of kept)
+            entry.reveal.parent = column;
+        root.wrapped = kept;
+        root.reveals = kept.map(e => e.reveal);
+    }
+
+    // Items given after creation are wrapped and drawn too.
+    onItemsChanged: root.rebuild()
+    Component.onCompleted: {
+        root.started = true;
+        root.rebuild();
     }
 }

@@ -63,8 +63,6 @@ bool LifecycleTickerMode::tickingFor(const QQuickItem *item)
 LifecycleTickerModeAttached::LifecycleTickerModeAttached(QObject *attachee)
     : QObject(attachee), m_item(qobject_cast<QQuickItem *>(attachee))
 {
-    if (m_item)
-        connect(m_item, &QQuickItem::parentChanged, this, &LifecycleTickerModeAttached::resolve);
     connect(&MotionEnvironment::instance(), &MotionEnvironment::tickersEnabledChanged, this,
         &LifecycleTickerModeAttached::refresh);
     resolve();
@@ -75,6 +73,11 @@ void LifecycleTickerModeAttached::resolve()
     for (const QMetaObject::Connection &c : std::as_const(m_modeConnections))
         disconnect(c);
     m_modeConnections.clear();
+    // Moving any ancestor (a card into a muted page) changes which modes
+    // govern the item, so the whole chain is watched, not only the item.
+    for (QQuickItem *p = m_item; p; p = p->parentItem()) {
+        m_modeConnections << connect(p, &QQuickItem::parentChanged, this, &LifecycleTickerModeAttached::resolve);
+    }
     for (LifecycleTickerMode *mode = nearestMode(m_item); mode; mode = nearestMode(mode)) {
         m_modeConnections << connect(
             mode, &LifecycleTickerMode::tickersEnabledChanged, this, &LifecycleTickerModeAttached::refresh);

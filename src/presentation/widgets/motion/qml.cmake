@@ -2,6 +2,7 @@
 # guard and generations, and the entrance views.
 list(APPEND QUORVALIS_QML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/motion_environment.h ${CMAKE_CURRENT_LIST_DIR}/motion_environment.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/reduced_motion_watcher.h ${CMAKE_CURRENT_LIST_DIR}/reduced_motion_watcher.cpp
     ${CMAKE_CURRENT_LIST_DIR}/entrance_focus_guard.h ${CMAKE_CURRENT_LIST_DIR}/entrance_focus_guard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/entrance.h ${CMAKE_CURRENT_LIST_DIR}/entrance.cpp
     ${CMAKE_CURRENT_LIST_DIR}/page_entrance.h ${CMAKE_CURRENT_LIST_DIR}/page_entrance.cpp

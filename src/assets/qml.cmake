@@ -1,0 +1,12 @@
+# Pictures the views draw, at the paths the views name.
+list(APPEND QUORVALIS_QML_RESOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/icons/quorvalis_appbar_logo.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/quorvalis_name_logo.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/arrow-back.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/arrow-up.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/arrow-down.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/person.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/error-outline-rounded.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/refresh.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/lock-outline-rounded.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/circular-meter-bg-logo.png)
