@@ -489,6 +489,9 @@ private Q_SLOTS:
                                       << 501;
         QTest::addRow("body that is not JSON")
             << QByteArray("POST /set_player HTTP/1.1\r\n" + auth + "Content-Length: 3\r\n\r\n{{{") << 422;
+        QTest::addRow("body shorter than its length")
+            << QByteArray("POST /set_player HTTP/1.1\r\n" + auth + "Content-Length: 10\r\n\r\n{}") << 408;
+        QTest::addRow("header block never finished") << QByteArray("GET /ready HTTP/1.1\r\n" + auth) << 408;
         QTest::addRow("unknown path") << QByteArray("GET /admin HTTP/1.1\r\n" + auth + "\r\n") << 404;
         QTest::addRow("wrong method") << QByteArray("GET /stop HTTP/1.1\r\n" + auth + "\r\n") << 405;
     }
@@ -497,7 +500,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, raw);
         QFETCH(int, status);
         FakeCoachRun run;
-        run.start("{}");
+        run.start(R"({"http_request_timeout_ms": 700})");
         QVERIFY(run.waitForReport());
         QCOMPARE(rawHttp(run.httpPort, raw.replace("<token>", run.controlToken)).status, status);
         // The coach is still there and still answers.

@@ -76,7 +76,11 @@ bool FakeCoach::start()
     m_api->onStop = [this] { stopOnRequest(); };
     m_api->onRestart = [this] { finish(42); };
     if (m_env.httpPort != 0) {
-        m_http = new StrictHttpServer([this](const HttpRequest &request) { return m_api->handle(request); }, {}, this);
+        HttpLimits limits;
+        limits.requestTimeoutMs
+            = int(std::clamp<qint64>(m_scenario.integer("http_request_timeout_ms", 10'000), 50, 600'000));
+        m_http
+            = new StrictHttpServer([this](const HttpRequest &request) { return m_api->handle(request); }, limits, this);
         if (!m_http->listen(m_env.httpPort)) {
             writeOut(stderr, "ERROR: control port " + QByteArray::number(m_env.httpPort) + " is in use\n");
             return false;
@@ -94,7 +98,6 @@ bool FakeCoach::start()
     writeSession();
     if (m_scenario.has("episode"))
         writeJsonAtomically(runtimeFile("episode.json"), m_scenario.object("episode"));
-    writeReport();
     printStartupOutput();
     scheduleOutput();
     scheduleWebhooks(false);
@@ -124,6 +127,8 @@ bool FakeCoach::start()
         writeOut(stderr, "fake coach: lifetime cap reached\n");
         finish(3);
     });
+    // Last, so that a test that sees the report finds the start-up files too.
+    writeReport();
     return true;
 }
 
