@@ -26,8 +26,12 @@ T.Popup {
     parent: T.Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // Takes the keyboard, so Escape reaches its close policy.
+    focus: true
     dim: true
     padding: 0
+    implicitWidth: implicitContentWidth
+    implicitHeight: implicitContentHeight
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     onClosed: dialog.result.resolve(undefined)
 

@@ -62,9 +62,7 @@ Item {
         if (!overlay)
             return;
         root.hideTooltip();
-        const tip = tooltipComponent.createObject(overlay) as TooltipItem;
-        tip.place();
-        root.tooltip = tip;
+        root.tooltip = tooltipComponent.createObject(overlay);
     }
 
     function hideTooltip() {
@@ -81,6 +79,14 @@ Item {
 
         property bool below: true
         property bool follows: false
+
+        Component.onCompleted: {
+            // The caller's content is made in its own context (a Loader
+            // would make a new one, which bound components refuse).
+            if (root.tooltipContent)
+                root.tooltipContent.createObject(body, { width: body.width });
+            tip.place();
+        }
 
         objectName: "hoverTooltip"
         width: root.tooltipWidth
@@ -131,13 +137,14 @@ Item {
                 border.width: 1
                 radius: 2
 
-                Loader {
+                Item {
                     id: body
 
                     x: HoverTooltip.padding
                     y: HoverTooltip.padding
                     width: tip.width - 2 * HoverTooltip.padding
-                    sourceComponent: root.tooltipContent
+                    height: childrenRect.height
+                    implicitHeight: childrenRect.height
                 }
             }
             HoverTooltipArrowPainter {
