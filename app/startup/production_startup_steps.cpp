@@ -37,6 +37,7 @@
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
+#include "presentation/widgets/motion/foreground_gate_diagnostics.h"
 #include "presentation/widgets/motion/motion_environment.h"
 #include "presentation/widgets/motion/reduced_motion_watcher.h"
 #include "presentation/widgets/tour/tour_copy.h"
@@ -517,6 +518,7 @@ void ProductionStartupSteps::feedMotionAndScale()
     auto *reducedMotion = new ReducedMotionWatcher(motion, ReducedMotionWatcher::platformReader(), m_window);
     reducedMotion->watchWindow(m_window);
     reducedMotion->start();
+    ForegroundGateDiagnostics::setLifecycle(lifecycle);
     TickersEnabled *tickers = m_tickers.get();
     auto tickersValue = [&motion, tickers] { motion.setTickersEnabled(tickers->value()); };
     QObject::connect(tickers, &TickersEnabled::valueChanged, &motion, tickersValue);

@@ -11,8 +11,11 @@ Text {
 
     property textStyle textStyle: DsType.body
     property color inheritedColor: AppColors.textPrimary
+    // Replaces the style's own colour when set (a button's label colour).
+    property var forcedColor: undefined
     readonly property bool tabular: root.textStyle.tabular
-    readonly property color styleColor: root.textStyle.hasColor ? root.textStyle.color : root.inheritedColor
+    readonly property color styleColor: root.forcedColor !== undefined ? root.forcedColor
+                                        : root.textStyle.hasColor ? root.textStyle.color : root.inheritedColor
 
     font: root.textStyle.font
     color: root.tabular ? "transparent" : root.styleColor

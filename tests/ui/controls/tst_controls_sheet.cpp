@@ -133,6 +133,16 @@ private Q_SLOTS:
         QVERIFY2(brightness(hoveredEdge) > 450, qPrintable(hoveredEdge.name()));
     }
 
+    void filledLabelIsSetInTheDarkForeground()
+    {
+        QQuickItem *button = findItem(m_view->rootObject(), QStringLiteral("button.filled.rest"));
+        const QRectF label = sceneRect(findItem(button, QStringLiteral("customButton.label")));
+        int darkest = 765;
+        for (int x = int(label.left()); x < int(label.right()); ++x)
+            darkest = std::min(darkest, brightness(at(m_image, QPointF(x, label.center().y()))));
+        QVERIFY2(darkest < 200, qPrintable(QString::number(darkest)));
+    }
+
     void cleanupTestCase() { m_view.reset(); }
 };
 

@@ -3,7 +3,8 @@ import QtQuick
 import Quorvalis.Ui
 
 // What the window shows once start-up has handed it the router: the scaled
-// layout with the title bar and the router's outlet.
+// layout with the title bar and the router's outlet, and the hosts of
+// dialogs and snack-bar notices.
 AppScaleShell {
     id: content
 
@@ -31,5 +32,15 @@ AppScaleShell {
         anchors.top: titleBar.bottom
         anchors.bottom: parent.bottom
         router: content.router
+    }
+
+    // The app-wide hosts: dialogs opened through DialogService, and the
+    // snack-bar queue's notices, above every page.
+    DialogHost {
+        anchors.fill: parent
+    }
+
+    SnackBarHost {
+        anchors.fill: parent
     }
 }

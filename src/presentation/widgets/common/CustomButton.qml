@@ -168,6 +168,7 @@ Item {
             textStyle: root.textStyle !== undefined ? root.textStyle
                        : root.sizing.smallLabel ? AppTextStyles.buttonSmall : AppTextStyles.control
             inheritedColor: root.look.foreground
+            forcedColor: root.look.foreground
             wrapMode: Text.NoWrap
             elide: Text.ElideNone
             clip: false

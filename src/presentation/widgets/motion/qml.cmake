@@ -3,6 +3,9 @@
 list(APPEND QUORVALIS_QML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/motion_environment.h ${CMAKE_CURRENT_LIST_DIR}/motion_environment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/reduced_motion_watcher.h ${CMAKE_CURRENT_LIST_DIR}/reduced_motion_watcher.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/foreground_animation_gate.h ${CMAKE_CURRENT_LIST_DIR}/foreground_animation_gate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hover_intent.h ${CMAKE_CURRENT_LIST_DIR}/hover_intent.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/foreground_gate_diagnostics.h ${CMAKE_CURRENT_LIST_DIR}/foreground_gate_diagnostics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/entrance_focus_guard.h ${CMAKE_CURRENT_LIST_DIR}/entrance_focus_guard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/entrance.h ${CMAKE_CURRENT_LIST_DIR}/entrance.cpp
     ${CMAKE_CURRENT_LIST_DIR}/page_entrance.h ${CMAKE_CURRENT_LIST_DIR}/page_entrance.cpp
