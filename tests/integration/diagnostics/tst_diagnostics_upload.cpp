@@ -181,7 +181,6 @@ void TestDiagnosticsUpload::uploadsTailsRedactedAndGzipped()
     m_dir->write("support/quorvalis_backend.log", padTo("supervisor-first-line\n" + plantedLines(), kCap));
     // One byte over: the first byte goes with the cut, then the rest of that line.
     QByteArray main = padTo("main-first-line is dropped\nmain-second-line\n" + plantedLines(), kCap + 1);
-    QFile::resize(mainLog(), 0);
     m_dir->write(QDir(m_dir->path()).relativeFilePath(mainLog()), main);
     // A tail whose only newline is its last byte is sent as read, not emptied.
     QByteArray gsi = "{\"auth\": {\"token\": \"gsi-auth-0123456789\"}, \"pad\": \"" + QByteArray(kCap - 60, 'g');
@@ -332,6 +331,9 @@ void TestDiagnosticsUpload::statuses_data()
     QTest::addRow("503 then a list") << QList<int> { 503, 200 } << QByteArray("[]") << noLimit << "ServerException"
                                      << "Expected JSON object on retry, got array"
                                      << "BAD_RESPONSE_SHAPE" << 2 << "";
+    QTest::addRow("200 past the reply cap")
+        << QList<int> { 200 } << QByteArray(SettingsRemoteDatasourceImpl::kMaxReplyBytes + 1, ' ') << noLimit
+        << "ServerException" << failed << "UNKNOWN" << 1 << "SettingsRemoteDatasource.uploadDiagnostics";
     QTest::addRow("200 that is not JSON")
         << QList<int> { 200 } << QByteArray("<html>ok</html>") << noLimit << "ServerException" << failed << "UNKNOWN"
         << 1 << "SettingsRemoteDatasource.uploadDiagnostics";
