@@ -161,7 +161,7 @@ LessonsProvider *AppProviders::lessonsProvider()
 TourProvider *AppProviders::tourProvider()
 {
     if (!m_tour)
-        m_tour = new TourProvider(this);
+        m_tour = new TourProvider(nullptr, nullptr, this);
     return m_tour;
 }
 

@@ -1,5 +1,6 @@
 #include "support/fake_backend/fake_backend.h"
 
+#include "support/fake_backend/diagnostics_role.h"
 #include "support/fake_backend/static_shared_data_role.h"
 
 #include <QHttpServer>
@@ -48,6 +49,7 @@ std::unique_ptr<FakeBackend> FakeBackend::withAllRoles(const QString &fixturesDi
 {
     auto backend = std::make_unique<FakeBackend>(fixturesDir);
     backend->addRole(std::make_unique<StaticSharedDataRole>());
+    backend->addRole(std::make_unique<DiagnosticsRole>());
     return backend;
 }
 
