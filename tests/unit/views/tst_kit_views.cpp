@@ -600,6 +600,13 @@ private Q_SLOTS:
         QTRY_COMPARE(ellipsis->property("status").toInt(), 2);
         QCOMPARE(QSizeF(ellipsis->width(), ellipsis->height()), QSizeF(39, 15));
         QCOMPARE(ellipsis->property("controllerDuration").toInt(), 1200);
+
+        // A rate of its own plays the same frames in half the time.
+        auto faster = create("GatedLottie { asset: \"qrc:/qt/qml/Quorvalis/Ui/assets/animation/Loader.json\"; "
+                             "frameRate: 60 }");
+        QVERIFY(faster);
+        QTRY_COMPARE(faster->property("status").toInt(), 2);
+        QCOMPARE(faster->property("controllerDuration").toInt(), 600);
     }
 
     void lottieLoopOfAnUnusableFileNeverRuns_data()

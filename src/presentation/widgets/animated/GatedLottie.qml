@@ -68,15 +68,11 @@ Item {
             if (player.status !== LottieAnimation.Ready)
                 return;
             root._show(player.startFrame);
-            // The player reports its duration in seconds.
-            root._ownDuration = Math.round(player.getDuration(false) * 1000);
+            // The controller steps the frames, so the rate asked for sets the
+            // length; the player's own rate is the file's.
+            const rate = root.frameRate > 0 ? root.frameRate : player.frameRate;
+            root._ownDuration = rate > 0 ? Math.round((player.endFrame - player.startFrame) * 1000 / rate) : 0;
         }
-    }
-    Binding {
-        target: player
-        property: "frameRate"
-        value: root.frameRate
-        when: root.frameRate > 0
     }
     NumberAnimation {
         id: controller
