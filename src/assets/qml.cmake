@@ -1,4 +1,4 @@
-# Pictures the views draw, at the paths the views name.
+# Pictures and animations the views draw, at the paths the views name.
 list(APPEND QUORVALIS_QML_RESOURCES
     ${CMAKE_CURRENT_LIST_DIR}/icons/quorvalis_appbar_logo.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/quorvalis_name_logo.svg
@@ -9,4 +9,6 @@ list(APPEND QUORVALIS_QML_RESOURCES
     ${CMAKE_CURRENT_LIST_DIR}/icons/error-outline-rounded.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/refresh.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/lock-outline-rounded.svg
-    ${CMAKE_CURRENT_LIST_DIR}/icons/circular-meter-bg-logo.png)
+    ${CMAKE_CURRENT_LIST_DIR}/icons/circular-meter-bg-logo.png
+    ${CMAKE_CURRENT_LIST_DIR}/animation/Loader.json
+    ${CMAKE_CURRENT_LIST_DIR}/animation/Ellipsis.json)

@@ -400,6 +400,62 @@ private Q_SLOTS:
         QCOMPARE(MotionEnvironment::instance().runningAnimationCount(), 0);
     }
 
+    void loaderPlaysItsLottieOnScreen()
+    {
+        load("ControlsSheet.qml");
+        auto &env = MotionEnvironment::instance();
+        QQuickItem *loading = item("loading");
+        QQuickItem *loader = findIn(loading, QStringLiteral("loading-loader"));
+        QQuickItem *ellipsis = findIn(loading, QStringLiteral("loading-ellipsis"));
+        const auto frameOf = [](QQuickItem *l) { return l->property("shownFrame").toInt(); };
+        for (QQuickItem *l : { loader, ellipsis }) {
+            QTRY_COMPARE(l->property("status").toInt(), 2); // Ready
+            QCOMPARE(l->property("controllerDuration").toInt(), 1200);
+            QVERIFY(!l->property("playing").toBool());
+        }
+        // Into the foreground: both loop; stop them half-way through.
+        env.setForeground(true);
+        QVERIFY(loader->property("playing").toBool());
+        QVERIFY(ellipsis->property("playing").toBool());
+        QTRY_VERIFY(frameOf(loader) >= 8);
+        env.setForeground(false);
+        QCOMPARE(env.runningAnimationCount(), 0);
+        const int frame = frameOf(loader);
+        const int dotsFrame = frameOf(ellipsis);
+        QTest::qWait(150);
+        QCOMPARE(frameOf(loader), frame);
+        shoot(QStringLiteral("views_loader_midanimation"));
+
+        // The arc starts at the ring's top turned by 10 degrees a frame
+        // (from -90) and spans its trimmed share of the ring clockwise.
+        const qreal share = frame < 18 ? 18 + 22.0 * frame / 17 : 40 - 22.0 * (frame - 18) / 18;
+        const qreal start = -180 + 10.0 * frame;
+        const qreal mid = start + 3.6 * share / 2;
+        const qreal radius = 59 * loader->width() / 140;
+        const QPointF centre(loader->width() / 2, loader->height() / 2);
+        const auto onRing = [&](qreal degrees) {
+            const qreal a = qDegreesToRadians(degrees);
+            return centre + radius * QPointF(qCos(a), qSin(a));
+        };
+        const QColor arc = pixelAt(loader, onRing(mid));
+        QVERIFY2(near(arc, AppColors::accent, 24),
+            qPrintable(QStringLiteral("frame %1: arc %2").arg(frame).arg(arc.name())));
+        const QColor across = pixelAt(loader, onRing(mid + 180));
+        QVERIFY2(across.blue() < 120, qPrintable(QStringLiteral("frame %1: ring %2").arg(frame).arg(across.name())));
+
+        // One dot lit in the on-surface colour, the others dimmed.
+        const int lit = dotsFrame / 12;
+        const auto dot = [&](int i) { return pixelAt(ellipsis, QPointF(7.5 + 12 * i, 11.5)); };
+        QVERIFY2(near(dot(lit), AppColors::textPrimary, 12), qPrintable(dot(lit).name()));
+        const QColor dim = dot((lit + 1) % 3);
+        QVERIFY2(dim.red() < AppColors::textPrimary.red() - 60, qPrintable(dim.name()));
+
+        // Back in the foreground the loop goes on.
+        env.setForeground(true);
+        QTRY_VERIFY(frameOf(loader) != frame);
+        env.setForeground(false);
+    }
+
     void smallViewsAnswerTheKeyboard()
     {
         load("ControlsSheet.qml");

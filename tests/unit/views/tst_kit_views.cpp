@@ -1,6 +1,7 @@
 // The rules behind the kit's views: when a table asks for more, how a
 // selection travels across a row, where the dial draws, and the small
-// views' texts and timers.
+// views' texts and timers, and when the Lottie loops may run.
+#include "presentation/qml_engine.h"
 #include "presentation/widgets/animated/motion_views.h"
 #include "presentation/widgets/common/refresh_profile_action.h"
 #include "presentation/widgets/common/startup_status_line.h"
@@ -12,9 +13,20 @@
 #include "support/manual_clock.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtMath>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <functional>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
 
 using namespace quorvalis;
 using namespace std::chrono_literals;
@@ -47,7 +59,32 @@ class TestKitViews : public QObject
 {
     Q_OBJECT
 
+private:
+    QQmlEngine m_engine;
+
+    std::unique_ptr<QQuickItem> create(const QByteArray &body)
+    {
+        QQmlComponent component(&m_engine);
+        component.setData("import QtQuick\nimport Quorvalis.Ui\n" + body, QUrl(QStringLiteral("qrc:/test.qml")));
+        std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem *>(component.create()));
+        if (!item)
+            qWarning() << component.errors();
+        return item;
+    }
+
+    static int frameOf(QQuickItem *lottie) { return lottie->property("shownFrame").toInt(); }
+
+    // The frame shown does not move for a while.
+    static bool standsStill(QQuickItem *lottie)
+    {
+        const int frame = frameOf(lottie);
+        QTest::qWait(150);
+        return frameOf(lottie) == frame;
+    }
+
 private Q_SLOTS:
+    void initTestCase() { configureQmlEngine(m_engine); }
+
     void init()
     {
         auto &env = MotionEnvironment::instance();
@@ -523,6 +560,84 @@ private Q_SLOTS:
         QVERIFY(scrollMoreVisible(903, 1000));
         QCOMPARE(scrollMoreTarget(100, 600, 1000), 610.0);
         QCOMPARE(scrollMoreTarget(900, 600, 1000), 1000.0);
+    }
+
+    // -- Lottie loops ------------------------------------------------------
+
+    void lottieLoopsTakeTheFilesLengthAndRunOnlyInTheForeground()
+    {
+        auto loader = create("QuorvalisLoader { size: 100 }");
+        QVERIFY(loader);
+        QTRY_COMPARE(loader->property("status").toInt(), 2); // Ready
+        // 36 frames at 30 per second.
+        QCOMPARE(loader->property("controllerDuration").toInt(), 1200);
+        QCOMPARE(loader->width(), 100.0);
+        QVERIFY(loader->property("playing").toBool());
+        QTRY_VERIFY(frameOf(loader.get()) > 0);
+
+        // Each reason to stand still stops the loop where it is; lifting it
+        // starts the loop again.
+        auto &env = MotionEnvironment::instance();
+        const std::pair<const char *, std::function<void(bool)>> reasons[] = {
+            { "background", [&](bool on) { env.setForeground(!on); } },
+            { "tickers off", [&](bool on) { env.setTickersEnabled(!on); } },
+            { "reduced motion", [&](bool on) { env.setReduced(on); } },
+            { "hidden", [&](bool on) { loader->setVisible(!on); } },
+        };
+        for (const auto &[what, apply] : reasons) {
+            apply(true);
+            QVERIFY2(!loader->property("playing").toBool(), what);
+            QVERIFY2(standsStill(loader.get()), what);
+            apply(false);
+            QVERIFY2(loader->property("playing").toBool(), what);
+            const int from = frameOf(loader.get());
+            QTRY_VERIFY2(frameOf(loader.get()) != from, what);
+        }
+
+        // The ellipsis keeps the file's own 39 x 15 box.
+        auto ellipsis = create("LoadingEllipsis {}");
+        QVERIFY(ellipsis);
+        QTRY_COMPARE(ellipsis->property("status").toInt(), 2);
+        QCOMPARE(QSizeF(ellipsis->width(), ellipsis->height()), QSizeF(39, 15));
+        QCOMPARE(ellipsis->property("controllerDuration").toInt(), 1200);
+
+        // A rate of its own plays the same frames in half the time.
+        auto faster = create("GatedLottie { asset: \"qrc:/qt/qml/Quorvalis/Ui/assets/animation/Loader.json\"; "
+                             "frameRate: 60 }");
+        QVERIFY(faster);
+        QTRY_COMPARE(faster->property("status").toInt(), 2);
+        QCOMPARE(faster->property("controllerDuration").toInt(), 600);
+    }
+
+    void lottieLoopOfAnUnusableFileNeverRuns_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addRow("missing") << QByteArray();
+        QTest::addRow("truncated") << QByteArray(R"({"v":"5.5.2","fr":30,"ip":0,"op":36,"w":10,"h":10,"layers":[)");
+        QTest::addRow("not an object") << QByteArray("[1,2,3]");
+        QTest::addRow("deep nesting") << QByteArray(R"({"layers":)") + QByteArray(5000, '[') + QByteArray(5000, ']')
+                + "}";
+    }
+
+    void lottieLoopOfAnUnusableFileNeverRuns()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("anim.json"));
+        if (!content.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        auto lottie = create(QStringLiteral("GatedLottie { asset: \"%1\"; frameRate: 30 }")
+                                 .arg(QUrl::fromLocalFile(path).toString())
+                                 .toUtf8());
+        QVERIFY(lottie);
+        QTest::qWait(200);
+        // The placeholder second stays and nothing ticks, in the foreground.
+        QCOMPARE(lottie->property("controllerDuration").toInt(), 1000);
+        QVERIFY(!lottie->property("playing").toBool());
+        QCOMPARE(MotionEnvironment::instance().runningAnimationCount(), 0);
     }
 
     // -- panel painters ----------------------------------------------------

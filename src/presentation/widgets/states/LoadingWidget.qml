@@ -47,6 +47,7 @@ Item {
                     maximumLineCount: 1
                 }
                 LoadingEllipsis {
+                    objectName: "loading-ellipsis"
                     anchors.bottom: parent.bottom
                     anchors.bottomMargin: 4
                 }
