@@ -10,21 +10,16 @@
 
 namespace quorvalis {
 
-namespace {
-
-QCoro::Task<std::optional<CoachPlatformEntry>> fetchEntry(CoachManifestFetcher *fetcher)
+QCoro::Task<std::optional<CoachPlatformEntry>> fetchInstallableCoachEntry(CoachManifestFetcher *fetcher, QString url)
 {
-    const std::optional<QString> url = AppConfig::resolveEnv(QStringLiteral("COACH_MANIFEST_URL"));
-    if (!url || url->isEmpty())
+    if (url.isEmpty())
         co_return std::nullopt;
-    QCoro::Task<std::optional<VerifiedCoachManifest>> fetch = fetcher->fetchVerifiedManifest(*url);
+    QCoro::Task<std::optional<VerifiedCoachManifest>> fetch = fetcher->fetchVerifiedManifest(url);
     const std::optional<VerifiedCoachManifest> verified = co_await fetch;
     if (!verified)
         co_return std::nullopt;
     co_return installablePlatformEntry(verified->manifest);
 }
-
-} // namespace
 
 ProductionCoachSupervisor::ProductionCoachSupervisor() = default;
 ProductionCoachSupervisor::~ProductionCoachSupervisor() = default;
@@ -46,7 +41,10 @@ std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
     deps.enableBotLobby = [store] { return store->coachInBotLobbies(); };
     deps.calibrationCache = setup->calibrationCache.get();
     CoachManifestFetcher *fetcher = setup->manifests.get();
-    deps.manifestEntry = [fetcher] { return fetchEntry(fetcher); };
+    deps.manifestEntry = [fetcher] {
+        return fetchInstallableCoachEntry(
+            fetcher, AppConfig::resolveEnv(QStringLiteral("COACH_MANIFEST_URL")).value_or(QString()));
+    };
     deps.isOnProductionManifest = [] { return true; };
     setup->service = std::make_unique<QuorvalisBackendService>(std::move(deps));
     return setup;

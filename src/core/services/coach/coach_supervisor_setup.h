@@ -34,6 +34,10 @@ struct ProductionCoachSupervisor
 std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
     StorageService &storage, Clock &clock, QString appVersion);
 
+// The current platform's entry of the signed manifest at `url`, when it is
+// verified and installable.
+QCoro::Task<std::optional<CoachPlatformEntry>> fetchInstallableCoachEntry(CoachManifestFetcher *fetcher, QString url);
+
 // The quit path's coach stop: the given stop first, then the supervisor's.
 QCoro::Task<> stopCoachThenBackend(std::function<QCoro::Task<>()> first, QuorvalisBackendService *backend);
 

@@ -80,6 +80,22 @@ QCoro::Task<> nothingToDo()
     co_return;
 }
 
+void ignoreRecord(const QString &, const QString &)
+{ }
+
+// The download's share of the install progress: 0 to 0.6.
+DownloadProgress downloadProgressFor(std::function<void(double, const QString &)> onProgress)
+{
+    return [onProgress](qint64 received, qint64 total) {
+        if (total <= 0 || !onProgress)
+            return;
+        onProgress(double(received) / double(total) * 0.6,
+            QStringLiteral("Downloading... %1 MB / %2 MB")
+                .arg(double(received) / 1048576.0, 0, 'f', 1)
+                .arg(double(total) / 1048576.0, 0, 'f', 1));
+    };
+}
+
 QString errorText(std::exception_ptr error)
 {
     return exceptionMessage(error);
@@ -396,16 +412,7 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
     else
         setLifecycle(CoachLifecycle::starting);
 
-    QProcess *process = m_process.get();
-    connect(process, &QProcess::readyReadStandardOutput, this, [this, context, process] {
-        onOutput(context, true, context->stdoutDecoder.decode(process->readAllStandardOutput()));
-    });
-    connect(process, &QProcess::readyReadStandardError, this, [this, context, process] {
-        onOutput(context, false, context->stderrDecoder.decode(process->readAllStandardError()));
-    });
-    connect(process, &QProcess::finished, this, [this, context, process](int code, QProcess::ExitStatus status) {
-        onExit(context, process, status == QProcess::CrashExit ? -1 : code);
-    });
+    attachProcessHandlers(context);
 
     log(QStringLiteral("Waiting for backend to be ready..."));
     QCoro::Task<> wait = readyWait(context);
@@ -417,6 +424,42 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
         m_recovery.onReady();
     else
         setLifecycle(CoachLifecycle::ready);
+}
+
+// Kept out of the coroutine bodies: GCC 12 destroys class-type captures of a
+// lambda made inside a coroutine twice.
+void QuorvalisBackendService::attachProcessHandlers(const std::shared_ptr<StartContext> &context)
+{
+    QProcess *process = m_process.get();
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, context, process] {
+        onOutput(context, true, context->stdoutDecoder.decode(process->readAllStandardOutput()));
+    });
+    connect(process, &QProcess::readyReadStandardError, this, [this, context, process] {
+        onOutput(context, false, context->stderrDecoder.decode(process->readAllStandardError()));
+    });
+    connect(process, &QProcess::finished, this, [this, context, process](int code, QProcess::ExitStatus status) {
+        onExit(context, process, status == QProcess::CrashExit ? -1 : code);
+    });
+}
+
+std::function<QCoro::Task<>()> QuorvalisBackendService::leftoverClearer()
+{
+    QPointer<QuorvalisBackendService> self(this);
+    return [self]() -> QCoro::Task<> {
+        if (self)
+            return self->killExistingBackendProcess();
+        return nothingToDo();
+    };
+}
+
+CoachCalibrationService::StopRequest QuorvalisBackendService::probeStopper(int port)
+{
+    QPointer<QuorvalisBackendService> self(this);
+    return [self, port]() -> QCoro::Task<> {
+        if (self)
+            return self->stopProbe(port);
+        return nothingToDo();
+    };
 }
 
 QCoro::Task<> QuorvalisBackendService::readyWait(std::shared_ptr<StartContext> context)
@@ -739,14 +782,7 @@ QCoro::Task<std::optional<CalibrationResult>> QuorvalisBackendService::runCalibr
         probeEnvironment.insert(QStringLiteral("QUORVALIS_WEBHOOK_PORT"), QString::number(probePorts[2]));
         if (onStatusLine)
             onStatusLine(QStringLiteral("UIMSG - Checking your hardware — this takes about a minute, once."));
-        const int probePort = probePorts[0];
-        QCoro::Task<CalibrationResult> run = calibrationService().calibrate(
-            executable,
-            [self, probePort]() -> QCoro::Task<> {
-                if (self)
-                    return self->stopProbe(probePort);
-                return nothingToDo();
-            },
+        QCoro::Task<CalibrationResult> run = calibrationService().calibrate(executable, probeStopper(probePorts[0]),
             probeEnvironment, CoachCalibrationService::heartbeatReaderFor(probeDir), workingDirectory);
         const CalibrationResult result = co_await run;
         if (!self)
@@ -809,8 +845,7 @@ QCoro::Task<> QuorvalisBackendService::downloadAndPrepareBackend(
         if (onProgress)
             onProgress(fraction, text);
     };
-    LifecycleRecord record
-        = m_deps.lifecycleRecord ? m_deps.lifecycleRecord : LifecycleRecord([](const QString &, const QString &) {});
+    LifecycleRecord record = m_deps.lifecycleRecord ? m_deps.lifecycleRecord : LifecycleRecord(&ignoreRecord);
     const std::optional<QString> installDir = bundle.installDirectory();
     if (!installDir)
         throw CoachInstallException(
@@ -870,17 +905,9 @@ QCoro::Task<> QuorvalisBackendService::downloadAndPrepareBackend(
         ResumableDownloader downloader(*m_deps.network, m_clock);
         qint64 written = 0;
         try {
-            QCoro::Task<qint64> fetch = downloader.downloadToFile(
-                download, chosen.sizeBytes() >= 1 ? std::optional<qint64>(chosen.sizeBytes()) : std::nullopt,
-                [onProgress](qint64 received, qint64 total) {
-                    if (total <= 0 || !onProgress)
-                        return;
-                    onProgress(double(received) / double(total) * 0.6,
-                        QStringLiteral("Downloading... %1 MB / %2 MB")
-                            .arg(double(received) / 1048576.0, 0, 'f', 1)
-                            .arg(double(total) / 1048576.0, 0, 'f', 1));
-                },
-                chosen.url(), false);
+            QCoro::Task<qint64> fetch = downloader.downloadToFile(download,
+                chosen.sizeBytes() >= 1 ? std::optional<qint64>(chosen.sizeBytes()) : std::nullopt,
+                downloadProgressFor(onProgress), chosen.url(), false);
             written = co_await fetch;
         } catch (const DownloadIoError &) {
             throw;
@@ -901,11 +928,7 @@ QCoro::Task<> QuorvalisBackendService::downloadAndPrepareBackend(
         request.record = record;
         request.paths = CoachBundleLayout::bootstrapSwapPaths(bundleDir);
         request.stampFile = bundle.versionStampPath();
-        request.stopCoaches = [self]() -> QCoro::Task<> {
-            if (self)
-                return self->killExistingBackendProcess();
-            return nothingToDo();
-        };
+        request.stopCoaches = leftoverClearer();
         request.archive = download;
         request.reporter = m_deps.reporter;
         QCoro::Task<QString> install = installCoachBundleAtomically(std::move(request));

@@ -164,6 +164,9 @@ private:
     void onOutput(const std::shared_ptr<StartContext> &context, bool isStdout, const QString &chunk);
     void onExit(const std::shared_ptr<StartContext> &context, QProcess *process, int code);
     void setLifecycle(CoachLifecycle lifecycle);
+    void attachProcessHandlers(const std::shared_ptr<StartContext> &context);
+    std::function<QCoro::Task<>()> leftoverClearer();
+    CoachCalibrationService::StopRequest probeStopper(int port);
     void print(const QString &line) const;
     std::optional<std::uint32_t> heartbeatPid();
     QCoro::Task<> stopProbe(std::optional<int> port);
