@@ -197,6 +197,62 @@ private Q_SLOTS:
         QCOMPARE(other.stage(), CoachInstallStage::download);
     }
 
+    void hardwareCheckSkips()
+    {
+        test::ManualClock clock;
+        test::TempDir dir;
+        int dotaQueries = 0;
+        bool matchInProgress = false;
+        auto deps = dependencies(clock, dir.path());
+        deps.isDotaRunning = [&]() -> QCoro::Task<bool> {
+            ++dotaQueries;
+            co_return true;
+        };
+        deps.isMatchInProgress = [&] { return matchInProgress; };
+        QuorvalisBackendService service(deps);
+        QVERIFY(service.supervisorLog().open());
+        const QString exe = dir.write(QStringLiteral("b/Quorvalis Coach/Quorvalis Coach.exe"), "x");
+        const QString version = QStringLiteral("b/Quorvalis Coach/_internal/VERSION");
+        QStringList status;
+        auto statusSink = [&](const QString &l) { status << l; };
+
+        dir.write(version, "1.8.1");
+        const std::optional<CalibrationResult> old
+            = test::waitFor(service.runCalibrationStep(exe, {}, false, statusSink, dir.path()));
+        QVERIFY(old && old->unsupported() && !old->fromCache());
+        QCOMPARE(dotaQueries, 0);
+
+        dir.write(version, "1.9.0");
+        QVERIFY(!test::waitFor(service.runCalibrationStep(exe, {}, true, statusSink, dir.path())).has_value());
+        QCOMPARE(dotaQueries, 0);
+        matchInProgress = true;
+        QVERIFY(!test::waitFor(service.runCalibrationStep(exe, {}, false, statusSink, dir.path())).has_value());
+        QCOMPARE(dotaQueries, 0);
+        matchInProgress = false;
+        QVERIFY(!test::waitFor(service.runCalibrationStep(exe, {}, false, statusSink, dir.path())).has_value());
+        QCOMPARE(dotaQueries, 1);
+        service.supervisorLog().close();
+        const QString log = QString::fromUtf8(dir.read(QString::fromLatin1(SupervisorLog::kFileName)));
+        QVERIFY(log.contains(
+            QStringLiteral("[Backend] calibration: coach 1.8.1 predates --calibrate (needs 1.8.2) — not probing")));
+        QVERIFY(log.contains(QStringLiteral("[Backend] calibration skipped (respawn)")));
+        QVERIFY(log.contains(QStringLiteral("[Backend] calibration skipped (matchInProgress)")));
+        QVERIFY(log.contains(QStringLiteral("[Backend] calibration skipped (dotaRunning)")));
+        QVERIFY(status.isEmpty());
+    }
+
+    void voiceProviderLines()
+    {
+        QCOMPARE(runtimeTtsProviderIn(QStringLiteral("x [KOKORO] ONNX session active provider: CPUExecutionProvider\n"
+                                                     "[KOKORO] ONNX session active provider: CUDAExecutionProvider")),
+            QStringLiteral("CUDAExecutionProvider"));
+        QCOMPARE(runtimeTtsProviderIn(QStringLiteral("[kokoro] ONNX session active provider: CUDAExecutionProvider")),
+            std::optional<QString>());
+        QVERIFY(isGpuTtsProvider(QStringLiteral("CUDAExecutionProvider")));
+        QVERIFY(!isGpuTtsProvider(QStringLiteral("CPUExecutionProvider")));
+        QVERIFY(!isGpuTtsProvider(QStringLiteral("CUDA")));
+    }
+
     void requiredHash()
     {
         auto entry = [](const QString &sha) {

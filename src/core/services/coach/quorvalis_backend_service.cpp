@@ -509,6 +509,7 @@ void QuorvalisBackendService::onOutput(
         return;
     (isStdout ? context->stdoutBuffer : context->stderrBuffer).write(chunk);
     log((isStdout ? QStringLiteral("Backend stdout: ") : QStringLiteral("Backend stderr: ")) + chunk);
+    noteRuntimeTtsProvider(chunk);
     if (context->onStatusLine)
         context->onStatusLine(chunk.trimmed());
 }
@@ -804,6 +805,53 @@ QCoro::Task<std::optional<CalibrationResult>> QuorvalisBackendService::runCalibr
                 + errorText(std::current_exception()));
     }
     co_return std::nullopt;
+}
+
+std::optional<QString> runtimeTtsProviderIn(const QString &text)
+{
+    static const QRegularExpression line(QStringLiteral("\\[KOKORO\\] ONNX session active provider: (\\w+)"));
+    std::optional<QString> last;
+    QRegularExpressionMatchIterator it = line.globalMatch(text);
+    while (it.hasNext())
+        last = it.next().captured(1);
+    return last;
+}
+
+bool isGpuTtsProvider(const QString &provider)
+{
+    return provider.endsWith(QLatin1String("ExecutionProvider")) && provider != QLatin1String("CPUExecutionProvider");
+}
+
+void QuorvalisBackendService::noteRuntimeTtsProvider(const QString &chunk)
+{
+    if (m_gpuVoiceNoted)
+        return;
+    const std::optional<QString> provider = runtimeTtsProviderIn(chunk);
+    if (!provider || !isGpuTtsProvider(*provider))
+        return;
+    m_gpuVoiceNoted = true;
+    reconcileCalibrationWithRuntimeTts(*provider);
+}
+
+QCoro::Task<> QuorvalisBackendService::reconcileCalibrationWithRuntimeTts(QString provider)
+{
+    if (!m_deps.calibrationCache)
+        co_return;
+    QPointer<QuorvalisBackendService> self(this);
+    try {
+        QCoro::Task<bool> drop = m_deps.calibrationCache->dropIfVoiceContradicted();
+        const bool dropped = co_await drop;
+        if (!self || !dropped)
+            co_return;
+        m_calibrationKeysTried.clear();
+        log(QStringLiteral(
+            "[Backend] coach reports TTS on %1, but the stored calibration said voice stays on the CPU — "
+            "dropped it; the next launch re-checks")
+                .arg(provider));
+    } catch (...) {
+        if (self)
+            log(QStringLiteral("[Backend] calibration reconcile failed: ") + errorText(std::current_exception()));
+    }
 }
 
 QCoro::Task<> QuorvalisBackendService::stopProbe(std::optional<int> port)

@@ -33,6 +33,11 @@ namespace quorvalis {
 
 class DeliveryReporter;
 
+// The voice engine's provider named by the last "[KOKORO] ONNX session
+// active provider: <name>" line of an output chunk.
+std::optional<QString> runtimeTtsProviderIn(const QString &text);
+bool isGpuTtsProvider(const QString &provider);
+
 enum class CoachLifecycle { stopped, starting, ready, reconnecting, degraded };
 QString coachLifecycleName(CoachLifecycle lifecycle);
 
@@ -170,6 +175,8 @@ private:
     void print(const QString &line) const;
     std::optional<std::uint32_t> heartbeatPid();
     QCoro::Task<> stopProbe(std::optional<int> port);
+    void noteRuntimeTtsProvider(const QString &chunk);
+    QCoro::Task<> reconcileCalibrationWithRuntimeTts(QString provider);
 
     Dependencies m_deps;
     Clock &m_clock;
@@ -189,6 +196,7 @@ private:
     QSet<QString> m_calibrationKeysTried;
     std::unique_ptr<CoachCalibrationService> m_calibration;
     CoachLifecycle m_lifecycle = CoachLifecycle::stopped;
+    bool m_gpuVoiceNoted = false;
 };
 
 } // namespace quorvalis
