@@ -1,5 +1,6 @@
 #include "core/services/coach/calibration_cache.h"
 #include "core/services/coach/coach_calibration_service.h"
+#include "support/fake_coach_bundle.h"
 #include "support/fake_coach_key_value_store.h"
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"
@@ -9,35 +10,21 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTcpServer>
 #include <QTest>
 #include <qcorosignal.h>
-
-#include <csignal>
 
 using namespace quorvalis;
 using namespace std::chrono_literals;
 
 namespace {
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
-}
-
 struct Probe
 {
     test::TempDir runtime;
+    test::TempDir scenarios;
     test::ManualClock clock;
     QNetworkAccessManager network;
-    quint16 port = freePort();
+    quint16 port = test::freeLoopbackPort();
     int stopCalls = 0;
     qint64 lastPid = 0;
     CoachCalibrationService service { clock, [this](QProcess &process) {
@@ -48,7 +35,8 @@ struct Probe
 
     QMap<QString, QString> environment(const char *scenario) const
     {
-        return { { "QUORVALIS_FAKE_COACH_SCENARIO", scenario }, { "QUORVALIS_RUNTIME_DIR", runtime.path() },
+        const QString file = scenarios.write("scenario.json", QByteArray(R"({"calibrate": ")") + scenario + "\"}");
+        return { { "QUORVALIS_FAKE_COACH_SCENARIO", file }, { "QUORVALIS_RUNTIME_DIR", runtime.path() },
             { "QUORVALIS_COACH_HTTP_PORT", QString::number(port) } };
     }
 
@@ -165,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(r.probeEnd(), std::optional(ProbeEnd::normalPipeline));
         QVERIFY(r.cacheable());
         QCOMPARE(p.stopCalls, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(p.lastPid), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::processAlive(p.lastPid), 5000);
     }
 
     void normalPipelineFromFreshHeartbeat()
@@ -202,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(r.elapsed() >= 90s);
         QVERIFY(!r.cacheable());
         QCOMPARE(p.stopCalls, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(p.lastPid), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::processAlive(p.lastPid), 5000);
     }
 
     void cancelDuringRun()
@@ -221,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(r.probeEnd(), std::optional(ProbeEnd::cancelled));
         QVERIFY(!r.cacheable());
         QCOMPARE(p.stopCalls, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(p.lastPid), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::processAlive(p.lastPid), 5000);
     }
 
     void missingExecutable()
