@@ -212,9 +212,9 @@ bool pidAlive(qint64 pid)
     return false;
 }
 
-namespace {
+namespace { } // namespace
 
-QCoro::Task<bool> waitForFinished(QPointer<QProcess> process, Clock &clock, std::chrono::milliseconds limit)
+QCoro::Task<bool> waitForProcessExit(QPointer<QProcess> process, Clock &clock, std::chrono::milliseconds limit)
 {
     const auto deadline = clock.monotonic() + limit;
     while (process && process->state() != QProcess::NotRunning) {
@@ -224,6 +224,8 @@ QCoro::Task<bool> waitForFinished(QPointer<QProcess> process, Clock &clock, std:
     }
     co_return true;
 }
+
+namespace {
 
 #if !defined(_WIN32)
 void signalGroup(qint64 pid, int signal)
@@ -251,14 +253,14 @@ QCoro::Task<bool> terminateCoachProcess(
     guard->kill();
 #else
     signalGroup(pid, SIGTERM);
-    if (co_await waitForFinished(guard, clock, grace)) {
+    if (co_await waitForProcessExit(guard, clock, grace)) {
         // The group may still hold a grandchild that ignored the request.
         signalGroup(pid, SIGKILL);
         co_return true;
     }
     signalGroup(pid, SIGKILL);
 #endif
-    co_return co_await waitForFinished(guard, clock, killWait);
+    co_return co_await waitForProcessExit(guard, clock, killWait);
 }
 
 } // namespace quorvalis

@@ -6,6 +6,7 @@
 
 #include "core/utils/clock.h"
 
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <qcorotask.h>
@@ -77,6 +78,9 @@ private:
 
 // Whether a process of this id lives; false for ids of 0 or below.
 bool pidAlive(qint64 pid);
+
+// True once the process has ended (or is gone), false after `limit`.
+QCoro::Task<bool> waitForProcessExit(QPointer<QProcess> process, Clock &clock, std::chrono::milliseconds limit);
 
 // Ends a supervised child and everything in its process group: on Linux a
 // termination signal first and the kill signal when it has not exited after

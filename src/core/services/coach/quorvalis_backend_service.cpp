@@ -607,27 +607,29 @@ QCoro::Task<bool> QuorvalisBackendService::checkBackendReady()
     co_return false;
 }
 
-QCoro::Task<> QuorvalisBackendService::postStop(
+QCoro::Task<bool> QuorvalisBackendService::postStop(
     QString baseUrl, bool authenticate, std::chrono::milliseconds flushGrace, std::chrono::milliseconds timeout)
 {
     if (!m_deps.network)
-        co_return;
+        co_return false;
+    bool answered = false;
     const QUrl url(baseUrl + QStringLiteral("/stop"));
     try {
         const std::optional<QString> token
             = authenticate ? CoachLocalAuth::instance().controlTokenFor(url, runtimeDir()) : std::nullopt;
         QCoro::Task<std::optional<LoopbackAnswer>> request
             = loopbackRequest(m_deps.network, "POST", url, token, timeout, m_clock);
-        co_await request;
+        answered = (co_await request).has_value();
     } catch (...) {
         print(
             QStringLiteral("[Backend] /stop to %1 not answered: %2").arg(baseUrl, errorText(std::current_exception())));
-        co_return;
+        co_return false;
     }
     if (flushGrace > std::chrono::milliseconds(0)) {
         QCoro::Task<> grace = m_clock.sleep(flushGrace);
         co_await grace;
     }
+    co_return answered;
 }
 
 void QuorvalisBackendService::sweepCoachProcessesByName()
@@ -666,7 +668,7 @@ QCoro::Task<> QuorvalisBackendService::killExistingBackendProcess()
     QPointer<QuorvalisBackendService> self(this);
     m_stopRequested = true;
     {
-        QCoro::Task<> stop = postStop(CoachPorts::current().coachBaseUrl(), true, std::chrono::milliseconds(250),
+        QCoro::Task<bool> stop = postStop(CoachPorts::current().coachBaseUrl(), true, std::chrono::milliseconds(250),
             std::chrono::milliseconds(1500));
         co_await stop;
     }
@@ -703,13 +705,22 @@ QCoro::Task<> QuorvalisBackendService::stopBackend()
     if (!m_process)
         co_return;
     print(QStringLiteral("🛑 Stopping backend..."));
+    bool answered = false;
     {
-        QCoro::Task<> stop = postStop(
+        QCoro::Task<bool> stop = postStop(
             CoachPorts::current().coachBaseUrl(), true, std::chrono::milliseconds(0), std::chrono::seconds(2));
-        co_await stop;
+        answered = co_await stop;
     }
     if (!self)
         co_return;
+    if (answered && m_process) {
+        // A coach that accepted the request gets a moment to write its
+        // clean-exit files and leave on its own before it is signalled.
+        QCoro::Task<bool> leaving = waitForProcessExit(m_process.get(), m_clock, kStopAnsweredExitWait);
+        co_await leaving;
+        if (!self)
+            co_return;
+    }
     if (m_process) {
         QPointer<QProcess> process(m_process.get());
         QCoro::Task<bool> ended = terminateCoachProcess(process.data(), m_clock);
@@ -858,7 +869,7 @@ QCoro::Task<> QuorvalisBackendService::stopProbe(std::optional<int> port)
 {
     if (!port)
         co_return;
-    QCoro::Task<> stop = postStop(QStringLiteral("http://localhost:%1").arg(*port), false,
+    QCoro::Task<bool> stop = postStop(QStringLiteral("http://localhost:%1").arg(*port), false,
         std::chrono::milliseconds(250), std::chrono::milliseconds(1500));
     co_await stop;
 }

@@ -117,6 +117,7 @@ public:
     static constexpr std::chrono::seconds kUpdateExitWindow { 300 };
     static constexpr int kUpdateExitLimit = 3;
     static constexpr int kUpdateExitCode = 42;
+    static constexpr std::chrono::seconds kStopAnsweredExitWait { 1 };
 
     explicit QuorvalisBackendService(Dependencies dependencies, QObject *parent = nullptr);
     ~QuorvalisBackendService() override;
@@ -161,7 +162,8 @@ private:
     QCoro::Task<> concurrentSpawnWait();
     QCoro::Task<> killExistingBackendProcess();
     void sweepCoachProcessesByName();
-    QCoro::Task<> postStop(
+    // True when the coach answered.
+    QCoro::Task<bool> postStop(
         QString baseUrl, bool authenticate, std::chrono::milliseconds flushGrace, std::chrono::milliseconds timeout);
     QCoro::Task<> readyWait(std::shared_ptr<StartContext> context);
     QCoro::Task<> startRespawn(StatusLine onStatusLine);
