@@ -1,6 +1,7 @@
 // A real child started the coach's way: into its own group and the job, and
 // ended by the stop's escalation, with what it started.
 
+#include "coach_process_state.h"
 #include "core/services/coach/coach_process_reaper.h"
 #include "core/services/coach/coach_process_spawn.h"
 #include "core/services/coach/runtime_directory.h"
@@ -18,20 +19,6 @@ using namespace quorvalis;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Alive and not a zombie: an orphan the application reaps late still
-// answers kill(pid, 0).
-bool alive(qint64 pid)
-{
-    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 || close + 2 >= text.size() || text[close + 2] != 'Z';
-}
 
 qint64 readPid(const QString &path)
 {
@@ -71,12 +58,12 @@ private Q_SLOTS:
             [&](const QString &l) { lines << l; }, dir.path());
         const qint64 pid = process->processId();
         const qint64 grandchild = readPid(dir.filePath(QStringLiteral("grandchild.pid")));
-        QVERIFY(alive(grandchild));
+        QVERIFY(test::processRunning(grandchild));
         // Whatever the outcome, nothing of this test outlives it.
         auto cleanup = qScopeGuard([pid, grandchild] {
-            if (alive(pid))
+            if (test::processRunning(pid))
                 ::kill(-pid_t(pid), SIGKILL);
-            if (alive(grandchild))
+            if (test::processRunning(grandchild))
                 ::kill(pid_t(grandchild), SIGKILL);
         });
         QCOMPARE(lines, QStringList { QStringLiteral("Coach PID %1 tied to the app (kill-on-close job)").arg(pid) });
@@ -85,8 +72,8 @@ private Q_SLOTS:
         elapsed.start();
         QVERIFY(test::waitFor(terminateCoachProcess(process.get(), Clock::system())));
         QVERIFY2(elapsed.elapsed() >= 1900, "the stop signal was given its grace");
-        QVERIFY(!alive(pid));
-        QTRY_VERIFY_WITH_TIMEOUT(!alive(grandchild), 3000);
+        QVERIFY(!test::processRunning(pid));
+        QTRY_VERIFY_WITH_TIMEOUT(!test::processRunning(grandchild), 3000);
     }
 
     void cooperativeChildEndsOnTheStopSignal()
@@ -100,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(test::waitFor(terminateCoachProcess(process.get(), Clock::system())));
         QVERIFY(elapsed.elapsed() < 1500);
         QCOMPARE(process->exitStatus(), QProcess::CrashExit);
-        QVERIFY(!alive(pid));
+        QVERIFY(!test::processRunning(pid));
     }
 
     void missingExecutableFailsTheStart()

@@ -2,6 +2,7 @@
 // readiness, exits, stop and the first-run install. After every test the
 // test itself checks that no coach process it started is left.
 
+#include "coach_process_state.h"
 #include "core/services/coach/coach_supervisor_setup.h"
 #include "core/services/coach/quorvalis_backend_service.h"
 #include "core/services/coach_update/coach_manifest_fetcher.h"
@@ -30,19 +31,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QByteArray kKey = "0b1c2d3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b9c0d1e2f3a4b5c6d7e8f9a0b1c";
-
-// Alive and not a zombie (an orphan reaped late still answers kill(pid, 0)).
-bool running(qint64 pid)
-{
-    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 || close + 2 >= text.size() || text[close + 2] != 'Z';
-}
 
 int launchCount(const QString &reportDir)
 {
@@ -94,7 +82,7 @@ struct Rig
         test::runUntilDone(service->stopBackend(), 10s);
         service.reset();
         for (qint64 pid : pids) {
-            if (running(pid))
+            if (test::processRunning(pid))
                 ::kill(pid_t(pid), SIGKILL);
         }
         qunsetenv(test::kFakeCoachScenarioVariable);
@@ -147,7 +135,7 @@ private Q_SLOTS:
     {
         // A test that failed half-way still must not leave a coach behind.
         for (qint64 pid : std::as_const(m_leftovers))
-            QVERIFY2(!running(pid), qPrintable(QStringLiteral("coach process %1 left running").arg(pid)));
+            QVERIFY2(!test::processRunning(pid), qPrintable(QStringLiteral("coach process %1 left running").arg(pid)));
         m_leftovers.clear();
     }
 
@@ -301,7 +289,7 @@ private Q_SLOTS:
         test::waitFor(rig.service->stopBackend());
         QVERIFY(elapsed.elapsed() < 2000);
         QVERIFY(!rig.service->hasProcess());
-        QVERIFY(!running(pid));
+        QVERIFY(!test::processRunning(pid));
         QVERIFY(QFileInfo::exists(rig.support.filePath(QStringLiteral("runtime/clean_exit.marker"))));
         QCOMPARE(rig.service->lifecycle(), CoachLifecycle::stopped);
         const QString log = rig.logText();
@@ -319,11 +307,11 @@ private Q_SLOTS:
         const QJsonObject report = rig.launchReport();
         const qint64 pid = qint64(report.value("pid").toDouble());
         const qint64 grandchild = qint64(report.value("grandchild_pid").toDouble());
-        QVERIFY(running(grandchild));
+        QVERIFY(test::processRunning(grandchild));
         auto stop = test::startTask(rig.service->stopBackend());
         QVERIFY(waitUntil([&] { return stop->done; }, 15s));
-        QVERIFY(!running(pid));
-        QVERIFY(waitUntil([&] { return !running(grandchild); }, 5s));
+        QVERIFY(!test::processRunning(pid));
+        QVERIFY(waitUntil([&] { return !test::processRunning(grandchild); }, 5s));
         QVERIFY(rig.logText().contains(QStringLiteral("✅ Backend stopped")));
         m_leftovers << pid << grandchild;
     }
