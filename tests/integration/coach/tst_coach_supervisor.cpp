@@ -151,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(rig.debug.contains(QStringLiteral(
             "[Backend] startBackend: another start is in progress — waiting for it instead of racing it")));
         QVERIFY(waitUntil([&] { return first->done; }));
-        QVERIFY(!first->error);
+        QVERIFY2(!first->error, qPrintable(exceptionMessage(first->error)));
         QCOMPARE(launchCount(rig.report), 1);
         QCOMPARE(rig.lifecycles, (QList<CoachLifecycle> { CoachLifecycle::starting, CoachLifecycle::ready }));
         QVERIFY(rig.status.join(QLatin1Char('\n')).contains(QStringLiteral("UIMSG - Starting the coach...")));
@@ -173,20 +173,12 @@ private Q_SLOTS:
 
     void environmentPortsAndFreshTokens()
     {
-        // A foreign program holds the first coach port the start would take.
-        test::TempDir foreignDir;
-        const int heldPort = PortAllocator::findFree(CoachPorts::kDefaultCoachHttp);
-        const QString foreignScenario = foreignDir.write(QStringLiteral("foreign.json"),
-            QJsonDocument(QJsonObject { { "hold_ports", QJsonArray { heldPort } }, { "max_lifetime_ms", 60'000 } })
-                .toJson());
-        QProcess foreign;
-        QProcessEnvironment foreignEnv = QProcessEnvironment::systemEnvironment();
-        foreignEnv.remove(QStringLiteral("QUORVALIS_COACH_HTTP_PORT"));
-        foreignEnv.insert(QString::fromLatin1(test::kFakeCoachScenarioVariable), foreignScenario);
-        foreign.setProcessEnvironment(foreignEnv);
-        foreign.start(test::fakeCoachProgram(), {});
-        QVERIFY(foreign.waitForStarted());
-        QVERIFY(waitUntil([&] { return !PortAllocator::canBindLoopback(heldPort); }, 10s));
+        // Something that is not a coach (this test process) holds the first
+        // coach port the start would take.
+        QTcpServer foreign;
+        QVERIFY(
+            foreign.listen(QHostAddress::LocalHost, quint16(PortAllocator::findFree(CoachPorts::kDefaultCoachHttp))));
+        const int heldPort = foreign.serverPort();
 
         Rig rig({ { "capabilities", QJsonArray { "webhook_token" } } });
         auto started = rig.start();
@@ -229,9 +221,7 @@ private Q_SLOTS:
             QCOMPARE(request.value("token").toString(), QStringLiteral("ok"));
 
         test::waitFor(rig.service->stopBackend());
-        QCOMPARE(foreign.state(), QProcess::Running);
-        foreign.kill();
-        foreign.waitForFinished();
+        QVERIFY(foreign.isListening());
         m_leftovers << qint64(first.value("pid").toDouble()) << qint64(second.value("pid").toDouble());
     }
 

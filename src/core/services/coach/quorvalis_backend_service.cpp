@@ -406,6 +406,7 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
         throw;
     }
     releaseSpawnGate();
+    m_lastCoachGroup = m_process->processId();
     log(QStringLiteral("✅ Process started with PID: %1").arg(m_process->processId()));
     if (m_recovery.onSpawned)
         m_recovery.onSpawned();
@@ -440,6 +441,15 @@ void QuorvalisBackendService::attachProcessHandlers(const std::shared_ptr<StartC
     connect(process, &QProcess::finished, this, [this, context, process](int code, QProcess::ExitStatus status) {
         onExit(context, process, status == QProcess::CrashExit ? -1 : code);
     });
+}
+
+void QuorvalisBackendService::endLastCoachGroup()
+{
+    if (m_process || m_lastCoachGroup <= 0)
+        return;
+    if (killOrphanedCoachGroup(m_lastCoachGroup))
+        log(QStringLiteral("Ended what coach PID %1 left running in its process group").arg(m_lastCoachGroup));
+    m_lastCoachGroup = 0;
 }
 
 std::function<QCoro::Task<>()> QuorvalisBackendService::leftoverClearer()
@@ -667,6 +677,7 @@ QCoro::Task<> QuorvalisBackendService::killExistingBackendProcess()
 {
     QPointer<QuorvalisBackendService> self(this);
     m_stopRequested = true;
+    endLastCoachGroup();
     {
         QCoro::Task<bool> stop = postStop(CoachPorts::current().coachBaseUrl(), true, std::chrono::milliseconds(250),
             std::chrono::milliseconds(1500));
@@ -702,8 +713,10 @@ QCoro::Task<> QuorvalisBackendService::stopBackend()
     setLifecycle(CoachLifecycle::stopped);
     if (m_calibration)
         m_calibration->cancel();
-    if (!m_process)
+    if (!m_process) {
+        endLastCoachGroup();
         co_return;
+    }
     print(QStringLiteral("🛑 Stopping backend..."));
     bool answered = false;
     {
@@ -730,6 +743,7 @@ QCoro::Task<> QuorvalisBackendService::stopBackend()
     }
     if (m_process)
         m_process.reset();
+    endLastCoachGroup();
     log(QStringLiteral("✅ Backend stopped"));
     m_log.close();
 }

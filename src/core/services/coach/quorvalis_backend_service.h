@@ -173,6 +173,7 @@ private:
     void setLifecycle(CoachLifecycle lifecycle);
     void attachProcessHandlers(const std::shared_ptr<StartContext> &context);
     std::function<QCoro::Task<>()> leftoverClearer();
+    void endLastCoachGroup();
     CoachCalibrationService::StopRequest probeStopper(int port);
     void print(const QString &line) const;
     std::optional<std::uint32_t> heartbeatPid();
@@ -199,6 +200,8 @@ private:
     std::unique_ptr<CoachCalibrationService> m_calibration;
     CoachLifecycle m_lifecycle = CoachLifecycle::stopped;
     bool m_gpuVoiceNoted = false;
+    // The process group of the last coach spawned, cleared once it is ended.
+    qint64 m_lastCoachGroup = 0;
 };
 
 } // namespace quorvalis
