@@ -5,8 +5,8 @@
 //
 //   bench_coach_supervision [runs]
 
-#include "../../tests/integration/coach/coach_process_state.h"
 #include "core/services/coach/quorvalis_backend_service.h"
+#include "integration/coach/coach_process_state.h"
 #include "support/fake_coach_bundle.h"
 #include "support/task_probe.h"
 
