@@ -9,6 +9,7 @@
 #include "core/services/analytics_service.h"
 #include "core/services/app_update/binary_update_service.h"
 #include "core/services/app_version.h"
+#include "core/services/coach/coach_supervisor_setup.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/error_reporter.h"
 #include "core/services/process/hidden_process_task.h"
@@ -586,6 +587,9 @@ void ProductionStartupSteps::listenToUpdateStateReady(std::function<void()> onRe
 void ProductionStartupSteps::runRoot()
 {
     m_providers = std::make_unique<AppProviders>(m_auth.get());
+    // The coach supervisor starts nothing until sign-in asks for it.
+    m_coach = createProductionCoachSupervisor(m_storage, m_clock,
+        formatAppVersion(QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER)));
     MyApp::Collaborators c;
     c.providers = m_providers.get();
     c.lifecycle = &m_lifecycle;
@@ -594,7 +598,8 @@ void ProductionStartupSteps::runRoot()
     c.store = { [storage](const QString &steamId) { return storage->isEulaAcceptedForSteamId(steamId); },
         [storage] { return storage->isGsiConfigured(); } };
     c.runQuitSequence = [this](MyApp::Action stopCoach, std::chrono::milliseconds budget) {
-        return runQuitSequence(std::move(stopCoach), budget);
+        QuorvalisBackendService *backend = m_coach ? m_coach->service.get() : nullptr;
+        return runQuitSequence([stopCoach, backend] { return stopCoachThenBackend(stopCoach, backend); }, budget);
     };
     c.clearCacheKeepingKept = [this] { return clearCacheKeepingKept(); };
     c.logEvent = [this](QString name) { return logEvent(name); };

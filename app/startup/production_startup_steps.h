@@ -27,6 +27,7 @@ class Clock;
 class DeepLinkChannel;
 class InstanceHandover;
 class MyApp;
+struct ProductionCoachSupervisor;
 class QtLifecycle;
 class QtMachineFacts;
 class SentryNetworkFailureSink;
@@ -130,6 +131,7 @@ private:
     std::unique_ptr<StorageBoxAdapter> m_updateGuardBox;
     std::unique_ptr<AuthProvider> m_auth;
     std::unique_ptr<AppProviders> m_providers;
+    std::unique_ptr<ProductionCoachSupervisor> m_coach;
     std::unique_ptr<MyApp> m_app;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<QtWindowChannel> m_windowChannel;

@@ -1,0 +1,207 @@
+#pragma once
+
+// The one supervisor of the local coach process: it installs it on first
+// run, starts it with its ports, tokens and environment, reads its output,
+// waits for it to become ready, and stops it. Every other part of the
+// application starts, stops and probes the coach only through it.
+
+#include "core/services/coach/calibration_cache.h"
+#include "core/services/coach/coach_bundle_layout.h"
+#include "core/services/coach/coach_calibration_service.h"
+#include "core/services/coach/coach_install.h"
+#include "core/services/coach/coach_ports.h"
+#include "core/services/coach/coach_process_reaper.h"
+#include "core/services/coach/runtime_directory.h"
+#include "core/services/coach/supervisor_log.h"
+#include "core/services/coach_update/coach_manifest.h"
+#include "core/utils/clock.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QSet>
+#include <qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace quorvalis {
+
+class DeliveryReporter;
+
+// The voice engine's provider named by the last "[KOKORO] ONNX session
+// active provider: <name>" line of an output chunk.
+std::optional<QString> runtimeTtsProviderIn(const QString &text);
+bool isGpuTtsProvider(const QString &provider);
+
+enum class CoachLifecycle { stopped, starting, ready, reconnecting, degraded };
+QString coachLifecycleName(CoachLifecycle lifecycle);
+
+class BackendConcurrentSpawnTimeoutException : public std::runtime_error
+{
+public:
+    explicit BackendConcurrentSpawnTimeoutException(const QString &message);
+    QString toString() const;
+
+private:
+    QString m_message;
+};
+
+// The gate a second start waits at until the first has spawned its coach
+// (or ended without one).
+class CoachSpawnGate : public QObject
+{
+    Q_OBJECT
+public:
+    bool released = false;
+    std::exception_ptr error;
+Q_SIGNALS:
+    void done();
+};
+
+class QuorvalisBackendService : public QObject
+{
+    Q_OBJECT
+
+public:
+    using StatusLine = std::function<void(const QString &)>;
+
+    // What crash recovery hears from a start, an exit and a stop. Unset
+    // hooks leave the lifecycle moves to the supervisor itself.
+    struct RecoveryHooks
+    {
+        std::function<void(StatusLine)> setStatusSink;
+        std::function<void()> onSpawned;
+        std::function<void()> onReady;
+        std::function<void()> onLaunchFailed;
+        std::function<void(int code, bool stopRequested)> onExit;
+        std::function<void()> onPluginRestartSuppressed;
+        std::function<void()> onIntentionalStop;
+        std::function<void()> noteContact;
+        // A respawn after an update exit that failed to start.
+        std::function<void(const QString &error)> onRespawnFailed;
+    };
+
+    struct Dependencies
+    {
+        Clock *clock = nullptr;
+        QNetworkAccessManager *network = nullptr;
+        QString supportDirectory;
+        QString appVersion;
+        std::function<QMap<QString, QString>()> applicationEnvironment;
+        std::function<bool()> enableBotLobby;
+        // Gives the GSI auth token for the game-state port, if provisioned.
+        std::function<QCoro::Task<std::optional<QString>>(int gsiPort)> prepareGsiAuth;
+        std::function<QCoro::Task<bool>()> isDotaRunning;
+        std::function<bool()> isHibernating;
+        std::function<bool()> isMatchInProgress;
+        CalibrationCache *calibrationCache = nullptr;
+        // The coach release the updater's manifest names for this platform;
+        // none when it has none.
+        std::function<QCoro::Task<std::optional<CoachPlatformEntry>>()> manifestEntry;
+        std::function<bool()> isOnProductionManifest;
+        std::function<QCoro::Task<std::optional<CoachPlatformEntry>>()> fetchProductionEntry;
+        std::function<QString()> manifestLastError;
+        LifecycleRecord lifecycleRecord;
+        DeliveryReporter *reporter = nullptr;
+        std::function<void(const QString &)> debug;
+        std::optional<CoachRuntimeDir> runtimeDir;
+    };
+
+    static constexpr int kConcurrentSpawnPolls = 700;
+    static constexpr std::chrono::milliseconds kReadyPoll { 500 };
+    static constexpr std::chrono::seconds kUpdateExitWindow { 300 };
+    static constexpr int kUpdateExitLimit = 3;
+    static constexpr int kUpdateExitCode = 42;
+    static constexpr std::chrono::seconds kStopAnsweredExitWait { 1 };
+
+    explicit QuorvalisBackendService(Dependencies dependencies, QObject *parent = nullptr);
+    ~QuorvalisBackendService() override;
+
+    // The supervisor the composition root created; null before and after.
+    static QuorvalisBackendService *instance();
+
+    QCoro::Task<> startBackend(bool isRespawn = false, StatusLine onStatusLine = {});
+    QCoro::Task<> stopBackend();
+    QCoro::Task<bool> checkBackendReady();
+    QCoro::Task<CoachInstallCheck> checkCoachInstall();
+    QCoro::Task<> downloadAndPrepareBackend(std::function<void(double, const QString &)> onProgress);
+    QCoro::Task<std::optional<CalibrationResult>> runCalibrationStep(QString executable,
+        QMap<QString, QString> environment, bool isRespawn, StatusLine onStatusLine, QString workingDirectory);
+
+    static QString userMessage(const QString &text) { return QStringLiteral("UIMSG - ") + text; }
+    void setCustomBinaryPath(const QString &path);
+    void setRecoveryHooks(RecoveryHooks hooks) { m_recovery = std::move(hooks); }
+    // Replaces the inner start (tests of the spawn gate).
+    using InnerStart = std::function<QCoro::Task<>(bool isRespawn, StatusLine onStatusLine)>;
+    void setInnerStartForTesting(InnerStart inner) { m_innerStart = std::move(inner); }
+    void setReadyPollForTesting(std::chrono::milliseconds poll) { m_readyPoll = poll; }
+
+    CoachLifecycle lifecycle() const { return m_lifecycle; }
+    bool hasProcess() const { return m_process != nullptr; }
+    qint64 processId() const;
+    bool needsUpgrade() const { return m_needsUpgrade; }
+    SupervisorLog &supervisorLog() { return m_log; }
+    const CoachRuntimeDir &runtimeDir();
+    CoachBundleLayout layout() const { return CoachBundleLayout(m_deps.supportDirectory); }
+    CoachCalibrationService &calibrationService();
+
+    void log(const QString &message) { m_log.log(message); }
+
+Q_SIGNALS:
+    void lifecycleChanged(quorvalis::CoachLifecycle lifecycle);
+
+private:
+    struct StartContext;
+
+    QCoro::Task<> startBackendInner(bool isRespawn, StatusLine onStatusLine);
+    QCoro::Task<> concurrentSpawnWait();
+    QCoro::Task<> killExistingBackendProcess();
+    void sweepCoachProcessesByName();
+    // True when the coach answered.
+    QCoro::Task<bool> postStop(
+        QString baseUrl, bool authenticate, std::chrono::milliseconds flushGrace, std::chrono::milliseconds timeout);
+    QCoro::Task<> readyWait(std::shared_ptr<StartContext> context);
+    QCoro::Task<> startRespawn(StatusLine onStatusLine);
+    void releaseSpawnGate(std::exception_ptr error = nullptr);
+    void onOutput(const std::shared_ptr<StartContext> &context, bool isStdout, const QString &chunk);
+    void onExit(const std::shared_ptr<StartContext> &context, QProcess *process, int code);
+    void setLifecycle(CoachLifecycle lifecycle);
+    void attachProcessHandlers(const std::shared_ptr<StartContext> &context);
+    std::function<QCoro::Task<>()> leftoverClearer();
+    void endLastCoachGroup();
+    CoachCalibrationService::StopRequest probeStopper(int port);
+    void print(const QString &line) const;
+    std::optional<std::uint32_t> heartbeatPid();
+    QCoro::Task<> stopProbe(std::optional<int> port);
+    void noteRuntimeTtsProvider(const QString &chunk);
+    QCoro::Task<> reconcileCalibrationWithRuntimeTts(QString provider);
+
+    Dependencies m_deps;
+    Clock &m_clock;
+    SupervisorLog m_log;
+    RecoveryHooks m_recovery;
+    InnerStart m_innerStart;
+    std::chrono::milliseconds m_readyPoll = kReadyPoll;
+    std::optional<QString> m_customBinaryPath;
+    std::unique_ptr<QProcess> m_process;
+    std::shared_ptr<CoachSpawnGate> m_gate;
+    bool m_stopRequested = false;
+    StatusLine m_defaultStatus;
+    int m_updateExits = 0;
+    std::optional<std::chrono::milliseconds> m_updateExitWindowStart;
+    std::optional<CoachRuntimeDir> m_runtimeDir;
+    bool m_needsUpgrade = false;
+    QSet<QString> m_calibrationKeysTried;
+    std::unique_ptr<CoachCalibrationService> m_calibration;
+    CoachLifecycle m_lifecycle = CoachLifecycle::stopped;
+    bool m_gpuVoiceNoted = false;
+    // The process group of the last coach spawned, cleared once it is ended.
+    qint64 m_lastCoachGroup = 0;
+};
+
+} // namespace quorvalis

@@ -1,0 +1,411 @@
+// The supervisor against the real fake coach: start, gate, environment,
+// readiness, exits, stop and the first-run install. After every test the
+// test itself checks that no coach process it started is left.
+
+#include "coach_process_state.h"
+#include "core/services/coach/coach_supervisor_setup.h"
+#include "core/services/coach/quorvalis_backend_service.h"
+#include "core/services/coach_update/coach_manifest_fetcher.h"
+#include "core/services/coach_update/manifest_signature.h"
+#include "core/services/secret_redactor.h"
+#include "support/fake_coach_bundle.h"
+#include "support/loopback_http_server.h"
+#include "support/task_probe.h"
+#include "support/temp_dir.h"
+#include "support/wait_for.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <QTest>
+
+#include <csignal>
+
+using namespace quorvalis;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray kKey = "0b1c2d3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b9c0d1e2f3a4b5c6d7e8f9a0b1c";
+
+int launchCount(const QString &reportDir)
+{
+    QFile file(reportDir + QStringLiteral("/fake_launch_count"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toInt();
+}
+
+struct Rig
+{
+    test::TempDir support;
+    QNetworkAccessManager network;
+    QString report;
+    QStringList debug;
+    QStringList status;
+    std::unique_ptr<QuorvalisBackendService> service;
+    QList<qint64> pids;
+
+    explicit Rig(QJsonObject scenario, const QString &version = QStringLiteral("1.8.1"), bool install = true)
+    {
+        report = support.filePath(QStringLiteral("report"));
+        scenario.insert(QStringLiteral("report_dir"), report);
+        scenario.insert(QStringLiteral("max_lifetime_ms"), 60'000);
+        const QString scenarioPath
+            = support.write(QStringLiteral("scenario.json"), QJsonDocument(scenario).toJson(QJsonDocument::Compact));
+        qputenv(test::kFakeCoachScenarioVariable, scenarioPath.toUtf8());
+        // Other runs on this machine have coaches too: no sweep by name.
+        qputenv("QUORVALIS_TEST_HARNESS", "1");
+        if (install) {
+            const CoachBundleLayout layout(support.path());
+            test::installFakeCoachBundle(layout.bundleDirectoryPath(), version);
+        }
+        QuorvalisBackendService::Dependencies deps;
+        deps.network = &network;
+        deps.supportDirectory = support.path();
+        deps.appVersion = QStringLiteral("2.3.1+6");
+        deps.runtimeDir = CoachRuntimeDir(support.filePath(QStringLiteral("runtime")));
+        deps.debug = [this](const QString &line) { debug << line; };
+        deps.isDotaRunning = []() -> QCoro::Task<bool> { co_return false; };
+        service = std::make_unique<QuorvalisBackendService>(std::move(deps));
+        QObject::connect(service.get(), &QuorvalisBackendService::lifecycleChanged, service.get(),
+            [this](CoachLifecycle l) { lifecycles << l; });
+        CoachPorts::current() = CoachPorts();
+    }
+
+    ~Rig()
+    {
+        test::runUntilDone(service->stopBackend(), 10s);
+        service.reset();
+        for (qint64 pid : pids) {
+            if (test::processRunning(pid))
+                ::kill(pid_t(pid), SIGKILL);
+        }
+        qunsetenv(test::kFakeCoachScenarioVariable);
+    }
+
+    std::shared_ptr<test::TaskOutcome<void>> start()
+    {
+        return test::startTask(service->startBackend(false, [this](const QString &line) { status << line; }));
+    }
+
+    // The coach and grandchild pids of a launch, remembered for the leak check.
+    QJsonObject launchReport(int launch = 0)
+    {
+        const QJsonObject r = test::readFakeCoachReport(report, launch);
+        pids << qint64(r.value(QStringLiteral("pid")).toDouble())
+             << qint64(r.value(QStringLiteral("grandchild_pid")).toDouble());
+        return r;
+    }
+
+    QString logText() const
+    {
+        QFile file(service->supervisorLog().filePath());
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
+    }
+
+    QList<CoachLifecycle> lifecycles;
+};
+
+bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = 20s)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limit.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+} // namespace
+
+class TstCoachSupervisor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        // A test that failed half-way still must not leave a coach behind.
+        for (qint64 pid : std::as_const(m_leftovers))
+            QVERIFY2(!test::processRunning(pid), qPrintable(QStringLiteral("coach process %1 left running").arg(pid)));
+        m_leftovers.clear();
+    }
+
+    void concurrentStartsMakeOneProcess()
+    {
+        Rig rig({ { "ready_after_ms", 1500 } });
+        auto first = rig.start();
+        auto second = rig.start();
+        QVERIFY(waitUntil([&] { return second->done; }));
+        QVERIFY(!second->error);
+        // The waiter returns once the coach is spawned, before it is ready.
+        QVERIFY(!first->done);
+        QVERIFY(rig.debug.contains(QStringLiteral(
+            "[Backend] startBackend: another start is in progress — waiting for it instead of racing it")));
+        QVERIFY(waitUntil([&] { return first->done; }));
+        QVERIFY2(!first->error, qPrintable(exceptionMessage(first->error)));
+        QCOMPARE(launchCount(rig.report), 1);
+        QCOMPARE(rig.lifecycles, (QList<CoachLifecycle> { CoachLifecycle::starting, CoachLifecycle::ready }));
+        QVERIFY(rig.status.join(QLatin1Char('\n')).contains(QStringLiteral("UIMSG - Starting the coach...")));
+        // An older coach has no hardware check; the start says so.
+        QVERIFY(rig.status.contains(QStringLiteral("UIMSG - This coach does not support the hardware check")));
+        const QString log = rig.logText();
+        QVERIFY(log.contains(QStringLiteral("=== Quorvalis Backend Log started at ")));
+        QVERIFY(log.contains(QStringLiteral("✅ Process started with PID: ")));
+        QVERIFY(log.contains(QStringLiteral("tied to the app (kill-on-close job)")));
+        QVERIFY(log.contains(QStringLiteral("✅ Backend is running and ready")));
+
+        // A third start while the coach runs waits for /ready itself.
+        auto third = rig.start();
+        QVERIFY(waitUntil([&] { return third->done; }));
+        QVERIFY(!third->error);
+        QCOMPARE(launchCount(rig.report), 1);
+        m_leftovers << qint64(rig.launchReport().value(QStringLiteral("pid")).toDouble());
+    }
+
+    void environmentPortsAndFreshTokens()
+    {
+        // Something that is not a coach (this test process) holds the first
+        // coach port the start would take.
+        QTcpServer foreign;
+        QVERIFY(
+            foreign.listen(QHostAddress::LocalHost, quint16(PortAllocator::findFree(CoachPorts::kDefaultCoachHttp))));
+        const int heldPort = foreign.serverPort();
+
+        Rig rig({ { "capabilities", QJsonArray { "webhook_token" } } });
+        auto started = rig.start();
+        QVERIFY(waitUntil([&] { return started->done; }));
+        QVERIFY(!started->error);
+        QVERIFY(waitUntil([&] { return !rig.launchReport(1).isEmpty(); }));
+        const QJsonObject first = rig.launchReport(1);
+        const QJsonObject vars = first.value(QStringLiteral("variables")).toObject();
+        for (const char *name : { "PYTHONUNBUFFERED", "LOGURU_LEVEL", "QUORVALIS_WEBHOOK_PORT",
+                 "QUORVALIS_COACH_HTTP_PORT", "QUORVALIS_GSI_PORT", "QUORVALIS_RUNTIME_DIR", "ESPEAK_DATA_PATH",
+                 "QUORVALIS_COACH_ENABLE_BOT_LOBBY", "QUORVALIS_COACH_CONTROL_TOKEN", "QUORVALIS_APP_WEBHOOK_TOKEN" })
+            QVERIFY2(vars.contains(QLatin1String(name)), name);
+        QVERIFY(!vars.contains(QStringLiteral("QUORVALIS_GSI_AUTH_TOKEN")));
+        QCOMPARE(vars.value("PYTHONUNBUFFERED").toString(), QStringLiteral("1"));
+        QCOMPARE(vars.value("LOGURU_LEVEL").toString(), QStringLiteral("INFO"));
+        QCOMPARE(vars.value("QUORVALIS_COACH_ENABLE_BOT_LOBBY").toString(), QStringLiteral("0"));
+        QCOMPARE(vars.value("QUORVALIS_RUNTIME_DIR").toString(), rig.support.filePath(QStringLiteral("runtime")));
+        const int coachPort = vars.value("QUORVALIS_COACH_HTTP_PORT").toString().toInt();
+        const int gsiPort = vars.value("QUORVALIS_GSI_PORT").toString().toInt();
+        QVERIFY(coachPort >= 39144 && coachPort < 39164);
+        QVERIFY(gsiPort >= 19151 && gsiPort < 19171);
+        QVERIFY(coachPort != heldPort);
+        QCOMPARE(first.value("cwd").toString(), QFileInfo(first.value("executable").toString()).absolutePath());
+        QCOMPARE(first.value("arguments").toArray().size(), 0);
+        const QJsonObject control1 = vars.value("QUORVALIS_COACH_CONTROL_TOKEN").toObject();
+        QCOMPARE(control1.value("length").toInt(), 22);
+        QVERIFY(rig.logText().contains(QStringLiteral("⚠ Port conflict detected — using webhook=18100")));
+
+        test::waitFor(rig.service->stopBackend());
+        auto again = rig.start();
+        QVERIFY(waitUntil([&] { return again->done; }));
+        QVERIFY(!again->error);
+        const QJsonObject second = rig.launchReport(2);
+        const QJsonObject vars2 = second.value(QStringLiteral("variables")).toObject();
+        QVERIFY(vars2.value("QUORVALIS_COACH_CONTROL_TOKEN").toObject().value("sha256") != control1.value("sha256"));
+        QVERIFY(vars2.value("QUORVALIS_APP_WEBHOOK_TOKEN").toObject().value("sha256")
+            != vars.value("QUORVALIS_APP_WEBHOOK_TOKEN").toObject().value("sha256"));
+        // The control API saw the launch's token on every request.
+        for (const QJsonObject &request : test::readJsonLines(rig.report + QStringLiteral("/fake_requests.jsonl")))
+            QCOMPARE(request.value("token").toString(), QStringLiteral("ok"));
+
+        test::waitFor(rig.service->stopBackend());
+        QVERIFY(foreign.isListening());
+        m_leftovers << qint64(first.value("pid").toDouble()) << qint64(second.value("pid").toDouble());
+    }
+
+    void exitBeforeReadyFailsTheStart()
+    {
+        Rig rig({ { "ready_after_ms", 30'000 }, { "exit_code", 1 }, { "exit_after_ms", 300 } });
+        QList<QPair<int, bool>> exits;
+        QuorvalisBackendService::RecoveryHooks hooks;
+        hooks.onExit = [&](int code, bool stop) { exits << qMakePair(code, stop); };
+        rig.service->setRecoveryHooks(hooks);
+        auto started = rig.start();
+        QVERIFY(waitUntil([&] { return started->done; }, 30s));
+        const std::optional<std::runtime_error> error = started->errorAs<std::runtime_error>();
+        QVERIFY(error.has_value());
+        QCOMPARE(QString::fromUtf8(error->what()), QStringLiteral("Backend process exited before becoming ready"));
+        QCOMPARE(exits, (QList<QPair<int, bool>> { { 1, false } }));
+        QVERIFY(rig.logText().contains(QStringLiteral("Backend process exited with code: 1")));
+        QVERIFY(!rig.service->hasProcess());
+        m_leftovers << qint64(rig.launchReport().value(QStringLiteral("pid")).toDouble());
+    }
+
+    void updateExitRespawnsThreeTimesThenStops()
+    {
+        const QJsonObject updateExit { { "exit_code", 42 }, { "exit_after_ms", 300 }, { "never_ready", true } };
+        Rig rig({ { "launches", QJsonArray { updateExit, updateExit, updateExit, updateExit } } });
+        int suppressed = 0;
+        QStringList respawnFailures;
+        QuorvalisBackendService::RecoveryHooks hooks;
+        hooks.onPluginRestartSuppressed = [&] { ++suppressed; };
+        hooks.onRespawnFailed = [&](const QString &e) { respawnFailures << e; };
+        rig.service->setRecoveryHooks(hooks);
+        auto started = rig.start();
+        QVERIFY(waitUntil([&] { return suppressed == 1; }, 40s));
+        QCOMPARE(launchCount(rig.report), 4);
+        QVERIFY(waitUntil([&] { return started->done && respawnFailures.size() == 3; }, 30s));
+        // Every start that was waiting for its coach ends with the exit, and
+        // the failures of the relaunches reached recovery, not the
+        // uncaught-error handler.
+        QVERIFY(started->error);
+        for (const QString &failure : respawnFailures)
+            QCOMPARE(failure, QStringLiteral("Backend process exited before becoming ready"));
+        QVERIFY(!rig.service->hasProcess());
+        for (int launch = 1; launch <= 4; ++launch)
+            m_leftovers << qint64(rig.launchReport(launch).value(QStringLiteral("pid")).toDouble());
+    }
+
+    void stopThatTheCoachAnswersNeedsNoKill()
+    {
+        Rig rig({});
+        auto started = rig.start();
+        QVERIFY(waitUntil([&] { return started->done; }));
+        const qint64 pid = rig.service->processId();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        test::waitFor(rig.service->stopBackend());
+        QVERIFY(elapsed.elapsed() < 2000);
+        QVERIFY(!rig.service->hasProcess());
+        QVERIFY(!test::processRunning(pid));
+        QVERIFY(QFileInfo::exists(rig.support.filePath(QStringLiteral("runtime/clean_exit.marker"))));
+        QCOMPARE(rig.service->lifecycle(), CoachLifecycle::stopped);
+        const QString log = rig.logText();
+        QVERIFY(log.contains(QStringLiteral("Backend process exited with code: 0")));
+        QVERIFY(log.contains(QStringLiteral("✅ Backend stopped")));
+        QVERIFY(!rig.service->supervisorLog().isOpen());
+        m_leftovers << pid;
+    }
+
+    void ignoredStopIsKilledWithItsGrandchild()
+    {
+        Rig rig({ { "stop", "ignore" }, { "ignore_sigterm", true }, { "grandchild", true } });
+        auto started = rig.start();
+        QVERIFY(waitUntil([&] { return started->done; }));
+        const QJsonObject report = rig.launchReport();
+        const qint64 pid = qint64(report.value("pid").toDouble());
+        const qint64 grandchild = qint64(report.value("grandchild_pid").toDouble());
+        QVERIFY(test::processRunning(grandchild));
+        auto stop = test::startTask(rig.service->stopBackend());
+        QVERIFY(waitUntil([&] { return stop->done; }, 15s));
+        QVERIFY(!test::processRunning(pid));
+        QVERIFY(waitUntil([&] { return !test::processRunning(grandchild); }, 5s));
+        QVERIFY(rig.logText().contains(QStringLiteral("✅ Backend stopped")));
+        m_leftovers << pid << grandchild;
+    }
+
+    void splitAndInvalidOutputIsDecodedNotFatal()
+    {
+        Rig rig({ { "split_utf8", true }, { "invalid_utf8", true }, { "chatty", QJsonObject { { "lines", 600 } } } });
+        auto started = rig.start();
+        QVERIFY(waitUntil([&] { return started->done; }));
+        QVERIFY(!started->error);
+        const qint64 pid = rig.service->processId();
+        // The character split across two writes arrives whole with the second.
+        QVERIFY(waitUntil([&] { return rig.logText().contains(QStringLiteral("Backend stdout: \u00e9")); }, 5s));
+        QVERIFY(waitUntil([&] { return rig.logText().contains(QStringLiteral("invalid: \uFFFD\uFFFD end")); }, 5s));
+        test::waitFor(rig.service->stopBackend());
+        // The stream kept going after the bad bytes, and the exit wrote the
+        // reassembled, bounded buffer.
+        const QString log = rig.logText();
+        QVERIFY(log.contains(QStringLiteral("Final stdout: (truncated to last 500 lines)")));
+        QVERIFY(log.contains(QStringLiteral("multibyte: caf\u00e9\n")));
+        QVERIFY(!log.contains(QStringLiteral("caf\uFFFD")));
+        m_leftovers << pid;
+    }
+
+    void firstRunInstallsFromTheSignedManifest_data()
+    {
+        QTest::addColumn<bool>("rightHash");
+        QTest::addRow("verified bundle") << true;
+        QTest::addRow("wrong hash") << false;
+    }
+
+    void firstRunInstallsFromTheSignedManifest()
+    {
+        QFETCH(bool, rightHash);
+        Rig rig({}, QStringLiteral("1.8.1"), false);
+        test::TempDir served;
+        const std::optional<test::FakeCoachZip> zip
+            = test::packageFakeCoachZip(served.filePath(QStringLiteral("coach.zip")), QStringLiteral("1.8.1"));
+        QVERIFY(zip.has_value());
+        QFile zipFile(zip->path);
+        QVERIFY(zipFile.open(QIODevice::ReadOnly));
+        const QByteArray zipBytes = zipFile.readAll();
+
+        test::LoopbackHttpServer backend;
+        QVERIFY(backend.listen());
+        const QByteArray sha = rightHash ? zip->sha256Hex : QByteArray(64, 'e');
+        const QByteArray entry = "{\"version\":\"1.8.1\",\"url\":\""
+            + backend.url("/bundles/coach.zip").toString().toUtf8() + "\",\"sha256\":\"" + sha
+            + "\",\"size_bytes\":" + QByteArray::number(zipBytes.size()) + "}";
+        const QByteArray manifest = "{\"schema\":1,\"linux\":" + entry + ",\"windows\":" + entry + "}";
+        backend.setRoute("GET", QStringLiteral("/coach/manifest.json"),
+            test::ScriptedResponse::json(200, manifest)
+                .withHeader("x-coach-manifest-signature", hmacSha256Hex(kKey, manifest).toLatin1()));
+        backend.setRoute("GET", QStringLiteral("/bundles/coach.zip"),
+            test::ScriptedResponse::text(200, zipBytes, "application/zip"));
+
+        CoachManifestFetcher fetcher(rig.network, Clock::system(), kKey);
+        const QString manifestUrl = backend.url("/coach/manifest.json").toString();
+        QStringList records;
+        QuorvalisBackendService::Dependencies deps;
+        deps.network = &rig.network;
+        deps.supportDirectory = rig.support.path();
+        deps.appVersion = QStringLiteral("2.3.1+6");
+        deps.runtimeDir = CoachRuntimeDir(rig.support.filePath(QStringLiteral("runtime")));
+        deps.debug = [](const QString &) {};
+        deps.manifestEntry = [&fetcher, manifestUrl] { return fetchInstallableCoachEntry(&fetcher, manifestUrl); };
+        deps.lifecycleRecord = [&](const QString &line, const QString &) { records << line; };
+        rig.service = std::make_unique<QuorvalisBackendService>(std::move(deps));
+
+        QVERIFY(test::waitFor(rig.service->checkCoachInstall()).state == CoachInstallState::missing);
+        QList<double> fractions;
+        auto prepare = test::startTask(prepareCoachForLaunch([&] { return rig.service->checkCoachInstall(); },
+            [&] { return rig.service->downloadAndPrepareBackend([&](double f, const QString &) { fractions << f; }); },
+            {}));
+        QVERIFY(waitUntil([&] { return prepare->done; }, 30s));
+        const CoachBundleLayout layout(rig.support.path());
+        if (!rightHash) {
+            const std::optional<CoachInstallException> error = prepare->errorAs<CoachInstallException>();
+            QVERIFY(error.has_value());
+            QCOMPARE(error->stage(), CoachInstallStage::verify);
+            QCOMPARE(coachFailureUserMessage(prepare->error),
+                QStringLiteral(
+                    "The coach download was damaged and was discarded. Restart Quorvalis to download it again."));
+            QVERIFY(!QFileInfo::exists(layout.downloadFilePath()));
+            QVERIFY(!QFileInfo::exists(layout.defaultExecutablePath()));
+            QCOMPARE(launchCount(rig.report), 0);
+            return;
+        }
+        QVERIFY2(!prepare->error, qPrintable(exceptionMessage(prepare->error)));
+        QCOMPARE(prepare->value, std::optional<CoachPrepareOutcome>(CoachPrepareOutcome::installed));
+        QVERIFY(QFileInfo::exists(layout.defaultExecutablePath()));
+        QCOMPARE(fractions.first(), 0.0);
+        QCOMPARE(fractions.last(), 1.0);
+        QVERIFY(test::waitFor(rig.service->checkCoachInstall()).state == CoachInstallState::ready);
+        auto started = rig.start();
+        QVERIFY(waitUntil([&] { return started->done; }));
+        QVERIFY(!started->error);
+        QCOMPARE(launchCount(rig.report), 1);
+        m_leftovers << rig.service->processId();
+    }
+
+private:
+    QList<qint64> m_leftovers;
+};
+
+QTEST_GUILESS_MAIN(TstCoachSupervisor)
+#include "tst_coach_supervisor.moc"
