@@ -154,8 +154,11 @@ Outcome TestDiagnosticsUpload::run(SettingsRemoteDatasourceImpl &datasource)
 {
     auto outcome = quorvalis::test::startTask(datasource.uploadDiagnostics(kApiToken));
     QDeadlineTimer deadline(60s);
+    // Virtual time runs ten times faster than real time, never faster: a
+    // loaded machine must not see the 30 s limits pass before loopback
+    // requests had the real time to arrive.
     while (!outcome->done && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qWait(10);
         m_clock.advance(100ms);
     }
     Outcome result;
