@@ -1,6 +1,7 @@
 // The link scheme as the desktop sees it: the Exec line of the desktop entry
 // read back by the desktop-entry rules (string escapes, quoting, field
 // codes), and the Windows class key read back from the registry.
+#include "native/hidden_process.h"
 #include "native/link_scheme.h"
 #include "native_test_support.h"
 
@@ -126,6 +127,10 @@ TEST(LinkScheme, RegistrationWritesTheDesktopEntry)
 {
     const test::TempFolder dir;
     const std::string data = (dir.path() / "data").string();
+    // xdg-mime writes the user's mimeapps.list: keep it inside the test.
+    const test::ScopedEnvironment home("HOME", dir.path().string());
+    const test::ScopedEnvironment config("XDG_CONFIG_HOME", (dir.path() / "config").string());
+    const test::ScopedEnvironment dataHome("XDG_DATA_HOME", data);
     const LinkSchemeResult result = registerLinkScheme("/opt/with space/quorvalis", data);
     const std::filesystem::path entry = std::filesystem::path(data) / "applications" / "quorvalis-callback.desktop";
     ASSERT_TRUE(std::filesystem::exists(entry));
@@ -138,7 +143,11 @@ TEST(LinkScheme, RegistrationWritesTheDesktopEntry)
     // Without xdg-utils the default cannot be set, and that is reported.
     if (!result.ok) {
         EXPECT_NE(result.error.find("xdg-mime"), std::string::npos) << result.error;
+        return;
     }
+    const ProcessResult query = runProcessOrdinary(
+        "xdg-mime", { "query", "default", "x-scheme-handler/quorvalis" }, false, std::chrono::seconds(15));
+    EXPECT_EQ(query.stdoutText, "quorvalis-callback.desktop\n");
 }
 
 #else
