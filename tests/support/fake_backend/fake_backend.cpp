@@ -1,5 +1,6 @@
 #include "support/fake_backend/fake_backend.h"
 
+#include "support/fake_backend/sign_in_roles.h"
 #include "support/fake_backend/static_shared_data_role.h"
 
 #include <QHttpServer>
@@ -48,6 +49,9 @@ std::unique_ptr<FakeBackend> FakeBackend::withAllRoles(const QString &fixturesDi
 {
     auto backend = std::make_unique<FakeBackend>(fixturesDir);
     backend->addRole(std::make_unique<StaticSharedDataRole>());
+    auto signInHost = std::make_shared<SignInHostState>();
+    backend->addRole(std::make_unique<SignInRole>(signInHost));
+    backend->addRole(std::make_unique<AccountRole>(signInHost));
     return backend;
 }
 
