@@ -108,6 +108,12 @@ void SignInRole::install(QHttpServer &server, const QDir &)
             state->nextCallback = bodyOf(request).value(QStringLiteral("mode")).toString(QStringLiteral("ok"));
             return json({});
         });
+    // A token as if an earlier run's sign-in had been given it.
+    server.route(QStringLiteral("/control/issue-token"), QHttpServerRequest::Method::Post,
+        [state](const QHttpServerRequest &request) {
+            state->issuedTokens.insert(bodyOf(request).value(QStringLiteral("token")).toString());
+            return json({});
+        });
     server.route(QStringLiteral("/control/signup"), QHttpServerRequest::Method::Post,
         [state](const QHttpServerRequest &request) {
             const QJsonObject script = bodyOf(request);
