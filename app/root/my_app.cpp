@@ -84,7 +84,9 @@ void MyApp::didChangeAppLifecycleState(AppLifecycleState state)
     if (state != AppLifecycleState::resumed)
         return;
     AuthProvider *auth = m_c.providers->authProvider();
-    if (auth->isLoading()) {
+    // A sign-in waiting for its copied link stays pending: the player comes
+    // back from pasting it into the browser.
+    if (auth->isLoading() && !auth->isAwaitingCopiedLink()) {
         QPointer<AuthProvider> guard(auth);
         after(kCancelSignInDelay, [guard] {
             if (guard)

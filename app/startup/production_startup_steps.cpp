@@ -11,6 +11,7 @@
 #include "core/services/app_version.h"
 #include "core/services/coach/coach_supervisor_setup.h"
 #include "core/services/coach_updater_service.h"
+#include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/error_reporter.h"
 #include "core/services/process/hidden_process_task.h"
 #include "core/services/sentry_network_failure_sink.h"
@@ -34,6 +35,9 @@
 #include "core/utils/icon_helpers.h"
 #include "core/utils/responsive.h"
 #include "core/utils/with_timeout.h"
+#include "data/datasources/local/auth_local_data_source.h"
+#include "data/datasources/remote/auth_remote_datasource.h"
+#include "native/link_scheme.h"
 #include "native/quit_sequence.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
@@ -64,6 +68,7 @@
 #include <QQmlApplicationEngine>
 #include <QScreen>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <future>
 #include <stdexcept>
@@ -428,7 +433,9 @@ QCoro::Task<> ProductionStartupSteps::logEvent(QString name)
 
 AuthProvider &ProductionStartupSteps::buildAuthProvider()
 {
-    m_auth = std::make_unique<AuthProvider>();
+    // The sign-in host and the system keyring; no other credential store exists.
+    m_auth = std::make_unique<AuthProvider>(std::make_unique<AuthRemoteDatasourceImpl>(),
+        std::make_shared<AuthLocalDataSource>(systemSecureCredentialStore()));
     return *m_auth;
 }
 
@@ -441,6 +448,17 @@ void ProductionStartupSteps::installDeepLinkHandler(
     std::function<QCoro::Task<>(QString method, QVariant argument)> handler)
 {
     m_deepLinks.setMethodCallHandler(std::move(handler));
+    // The desktop learns where quorvalis:// links go; file writes and a
+    // child process, so off the UI thread, and a failure only logged.
+    const std::string executable = QCoreApplication::applicationFilePath().toStdString();
+    auto registering = QtConcurrent::run([executable] { return native::registerLinkScheme(executable); });
+    registering.then(QCoreApplication::instance(), [](const native::LinkSchemeResult &result) {
+        if (result.ok)
+            qCInfo(lcStartup).noquote() << "[main] quorvalis:// link scheme registered";
+        else
+            qCWarning(lcStartup).noquote()
+                << "[main] quorvalis:// link scheme not registered: " + QString::fromStdString(result.error);
+    });
 }
 
 void ProductionStartupSteps::setUpUiScale()

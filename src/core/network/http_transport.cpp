@@ -309,7 +309,10 @@ QCoro::Task<Hop> sendHop(QNetworkAccessManager &manager, Clock &clock, const Htt
     if (!truncated) {
         if (isTransportError(error) || (error != QNetworkReply::NoError && !statusAttribute.isValid()))
             throw transportError(reply, request, headersArrived && statusAttribute.isValid());
-        if (isProtocolError(error)) {
+        // Qt reports an HTTP 400 as ProtocolInvalidOperationError; that is a
+        // status for the status check, not a protocol failure.
+        const bool status400 = error == QNetworkReply::ProtocolInvalidOperationError && statusAttribute.toInt() == 400;
+        if (isProtocolError(error) && !status400) {
             throw HttpClientError(HttpErrorKind::unknown, request, reply->errorString(), std::nullopt,
                 HttpUnderlyingError { HttpUnderlyingError::Type::protocol, reply->errorString() });
         }

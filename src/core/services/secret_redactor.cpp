@@ -66,6 +66,15 @@ void SecretRedactor::clearSecrets()
     r.secrets.clear();
 }
 
+void SecretRedactor::forgetSecret(const std::optional<QString> &secret)
+{
+    if (!secret)
+        return;
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    r.secrets.removeAll(*secret);
+}
+
 QStringList SecretRedactor::knownSecrets()
 {
     Registry &r = registry();

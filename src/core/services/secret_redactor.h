@@ -25,6 +25,8 @@ public:
 
     static void registerSecret(const std::optional<QString> &secret);
     static void clearSecrets();
+    // Forgets one secret, leaving the others (another owner's) registered.
+    static void forgetSecret(const std::optional<QString> &secret);
     // A copy for work off the main thread.
     static QStringList knownSecrets();
 

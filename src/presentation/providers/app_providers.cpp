@@ -224,19 +224,21 @@ void AppProviders::onAuthChanged()
 }
 
 namespace {
+// Only a session that passed the sign-up check reaches the data providers:
+// a refused or not yet checked token never goes to the coach or a backend.
 QString tokenOf(const AuthProvider &auth)
 {
-    return auth.token().value_or(QString());
+    return auth.isSignedIn() ? auth.token().value_or(QString()) : QString();
 }
 QString steamIdOf(const AuthProvider &auth)
 {
-    return auth.steamId().value_or(QString());
+    return auth.isSignedIn() ? auth.steamId().value_or(QString()) : QString();
 }
 } // namespace
 
 void AppProviders::updatePerformance()
 {
-    m_performance->updateAuth(tokenOf(*m_auth), m_auth->isNewAccount(), steamIdOf(*m_auth));
+    m_performance->updateAuth(tokenOf(*m_auth), m_auth->accountCreated(), steamIdOf(*m_auth));
 }
 
 void AppProviders::updateProfile()

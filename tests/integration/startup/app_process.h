@@ -21,6 +21,10 @@ public:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUORVALIS_APP_SUPPORT_DIR"), folder);
+        // The app registers its link scheme at start: in the test's folder,
+        // never in the desktop of whoever runs the tests.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/xdg-data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/xdg-config"));
         for (const QString &key : extra.keys())
             env.insert(key, extra.value(key));
         m_process.setProcessEnvironment(env);

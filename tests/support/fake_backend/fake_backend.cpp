@@ -1,6 +1,7 @@
 #include "support/fake_backend/fake_backend.h"
 
 #include "support/fake_backend/diagnostics_role.h"
+#include "support/fake_backend/sign_in_roles.h"
 #include "support/fake_backend/static_shared_data_role.h"
 
 #include <QHttpServer>
@@ -50,6 +51,9 @@ std::unique_ptr<FakeBackend> FakeBackend::withAllRoles(const QString &fixturesDi
     auto backend = std::make_unique<FakeBackend>(fixturesDir);
     backend->addRole(std::make_unique<StaticSharedDataRole>());
     backend->addRole(std::make_unique<DiagnosticsRole>());
+    auto signInHost = std::make_shared<SignInHostState>();
+    backend->addRole(std::make_unique<SignInRole>(signInHost));
+    backend->addRole(std::make_unique<AccountRole>(signInHost));
     return backend;
 }
 

@@ -31,7 +31,7 @@ class TestAppProviders : public QObject
         s.state = AuthProvider::AuthState::authenticated;
         s.steamId = QStringLiteral("76561198000000001");
         s.token = QStringLiteral("tok-1");
-        s.isNewAccount = true;
+        s.accountCreated = true;
         return s;
     }
 
@@ -131,7 +131,11 @@ private Q_SLOTS:
         AuthProvider::Session checking = signedIn();
         checking.state = AuthProvider::AuthState::checkingEligibility;
         auth.applySession(checking);
+        // A token that has not passed the sign-up check reaches no provider.
         QCOMPARE(providers.profileProvider()->token(), QString());
+        QCOMPARE(providers.gameAnalysisProvider()->token(), QString());
+        QCOMPARE(providers.goalSettingProvider()->token(), QString());
+        auth.applySession(signedIn());
         QCOMPARE(providers.gameAnalysisProvider()->token(), QStringLiteral("tok-1"));
     }
 
@@ -167,7 +171,7 @@ private Q_SLOTS:
         AuthProvider auth;
         auth.cancelSteamLogin();
         QCOMPARE(auth.state(), AuthProvider::AuthState::unauthenticated);
-        QVERIFY(auth.errorText().isEmpty());
+        QVERIFY(auth.errorMessageText().isEmpty());
     }
 };
 

@@ -76,6 +76,30 @@ class TestMyApp : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void resumeCancelsAPendingBrowserSignInOnly_data()
+    {
+        QTest::addColumn<bool>("browserOpened");
+        QTest::addRow("browser opened") << true;
+        QTest::addRow("copied link") << false;
+    }
+    void resumeCancelsAPendingBrowserSignInOnly()
+    {
+        QFETCH(bool, browserOpened);
+        Harness h;
+        AuthProvider *auth = h.providers.authProvider();
+        auth->setUrlOpener(
+            [browserOpened](QUrl, AuthProvider::LaunchMode) -> QCoro::Task<bool> { co_return browserOpened; });
+        QCoro::Task<> login = auth->loginWithSteam();
+        QCoro::waitFor(login);
+        QVERIFY(auth->isLoading());
+        h.lifecycle.dispatch(AppLifecycleState::hidden);
+        h.lifecycle.dispatch(AppLifecycleState::resumed);
+        h.clock.advance(std::chrono::seconds(3));
+        // Cancelled after 2 s unless the sign-in waits for the copied link.
+        QCOMPARE(auth->isLoading(), !browserOpened);
+        QCOMPARE(auth->pendingLoginState().has_value(), true);
+    }
+
     void twoFastClosesRunOneQuit()
     {
         Harness h;

@@ -1,0 +1,64 @@
+#include "native/hidden_process.h"
+#include "native/link_scheme.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace quorvalis::native {
+
+namespace {
+
+std::string defaultDataHome()
+{
+    if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return xdg;
+    if (const char *home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share";
+    return {};
+}
+
+} // namespace
+
+LinkSchemeResult registerLinkScheme(const std::string &executable, const std::string &dataHome)
+{
+    const std::string entry = callbackDesktopEntry(executable);
+    if (entry.empty())
+        return { false, "the executable path cannot be written in a desktop entry" };
+    const std::string base = dataHome.empty() ? defaultDataHome() : dataHome;
+    if (base.empty())
+        return { false, "no data folder (HOME is unset)" };
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(base) / "applications";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        return { false, "cannot create " + folder.string() + ": " + error.message() };
+    const fs::path target = folder / kCallbackDesktopFile;
+    const fs::path temporary = folder / (std::string(kCallbackDesktopFile) + ".tmp");
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << entry;
+        out.close();
+        if (!out)
+            return { false, "cannot write " + temporary.string() };
+    }
+    fs::rename(temporary, target, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return { false, "cannot replace " + target.string() };
+    }
+    try {
+        const ProcessResult result = runProcessPreferHidden("xdg-mime",
+            { "default", kCallbackDesktopFile, std::string("x-scheme-handler/") + kLinkScheme }, false,
+            std::chrono::seconds(15));
+        if (result.exitCode != 0)
+            return { false, "xdg-mime default exited with " + std::to_string(result.exitCode) };
+    } catch (const std::exception &e) {
+        return { false, std::string("xdg-mime default failed: ") + e.what() };
+    }
+    return { true, {} };
+}
+
+} // namespace quorvalis::native
