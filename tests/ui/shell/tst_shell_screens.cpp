@@ -11,12 +11,15 @@
 #include "root/my_app.h"
 
 #include <QDir>
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <cmath>
 
 Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
 
@@ -67,7 +70,7 @@ struct Shell
     std::unique_ptr<MyApp> app;
     QQuickWindow *window = nullptr;
 
-    Shell()
+    explicit Shell(QSize size = QSize(1440, 900))
     {
         configureQmlEngine(engine);
         MyApp::Collaborators c;
@@ -87,7 +90,7 @@ struct Shell
         window->setProperty("history", QVariant::fromValue<QObject *>(&history));
         window->setProperty("responsive", QVariant::fromValue<QObject *>(&responsive));
         window->setProperty("contentActive", true);
-        window->resize(1440, 900);
+        window->resize(size);
         window->show();
     }
 
@@ -111,11 +114,160 @@ struct Shell
 
 } // namespace
 
+namespace {
+
+constexpr QRgb kBar = 0xFF02050A;
+
+// The physical rows and columns of one colour in a column, from the top.
+int rowsOf(const QImage &image, int x, QRgb colour, int fromY = 0)
+{
+    int y = fromY;
+    while (y < image.height() && image.pixel(x, y) == colour)
+        ++y;
+    return y - fromY;
+}
+
+QRect physicalRect(QQuickItem *item, const QImage &image, QQuickWindow *window)
+{
+    const qreal dpr = image.width() / qreal(window->width());
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return QRect(QPoint(int(std::lround(r.left() * dpr)), int(std::lround(r.top() * dpr))),
+        QPoint(int(std::lround(r.right() * dpr)) - 1, int(std::lround(r.bottom() * dpr)) - 1));
+}
+
+// Inked rows of an icon: how many, and how many of them not fully inked
+// in the middle of the stroke's run.
+struct Ink
+{
+    int rows = 0;
+    int halfTone = 0;
+};
+
+Ink inkedRows(const QImage &image, const QRect &icon, QRgb background, QRgb ink)
+{
+    Ink result;
+    const int from = icon.left() + icon.width() / 4, to = icon.right() - icon.width() / 4;
+    for (int y = icon.top(); y <= icon.bottom(); ++y) {
+        bool any = false, partial = false;
+        for (int x = from; x <= to; ++x) {
+            const QRgb p = image.pixel(x, y);
+            any = any || p != background;
+            partial = partial || (p != background && p != ink);
+        }
+        result.rows += any ? 1 : 0;
+        result.halfTone += partial ? 1 : 0;
+    }
+    return result;
+}
+
+} // namespace
+
 class TestShellScreens : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The bar is a whole number of physical rows at every interface size,
+    // and the window glyphs' snapped strokes are whole rows of ink.
+    void titleBarOnWholePixels_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("stroke");
+        QTest::newRow("1440x900 Small") << QSize(1440, 900) << 0.9 << 0.81 << 26 << 1;
+        QTest::newRow("1440x900 Normal") << QSize(1440, 900) << 1.0 << 0.9 << 29 << 1;
+        QTest::newRow("1440x900 Largest") << QSize(1440, 900) << 1.5 << 1.35 << 43 << 2;
+        QTest::newRow("1280x800 Small") << QSize(1280, 800) << 0.9 << 0.81 << 26 << 1;
+        QTest::newRow("1280x800 Normal") << QSize(1280, 800) << 1.0 << 0.9 << 29 << 1;
+        // The zoom is capped so the layout stays 960 x 600: 4 / 3.
+        QTest::newRow("1280x800 Largest") << QSize(1280, 800) << 1.5 << 4.0 / 3 << 43 << 2;
+    }
+    void titleBarOnWholePixels()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, step);
+        QFETCH(double, zoom);
+        QFETCH(int, rows);
+        QFETCH(int, stroke);
+        Shell shell(size);
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+        shell.uiScale.choose(step);
+        QQuickItem *logical = shell.item("logicalRoot");
+        QTRY_VERIFY(logical && qAbs(logical->scale() - zoom) < 1e-6);
+        QQuickItem *bar = shell.item("titleBar");
+        QVERIFY(bar);
+        QTRY_VERIFY(qAbs(bar->height() * zoom - rows) < 1e-6);
+        QTRY_COMPARE(shell.window->size(), size);
+        QTest::qWait(100);
+
+        QImage image = shell.window->grabWindow();
+        QCOMPARE(image.size(), size);
+        // Every row of the bar is the bar's colour, across the drag area.
+        QQuickItem *drag = shell.item("titleBar.dragRegion");
+        const QRect dragRect = physicalRect(drag, image, shell.window);
+        for (int x : { dragRect.left() + 4, dragRect.left() + dragRect.width() / 4 })
+            QCOMPARE(rowsOf(image, x, kBar) >= rows, true);
+
+        // The snapped strokes: P rows of the rest colour, no half-tone row.
+        for (const char *name : { "titleBar.minimize.icon", "titleBar.maximize.icon" }) {
+            QQuickItem *icon = shell.item(name);
+            QVERIFY2(icon, name);
+            const QRect r = physicalRect(icon, image, shell.window);
+            QCOMPARE(r.width(), int(std::lround(icon->width() * zoom)));
+            if (QByteArray(name).contains("minimize")) {
+                const Ink ink = inkedRows(image, r, kBar, 0xFF7088A8);
+                QCOMPARE(ink.rows, stroke);
+                QCOMPARE(ink.halfTone, 0);
+            } else {
+                // The top edge of the box: its upper half holds one stroke.
+                const Ink ink = inkedRows(image, r.adjusted(0, 0, 0, -r.height() / 2), kBar, 0xFF7088A8);
+                QCOMPARE(ink.rows, stroke);
+                QCOMPARE(ink.halfTone, 0);
+            }
+        }
+
+        // The close button's hover fill covers exactly the bar's rows and
+        // round(46 x zoom) columns.
+        QQuickItem *close = shell.item("titleBar.close");
+        const QRect closeRect = physicalRect(close, image, shell.window);
+        QTest::mouseMove(shell.window, QPoint(shell.window->width() - 3 - int(closeRect.width() / 2), rows / 2 + 8));
+        QTRY_VERIFY(close->property("hovered").toBool());
+        QTest::qWait(50);
+        image = shell.window->grabWindow();
+        const int probeX = closeRect.left() + 2;
+        QCOMPARE(rowsOf(image, probeX, 0xFFFF4D4D), rows);
+        int columns = 0;
+        for (int x = closeRect.left(); x < image.width() && image.pixel(x, 2) == 0xFFFF4D4D; ++x)
+            ++columns;
+        QCOMPARE(columns, int(std::lround(46 * zoom)));
+        QCOMPARE(image.pixel(probeX, rows), kBar); // the hairline below is the bar's colour
+        saveScreenshot(
+            shell.window, QStringLiteral("title_bar_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(step));
+    }
+
+    void backFollowsTheHistory()
+    {
+        Shell shell;
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+        QQuickItem *back = shell.item("titleBar.back");
+        QQuickItem *forward = shell.item("titleBar.forward");
+        QVERIFY(back && forward);
+        QVERIFY(!back->isEnabled());
+        QVERIFY(!forward->isEnabled());
+        QCOMPARE(back->property("tooltip").toString(), QStringLiteral("Back"));
+        shell.signIn();
+        shell.app->router()->go("/goals");
+        QTRY_VERIFY(back->isEnabled());
+        const QPointF centre = back->mapToScene(QPointF(back->width() / 2, back->height() / 2));
+        QTest::mouseClick(shell.window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTRY_COMPARE(shell.app->router()->location(), QStringLiteral("/performance-profile"));
+        QTRY_VERIFY(forward->isEnabled());
+        QQuickItem *maximize = shell.item("titleBar.maximize");
+        QCOMPARE(maximize->property("tooltip").toString(), QStringLiteral("Maximize"));
+    }
+
     void loginPlaceholderAndScaledLayout()
     {
         Shell shell;
