@@ -8,6 +8,8 @@
 #include "presentation/providers/auth_provider.h"
 #include "presentation/qml_engine.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
+#include "presentation/widgets/motion/motion_environment.h"
+#include "presentation/widgets/sweep/select_sweep.h"
 #include "root/my_app.h"
 
 #include <QDir>
@@ -245,6 +247,80 @@ private Q_SLOTS:
         QCOMPARE(image.pixel(probeX, rows), kBar); // the hairline below is the bar's colour
         saveScreenshot(
             shell.window, QStringLiteral("title_bar_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(step));
+    }
+
+    // Three equal cut-corner tabs 40 high with 8-pixel gaps, the selected
+    // one filled with the accent; a tap routes; a jump over a tab carries
+    // the highlight across it; the fill enters from the side the selection
+    // came from; a shell page that is no tab fills none.
+    void mainTabBar()
+    {
+        MotionEnvironment::instance().setForeground(true);
+        MotionEnvironment::instance().setReduced(false);
+        Shell shell;
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+        shell.signIn();
+        QQuickItem *tabs = shell.item("mainTabBar.tabs");
+        QTRY_VERIFY(tabs && tabs->isVisible());
+        QQuickItem *tab[3] = { shell.item("mainTab0"), shell.item("mainTab1"), shell.item("mainTab2") };
+        for (QQuickItem *t : tab)
+            QVERIFY(t);
+        QVERIFY(tabs->x() > 100);
+        QCOMPARE(tabs->height(), 40.0);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(tab[i]->height(), 40.0);
+            QVERIFY(qAbs(tab[i]->width() - (tabs->width() - 16) / 3) < 1e-6);
+            if (i > 0)
+                QVERIFY(qAbs(tab[i]->x() - tab[i - 1]->x() - tab[i - 1]->width() - 8) < 1e-6);
+        }
+        QCOMPARE(findItem(tab[0], "mainTab.label")->property("text").toString(), QStringLiteral("PERFORMANCE PROFILE"));
+        QVERIFY(tab[0]->property("selected").toBool());
+
+        // Pixels: inside tab 0 (off its label) the accent fill; inside tab 1
+        // the tab's own dark fill.
+        auto pixelIn = [&](QQuickItem *t, qreal fx) {
+            const QImage image = shell.window->grabWindow();
+            const QPointF p = t->mapToScene(QPointF(t->width() * fx, t->height() / 2));
+            const qreal dpr = image.width() / qreal(shell.window->width());
+            return image.pixel(int(p.x() * dpr), int(p.y() * dpr));
+        };
+        QTRY_COMPARE(pixelIn(tab[0], 0.03), 0xFF3D8BFF);
+        QTRY_COMPARE(pixelIn(tab[0], 0.97), 0xFF3D8BFF); // the sweep has reached the far edge
+        QCOMPARE(pixelIn(tab[1], 0.03), 0xFF0A111B);
+        QTest::qWait(250); // the sweep's 180 ms at rest
+        saveScreenshot(shell.window, "main_tabs_1440x900.png");
+
+        // A tap on "Goal Setting": 0 to 2 jumps over "Game Analysis".
+        const QPointF centre = tab[2]->mapToScene(QPointF(tab[2]->width() * 0.1, 20));
+        QTest::mouseClick(shell.window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTRY_COMPARE(shell.app->router()->location(), QStringLiteral("/goals"));
+        auto *relay = qvariant_cast<SweepRelay *>(tabs->property("relay"));
+        QVERIFY(relay);
+        QVERIFY(relay->travelling());
+        relay->seek(0.5);
+        QTest::mouseMove(shell.window, QPoint(5, shell.window->height() - 20));
+        QTRY_VERIFY(tab[1]->property("lit").toBool());
+        QVERIFY(tab[2]->property("arriving").toBool());
+        QVERIFY(!tab[2]->property("glowing").toBool());
+        relay->seek(1);
+        QTRY_VERIFY(!tab[1]->property("lit").toBool());
+        QVERIFY(!tab[2]->property("arriving").toBool());
+        QVERIFY(tab[2]->property("glowing").toBool());
+        QTRY_COMPARE(pixelIn(tab[2], 0.03), 0xFF3D8BFF);
+        QVERIFY(shell.item("branch2")->isVisible());
+
+        // 2 to 1: the new fill enters from the right edge.
+        shell.app->router()->go("/game-analysis");
+        QTRY_VERIFY(tab[1]->property("selected").toBool());
+        QCOMPARE(tab[1]->property("edge").toInt(), int(SweepDirection::right));
+        QVERIFY(!relay->travelling());
+
+        // A shell page that is not a tab: nothing filled, nothing glows.
+        shell.app->router()->go("/settings");
+        QTRY_VERIFY(!tab[1]->property("selected").toBool());
+        for (QQuickItem *t : tab)
+            QVERIFY(!t->property("glowing").toBool());
+        QTRY_COMPARE(pixelIn(tab[1], 0.03), 0xFF0A111B);
     }
 
     void backFollowsTheHistory()
