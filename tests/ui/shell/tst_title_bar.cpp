@@ -1,8 +1,11 @@
 #include "presentation/widgets/common/title_bar/title_bar_geometry.h"
 #include "presentation/widgets/common/title_bar/title_bar_glyph_icon.h"
+#include "presentation/widgets/common/title_bar/window_manager_controls.h"
 
 #include <QImage>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <cmath>
 #include <limits>
@@ -134,6 +137,41 @@ private Q_SLOTS:
         const RowInk leftSide = horizontalStroke(sides.copy(0, 0, sides.width(), sides.height() / 2), from, to);
         QCOMPARE(leftSide.last - leftSide.first + 1, p);
         QCOMPARE(leftSide.halfToneRows, 0);
+    }
+
+    // Whoever maximises the window (a shortcut, the window manager), the
+    // controls tell their listeners; the toggle goes both ways.
+    void controlsFollowTheWindowState()
+    {
+        QWindow window;
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WindowManagerControls controls(nullptr);
+        QVERIFY(!controls.attached());
+        controls.attach(&window);
+        QVERIFY(controls.attached());
+        QSignalSpy changes(&controls, &WindowManagerControls::windowStateChanged);
+        QVERIFY(!controls.isMaximized());
+
+        window.setWindowState(Qt::WindowMaximized);
+        QTRY_VERIFY(controls.isMaximized());
+        QVERIFY(changes.count() >= 1);
+        // No resizing while maximised.
+        QVERIFY(!controls.startResizing(Qt::RightEdge));
+
+        controls.toggleMaximized();
+        QTRY_VERIFY(!controls.isMaximized());
+        controls.toggleMaximized();
+        QTRY_VERIFY(controls.isMaximized());
+
+        // The published caption comes back in physical client pixels.
+        controls.publishCaption(QRectF(80, 0, 1000, 29), { QRectF(0, 0, 40, 29) });
+        const native::FrameLayout layout = controls.frameLayout();
+        QVERIFY(layout.maximized);
+        QCOMPARE(layout.drag, (native::FrameBox { 80, 0, 1080, 29 }));
+        QCOMPARE(int(layout.buttons.size()), 1);
+        QCOMPARE(layout.edge, 6);
     }
 };
 
