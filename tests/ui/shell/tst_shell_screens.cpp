@@ -344,6 +344,29 @@ private Q_SLOTS:
         QCOMPARE(maximize->property("tooltip").toString(), QStringLiteral("Maximize"));
     }
 
+    // A double click on the drag area maximises and restores, and the
+    // button follows with its tooltip and glyph.
+    void doubleClickOnTheDragAreaToggles()
+    {
+        Shell shell;
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+        QQuickItem *drag = shell.item("titleBar.dragRegion");
+        QQuickItem *maximize = shell.item("titleBar.maximize");
+        QQuickItem *icon = shell.item("titleBar.maximize.icon");
+        QVERIFY(drag && maximize && icon);
+        QCOMPARE(icon->property("glyph").toInt(), 3); // maximize
+        const QPoint at = drag->mapToScene(QPointF(40, drag->height() / 2)).toPoint();
+        QTest::mouseDClick(shell.window, Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(shell.window->windowStates() & Qt::WindowMaximized);
+        QTRY_COMPARE(maximize->property("tooltip").toString(), QStringLiteral("Restore Down"));
+        QCOMPARE(icon->property("glyph").toInt(), 4); // restore
+        QTest::mouseDClick(
+            shell.window, Qt::LeftButton, Qt::NoModifier, drag->mapToScene(QPointF(40, drag->height() / 2)).toPoint());
+        QTRY_VERIFY(!(shell.window->windowStates() & Qt::WindowMaximized));
+        QTRY_COMPARE(maximize->property("tooltip").toString(), QStringLiteral("Maximize"));
+        QCOMPARE(icon->property("glyph").toInt(), 3);
+    }
+
     void loginPlaceholderAndScaledLayout()
     {
         Shell shell;
