@@ -5,7 +5,6 @@ list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/screens/shell/AppScaleShell.qml
     ${CMAKE_CURRENT_LIST_DIR}/screens/shell/MainShell.qml
     ${CMAKE_CURRENT_LIST_DIR}/screens/shell/PlaceholderPage.qml
-    ${CMAKE_CURRENT_LIST_DIR}/screens/shell/PlaceholderTitleBar.qml
     ${CMAKE_CURRENT_LIST_DIR}/screens/shell/RootContent.qml
     ${CMAKE_CURRENT_LIST_DIR}/screens/shell/RootWindow.qml
     ${CMAKE_CURRENT_LIST_DIR}/screens/shell/RouterOutlet.qml

@@ -3,7 +3,10 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 
 using quorvalis::test::TempDir;
@@ -149,6 +152,49 @@ private Q_SLOTS:
         QVERIFY(!app.log().contains("window_close"));
     }
 
+    // The running application draws its own title bar: 29 rows at the
+    // first window's "Normal" zoom of 0.9, and the close button fills red
+    // under the pointer across all of them.
+    void theWindowShowsItsTitleBar()
+    {
+        if (QString::fromLatin1(XDOTOOL_PROGRAM).isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs xdotool and an X display (scripts/test runs under Xvfb)");
+        TempDir dir;
+        App app(dir.path());
+        QVERIFY2(app.waitForLine(kStarted), qPrintable(app.log()));
+        const QString window = windowOf(app.pid());
+        QVERIFY(!window.isEmpty());
+        QScreen *screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        const WId id = window.toULongLong();
+        auto redRows = [](const QImage &image, int x) {
+            int rows = 0;
+            while (rows < image.height() && image.pixel(x, rows) == 0xFFFF4D4D)
+                ++rows;
+            return rows;
+        };
+        QImage image;
+        bool hovered = false;
+        for (int attempt = 0; attempt < 20 && !hovered; ++attempt) {
+            QTest::qWait(300);
+            xdotool({ "mousemove", "--window", window, "--sync", "200", "15" });
+            xdotool({ "mousemove", "--window", window, "--sync", QString::number(1440 - 20), "15" });
+            QTest::qWait(200);
+            image = screen->grabWindow(id).toImage().convertToFormat(QImage::Format_RGB32);
+            hovered = !image.isNull() && image.width() == 1440 && redRows(image, 1440 - 38) > 0;
+        }
+        QVERIFY2(hovered, qPrintable(app.log()));
+        // The bar, in the drag area, is the bar's colour on every row.
+        for (int y = 0; y < 29; ++y)
+            QCOMPARE(image.pixel(300, y), 0xFF02050A);
+        // 29 rows and round(46 x 0.9) = 41 columns of the hover fill.
+        QCOMPARE(redRows(image, 1440 - 38), 29); // beside the white cross
+        int columns = 0;
+        for (int x = 1439; x >= 0 && image.pixel(x, 3) == 0xFFFF4D4D; --x)
+            ++columns;
+        QCOMPARE(columns, 41);
+    }
+
     void callbackLinkIsHandedToTheRunningCopy()
     {
         TempDir dir;
@@ -187,5 +233,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppLaunches)
+QTEST_MAIN(TestAppLaunches)
 #include "tst_app_launches.moc"

@@ -8,15 +8,20 @@
 #include "presentation/providers/auth_provider.h"
 #include "presentation/qml_engine.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
+#include "presentation/widgets/motion/motion_environment.h"
+#include "presentation/widgets/sweep/select_sweep.h"
 #include "root/my_app.h"
 
 #include <QDir>
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <cmath>
 
 Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
 
@@ -67,7 +72,7 @@ struct Shell
     std::unique_ptr<MyApp> app;
     QQuickWindow *window = nullptr;
 
-    Shell()
+    explicit Shell(QSize size = QSize(1440, 900))
     {
         configureQmlEngine(engine);
         MyApp::Collaborators c;
@@ -87,7 +92,7 @@ struct Shell
         window->setProperty("history", QVariant::fromValue<QObject *>(&history));
         window->setProperty("responsive", QVariant::fromValue<QObject *>(&responsive));
         window->setProperty("contentActive", true);
-        window->resize(1440, 900);
+        window->resize(size);
         window->show();
     }
 
@@ -111,11 +116,257 @@ struct Shell
 
 } // namespace
 
+namespace {
+
+constexpr QRgb kBar = 0xFF02050A;
+
+// The physical rows and columns of one colour in a column, from the top.
+int rowsOf(const QImage &image, int x, QRgb colour, int fromY = 0)
+{
+    int y = fromY;
+    while (y < image.height() && image.pixel(x, y) == colour)
+        ++y;
+    return y - fromY;
+}
+
+QRect physicalRect(QQuickItem *item, const QImage &image, QQuickWindow *window)
+{
+    const qreal dpr = image.width() / qreal(window->width());
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return QRect(QPoint(int(std::lround(r.left() * dpr)), int(std::lround(r.top() * dpr))),
+        QPoint(int(std::lround(r.right() * dpr)) - 1, int(std::lround(r.bottom() * dpr)) - 1));
+}
+
+// Inked rows of an icon: how many, and how many of them not fully inked
+// in the middle of the stroke's run.
+struct Ink
+{
+    int rows = 0;
+    int halfTone = 0;
+};
+
+Ink inkedRows(const QImage &image, const QRect &icon, QRgb background, QRgb ink)
+{
+    Ink result;
+    const int from = icon.left() + icon.width() / 4, to = icon.right() - icon.width() / 4;
+    for (int y = icon.top(); y <= icon.bottom(); ++y) {
+        bool any = false, partial = false;
+        for (int x = from; x <= to; ++x) {
+            const QRgb p = image.pixel(x, y);
+            any = any || p != background;
+            partial = partial || (p != background && p != ink);
+        }
+        result.rows += any ? 1 : 0;
+        result.halfTone += partial ? 1 : 0;
+    }
+    return result;
+}
+
+} // namespace
+
 class TestShellScreens : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The bar is a whole number of physical rows at every interface size,
+    // and the window glyphs' snapped strokes are whole rows of ink.
+    void titleBarOnWholePixels_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("stroke");
+        QTest::newRow("1440x900 Small") << QSize(1440, 900) << 0.9 << 0.81 << 26 << 1;
+        QTest::newRow("1440x900 Normal") << QSize(1440, 900) << 1.0 << 0.9 << 29 << 1;
+        QTest::newRow("1440x900 Largest") << QSize(1440, 900) << 1.5 << 1.35 << 43 << 2;
+        QTest::newRow("1280x800 Small") << QSize(1280, 800) << 0.9 << 0.81 << 26 << 1;
+        QTest::newRow("1280x800 Normal") << QSize(1280, 800) << 1.0 << 0.9 << 29 << 1;
+        // The zoom is capped so the layout stays 960 x 600: 4 / 3.
+        QTest::newRow("1280x800 Largest") << QSize(1280, 800) << 1.5 << 4.0 / 3 << 43 << 2;
+    }
+    void titleBarOnWholePixels()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, step);
+        QFETCH(double, zoom);
+        QFETCH(int, rows);
+        QFETCH(int, stroke);
+        Shell shell(size);
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+        shell.uiScale.choose(step);
+        QQuickItem *logical = shell.item("logicalRoot");
+        QTRY_VERIFY(logical && qAbs(logical->scale() - zoom) < 1e-6);
+        QQuickItem *bar = shell.item("titleBar");
+        QVERIFY(bar);
+        QTRY_VERIFY(qAbs(bar->height() * zoom - rows) < 1e-6);
+        QTRY_COMPARE(shell.window->size(), size);
+        QTest::qWait(100);
+
+        QImage image = shell.window->grabWindow();
+        QCOMPARE(image.size(), size);
+        // Every row of the bar is the bar's colour, across the drag area.
+        QQuickItem *drag = shell.item("titleBar.dragRegion");
+        const QRect dragRect = physicalRect(drag, image, shell.window);
+        for (int x : { dragRect.left() + 4, dragRect.left() + dragRect.width() / 4 })
+            QCOMPARE(rowsOf(image, x, kBar) >= rows, true);
+
+        // The snapped strokes: P rows of the rest colour, no half-tone row.
+        for (const char *name : { "titleBar.minimize.icon", "titleBar.maximize.icon" }) {
+            QQuickItem *icon = shell.item(name);
+            QVERIFY2(icon, name);
+            const QRect r = physicalRect(icon, image, shell.window);
+            QCOMPARE(r.width(), int(std::lround(icon->width() * zoom)));
+            if (QByteArray(name).contains("minimize")) {
+                const Ink ink = inkedRows(image, r, kBar, 0xFF7088A8);
+                QCOMPARE(ink.rows, stroke);
+                QCOMPARE(ink.halfTone, 0);
+            } else {
+                // The top edge of the box: its upper half holds one stroke.
+                const Ink ink = inkedRows(image, r.adjusted(0, 0, 0, -r.height() / 2), kBar, 0xFF7088A8);
+                QCOMPARE(ink.rows, stroke);
+                QCOMPARE(ink.halfTone, 0);
+            }
+        }
+
+        // The close button's hover fill covers exactly the bar's rows and
+        // round(46 x zoom) columns.
+        QQuickItem *close = shell.item("titleBar.close");
+        const QRect closeRect = physicalRect(close, image, shell.window);
+        QTest::mouseMove(shell.window, QPoint(shell.window->width() - 3 - int(closeRect.width() / 2), rows / 2 + 8));
+        QTRY_VERIFY(close->property("hovered").toBool());
+        QTest::qWait(50);
+        image = shell.window->grabWindow();
+        const int probeX = closeRect.left() + 2;
+        QCOMPARE(rowsOf(image, probeX, 0xFFFF4D4D), rows);
+        int columns = 0;
+        for (int x = closeRect.left(); x < image.width() && image.pixel(x, 2) == 0xFFFF4D4D; ++x)
+            ++columns;
+        QCOMPARE(columns, int(std::lround(46 * zoom)));
+        QCOMPARE(image.pixel(probeX, rows), kBar); // the hairline below is the bar's colour
+        saveScreenshot(
+            shell.window, QStringLiteral("title_bar_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(step));
+    }
+
+    // Three equal cut-corner tabs 40 high with 8-pixel gaps, the selected
+    // one filled with the accent; a tap routes; a jump over a tab carries
+    // the highlight across it; the fill enters from the side the selection
+    // came from; a shell page that is no tab fills none.
+    void mainTabBar()
+    {
+        MotionEnvironment::instance().setForeground(true);
+        MotionEnvironment::instance().setReduced(false);
+        Shell shell;
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+        shell.signIn();
+        QQuickItem *tabs = shell.item("mainTabBar.tabs");
+        QTRY_VERIFY(tabs && tabs->isVisible());
+        QQuickItem *tab[3] = { shell.item("mainTab0"), shell.item("mainTab1"), shell.item("mainTab2") };
+        for (QQuickItem *t : tab)
+            QVERIFY(t);
+        QVERIFY(tabs->x() > 100);
+        QCOMPARE(tabs->height(), 40.0);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(tab[i]->height(), 40.0);
+            QVERIFY(qAbs(tab[i]->width() - (tabs->width() - 16) / 3) < 1e-6);
+            if (i > 0)
+                QVERIFY(qAbs(tab[i]->x() - tab[i - 1]->x() - tab[i - 1]->width() - 8) < 1e-6);
+        }
+        QCOMPARE(findItem(tab[0], "mainTab.label")->property("text").toString(), QStringLiteral("PERFORMANCE PROFILE"));
+        QVERIFY(tab[0]->property("selected").toBool());
+
+        // Pixels: inside tab 0 (off its label) the accent fill; inside tab 1
+        // the tab's own dark fill.
+        auto pixelIn = [&](QQuickItem *t, qreal fx) {
+            const QImage image = shell.window->grabWindow();
+            const QPointF p = t->mapToScene(QPointF(t->width() * fx, t->height() / 2));
+            const qreal dpr = image.width() / qreal(shell.window->width());
+            return image.pixel(int(p.x() * dpr), int(p.y() * dpr));
+        };
+        QTRY_COMPARE(pixelIn(tab[0], 0.03), 0xFF3D8BFF);
+        QTRY_COMPARE(pixelIn(tab[0], 0.97), 0xFF3D8BFF); // the sweep has reached the far edge
+        QCOMPARE(pixelIn(tab[1], 0.03), 0xFF0A111B);
+        QTest::qWait(250); // the sweep's 180 ms at rest
+        saveScreenshot(shell.window, "main_tabs_1440x900.png");
+
+        // A tap on "Goal Setting": 0 to 2 jumps over "Game Analysis".
+        const QPointF centre = tab[2]->mapToScene(QPointF(tab[2]->width() * 0.1, 20));
+        QTest::mouseClick(shell.window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTRY_COMPARE(shell.app->router()->location(), QStringLiteral("/goals"));
+        auto *relay = qvariant_cast<SweepRelay *>(tabs->property("relay"));
+        QVERIFY(relay);
+        QVERIFY(relay->travelling());
+        relay->seek(0.5);
+        QTest::mouseMove(shell.window, QPoint(5, shell.window->height() - 20));
+        QTRY_VERIFY(tab[1]->property("lit").toBool());
+        QVERIFY(tab[2]->property("arriving").toBool());
+        QVERIFY(!tab[2]->property("glowing").toBool());
+        relay->seek(1);
+        QTRY_VERIFY(!tab[1]->property("lit").toBool());
+        QVERIFY(!tab[2]->property("arriving").toBool());
+        QVERIFY(tab[2]->property("glowing").toBool());
+        QTRY_COMPARE(pixelIn(tab[2], 0.03), 0xFF3D8BFF);
+        QVERIFY(shell.item("branch2")->isVisible());
+
+        // 2 to 1: the new fill enters from the right edge.
+        shell.app->router()->go("/game-analysis");
+        QTRY_VERIFY(tab[1]->property("selected").toBool());
+        QCOMPARE(tab[1]->property("edge").toInt(), int(SweepDirection::right));
+        QVERIFY(!relay->travelling());
+
+        // A shell page that is not a tab: nothing filled, nothing glows.
+        shell.app->router()->go("/settings");
+        QTRY_VERIFY(!tab[1]->property("selected").toBool());
+        for (QQuickItem *t : tab)
+            QVERIFY(!t->property("glowing").toBool());
+        QTRY_COMPARE(pixelIn(tab[1], 0.03), 0xFF0A111B);
+    }
+
+    void backFollowsTheHistory()
+    {
+        Shell shell;
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+        QQuickItem *back = shell.item("titleBar.back");
+        QQuickItem *forward = shell.item("titleBar.forward");
+        QVERIFY(back && forward);
+        QVERIFY(!back->isEnabled());
+        QVERIFY(!forward->isEnabled());
+        QCOMPARE(back->property("tooltip").toString(), QStringLiteral("Back"));
+        shell.signIn();
+        shell.app->router()->go("/goals");
+        QTRY_VERIFY(back->isEnabled());
+        const QPointF centre = back->mapToScene(QPointF(back->width() / 2, back->height() / 2));
+        QTest::mouseClick(shell.window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTRY_COMPARE(shell.app->router()->location(), QStringLiteral("/performance-profile"));
+        QTRY_VERIFY(forward->isEnabled());
+        QQuickItem *maximize = shell.item("titleBar.maximize");
+        QCOMPARE(maximize->property("tooltip").toString(), QStringLiteral("Maximize"));
+    }
+
+    // A double click on the drag area maximises and restores, and the
+    // button follows with its tooltip and glyph.
+    void doubleClickOnTheDragAreaToggles()
+    {
+        Shell shell;
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+        QQuickItem *drag = shell.item("titleBar.dragRegion");
+        QQuickItem *maximize = shell.item("titleBar.maximize");
+        QQuickItem *icon = shell.item("titleBar.maximize.icon");
+        QVERIFY(drag && maximize && icon);
+        QCOMPARE(icon->property("glyph").toInt(), 3); // maximize
+        const QPoint at = drag->mapToScene(QPointF(40, drag->height() / 2)).toPoint();
+        QTest::mouseDClick(shell.window, Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(shell.window->windowStates() & Qt::WindowMaximized);
+        QTRY_COMPARE(maximize->property("tooltip").toString(), QStringLiteral("Restore Down"));
+        QCOMPARE(icon->property("glyph").toInt(), 4); // restore
+        QTest::mouseDClick(
+            shell.window, Qt::LeftButton, Qt::NoModifier, drag->mapToScene(QPointF(40, drag->height() / 2)).toPoint());
+        QTRY_VERIFY(!(shell.window->windowStates() & Qt::WindowMaximized));
+        QTRY_COMPARE(maximize->property("tooltip").toString(), QStringLiteral("Maximize"));
+        QCOMPARE(icon->property("glyph").toInt(), 3);
+    }
+
     void loginPlaceholderAndScaledLayout()
     {
         Shell shell;

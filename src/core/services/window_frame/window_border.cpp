@@ -1,6 +1,7 @@
 #include "core/services/window_frame/window_border.h"
 
 #include "core/utils/detached_task.h"
+#include "native/window_frame.h"
 
 #include <QPointer>
 
@@ -23,9 +24,11 @@ std::uint32_t WindowBorder::borderColorRef()
 
 WindowBorder::AttributeSetter WindowBorder::platformSetter()
 {
-    // The compositor attribute exists on Windows only; the Windows build
-    // supplies the native call through the native layer.
-    return [](std::uintptr_t, std::uint32_t, std::uint32_t) -> long { return -1; };
+    // The compositor attribute exists on Windows only; elsewhere the native
+    // layer reports it unavailable.
+    return [](std::uintptr_t handle, std::uint32_t attribute, std::uint32_t value) -> long {
+        return native::setDwmWindowDword(handle, attribute, value);
+    };
 }
 
 QCoro::Task<bool> WindowBorder::apply()

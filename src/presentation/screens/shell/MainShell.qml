@@ -3,7 +3,7 @@ import QtQuick
 import Quorvalis.Ui
 import QtQuick.Layouts
 
-// Stands in for the main layout until the shell is built: the three tabs,
+// Stands in for the main layout until the shell is built: the main tab bar,
 // whose pages live side by side in a stack and keep their state while
 // another tab or a shell page shows, and the shell's own pages above them.
 Item {
@@ -12,9 +12,9 @@ Item {
     required property Router router
 
     readonly property var tabs: [
-        { location: "/performance-profile", label: qsTr("Profile") },
-        { location: "/game-analysis", label: qsTr("Game analysis") },
-        { location: "/goals", label: qsTr("Goals") }
+        { location: "/performance-profile", label: qsTr("Performance Profile") },
+        { location: "/game-analysis", label: qsTr("Game Analysis") },
+        { location: "/goals", label: qsTr("Goal Setting") }
     ]
     // The last branch shown stays selected under a shell page.
     property int branch: 0
@@ -28,36 +28,16 @@ Item {
     }
     Component.onCompleted: if (router.branchIndex >= 0) branch = router.branchIndex
 
-    Row {
+    TabBarContainer {
         id: tabBar
+
         objectName: "mainTabBar"
         anchors.top: parent.top
-        anchors.horizontalCenter: parent.horizontalCenter
-        height: 48
-        spacing: 8
-
-        Repeater {
-            model: shell.tabs
-            delegate: Rectangle {
-                id: tab
-                required property var modelData
-                required property int index
-                objectName: "mainTab" + index
-                width: 180
-                height: tabBar.height
-                color: shell.router.branchIndex === index ? "#141B27" : "transparent"
-                Text {
-                    anchors.centerIn: parent
-                    text: tab.modelData.label
-                    color: shell.router.branchIndex === tab.index ? "#C5DCFF" : "#8A93A6"
-                    font.pixelSize: 16
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: shell.router.go(tab.modelData.location)
-                }
-            }
-        }
+        anchors.left: parent.left
+        anchors.right: parent.right
+        labels: shell.tabs.map(tab => tab.label)
+        selectedIndex: shell.router.branchIndex
+        onTapped: index => shell.router.go(shell.tabs[index].location)
     }
 
     StackLayout {

@@ -1,9 +1,10 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Window
 import Quorvalis.Ui
 
 // What the window shows once start-up has handed it the router: the scaled
-// layout with the title bar and the router's outlet, and the hosts of
+// layout framed by the window chrome around the router's outlet, and the hosts of
 // dialogs and snack-bar notices.
 AppScaleShell {
     id: content
@@ -14,24 +15,23 @@ AppScaleShell {
 
     Accessible.ignored: content.excludeSemantics
 
-    PlaceholderTitleBar {
-        id: titleBar
-        objectName: "titleBar"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        window: content.window
-        history: content.history
-        router: content.router
-    }
+    WindowChrome {
+        id: chrome
 
-    RouterOutlet {
-        objectName: "routerOutlet"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: titleBar.bottom
-        anchors.bottom: parent.bottom
-        router: content.router
+        objectName: "windowChrome"
+        anchors.fill: parent
+        ratio: Screen.devicePixelRatio * content.zoom
+        titleBar: TitleBar {
+            objectName: "titleBar"
+            history: content.history
+            ratio: chrome.ratio
+        }
+
+        RouterOutlet {
+            objectName: "routerOutlet"
+            anchors.fill: parent
+            router: content.router
+        }
     }
 
     // The app-wide hosts: dialogs opened through DialogService, and the

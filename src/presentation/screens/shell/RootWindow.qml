@@ -38,7 +38,10 @@ T.ApplicationWindow {
     onContentActiveChanged: content.loadOnce()
     // The design's body face is the application font from the first frame,
     // so text that no style reaches (placeholders) is not the system font.
-    Component.onCompleted: AppTheme.applyApplicationFont()
+    Component.onCompleted: {
+        AppTheme.applyApplicationFont();
+        WindowManagerControls.attach(rootWindow);
+    }
 
     Loader {
         id: content
@@ -57,5 +60,89 @@ T.ApplicationWindow {
                 excludeSemantics: rootWindow.excludeSemantics
             });
         }
+    }
+
+    // The edge and corner zones that resize the window through the window
+    // manager; none while maximised. On Windows the frame's hit test does
+    // this natively.
+    component ResizeZone: MouseArea {
+        required property int edges
+
+        visible: Qt.platform.os !== "windows" && !WindowManagerControls.maximized
+        acceptedButtons: Qt.LeftButton
+        onPressed: mouse => {
+            mouse.accepted = WindowManagerControls.startResizing(edges);
+        }
+    }
+
+    readonly property int resizeZone: 6
+
+    ResizeZone {
+        objectName: "resize.left"
+        edges: Qt.LeftEdge
+        x: 0
+        y: rootWindow.resizeZone
+        width: rootWindow.resizeZone
+        height: rootWindow.height - 2 * rootWindow.resizeZone
+        cursorShape: Qt.SizeHorCursor
+    }
+    ResizeZone {
+        objectName: "resize.right"
+        edges: Qt.RightEdge
+        x: rootWindow.width - rootWindow.resizeZone
+        y: rootWindow.resizeZone
+        width: rootWindow.resizeZone
+        height: rootWindow.height - 2 * rootWindow.resizeZone
+        cursorShape: Qt.SizeHorCursor
+    }
+    ResizeZone {
+        objectName: "resize.top"
+        edges: Qt.TopEdge
+        x: rootWindow.resizeZone
+        y: 0
+        width: rootWindow.width - 2 * rootWindow.resizeZone
+        height: rootWindow.resizeZone
+        cursorShape: Qt.SizeVerCursor
+    }
+    ResizeZone {
+        objectName: "resize.bottom"
+        edges: Qt.BottomEdge
+        x: rootWindow.resizeZone
+        y: rootWindow.height - rootWindow.resizeZone
+        width: rootWindow.width - 2 * rootWindow.resizeZone
+        height: rootWindow.resizeZone
+        cursorShape: Qt.SizeVerCursor
+    }
+    ResizeZone {
+        objectName: "resize.topLeft"
+        edges: Qt.TopEdge | Qt.LeftEdge
+        width: rootWindow.resizeZone
+        height: rootWindow.resizeZone
+        cursorShape: Qt.SizeFDiagCursor
+    }
+    ResizeZone {
+        objectName: "resize.topRight"
+        edges: Qt.TopEdge | Qt.RightEdge
+        x: rootWindow.width - rootWindow.resizeZone
+        width: rootWindow.resizeZone
+        height: rootWindow.resizeZone
+        cursorShape: Qt.SizeBDiagCursor
+    }
+    ResizeZone {
+        objectName: "resize.bottomLeft"
+        edges: Qt.BottomEdge | Qt.LeftEdge
+        y: rootWindow.height - rootWindow.resizeZone
+        width: rootWindow.resizeZone
+        height: rootWindow.resizeZone
+        cursorShape: Qt.SizeBDiagCursor
+    }
+    ResizeZone {
+        objectName: "resize.bottomRight"
+        edges: Qt.BottomEdge | Qt.RightEdge
+        x: rootWindow.width - rootWindow.resizeZone
+        y: rootWindow.height - rootWindow.resizeZone
+        width: rootWindow.resizeZone
+        height: rootWindow.resizeZone
+        cursorShape: Qt.SizeFDiagCursor
     }
 }
