@@ -1,8 +1,10 @@
 #include "native/native_binding.h"
 #include "native/window_frame.h"
 
-#include <uxtheme.h>
 #include <windows.h>
+
+// After windows.h, which declares what it uses.
+#include <uxtheme.h>
 
 namespace quorvalis::native {
 

@@ -173,9 +173,17 @@ private Q_SLOTS:
                 ++rows;
             return rows;
         };
+        auto barRows = [](const QImage &image, int x) {
+            int rows = 0;
+            while (rows < image.height() && image.pixel(x, rows) == 0xFF02050A)
+                ++rows;
+            return rows;
+        };
+        // The first frames may still be fading in on a loaded machine: grab
+        // until the hover shows and the bar has settled, then judge that frame.
         QImage image;
         bool hovered = false;
-        for (int attempt = 0; attempt < 20 && !hovered; ++attempt) {
+        for (int attempt = 0; attempt < 20 && !(hovered && barRows(image, 300) >= 29); ++attempt) {
             QTest::qWait(300);
             xdotool({ "mousemove", "--window", window, "--sync", "200", "15" });
             xdotool({ "mousemove", "--window", window, "--sync", QString::number(1440 - 20), "15" });
