@@ -71,7 +71,13 @@ struct Rig
         service = std::make_unique<QuorvalisBackendService>(dependencies());
         QObject::connect(service.get(), &QuorvalisBackendService::lifecycleChanged, service.get(),
             [this](CoachLifecycle l) { lifecycles << l; });
+        // The previous run's ports, as the leftover clearing sees them: free
+        // ones. Other runs on this machine may hold the defaults, and a start
+        // that finds its previous ports held by another program waits 5 s for
+        // each before it spawns.
         CoachPorts::current() = CoachPorts();
+        CoachPorts::current().coachHttp = PortAllocator::findFree(CoachPorts::kDefaultCoachHttp);
+        CoachPorts::current().gsi = PortAllocator::findFree(CoachPorts::kDefaultGsi);
     }
 
     ~Rig()
@@ -224,6 +230,9 @@ private Q_SLOTS:
         const int heldPort = foreign.serverPort();
 
         Rig rig({ { "capabilities", QJsonArray { "webhook_token" } } });
+        // The previous coach's port is now the foreign program's: the
+        // leftover clearing must leave it alone.
+        CoachPorts::current().coachHttp = heldPort;
         auto started = rig.start();
         QVERIFY(waitUntil([&] { return started->done; }));
         QVERIFY(!started->error);
