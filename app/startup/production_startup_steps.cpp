@@ -606,7 +606,7 @@ void ProductionStartupSteps::runRoot()
 {
     m_providers = std::make_unique<AppProviders>(m_auth.get());
     // The coach supervisor starts nothing until sign-in asks for it.
-    m_coach = createProductionCoachSupervisor(*m_storage, m_clock,
+    m_coach = createProductionCoachSupervisor(*m_storage, *m_sentry, m_clock,
         formatAppVersion(QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER)));
     MyApp::Collaborators c;
     c.providers = m_providers.get();

@@ -36,6 +36,9 @@
 #ifndef QUORVALIS_ENV_STATIC_DATA_URL
 #define QUORVALIS_ENV_STATIC_DATA_URL ""
 #endif
+#ifndef QUORVALIS_ENV_RELEASE_HOST_URL
+#define QUORVALIS_ENV_RELEASE_HOST_URL ""
+#endif
 
 namespace quorvalis {
 
@@ -60,6 +63,7 @@ struct ConfigState
         { QStringLiteral("SESSION_SUMMARY_URL"), QStringLiteral(QUORVALIS_ENV_SESSION_SUMMARY_URL) },
         { QStringLiteral("BENCHMARK_STORAGE_URL"), QStringLiteral(QUORVALIS_ENV_BENCHMARK_STORAGE_URL) },
         { QStringLiteral("STATIC_DATA_URL"), QStringLiteral(QUORVALIS_ENV_STATIC_DATA_URL) },
+        { QStringLiteral("RELEASE_HOST_URL"), QStringLiteral(QUORVALIS_ENV_RELEASE_HOST_URL) },
     };
     std::optional<QHash<QString, QString>> environment; // none until a file was loaded
 };
@@ -224,6 +228,12 @@ QString AppConfig::staticDataBaseUrl()
 {
     return withoutTrailingSlash(
         setting(QStringLiteral("STATIC_DATA_URL"), QStringLiteral("https://static.quorvalis.gg")));
+}
+
+QString AppConfig::releaseHostBaseUrl()
+{
+    return withoutTrailingSlash(
+        setting(QStringLiteral("RELEASE_HOST_URL"), QStringLiteral("https://releases.quorvalis.gg")));
 }
 
 QString AppConfig::statsApiBaseUrl()

@@ -49,6 +49,7 @@ public:
     static QString sessionSummaryBaseUrl(); // "SESSION_SUMMARY_URL"
     static QString benchmarkStorageBaseUrl(); // "BENCHMARK_STORAGE_URL": public benchmark bucket
     static QString staticDataBaseUrl(); // "STATIC_DATA_URL": static shared-data host
+    static QString releaseHostBaseUrl(); // "RELEASE_HOST_URL": signed coach and app manifests and bundles
 
     static QString statsApiBaseUrl(); // cloud functions + "/stats-api-dev"
     static QString diagnosticsUploadUrl(); // main API + "/diagnostics/upload"

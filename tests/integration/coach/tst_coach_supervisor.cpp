@@ -3,13 +3,17 @@
 // test itself checks that no coach process it started is left.
 
 #include "coach_process_state.h"
+#include "core/config/app_config.h"
 #include "core/services/coach/coach_supervisor_setup.h"
 #include "core/services/coach/quorvalis_backend_service.h"
 #include "core/services/coach_update/coach_manifest_fetcher.h"
+#include "core/services/coach_update/coach_manifest_source.h"
 #include "core/services/coach_update/manifest_signature.h"
 #include "core/services/secret_redactor.h"
+#include "event_wait.h"
 #include "support/fake_coach_bundle.h"
 #include "support/loopback_http_server.h"
+#include "support/recording_delivery_reporter.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
@@ -64,17 +68,16 @@ struct Rig
             const CoachBundleLayout layout(support.path());
             test::installFakeCoachBundle(layout.bundleDirectoryPath(), version);
         }
-        QuorvalisBackendService::Dependencies deps;
-        deps.network = &network;
-        deps.supportDirectory = support.path();
-        deps.appVersion = QStringLiteral("2.3.1+6");
-        deps.runtimeDir = CoachRuntimeDir(support.filePath(QStringLiteral("runtime")));
-        deps.debug = [this](const QString &line) { debug << line; };
-        deps.isDotaRunning = []() -> QCoro::Task<bool> { co_return false; };
-        service = std::make_unique<QuorvalisBackendService>(std::move(deps));
+        service = std::make_unique<QuorvalisBackendService>(dependencies());
         QObject::connect(service.get(), &QuorvalisBackendService::lifecycleChanged, service.get(),
             [this](CoachLifecycle l) { lifecycles << l; });
+        // The previous run's ports, as the leftover clearing sees them: free
+        // ones. Other runs on this machine may hold the defaults, and a start
+        // that finds its previous ports held by another program waits 5 s for
+        // each before it spawns.
         CoachPorts::current() = CoachPorts();
+        CoachPorts::current().coachHttp = PortAllocator::findFree(CoachPorts::kDefaultCoachHttp);
+        CoachPorts::current().gsi = PortAllocator::findFree(CoachPorts::kDefaultGsi);
     }
 
     ~Rig()
@@ -86,6 +89,29 @@ struct Rig
                 ::kill(pid_t(pid), SIGKILL);
         }
         qunsetenv(test::kFakeCoachScenarioVariable);
+    }
+
+    QuorvalisBackendService::Dependencies dependencies()
+    {
+        QuorvalisBackendService::Dependencies deps;
+        deps.network = &network;
+        deps.supportDirectory = support.path();
+        deps.appVersion = QStringLiteral("2.3.1+6");
+        deps.runtimeDir = CoachRuntimeDir(support.filePath(QStringLiteral("runtime")));
+        deps.debug = [this](const QString &line) { debug << line; };
+        deps.isDotaRunning = []() -> QCoro::Task<bool> { co_return false; };
+        return deps;
+    }
+
+    // The supervisor re-made to install from `manifests`.
+    void installFrom(CoachManifestSource *manifests, DeliveryReporter *reporter, QStringList *records)
+    {
+        QuorvalisBackendService::Dependencies deps = dependencies();
+        deps.manifests = manifests;
+        deps.reporter = reporter;
+        if (records)
+            deps.lifecycleRecord = [records](const QString &line, const QString &) { *records << line; };
+        service = std::make_unique<QuorvalisBackendService>(std::move(deps));
     }
 
     std::shared_ptr<test::TaskOutcome<void>> start()
@@ -112,16 +138,39 @@ struct Rig
     QList<CoachLifecycle> lifecycles;
 };
 
+// The release host's signed coach manifest naming one bundle for every
+// platform.
+void serveSignedManifest(test::LoopbackHttpServer &host, const QString &version, const QByteArray &sha, qint64 size)
+{
+    const QByteArray entry = "{\"version\":\"" + version.toUtf8() + "\",\"url\":\""
+        + host.url("/bundles/coach.zip").toString().toUtf8() + "\",\"sha256\":\"" + sha
+        + "\",\"size_bytes\":" + QByteArray::number(size) + "}";
+    const QByteArray manifest = "{\"schema\":1,\"linux\":" + entry + ",\"windows\":" + entry + "}";
+    host.setRoute("GET", QStringLiteral("/coach/manifest.json"),
+        test::ScriptedResponse::json(200, manifest)
+            .withHeader("x-coach-manifest-signature", hmacSha256Hex(kKey, manifest).toLatin1()));
+}
+
+// The install's view of the manifest as the running app composes it: the
+// release host comes from the setting.
+struct ReleaseHost
+{
+    explicit ReleaseHost(QNetworkAccessManager &network, test::LoopbackHttpServer &host)
+        : fetcher(network, Clock::system(), kKey)
+    {
+        AppConfig::setEnvironmentValues({ { QStringLiteral("RELEASE_HOST_URL"), host.url("/").toString() } });
+        source = std::make_unique<FetchedCoachManifestSource>(
+            fetcher, nullptr, AppConfig::releaseHostBaseUrl(), Clock::system());
+    }
+    ~ReleaseHost() { AppConfig::clearEnvironment(); }
+
+    CoachManifestFetcher fetcher;
+    std::unique_ptr<FetchedCoachManifestSource> source;
+};
+
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = 20s)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return test::waitUntil(condition, limit);
 }
 
 } // namespace
@@ -181,6 +230,9 @@ private Q_SLOTS:
         const int heldPort = foreign.serverPort();
 
         Rig rig({ { "capabilities", QJsonArray { "webhook_token" } } });
+        // The previous coach's port is now the foreign program's: the
+        // leftover clearing must leave it alone.
+        CoachPorts::current().coachHttp = heldPort;
         auto started = rig.start();
         QVERIFY(waitUntil([&] { return started->done; }));
         QVERIFY(!started->error);
@@ -205,7 +257,12 @@ private Q_SLOTS:
         QCOMPARE(first.value("arguments").toArray().size(), 0);
         const QJsonObject control1 = vars.value("QUORVALIS_COACH_CONTROL_TOKEN").toObject();
         QCOMPARE(control1.value("length").toInt(), 22);
-        QVERIFY(rig.logText().contains(QStringLiteral("⚠ Port conflict detected — using webhook=18100")));
+        // Other programs on this machine may hold the webhook port too.
+        QVERIFY(
+            rig.logText().contains(QStringLiteral("⚠ Port conflict detected — using webhook=%1 coach_http=%2 gsi=%3")
+                                       .arg(vars.value("QUORVALIS_WEBHOOK_PORT").toString())
+                                       .arg(coachPort)
+                                       .arg(gsiPort)));
 
         test::waitFor(rig.service->stopBackend());
         auto again = rig.start();
@@ -348,28 +405,14 @@ private Q_SLOTS:
         test::LoopbackHttpServer backend;
         QVERIFY(backend.listen());
         const QByteArray sha = rightHash ? zip->sha256Hex : QByteArray(64, 'e');
-        const QByteArray entry = "{\"version\":\"1.8.1\",\"url\":\""
-            + backend.url("/bundles/coach.zip").toString().toUtf8() + "\",\"sha256\":\"" + sha
-            + "\",\"size_bytes\":" + QByteArray::number(zipBytes.size()) + "}";
-        const QByteArray manifest = "{\"schema\":1,\"linux\":" + entry + ",\"windows\":" + entry + "}";
-        backend.setRoute("GET", QStringLiteral("/coach/manifest.json"),
-            test::ScriptedResponse::json(200, manifest)
-                .withHeader("x-coach-manifest-signature", hmacSha256Hex(kKey, manifest).toLatin1()));
+        serveSignedManifest(backend, QStringLiteral("1.8.1"), sha, zipBytes.size());
         backend.setRoute("GET", QStringLiteral("/bundles/coach.zip"),
             test::ScriptedResponse::text(200, zipBytes, "application/zip"));
 
-        CoachManifestFetcher fetcher(rig.network, Clock::system(), kKey);
-        const QString manifestUrl = backend.url("/coach/manifest.json").toString();
+        ReleaseHost release(rig.network, backend);
+        test::RecordingDeliveryReporter reporter;
         QStringList records;
-        QuorvalisBackendService::Dependencies deps;
-        deps.network = &rig.network;
-        deps.supportDirectory = rig.support.path();
-        deps.appVersion = QStringLiteral("2.3.1+6");
-        deps.runtimeDir = CoachRuntimeDir(rig.support.filePath(QStringLiteral("runtime")));
-        deps.debug = [](const QString &) {};
-        deps.manifestEntry = [&fetcher, manifestUrl] { return fetchInstallableCoachEntry(&fetcher, manifestUrl); };
-        deps.lifecycleRecord = [&](const QString &line, const QString &) { records << line; };
-        rig.service = std::make_unique<QuorvalisBackendService>(std::move(deps));
+        rig.installFrom(release.source.get(), &reporter, &records);
 
         QVERIFY(test::waitFor(rig.service->checkCoachInstall()).state == CoachInstallState::missing);
         QList<double> fractions;
@@ -388,8 +431,17 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(layout.downloadFilePath()));
             QVERIFY(!QFileInfo::exists(layout.defaultExecutablePath()));
             QCOMPARE(launchCount(rig.report), 0);
+            QCOMPARE(reporter.messages.size(), 1);
+            const test::RecordingDeliveryReporter::Message &report = reporter.messages.first();
+            QCOMPARE(report.message, QStringLiteral("Coach first-launch SHA-256 mismatch — bundle rejected"));
+            QCOMPARE(report.level, ReportLevel::fatal);
+            QCOMPARE(report.tags,
+                ReportTags({ { QStringLiteral("backend_first_launch"), QStringLiteral("sha_mismatch") } }));
+            QCOMPARE(report.extras.value(QStringLiteral("expected_sha")).toString(), QString(64, u'e'));
+            QCOMPARE(report.extras.value(QStringLiteral("actual_sha")).toString(), QString::fromLatin1(zip->sha256Hex));
             return;
         }
+        QVERIFY(reporter.messages.isEmpty());
         QVERIFY2(!prepare->error, qPrintable(exceptionMessage(prepare->error)));
         QCOMPARE(prepare->value, std::optional<CoachPrepareOutcome>(CoachPrepareOutcome::installed));
         QVERIFY(QFileInfo::exists(layout.defaultExecutablePath()));
@@ -401,6 +453,62 @@ private Q_SLOTS:
         QVERIFY(!started->error);
         QCOMPARE(launchCount(rig.report), 1);
         m_leftovers << rig.service->processId();
+    }
+
+    void rollbackBelowFloorIsNotDownloadedAgain()
+    {
+        // The manifest names the very coach that is installed, and it is below
+        // the floor: downloading it again would only reinstall what the next
+        // check refuses again.
+        Rig rig({}, QStringLiteral("1.6.2"));
+        test::LoopbackHttpServer backend;
+        QVERIFY(backend.listen());
+        serveSignedManifest(backend, QStringLiteral("1.6.2"), QByteArray(64, 'a'), 4096);
+        ReleaseHost release(rig.network, backend);
+        test::RecordingDeliveryReporter reporter;
+        QStringList records;
+        rig.installFrom(release.source.get(), &reporter, &records);
+
+        QCOMPARE(test::waitFor(rig.service->checkCoachInstall()).state, CoachInstallState::needsUpgrade);
+        QList<QPair<double, QString>> progress;
+        auto install = test::startTask(rig.service->downloadAndPrepareBackend([&](double f, const QString &text) {
+            progress.append({ f, text });
+        }));
+        QVERIFY(waitUntil([&] { return install->done; }, 30s));
+        QVERIFY2(!install->error, qPrintable(exceptionMessage(install->error)));
+        QCOMPARE(progress.last(), (QPair<double, QString>(1.0, QStringLiteral("Ready!"))));
+        QVERIFY(records.contains(QStringLiteral(
+            "[QuorvalisBackendService] Manifest version 1.6.2 == on-disk version; floor mismatch expected=1.7.0. "
+            "Skipping re-download to avoid unbounded loop (rollback below floor).")));
+        const CoachBundleLayout layout(rig.support.path());
+        QVERIFY(!QFileInfo::exists(layout.downloadFilePath()));
+        QCOMPARE(reporter.messages.size(), 1);
+        const test::RecordingDeliveryReporter::Message &report = reporter.messages.first();
+        QCOMPARE(report.message, QStringLiteral("Coach rollback below floor — skipping re-download"));
+        QCOMPARE(report.level, ReportLevel::warning);
+        QCOMPARE(report.tags,
+            ReportTags({ { QStringLiteral("coach_bootstrap"), QStringLiteral("floor_conflict_rollback") } }));
+        QCOMPARE(report.extras,
+            (QVariantMap { { QStringLiteral("floor"), QStringLiteral("1.7.0") },
+                { QStringLiteral("on_disk"), QStringLiteral("1.6.2") },
+                { QStringLiteral("manifest"), QStringLiteral("1.6.2") } }));
+    }
+
+    void unreachableManifestFailsAtTheManifestStage()
+    {
+        // Nothing answers on the release host's manifest path.
+        Rig rig({}, QStringLiteral("1.8.1"), false);
+        test::LoopbackHttpServer backend;
+        QVERIFY(backend.listen());
+        ReleaseHost release(rig.network, backend);
+        rig.installFrom(release.source.get(), nullptr, nullptr);
+        auto install = test::startTask(rig.service->downloadAndPrepareBackend({}));
+        QVERIFY(waitUntil([&] { return install->done; }, 40s));
+        const std::optional<CoachInstallException> error = install->errorAs<CoachInstallException>();
+        QVERIFY(error.has_value());
+        QCOMPARE(error->stage(), CoachInstallStage::manifest);
+        QVERIFY2(
+            error->message().startsWith(QStringLiteral("Coach manifest unreachable")), qPrintable(error->message()));
     }
 
 private:

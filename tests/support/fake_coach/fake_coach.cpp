@@ -138,6 +138,10 @@ void FakeCoach::holdPorts()
         auto *server = new QTcpServer(this);
         const int port = value.toInt();
         const bool held = port > 0 && port < 65536 && server->listen(QHostAddress::LocalHost, quint16(port));
+        // The coach ports lie inside the system's ephemeral range: a port
+        // found free a moment ago can be a client socket's by now.
+        if (!held)
+            writeOut(stderr, "WARNING: could not hold port " + QByteArray::number(port) + "\n");
         m_heldPorts.append(server);
         m_heldReport.append(QJsonObject { { "port", port }, { "held", held } });
     }

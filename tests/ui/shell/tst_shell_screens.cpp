@@ -236,9 +236,9 @@ private Q_SLOTS:
         const QRect closeRect = physicalRect(close, image, shell.window);
         QTest::mouseMove(shell.window, QPoint(shell.window->width() - 3 - int(closeRect.width() / 2), rows / 2 + 8));
         QTRY_VERIFY(close->property("hovered").toBool());
-        QTest::qWait(50);
-        image = shell.window->grabWindow();
+        // On a loaded machine the hovered frame can be a few frames late.
         const int probeX = closeRect.left() + 2;
+        QTRY_VERIFY_WITH_TIMEOUT(rowsOf(image = shell.window->grabWindow(), probeX, 0xFFFF4D4D) > 0, 3000);
         QCOMPARE(rowsOf(image, probeX, 0xFFFF4D4D), rows);
         int columns = 0;
         for (int x = closeRect.left(); x < image.width() && image.pixel(x, 2) == 0xFFFF4D4D; ++x)

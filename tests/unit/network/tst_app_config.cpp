@@ -51,10 +51,11 @@ private Q_SLOTS:
     void everyRoleFollowsConfiguration()
     {
         const QString fake = QStringLiteral("http://127.0.0.2:8123");
-        AppConfig::setEnvironmentValues({ { "MAIN_API_URL", fake }, { "PRODUCT_API_URL", fake },
-            { "CLOUD_FUNCTIONS_URL", fake }, { "GOAL_SETTING_URL", fake }, { "SESSION_SUMMARY_URL", fake },
-            { "BENCHMARK_STORAGE_URL", fake }, { "STATIC_DATA_URL", fake }, { "LESSONS_BASE_URL", fake + "/lessons" },
-            { "POSTHOG_HOST", fake }, { "SENTRY_DSN", "http://k@127.0.0.2:8123/1" } });
+        AppConfig::setEnvironmentValues(
+            { { "MAIN_API_URL", fake }, { "PRODUCT_API_URL", fake }, { "CLOUD_FUNCTIONS_URL", fake },
+                { "GOAL_SETTING_URL", fake }, { "SESSION_SUMMARY_URL", fake }, { "BENCHMARK_STORAGE_URL", fake },
+                { "STATIC_DATA_URL", fake }, { "RELEASE_HOST_URL", fake }, { "LESSONS_BASE_URL", fake + "/lessons" },
+                { "POSTHOG_HOST", fake }, { "SENTRY_DSN", "http://k@127.0.0.2:8123/1" } });
         using quorvalis::BackendHttpClient;
         const std::vector<std::pair<std::unique_ptr<BackendHttpClient>, QString>> clients = [] {
             std::vector<std::pair<std::unique_ptr<BackendHttpClient>, QString>> list;
@@ -72,6 +73,7 @@ private Q_SLOTS:
         for (const auto &[client, path] : clients)
             QCOMPARE(client->client().options().baseUrl.toString(), fake + path);
         QCOMPARE(AppConfig::staticDataBaseUrl(), fake);
+        QCOMPARE(AppConfig::releaseHostBaseUrl(), fake);
         QCOMPARE(AppConfig::posthogHost(), fake);
         QCOMPARE(AppConfig::sentryDsn(), QStringLiteral("http://k@127.0.0.2:8123/1"));
     }

@@ -1,7 +1,10 @@
 #include "core/services/coach/coach_supervisor_setup.h"
 
 #include "core/config/app_config.h"
+#include "core/services/coach_update/coach_manifest_cache.h"
 #include "core/services/coach_update/coach_manifest_fetcher.h"
+#include "core/services/coach_update/coach_manifest_source.h"
+#include "core/services/coach_update/sentry_delivery_reporter.h"
 #include "core/services/coach_update/storage_coach_key_value_store.h"
 #include "core/services/storage/storage_service.h"
 
@@ -10,28 +13,23 @@
 
 namespace quorvalis {
 
-QCoro::Task<std::optional<CoachPlatformEntry>> fetchInstallableCoachEntry(CoachManifestFetcher *fetcher, QString url)
-{
-    if (url.isEmpty())
-        co_return std::nullopt;
-    QCoro::Task<std::optional<VerifiedCoachManifest>> fetch = fetcher->fetchVerifiedManifest(url);
-    const std::optional<VerifiedCoachManifest> verified = co_await fetch;
-    if (!verified)
-        co_return std::nullopt;
-    co_return installablePlatformEntry(verified->manifest);
-}
-
 ProductionCoachSupervisor::ProductionCoachSupervisor() = default;
 ProductionCoachSupervisor::~ProductionCoachSupervisor() = default;
 
 std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
-    StorageService &storage, Clock &clock, QString appVersion)
+    StorageService &storage, SentryService &sentry, Clock &clock, QString appVersion)
 {
     auto setup = std::make_unique<ProductionCoachSupervisor>();
     setup->network = std::make_unique<QNetworkAccessManager>();
     setup->calibrationStore = std::make_unique<StorageCoachKeyValueStore>(storage);
     setup->calibrationCache = std::make_unique<CalibrationCache>(*setup->calibrationStore, clock);
-    setup->manifests = std::make_unique<CoachManifestFetcher>(*setup->network, clock);
+    setup->reporter = std::make_unique<SentryDeliveryReporter>(sentry);
+    setup->fetcher
+        = std::make_unique<CoachManifestFetcher>(*setup->network, clock, manifestSigningKey(), setup->reporter.get());
+    setup->manifestCache = std::make_unique<CoachManifestCache>(
+        *setup->calibrationStore, clock, manifestSigningKey(), appVersion, setup->reporter.get());
+    setup->manifests = std::make_unique<FetchedCoachManifestSource>(
+        *setup->fetcher, setup->manifestCache.get(), AppConfig::releaseHostBaseUrl(), clock);
     QuorvalisBackendService::Dependencies deps;
     deps.clock = &clock;
     deps.network = setup->network.get();
@@ -40,12 +38,8 @@ std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
     StorageService *store = &storage;
     deps.enableBotLobby = [store] { return store->coachInBotLobbies(); };
     deps.calibrationCache = setup->calibrationCache.get();
-    CoachManifestFetcher *fetcher = setup->manifests.get();
-    deps.manifestEntry = [fetcher] {
-        return fetchInstallableCoachEntry(
-            fetcher, AppConfig::resolveEnv(QStringLiteral("COACH_MANIFEST_URL")).value_or(QString()));
-    };
-    deps.isOnProductionManifest = [] { return true; };
+    deps.manifests = setup->manifests.get();
+    deps.reporter = setup->reporter.get();
     setup->service = std::make_unique<QuorvalisBackendService>(std::move(deps));
     return setup;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The coach supervisor as the running application composes it: over the
-// key-value store, its own loopback network access and the signed coach
-// manifest.
+// key-value store, its own network access, the signed coach manifest of the
+// release host and the error-report client.
 
 #include "core/services/coach/quorvalis_backend_service.h"
 
@@ -13,7 +13,11 @@ class QNetworkAccessManager;
 
 namespace quorvalis {
 
+class CoachManifestCache;
 class CoachManifestFetcher;
+class DeliveryReporter;
+class FetchedCoachManifestSource;
+class SentryService;
 class StorageCoachKeyValueStore;
 class StorageService;
 
@@ -25,18 +29,18 @@ struct ProductionCoachSupervisor
     std::unique_ptr<QNetworkAccessManager> network;
     std::unique_ptr<StorageCoachKeyValueStore> calibrationStore;
     std::unique_ptr<CalibrationCache> calibrationCache;
-    std::unique_ptr<CoachManifestFetcher> manifests;
+    std::unique_ptr<DeliveryReporter> reporter;
+    std::unique_ptr<CoachManifestFetcher> fetcher;
+    std::unique_ptr<CoachManifestCache> manifestCache;
+    std::unique_ptr<FetchedCoachManifestSource> manifests;
     std::unique_ptr<QuorvalisBackendService> service;
 };
 
-// Starts nothing: the coach is started when sign-in asks for it. The coach
-// release manifest is read from the configured COACH_MANIFEST_URL.
+// Starts nothing: the coach is started when sign-in asks for it, and the
+// manifest of the release host (RELEASE_HOST_URL) is fetched when an install
+// first needs it.
 std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
-    StorageService &storage, Clock &clock, QString appVersion);
-
-// The current platform's entry of the signed manifest at `url`, when it is
-// verified and installable.
-QCoro::Task<std::optional<CoachPlatformEntry>> fetchInstallableCoachEntry(CoachManifestFetcher *fetcher, QString url);
+    StorageService &storage, SentryService &sentry, Clock &clock, QString appVersion);
 
 // The quit path's coach stop: the given stop first, then the supervisor's.
 QCoro::Task<> stopCoachThenBackend(std::function<QCoro::Task<>()> first, QuorvalisBackendService *backend);

@@ -1,7 +1,9 @@
 #include "core/services/coach/quorvalis_backend_service.h"
 
 #include "core/services/coach/coach_process_spawn.h"
+#include "core/services/coach_update/coach_manifest_source.h"
 #include "core/services/coach_update/coach_version.h"
+#include "core/services/coach_update/delivery_reporter.h"
 #include "core/services/coach_update/resumable_download.h"
 #include "core/utils/with_timeout.h"
 #include "native/hidden_process.h"
@@ -928,31 +930,42 @@ QCoro::Task<> QuorvalisBackendService::downloadAndPrepareBackend(
     try {
         progress(0.0, QStringLiteral("Starting download..."));
         record(QStringLiteral("[Backend] Coach download starting"), QStringLiteral("coach"));
+        CoachManifestSource *manifests = m_deps.manifests;
         std::optional<CoachPlatformEntry> entry;
         try {
-            if (m_deps.manifestEntry) {
-                auto wait = withTimeout(m_deps.manifestEntry(), std::chrono::seconds(30), m_clock);
-                std::optional<std::optional<CoachPlatformEntry>> got = co_await wait;
-                if (got)
-                    entry = *got;
+            std::optional<CoachManifest> manifest = manifests ? manifests->manifest() : std::nullopt;
+            if (!manifest && manifests) {
+                QCoro::Task<std::optional<CoachManifest>> wait = manifests->waitForManifest();
+                manifest = co_await wait;
             }
+            if (manifest)
+                entry = manifest->currentPlatformEntry();
         } catch (const CoachInstallException &) {
             throw;
         } catch (...) {
             throw CoachInstallException(CoachInstallStage::manifest, errorText(std::current_exception()));
         }
         if (!entry || entry->url().isEmpty()) {
-            const QString detail = m_deps.manifestLastError && !m_deps.manifestLastError().isEmpty()
-                ? m_deps.manifestLastError()
-                : QStringLiteral("CDN fetch did not complete");
+            const std::optional<QString> lastError = manifests ? manifests->lastError() : std::nullopt;
+            const QString detail
+                = lastError && !lastError->isEmpty() ? *lastError : QStringLiteral("CDN fetch did not complete");
             throw CoachInstallException(CoachInstallStage::manifest,
                 QStringLiteral("Coach manifest unreachable — cannot bootstrap the Coach binary. Check your internet "
                                "connection and restart Quorvalis. (Manifest URL: %1)")
                     .arg(detail));
         }
-        QCoro::Task<BootstrapCoachSelection> select = selectBootstrapCoachEntry(m_deps.appVersion, *entry,
-            m_deps.isOnProductionManifest ? m_deps.isOnProductionManifest() : true, m_deps.fetchProductionEntry,
-            record);
+        std::function<QCoro::Task<std::optional<CoachPlatformEntry>>()> fetchProduction;
+        if (manifests) {
+            fetchProduction = [manifests]() -> QCoro::Task<std::optional<CoachPlatformEntry>> {
+                QCoro::Task<std::optional<CoachManifest>> fetch = manifests->fetchProductionManifest();
+                const std::optional<CoachManifest> production = co_await fetch;
+                if (!production)
+                    co_return std::nullopt;
+                co_return production->currentPlatformEntry();
+            };
+        }
+        QCoro::Task<BootstrapCoachSelection> select = selectBootstrapCoachEntry(
+            m_deps.appVersion, *entry, manifests ? manifests->isOnProductionManifest() : true, fetchProduction, record);
         const BootstrapCoachSelection selection = co_await select;
         const CoachPlatformEntry &chosen = selection.entry;
         record(
@@ -969,6 +982,13 @@ QCoro::Task<> QuorvalisBackendService::downloadAndPrepareBackend(
                       .arg(chosen.version());
             print(line);
             record(line, QStringLiteral("coach"));
+            if (m_deps.reporter) {
+                m_deps.reporter->captureMessage(QStringLiteral("Coach rollback below floor — skipping re-download"),
+                    ReportLevel::warning, {},
+                    { { QStringLiteral("coach_bootstrap"), QStringLiteral("floor_conflict_rollback") } },
+                    { { QStringLiteral("floor"), conflict->floor }, { QStringLiteral("on_disk"), conflict->onDisk },
+                        { QStringLiteral("manifest"), conflict->manifest } });
+            }
             progress(1.0, QStringLiteral("Ready!"));
             co_return;
         }
@@ -991,9 +1011,16 @@ QCoro::Task<> QuorvalisBackendService::downloadAndPrepareBackend(
         progress(0.58, QStringLiteral("Verifying download..."));
         QCoro::Task<std::optional<QString>> hashing = sha256OfFile(download);
         const QString actual = (co_await hashing).value_or(QString());
-        if (actual != sha)
+        if (actual != sha) {
+            if (m_deps.reporter) {
+                m_deps.reporter->captureMessage(QStringLiteral("Coach first-launch SHA-256 mismatch — bundle rejected"),
+                    ReportLevel::fatal, {},
+                    { { QStringLiteral("backend_first_launch"), QStringLiteral("sha_mismatch") } },
+                    { { QStringLiteral("expected_sha"), sha }, { QStringLiteral("actual_sha"), actual } });
+            }
             throw CoachInstallException(
                 CoachInstallStage::verify, QStringLiteral("SHA-256 mismatch: expected=%1 actual=%2").arg(sha, actual));
+        }
         print(QStringLiteral("✅ SHA-256 verified against manifest"));
         progress(0.75, QStringLiteral("Installing..."));
         AtomicInstallRequest request;

@@ -31,6 +31,7 @@ class QNetworkAccessManager;
 
 namespace quorvalis {
 
+class CoachManifestSource;
 class DeliveryReporter;
 
 // The voice engine's provider named by the last "[KOKORO] ONNX session
@@ -100,12 +101,9 @@ public:
         std::function<bool()> isHibernating;
         std::function<bool()> isMatchInProgress;
         CalibrationCache *calibrationCache = nullptr;
-        // The coach release the updater's manifest names for this platform;
-        // none when it has none.
-        std::function<QCoro::Task<std::optional<CoachPlatformEntry>>()> manifestEntry;
-        std::function<bool()> isOnProductionManifest;
-        std::function<QCoro::Task<std::optional<CoachPlatformEntry>>()> fetchProductionEntry;
-        std::function<QString()> manifestLastError;
+        // The coach updater's view of the release manifest; without it the
+        // first-run install fails at its manifest stage.
+        CoachManifestSource *manifests = nullptr;
         LifecycleRecord lifecycleRecord;
         DeliveryReporter *reporter = nullptr;
         std::function<void(const QString &)> debug;

@@ -15,7 +15,7 @@
 
 namespace quorvalis {
 
-enum class ReportLevel { info, warning, error };
+enum class ReportLevel { info, warning, error, fatal };
 
 using ReportTags = QList<QPair<QString, QString>>;
 

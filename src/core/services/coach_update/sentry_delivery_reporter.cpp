@@ -17,6 +17,8 @@ SentryLevel sentryLevel(ReportLevel level)
         return SentryLevel::warning;
     case ReportLevel::error:
         return SentryLevel::error;
+    case ReportLevel::fatal:
+        return SentryLevel::fatal;
     }
     return SentryLevel::error;
 }
