@@ -6,7 +6,6 @@
 //   bench_coach_supervision [runs]
 
 #include "core/services/coach/quorvalis_backend_service.h"
-#include "integration/coach/coach_process_state.h"
 #include "support/fake_coach_bundle.h"
 #include "support/task_probe.h"
 

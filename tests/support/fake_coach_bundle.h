@@ -52,7 +52,8 @@ QList<QJsonObject> readJsonLines(const QString &path);
 
 // A 127.0.0.1 port that was free a moment ago, for the fake's environment.
 quint16 freeLoopbackPort();
-// Whether a process with this id exists (a zombie counts).
-bool processAlive(qint64 pid);
+// Whether a process a test started still runs: alive and not a zombie (an
+// orphan reaped late still answers kill(pid, 0)).
+bool processRunning(qint64 pid);
 
 } // namespace quorvalis::test

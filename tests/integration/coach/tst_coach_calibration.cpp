@@ -153,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(r.probeEnd(), std::optional(ProbeEnd::normalPipeline));
         QVERIFY(r.cacheable());
         QCOMPARE(p.stopCalls, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!test::processAlive(p.lastPid), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::processRunning(p.lastPid), 5000);
     }
 
     void normalPipelineFromFreshHeartbeat()
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(r.elapsed() >= 90s);
         QVERIFY(!r.cacheable());
         QCOMPARE(p.stopCalls, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!test::processAlive(p.lastPid), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::processRunning(p.lastPid), 5000);
     }
 
     void cancelDuringRun()
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(r.probeEnd(), std::optional(ProbeEnd::cancelled));
         QVERIFY(!r.cacheable());
         QCOMPARE(p.stopCalls, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!test::processAlive(p.lastPid), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::processRunning(p.lastPid), 5000);
     }
 
     void missingExecutable()

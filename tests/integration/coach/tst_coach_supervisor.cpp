@@ -2,7 +2,6 @@
 // readiness, exits, stop and the first-run install. After every test the
 // test itself checks that no coach process it started is left.
 
-#include "coach_process_state.h"
 #include "core/config/app_config.h"
 #include "core/services/coach/coach_supervisor_setup.h"
 #include "core/services/coach/quorvalis_backend_service.h"

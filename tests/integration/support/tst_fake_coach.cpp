@@ -31,7 +31,7 @@ namespace {
 // Ended: no such process, or a zombie that only its new parent can reap.
 bool gone(qint64 pid)
 {
-    if (!processAlive(pid))
+    if (!processRunning(pid))
         return true;
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     return status.open(QIODevice::ReadOnly) && status.readAll().contains("State:\tZ");
@@ -421,13 +421,13 @@ private Q_SLOTS:
         run.start(R"({"grandchild": true, "grandchild_seconds": 30})");
         QVERIFY(run.waitForReport());
         const qint64 grandchild = run.report().value("grandchild_pid").toInteger();
-        QVERIFY(processAlive(grandchild));
+        QVERIFY(processRunning(grandchild));
         QCOMPARE(::getpgid(pid_t(grandchild)), ::getpgid(pid_t(run.process.processId())));
         QCOMPARE(run.runtimeJson("sentinel.json").value("sentinel_pid").toInteger(), grandchild);
         // A coach killed outright leaves its child behind; ending it is the killer's job.
         ::kill(pid_t(run.process.processId()), SIGKILL);
         QVERIFY(run.waitForExit());
-        QVERIFY(processAlive(grandchild));
+        QVERIFY(processRunning(grandchild));
         QCOMPARE(::kill(pid_t(grandchild), SIGKILL), 0);
         QTRY_VERIFY_WITH_TIMEOUT(gone(grandchild), 5000);
     }

@@ -11,6 +11,7 @@
 #include "presentation/widgets/motion/motion_environment.h"
 #include "presentation/widgets/sweep/select_sweep.h"
 #include "root/my_app.h"
+#include "ui/controls/sheet_probe.h"
 
 #include <QDir>
 #include <QImage>
@@ -41,18 +42,7 @@ void saveScreenshot(QQuickWindow *window, const QString &name)
 }
 
 // Items made by loaders and repeaters are found through the visual tree.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
+using sheet_probe::findItem;
 
 QString textOf(QQuickWindow *window, const char *name)
 {
