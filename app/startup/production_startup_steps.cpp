@@ -608,6 +608,10 @@ void ProductionStartupSteps::runRoot()
     // The coach supervisor starts nothing until sign-in asks for it.
     m_coach = createProductionCoachSupervisor(*m_storage, *m_sentry, m_clock,
         formatAppVersion(QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER)));
+    m_providers->setCoachSupervisor(m_coach->service.get(), {});
+    // Made now rather than when the goals tab first asks: the coach comes up
+    // at the first sign-in of the run.
+    m_providers->goalSettingProvider();
     MyApp::Collaborators c;
     c.providers = m_providers.get();
     c.lifecycle = &m_lifecycle;

@@ -1,6 +1,7 @@
 #include "presentation/providers/app_providers.h"
 
 #include "core/services/app_update/binary_update_service.h"
+#include "core/services/coach/quorvalis_backend_service.h"
 #include "core/services/coach_patch_service.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/update_service.h"
@@ -113,9 +114,22 @@ GoalSettingProvider *AppProviders::goalSettingProvider()
         performanceProvider();
         gameAnalysisProvider();
         m_goalSetting = new GoalSettingProvider(this);
+        m_goalSetting->setBackendService(m_coachSupervisor);
+        m_goalSetting->setLifecycleRecord(m_coachLifecycleRecord);
         updateGoalSetting();
     }
     return m_goalSetting;
+}
+
+void AppProviders::setCoachSupervisor(
+    QuorvalisBackendService *backend, std::function<void(const QString &line, const QString &tag)> lifecycleRecord)
+{
+    m_coachSupervisor = backend;
+    m_coachLifecycleRecord = std::move(lifecycleRecord);
+    if (m_goalSetting) {
+        m_goalSetting->setBackendService(backend);
+        m_goalSetting->setLifecycleRecord(m_coachLifecycleRecord);
+    }
 }
 
 SettingsProvider *AppProviders::settingsProvider()

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace quorvalis {
@@ -20,6 +21,7 @@ class CoachPatchService;
 class CoachUpdaterService;
 class GameAnalysisProvider;
 class GoalSettingProvider;
+class QuorvalisBackendService;
 class GsiSetupProvider;
 class LessonsProvider;
 class PGADetailProvider;
@@ -55,6 +57,10 @@ public:
     ProfileProvider *profileProvider();
     GameAnalysisProvider *gameAnalysisProvider();
     GoalSettingProvider *goalSettingProvider();
+    // The coach supervisor that the coach start at sign-in goes through, and
+    // the durable record of its failures; set before the provider is made.
+    void setCoachSupervisor(
+        QuorvalisBackendService *backend, std::function<void(const QString &line, const QString &tag)> lifecycleRecord);
     SettingsProvider *settingsProvider();
     CoachCalloutsProvider *coachCalloutsProvider();
     PGADetailProvider *pgaDetailProvider();
@@ -85,6 +91,8 @@ private:
     ProfileProvider *m_profile = nullptr;
     GameAnalysisProvider *m_gameAnalysis = nullptr;
     GoalSettingProvider *m_goalSetting = nullptr;
+    QPointer<QuorvalisBackendService> m_coachSupervisor;
+    std::function<void(const QString &line, const QString &tag)> m_coachLifecycleRecord;
     SettingsProvider *m_settings = nullptr;
     CoachCalloutsProvider *m_coachCallouts = nullptr;
     PGADetailProvider *m_pgaDetail = nullptr;

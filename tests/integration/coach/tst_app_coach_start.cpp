@@ -1,0 +1,194 @@
+// The running application brings the coach up on its own: a saved session
+// is restored at start (keyring on a private bus, run_with_keyring.sh), the
+// first sign-in of the run checks the install, downloads the bundle the
+// release host's signed manifest names, installs and starts it. A release
+// that fails its checks is never installed or run.
+
+#include "core/services/coach/coach_bundle_layout.h"
+#include "core/services/coach_update/manifest_signature.h"
+#include "core/services/credentials/keychain_credential_store.h"
+#include "integration/startup/app_process.h"
+#include "support/fake_backend/coach_release_role.h"
+#include "support/fake_backend/fake_backend.h"
+#include "support/fake_coach_bundle.h"
+#include "support/temp_dir.h"
+#include "unit/auth/run_task.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+
+#include <csignal>
+
+using namespace quorvalis;
+using namespace quorvalis::test;
+
+namespace {
+
+constexpr int kCoachStartLimitMs = 90000;
+const QString kSteamId = QStringLiteral("76561198000000042");
+const QString kToken = QStringLiteral("coach-start-session-token-7");
+
+struct Release
+{
+    std::unique_ptr<FakeBackend> backend;
+    CoachReleaseRole *role = nullptr;
+};
+
+Release startRelease(const QString &zipPath)
+{
+    Release release;
+    release.backend = FakeBackend::withAllRoles(FakeBackend::defaultFixturesDir());
+    auto role = std::make_unique<CoachReleaseRole>(manifestSigningKey());
+    release.role = role.get();
+    release.backend->addRole(std::move(role));
+    if (!release.role->addBundle(QStringLiteral("1.8.3"), zipPath) || release.backend->listen() == 0)
+        release.backend.reset();
+    return release;
+}
+
+bool issueToken(const FakeBackend &backend)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(backend.baseUrl().resolved(QUrl(QStringLiteral("/control/issue-token"))));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    std::unique_ptr<QNetworkReply> reply(
+        manager.post(request, QJsonDocument(QJsonObject { { QStringLiteral("token"), kToken } }).toJson()));
+    return QTest::qWaitFor([&] { return reply->isFinished(); }, 10000) && reply->error() == QNetworkReply::NoError;
+}
+
+// The saved session the app restores, and an environment pointing every
+// host it uses at the fake.
+QProcessEnvironment prepareRun(const TempDir &dir, const FakeBackend &backend, KeychainCredentialStore &keyring)
+{
+    if (!issueToken(backend) || run(keyring.write(QStringLiteral("steam_id"), kSteamId))->error
+        || run(keyring.write(QStringLiteral("api_key"), kToken))->error)
+        return {};
+    QFile env(dir.path() + QStringLiteral("/test.env"));
+    QFile scenario(dir.path() + QStringLiteral("/scenario.json"));
+    if (!env.open(QIODevice::WriteOnly) || !scenario.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray base = backend.baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
+    env.write("MAIN_API_URL=" + base + "\nRELEASE_HOST_URL=" + base + "\n");
+    const QJsonObject script { { QStringLiteral("report_dir"), dir.path() + QStringLiteral("/coach-report") },
+        { QStringLiteral("max_lifetime_ms"), 80000 } };
+    scenario.write(QJsonDocument(script).toJson());
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("QUORVALIS_ENV_FILE"), env.fileName());
+    extra.insert(QString::fromLatin1(kFakeCoachScenarioVariable), scenario.fileName());
+    // Other tests' coaches on this machine are not this app's leftovers.
+    extra.insert(QStringLiteral("QUORVALIS_TEST_HARNESS"), QStringLiteral("1"));
+    return extra;
+}
+
+void endProcess(qint64 pid)
+{
+    if (pid > 0 && processRunning(pid)) {
+        ::kill(pid_t(pid), SIGKILL);
+        QTest::qWaitFor([pid] { return !processRunning(pid); }, 5000);
+    }
+}
+
+} // namespace
+
+class AppCoachStartTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING") || qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("runs under run_with_keyring.sh on an X display");
+    }
+
+    void cleanup()
+    {
+        KeychainCredentialStore keyring;
+        run(keyring.remove(QStringLiteral("api_key")));
+        run(keyring.remove(QStringLiteral("steam_id")));
+    }
+
+    void signInInstallsAndStartsTheCoach()
+    {
+        TempDir dir;
+        const std::optional<FakeCoachZip> zip = packageFakeCoachZip(dir.path() + QStringLiteral("/coach.zip"));
+        QVERIFY(zip);
+        Release release = startRelease(zip->path);
+        QVERIFY(release.backend);
+        KeychainCredentialStore keyring;
+        const QProcessEnvironment extra = prepareRun(dir, *release.backend, keyring);
+        QVERIFY(!extra.isEmpty());
+
+        const QString support = dir.path() + QStringLiteral("/support");
+        AppProcess app(support, {}, extra);
+        QVERIFY2(
+            app.waitForLine(QStringLiteral("[Quorvalis] Starting backend on app startup...")), qPrintable(app.log()));
+        const QString reportDir = dir.path() + QStringLiteral("/coach-report");
+        QVERIFY2(QTest::qWaitFor([&] { return !readFakeCoachReport(reportDir).isEmpty(); }, kCoachStartLimitMs),
+            qPrintable(app.log()));
+        const QJsonObject report = readFakeCoachReport(reportDir);
+        const qint64 coachPid = report.value(QStringLiteral("pid")).toInteger();
+        const qint64 grandchild = report.value(QStringLiteral("grandchild_pid")).toInteger();
+        QVERIFY2(app.waitForLine(QStringLiteral("[Quorvalis] ✅ Backend ready for settings"), kCoachStartLimitMs),
+            qPrintable(app.log()));
+
+        // Installed from the signed release into the support folder, and
+        // started from there by the app itself.
+        const CoachBundleLayout layout(support);
+        QCOMPARE(QFileInfo(report.value(QStringLiteral("executable")).toString()).canonicalFilePath(),
+            QFileInfo(layout.defaultExecutablePath()).canonicalFilePath());
+        QCOMPARE(report.value(QStringLiteral("ppid")).toInteger(), app.pid());
+        QCOMPARE(report.value(QStringLiteral("version")).toString(), QStringLiteral("1.8.3"));
+        const QStringList requests = release.backend->requestLog();
+        QVERIFY2(requests.contains(QStringLiteral("GET /coach/manifest.json")), qPrintable(requests.join(u'\n')));
+        QVERIFY(requests.contains(QStringLiteral("GET /coach/bundles/1.8.3.zip")));
+        QVERIFY(!app.log().contains(kToken));
+
+        app.end();
+        endProcess(grandchild);
+        endProcess(coachPid);
+        QVERIFY(!processRunning(coachPid));
+    }
+
+    // Each release the app must refuse: no bundle is installed and nothing
+    // runs; the start ends in the failure line and the user text.
+    void refusedReleaseIsNeverRun_data()
+    {
+        QTest::addColumn<bool>("misSigned");
+        QTest::addRow("manifest signed with another key") << true;
+        QTest::addRow("bundle digest differs from the manifest") << false;
+    }
+    void refusedReleaseIsNeverRun()
+    {
+        QFETCH(bool, misSigned);
+        TempDir dir;
+        const std::optional<FakeCoachZip> zip = packageFakeCoachZip(dir.path() + QStringLiteral("/coach.zip"));
+        QVERIFY(zip);
+        Release release = startRelease(zip->path);
+        QVERIFY(release.backend);
+        if (misSigned)
+            release.role->setSigningKeyOverride(QByteArray(64, 'e'));
+        else
+            release.role->setShaOverride(QByteArray(64, 'a'));
+        KeychainCredentialStore keyring;
+        const QProcessEnvironment extra = prepareRun(dir, *release.backend, keyring);
+        QVERIFY(!extra.isEmpty());
+
+        const QString support = dir.path() + QStringLiteral("/support");
+        AppProcess app(support, {}, extra);
+        QVERIFY2(app.waitForLine(QStringLiteral("[Quorvalis] Backend startup failed:"), kCoachStartLimitMs),
+            qPrintable(app.log()));
+        const QStringList requests = release.backend->requestLog();
+        QCOMPARE(requests.contains(QStringLiteral("GET /coach/bundles/1.8.3.zip")), !misSigned);
+        QVERIFY(readFakeCoachReport(dir.path() + QStringLiteral("/coach-report")).isEmpty());
+        QVERIFY(!QFileInfo::exists(CoachBundleLayout(support).defaultExecutablePath()));
+        app.end();
+    }
+};
+
+QTEST_MAIN(AppCoachStartTest)
+#include "tst_app_coach_start.moc"
