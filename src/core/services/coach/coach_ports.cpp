@@ -57,9 +57,9 @@ int PortAllocator::findFree(int start, const BindProbe &probe)
     return start;
 }
 
-QString generateLocalToken()
+QString generateLocalToken(int count)
 {
-    QByteArray bytes(16, Qt::Uninitialized);
+    QByteArray bytes(count, Qt::Uninitialized);
     QRandomGenerator *generator = QRandomGenerator::system();
     for (char &byte : bytes)
         byte = char(generator->bounded(256));

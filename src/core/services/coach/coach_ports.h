@@ -46,9 +46,10 @@ public:
     static bool canBindLoopback(int port);
 };
 
-// 16 bytes from the operating system's secure generator as URL-safe base64
-// without padding: 22 characters of A-Z, a-z, 0-9, "-" and "_".
-QString generateLocalToken();
+// `bytes` (16 by default) from the operating system's secure generator as
+// URL-safe base64 without padding: 22 characters of A-Z, a-z, 0-9, "-" and "_"
+// for 16 bytes.
+QString generateLocalToken(int bytes = 16);
 // Compares every byte whatever the first difference; two empty texts are not
 // equal.
 bool constantTimeEquals(const QString &a, const QString &b);

@@ -1,8 +1,8 @@
 #include "core/services/gsi/gsi_constants.h"
 
+#include "core/services/coach/coach_ports.h"
 #include "core/services/gsi/steam_locations.h"
 
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <stdexcept>
@@ -89,11 +89,7 @@ QStringList GsiConstants::alternativeSteamPaths()
 
 QString generateGsiAuthToken()
 {
-    QByteArray bytes(32, Qt::Uninitialized);
-    QRandomGenerator *generator = QRandomGenerator::system();
-    for (char &byte : bytes)
-        byte = char(generator->bounded(256));
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return generateLocalToken(32);
 }
 
 } // namespace quorvalis
