@@ -38,6 +38,7 @@
 #include "data/datasources/local/auth_local_data_source.h"
 #include "data/datasources/remote/auth_remote_datasource.h"
 #include "native/link_scheme.h"
+#include "native/process_table.h"
 #include "native/quit_sequence.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
@@ -89,6 +90,22 @@ constexpr auto kEnvFileOverride = "QUORVALIS_ENV_FILE";
 QCoro::Task<> done()
 {
     co_return;
+}
+
+// Whether the game runs, from the shared process-table read.
+std::function<QCoro::Task<bool>()> isDotaRunningCheck()
+{
+    return []() -> QCoro::Task<bool> {
+        const native::ProcessList processes = native::ProcessTableCache::instance().get();
+        if (processes) {
+            for (const native::ProcessEntry &entry : *processes) {
+                const QString name = QString::fromStdString(entry.name).toLower();
+                if (name == QLatin1String("dota2") || name == QLatin1String("dota2.exe"))
+                    co_return true;
+            }
+        }
+        co_return false;
+    };
 }
 
 QMap<QString, QString> textTags(const QVariantMap &tags)
@@ -605,6 +622,7 @@ void ProductionStartupSteps::listenToUpdateStateReady(std::function<void()> onRe
 void ProductionStartupSteps::runRoot()
 {
     m_providers = std::make_unique<AppProviders>(m_auth.get());
+    m_providers->setGameIntegration(m_storage.get(), isDotaRunningCheck(), &m_clock);
     // The coach supervisor starts nothing until sign-in asks for it.
     m_coach = createProductionCoachSupervisor(*m_storage, *m_sentry, m_clock,
         formatAppVersion(QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER)));

@@ -74,9 +74,21 @@ AuthProvider *AppProviders::authProvider()
 
 GsiSetupProvider *AppProviders::gsiSetupProvider()
 {
-    if (!m_gsiSetup)
+    if (!m_gsiSetup) {
         m_gsiSetup = new GsiSetupProvider(this);
+        m_gsiSetup->setServices(m_storage, m_isDotaRunning, m_clock);
+    }
     return m_gsiSetup;
+}
+
+void AppProviders::setGameIntegration(
+    StorageService *storage, std::function<QCoro::Task<bool>()> isDotaRunning, Clock *clock)
+{
+    m_storage = storage;
+    m_isDotaRunning = std::move(isDotaRunning);
+    m_clock = clock;
+    if (m_gsiSetup)
+        m_gsiSetup->setServices(m_storage, m_isDotaRunning, m_clock);
 }
 
 PerformanceProvider *AppProviders::performanceProvider()

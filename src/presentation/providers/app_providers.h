@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,8 @@ class CoachUpdaterService;
 class GameAnalysisProvider;
 class GoalSettingProvider;
 class QuorvalisBackendService;
+class StorageService;
+class Clock;
 class GsiSetupProvider;
 class LessonsProvider;
 class PGADetailProvider;
@@ -53,6 +56,9 @@ public:
     CoachPatchService &coachPatchService() const;
     AuthProvider *authProvider();
     GsiSetupProvider *gsiSetupProvider();
+    // What the game-integration set-up writes with and records into; set
+    // before the provider is made.
+    void setGameIntegration(StorageService *storage, std::function<QCoro::Task<bool>()> isDotaRunning, Clock *clock);
     PerformanceProvider *performanceProvider();
     ProfileProvider *profileProvider();
     GameAnalysisProvider *gameAnalysisProvider();
@@ -92,6 +98,9 @@ private:
     GameAnalysisProvider *m_gameAnalysis = nullptr;
     GoalSettingProvider *m_goalSetting = nullptr;
     QPointer<QuorvalisBackendService> m_coachSupervisor;
+    StorageService *m_storage = nullptr;
+    Clock *m_clock = nullptr;
+    std::function<QCoro::Task<bool>()> m_isDotaRunning;
     std::function<void(const QString &line, const QString &tag)> m_coachLifecycleRecord;
     SettingsProvider *m_settings = nullptr;
     CoachCalloutsProvider *m_coachCallouts = nullptr;
