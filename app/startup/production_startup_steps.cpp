@@ -12,7 +12,9 @@
 #include "core/services/coach/coach_supervisor_setup.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/credentials/keychain_credential_store.h"
+#include "core/services/error_logger.h"
 #include "core/services/error_reporter.h"
+#include "core/services/hotkeys/hotkey_manager_service.h"
 #include "core/services/process/hidden_process_task.h"
 #include "core/services/sentry_network_failure_sink.h"
 #include "core/services/sentry_service.h"
@@ -227,8 +229,10 @@ void ProductionStartupSteps::initClientIdentity()
 
 QCoro::Task<> ProductionStartupSteps::unregisterAllHotkeys()
 {
-    // No global hotkey is registered by this build.
-    co_return;
+    if (m_hotkeys) {
+        QCoro::Task<> release = m_hotkeys->unregisterAll();
+        co_await release;
+    }
 }
 
 void ProductionStartupSteps::installErrorHooks()
@@ -627,6 +631,15 @@ void ProductionStartupSteps::runRoot()
     m_coach = createProductionCoachSupervisor(*m_storage, *m_sentry, m_clock,
         formatAppVersion(QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER)));
     m_providers->setCoachSupervisor(m_coach->service.get(), {});
+    // Registers nothing until the game runs; without a display that takes
+    // global grabs it stays empty.
+    m_hotkeys = std::make_unique<HotkeyManagerService>(HotkeyManagerService::createPlatformBackend());
+    m_hotkeys->setReporter([](const QString &error, const QString &reason) { ErrorLogger::logError(error, reason); });
+    AnalyticsService *analytics = m_analytics.get();
+    m_hotkeys->setEventLogger([analytics](const QString &name, const QVariantMap &parameters) {
+        if (analytics)
+            runDetached(analytics->logEvent(name, parameters), QStringLiteral("hotkey event"));
+    });
     // Made now rather than when the goals tab first asks: the coach comes up
     // at the first sign-in of the run.
     m_providers->goalSettingProvider();
@@ -642,6 +655,7 @@ void ProductionStartupSteps::runRoot()
         return runQuitSequence([stopCoach, backend] { return stopCoachThenBackend(stopCoach, backend); }, budget);
     };
     c.clearCacheKeepingKept = [this] { return clearCacheKeepingKept(); };
+    c.disposeHotkeys = [hotkeys = m_hotkeys.get()]() -> QCoro::Task<> { return hotkeys->dispose(); };
     c.logEvent = [this](QString name) { return logEvent(name); };
     m_app = std::make_unique<MyApp>(std::move(c));
     // The error-report client records every navigation as a breadcrumb.
@@ -722,8 +736,16 @@ QCoro::Task<> ProductionStartupSteps::runQuitSequence(
         runDetached(fulfil(stopCoach(), done), QStringLiteral("quit step"));
         return completion;
     };
-    // No global hotkey and no coach lifecycle log exist in this build yet.
-    steps.unregisterHotkeys = [] { return readyStep(); };
+    HotkeyManagerService *hotkeys = m_hotkeys.get();
+    steps.unregisterHotkeys = [hotkeys] {
+        if (!hotkeys)
+            return readyStep();
+        auto done = std::make_shared<std::promise<void>>();
+        std::shared_future<void> completion = done->get_future().share();
+        runDetached(fulfil(hotkeys->unregisterAll(), done), QStringLiteral("quit step"));
+        return completion;
+    };
+    // No coach lifecycle log exists in this build yet.
     steps.hideWindow = [window] {
         if (window)
             window->hide();

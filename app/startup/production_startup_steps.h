@@ -20,6 +20,8 @@ class QQmlApplicationEngine;
 
 namespace quorvalis {
 
+class HotkeyManagerService;
+
 class AnalyticsService;
 class AppProviders;
 class AuthProvider;
@@ -141,6 +143,7 @@ private:
     std::unique_ptr<TickersEnabled> m_tickers;
     std::unique_ptr<WindowBorder> m_border;
     std::unique_ptr<UiScaleKeyFilter> m_keyFilter;
+    std::unique_ptr<HotkeyManagerService> m_hotkeys;
 };
 
 } // namespace quorvalis
