@@ -6,6 +6,7 @@
 #include "core/services/coach/coach_http_client.h"
 #include "core/services/coach/coach_player_registration.h"
 #include "core/utils/with_timeout.h"
+#include "presentation/providers/goal_setting_provider.h"
 #include "support/manual_clock.h"
 #include "support/task_probe.h"
 
@@ -541,6 +542,30 @@ private Q_SLOTS:
                 "⚠️ Role override \"mid\" not re-applied after respawn",
                 "⚠️ Could not restore TTS volume after respawn: /volume_set answered 503",
                 "⚠️ Hotkey config not re-applied after respawn" }));
+    }
+
+    // A change of the signed-in account drops what the coach was given for
+    // the previous one, and asks the coach to forget it when there was one.
+    void accountChangeForgetsAndClears()
+    {
+        Rig rig;
+        rig.coach.autoAnswer = [](const Exchange &) { return std::optional<CoachReply>(answer(200, kSuccess)); };
+        GoalSettingProvider goals;
+        QVERIFY(!rig.start(rig.registration.setPlayer(QStringLiteral("A"), QStringLiteral("k"), true))->error);
+        goals.updateAuth(QStringLiteral("token"), QStringLiteral("A"));
+        settle();
+        QVERIFY(!rig.registration.rememberedRegistration());
+        QCOMPARE(rig.coach.count("/clear_player"), 0);
+
+        QVERIFY(!rig.start(rig.registration.setPlayer(QStringLiteral("A"), QStringLiteral("k"), true))->error);
+        goals.updateAuth(QStringLiteral("token-2"), QStringLiteral("A"));
+        settle();
+        QVERIFY(rig.registration.rememberedRegistration());
+
+        goals.updateAuth(QString(), QString());
+        settle();
+        QVERIFY(!rig.registration.rememberedRegistration());
+        QCOMPARE(rig.coach.count("/clear_player"), 1);
     }
 };
 

@@ -11,6 +11,8 @@ namespace quorvalis {
 
 namespace {
 
+CoachPlayerRegistration *s_instance = nullptr;
+
 // Written once per run: an older coach answers every clear the same way.
 bool s_unsupportedLogged = false;
 
@@ -97,9 +99,20 @@ QString clearPlayerOutcomeName(ClearPlayerOutcome outcome)
 
 CoachPlayerRegistration::CoachPlayerRegistration(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_deps(std::move(dependencies)), m_clock(m_deps.clock ? *m_deps.clock : Clock::system())
-{ }
+{
+    s_instance = this;
+}
 
-CoachPlayerRegistration::~CoachPlayerRegistration() = default;
+CoachPlayerRegistration::~CoachPlayerRegistration()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+CoachPlayerRegistration *CoachPlayerRegistration::instance()
+{
+    return s_instance;
+}
 
 bool CoachPlayerRegistration::hasProcess() const
 {

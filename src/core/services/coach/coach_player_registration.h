@@ -83,6 +83,9 @@ public:
     explicit CoachPlayerRegistration(Dependencies dependencies, QObject *parent = nullptr);
     ~CoachPlayerRegistration() override;
 
+    // The registration the composition root created; null before and after.
+    static CoachPlayerRegistration *instance();
+
     // Registers the player and gives the coach's reply as a JSON object
     // ({"status": "cancelled", "message": "Player changed"} when a newer
     // registration or a sign-out came while a clear was being settled).
