@@ -1,5 +1,6 @@
 #include "presentation/providers/goal_setting_provider.h"
 
+#include "core/services/coach/coach_player_registration.h"
 #include "core/services/coach/quorvalis_backend_service.h"
 #include "core/services/error_logger.h"
 #include "core/utils/detached_task.h"
@@ -40,6 +41,25 @@ constexpr StatusRule kStatusRules[] = {
     { u"Waiting for application startup", u"Starting server..." },
 };
 } // namespace
+
+namespace {
+QCoro::Task<> clearCoachPlayer(CoachPlayerRegistration *registration)
+{
+    co_await registration->clearCoachPlayer();
+}
+} // namespace
+
+void GoalSettingProvider::updateAuth(const QString &token, const QString &steamId)
+{
+    const QString previous = AuthScopedProvider::steamId();
+    AuthScopedProvider::updateAuth(token, steamId);
+    CoachPlayerRegistration *registration = CoachPlayerRegistration::instance();
+    if (steamId == previous || !registration)
+        return;
+    registration->forgetUserSettings();
+    if (!previous.isEmpty())
+        runDetached(clearCoachPlayer(registration), QStringLiteral("clear_player"));
+}
 
 GoalSettingProvider::GoalSettingProvider(QObject *parent) : AuthScopedProvider(parent)
 {

@@ -54,6 +54,10 @@ public:
     // none leaves the status as it is.
     static std::optional<QString> friendlyBackendStatus(const QString &line);
 
+    // Also tells the coach to forget the previous account's player and
+    // settings when the signed-in Steam id changes.
+    void updateAuth(const QString &token, const QString &steamId);
+
     // Stops the coach; never throws.
     QCoro::Task<> stopBackend();
 

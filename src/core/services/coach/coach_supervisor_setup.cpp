@@ -1,6 +1,9 @@
 #include "core/services/coach/coach_supervisor_setup.h"
 
 #include "core/config/app_config.h"
+#include "core/services/coach/coach_control_api.h"
+#include "core/services/coach/coach_http_client.h"
+#include "core/services/coach/coach_player_registration.h"
 #include "core/services/coach_update/coach_manifest_cache.h"
 #include "core/services/coach_update/coach_manifest_fetcher.h"
 #include "core/services/coach_update/coach_manifest_source.h"
@@ -12,6 +15,42 @@
 #include <QPointer>
 
 namespace quorvalis {
+
+namespace {
+
+// Not a capturing lambda: its captures would be gone while it waits.
+QCoro::Task<> afterReady(QPointer<CoachPlayerRegistration> registration)
+{
+    if (registration)
+        co_await registration->onCoachReady();
+}
+
+} // namespace
+
+CoachControlSet::CoachControlSet() = default;
+CoachControlSet::~CoachControlSet() = default;
+
+std::unique_ptr<CoachControlSet> createCoachControl(
+    QuorvalisBackendService &service, Clock &clock, QNetworkAccessManager *network)
+{
+    auto set = std::make_unique<CoachControlSet>();
+    QuorvalisBackendService *supervisor = &service;
+    set->client = std::make_unique<CoachHttpClient>(
+        CoachHttpClient::Dependencies { &clock, network, [supervisor] { return supervisor->runtimeDir(); } });
+    CoachControlApi::Dependencies control;
+    control.client = set->client.get();
+    set->control = std::make_unique<CoachControlApi>(std::move(control));
+    CoachPlayerRegistration::Dependencies registration;
+    registration.clock = &clock;
+    registration.client = set->client.get();
+    registration.control = set->control.get();
+    registration.hasProcess = [supervisor] { return supervisor->hasProcess(); };
+    registration.log = [supervisor](const QString &line) { supervisor->log(line); };
+    set->registration = std::make_unique<CoachPlayerRegistration>(std::move(registration));
+    QPointer<CoachPlayerRegistration> onReady(set->registration.get());
+    service.setCoachReadyHandler([onReady] { return afterReady(onReady); });
+    return set;
+}
 
 ProductionCoachSupervisor::ProductionCoachSupervisor() = default;
 ProductionCoachSupervisor::~ProductionCoachSupervisor() = default;
@@ -41,6 +80,8 @@ std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
     deps.manifests = setup->manifests.get();
     deps.reporter = setup->reporter.get();
     setup->service = std::make_unique<QuorvalisBackendService>(std::move(deps));
+
+    setup->control = createCoachControl(*setup->service, clock, setup->network.get());
     return setup;
 }
 

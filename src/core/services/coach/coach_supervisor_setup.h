@@ -13,13 +13,32 @@ class QNetworkAccessManager;
 
 namespace quorvalis {
 
+class CoachControlApi;
+class CoachHttpClient;
 class CoachManifestCache;
+class CoachPlayerRegistration;
 class CoachManifestFetcher;
 class DeliveryReporter;
 class FetchedCoachManifestSource;
 class SentryService;
 class StorageCoachKeyValueStore;
 class StorageService;
+
+// The coach's control client, its run-time controls and the player
+// registration, tied to a supervisor: the registration's restore runs after
+// every later ready of its coach.
+struct CoachControlSet
+{
+    CoachControlSet();
+    ~CoachControlSet();
+
+    std::unique_ptr<CoachHttpClient> client;
+    std::unique_ptr<CoachControlApi> control;
+    std::unique_ptr<CoachPlayerRegistration> registration;
+};
+
+std::unique_ptr<CoachControlSet> createCoachControl(
+    QuorvalisBackendService &service, Clock &clock, QNetworkAccessManager *network);
 
 struct ProductionCoachSupervisor
 {
@@ -34,6 +53,7 @@ struct ProductionCoachSupervisor
     std::unique_ptr<CoachManifestCache> manifestCache;
     std::unique_ptr<FetchedCoachManifestSource> manifests;
     std::unique_ptr<QuorvalisBackendService> service;
+    std::unique_ptr<CoachControlSet> control;
 };
 
 // Starts nothing: the coach is started when sign-in asks for it, and the

@@ -427,6 +427,10 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
         m_recovery.onReady();
     else
         setLifecycle(CoachLifecycle::ready);
+    if (m_onCoachReady) {
+        QCoro::Task<> restore = m_onCoachReady();
+        co_await restore;
+    }
 }
 
 // Kept out of the coroutine bodies: GCC 12 destroys class-type captures of a

@@ -134,6 +134,9 @@ public:
     static QString userMessage(const QString &text) { return QStringLiteral("UIMSG - ") + text; }
     void setCustomBinaryPath(const QString &path);
     void setRecoveryHooks(RecoveryHooks hooks) { m_recovery = std::move(hooks); }
+    // Awaited after every ready, before the start completes (the player
+    // registration's restore of the user's coach settings).
+    void setCoachReadyHandler(std::function<QCoro::Task<>()> handler) { m_onCoachReady = std::move(handler); }
     // Replaces the inner start (tests of the spawn gate).
     using InnerStart = std::function<QCoro::Task<>(bool isRespawn, StatusLine onStatusLine)>;
     void setInnerStartForTesting(InnerStart inner) { m_innerStart = std::move(inner); }
@@ -183,6 +186,7 @@ private:
     Clock &m_clock;
     SupervisorLog m_log;
     RecoveryHooks m_recovery;
+    std::function<QCoro::Task<>()> m_onCoachReady;
     InnerStart m_innerStart;
     std::chrono::milliseconds m_readyPoll = kReadyPoll;
     std::optional<QString> m_customBinaryPath;
