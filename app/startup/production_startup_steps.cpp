@@ -9,6 +9,7 @@
 #include "core/services/analytics_service.h"
 #include "core/services/app_update/binary_update_service.h"
 #include "core/services/app_version.h"
+#include "core/services/coach/coach_control_api.h"
 #include "core/services/coach/coach_supervisor_setup.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/credentials/keychain_credential_store.h"
@@ -44,6 +45,7 @@
 #include "native/quit_sequence.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
+#include "presentation/providers/goal_setting_provider.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
 #include "presentation/widgets/motion/foreground_gate_diagnostics.h"
 #include "presentation/widgets/motion/motion_environment.h"
@@ -630,10 +632,19 @@ void ProductionStartupSteps::runRoot()
     // The coach supervisor starts nothing until sign-in asks for it.
     m_coach = createProductionCoachSupervisor(*m_storage, *m_sentry, m_clock,
         formatAppVersion(QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER)));
-    m_providers->setCoachSupervisor(m_coach->service.get(), {});
     // Registers nothing until the game runs; without a display that takes
     // global grabs it stays empty.
     m_hotkeys = std::make_unique<HotkeyManagerService>(HotkeyManagerService::createPlatformBackend());
+    m_hotkeys->setRoleOverride([](QString role) { return CoachControlApi::callRoleOverrideStatic(role); });
+    GoalSettingProvider::CoachServices coach;
+    coach.backend = m_coach->service.get();
+    coach.control = m_coach->control ? m_coach->control->control.get() : nullptr;
+    coach.registration = m_coach->control ? m_coach->control->registration.get() : nullptr;
+    coach.hotkeys = m_hotkeys.get();
+    coach.storage = m_storage.get();
+    coach.isDotaRunning = isDotaRunningCheck();
+    coach.clock = &m_clock;
+    m_providers->setCoachServices(coach);
     m_hotkeys->setReporter([](const QString &error, const QString &reason) { ErrorLogger::logError(error, reason); });
     AnalyticsService *analytics = m_analytics.get();
     m_hotkeys->setEventLogger([analytics](const QString &name, const QVariantMap &parameters) {

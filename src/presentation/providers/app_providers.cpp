@@ -126,22 +126,18 @@ GoalSettingProvider *AppProviders::goalSettingProvider()
         performanceProvider();
         gameAnalysisProvider();
         m_goalSetting = new GoalSettingProvider(this);
-        m_goalSetting->setBackendService(m_coachSupervisor);
-        m_goalSetting->setLifecycleRecord(m_coachLifecycleRecord);
+        if (m_coachServices)
+            m_goalSetting->setCoachServices(*m_coachServices);
         updateGoalSetting();
     }
     return m_goalSetting;
 }
 
-void AppProviders::setCoachSupervisor(
-    QuorvalisBackendService *backend, std::function<void(const QString &line, const QString &tag)> lifecycleRecord)
+void AppProviders::setCoachServices(GoalSettingProvider::CoachServices services)
 {
-    m_coachSupervisor = backend;
-    m_coachLifecycleRecord = std::move(lifecycleRecord);
-    if (m_goalSetting) {
-        m_goalSetting->setBackendService(backend);
-        m_goalSetting->setLifecycleRecord(m_coachLifecycleRecord);
-    }
+    m_coachServices = services;
+    if (m_goalSetting)
+        m_goalSetting->setCoachServices(std::move(services));
 }
 
 SettingsProvider *AppProviders::settingsProvider()

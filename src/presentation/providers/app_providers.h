@@ -5,6 +5,8 @@
 // update step right after creation and again whenever the auth provider
 // notifies. Updates on a notification run in the list's order.
 
+#include "presentation/providers/goal_setting_provider.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -63,10 +65,9 @@ public:
     ProfileProvider *profileProvider();
     GameAnalysisProvider *gameAnalysisProvider();
     GoalSettingProvider *goalSettingProvider();
-    // The coach supervisor that the coach start at sign-in goes through, and
-    // the durable record of its failures; set before the provider is made.
-    void setCoachSupervisor(
-        QuorvalisBackendService *backend, std::function<void(const QString &line, const QString &tag)> lifecycleRecord);
+    // What the coach start at sign-in and the coach controls go through; set
+    // before the provider is made.
+    void setCoachServices(GoalSettingProvider::CoachServices services);
     SettingsProvider *settingsProvider();
     CoachCalloutsProvider *coachCalloutsProvider();
     PGADetailProvider *pgaDetailProvider();
@@ -97,11 +98,10 @@ private:
     ProfileProvider *m_profile = nullptr;
     GameAnalysisProvider *m_gameAnalysis = nullptr;
     GoalSettingProvider *m_goalSetting = nullptr;
-    QPointer<QuorvalisBackendService> m_coachSupervisor;
+    std::optional<GoalSettingProvider::CoachServices> m_coachServices;
     StorageService *m_storage = nullptr;
     Clock *m_clock = nullptr;
     std::function<QCoro::Task<bool>()> m_isDotaRunning;
-    std::function<void(const QString &line, const QString &tag)> m_coachLifecycleRecord;
     SettingsProvider *m_settings = nullptr;
     CoachCalloutsProvider *m_coachCallouts = nullptr;
     PGADetailProvider *m_pgaDetail = nullptr;

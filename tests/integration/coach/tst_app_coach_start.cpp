@@ -21,6 +21,7 @@
 #include <QNetworkReply>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace quorvalis;
@@ -147,6 +148,29 @@ private Q_SLOTS:
         QVERIFY2(requests.contains(QStringLiteral("GET /coach/manifest.json")), qPrintable(requests.join(u'\n')));
         QVERIFY(requests.contains(QStringLiteral("GET /coach/bundles/1.8.3.zip")));
         QVERIFY(!app.log().contains(kToken));
+
+        // The ready coach is given the signed-in player and the role hotkeys,
+        // every call with its control token.
+        QList<QJsonObject> calls;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                calls = readJsonLines(reportDir + QStringLiteral("/fake_requests.jsonl"));
+                return std::any_of(calls.cbegin(), calls.cend(), [](const QJsonObject &call) {
+                    return call.value(QStringLiteral("path")).toString() == u"/hotkey_config";
+                });
+            },
+            20000));
+        QJsonObject player;
+        for (const QJsonObject &call : calls) {
+            QCOMPARE(call.value(QStringLiteral("token")).toString(), QStringLiteral("ok"));
+            if (call.value(QStringLiteral("path")).toString() == u"/set_player")
+                player = call.value(QStringLiteral("body")).toObject();
+        }
+        QCOMPARE(player.value(QStringLiteral("steam_id")).toString(), kSteamId);
+        QCOMPARE(player.value(QStringLiteral("force")).toBool(), true);
+        QVERIFY(!player.contains(QStringLiteral("firebase_uid")));
+        QVERIFY2(
+            app.waitForLine(QStringLiteral("[Hotkeys] Watcher polling started (5s interval)")), qPrintable(app.log()));
 
         app.end();
         endProcess(grandchild);
