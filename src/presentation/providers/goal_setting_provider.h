@@ -17,6 +17,10 @@ class GoalSettingProvider : public AuthScopedProvider
 {
     Q_OBJECT
     Q_PROPERTY(bool hasPendingNavigation READ hasPendingNavigation NOTIFY changed)
+    Q_PROPERTY(bool isBackendReady READ isBackendReady NOTIFY changed)
+    Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY changed)
+    Q_PROPERTY(QString downloadStatus READ downloadStatus NOTIFY changed)
+    Q_PROPERTY(QString backendStatus READ backendStatus NOTIFY changed)
 
 public:
     using AuthScopedProvider::AuthScopedProvider;
@@ -31,6 +35,18 @@ public:
     bool hasPendingNavigation() const { return m_hasPendingNavigation; }
     void clearPendingNavigation();
 
+    // What the shell gates on: the coach answered ready, the first-run coach
+    // download's progress (0..1) and status line, and the coach's start-up
+    // status line. The coach start sets them; each setter notifies on a real
+    // change only.
+    bool isBackendReady() const { return m_isBackendReady; }
+    double downloadProgress() const { return m_downloadProgress; }
+    QString downloadStatus() const { return m_downloadStatus; }
+    QString backendStatus() const { return m_backendStatus; }
+    void setBackendReady(bool ready);
+    void setDownload(double progress, const QString &status);
+    void setBackendStatus(const QString &status);
+
     // Stops the coach; never throws.
     QCoro::Task<> stopBackend();
 
@@ -41,6 +57,10 @@ private:
     QPointer<PerformanceProvider> m_performance;
     QPointer<GameAnalysisProvider> m_gameAnalysis;
     bool m_hasPendingNavigation = false;
+    bool m_isBackendReady = false;
+    double m_downloadProgress = 0;
+    QString m_downloadStatus;
+    QString m_backendStatus;
 };
 
 } // namespace quorvalis
