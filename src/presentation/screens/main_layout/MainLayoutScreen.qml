@@ -32,8 +32,9 @@ Item {
     // The last tab shown stays selected in the stack under an inner page.
     property int lastBranch: 0
     readonly property bool inTab: root.router.branchIndex >= 0
-    readonly property Flickable currentPage: (root.inTab ? tabPages.itemAt(root.lastBranch) as Flickable : null)
-                                             ?? innerPageView
+    // The page being shown; the inner page's view until the tab pages exist.
+    readonly property Flickable currentPage: root.inTab && tabPages.count === 3
+                                             ? tabPages.itemAt(root.lastBranch) as Flickable : innerPageView
 
     Connections {
         target: root.router
@@ -263,14 +264,11 @@ Item {
                 width: more.width
                 height: more.height
 
-                Loader {
+                ScrollMoreIndicator {
                     id: more
 
-                    active: root.currentPage !== null
-                    sourceComponent: ScrollMoreIndicator {
-                        objectName: "mainLayout.scrollMore"
-                        flickable: root.currentPage
-                    }
+                    objectName: "mainLayout.scrollMore"
+                    flickable: root.currentPage
                 }
             }
         }
