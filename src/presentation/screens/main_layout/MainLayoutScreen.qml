@@ -253,7 +253,7 @@ Item {
                     id: back
 
                     objectName: "mainLayout.back"
-                    location: root.router.location
+                    location: root.router.path
                     history: root.history
                 }
             }
