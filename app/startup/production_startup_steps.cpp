@@ -46,6 +46,8 @@
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/goal_setting_provider.h"
+#include "presentation/providers/tour_provider.h"
+#include "presentation/screens/main_layout/main_layout_controller.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
 #include "presentation/widgets/motion/foreground_gate_diagnostics.h"
 #include "presentation/widgets/motion/motion_environment.h"
@@ -677,6 +679,18 @@ void ProductionStartupSteps::runRoot()
         });
     }
 
+    MainLayoutController::Collaborators layout;
+    layout.router = m_app->router();
+    layout.goalSetting = m_providers->goalSettingProvider();
+    layout.profile = m_providers->profileProvider();
+    layout.updater = &m_providers->coachUpdaterService();
+    layout.maybeStartTour = [tour = m_providers->tourProvider()] { return tour->maybeStart(); };
+    layout.clock = &m_clock;
+    layout.isTelemetrySelected = [storage] { return storage->isTelemetrySelected(); };
+    // The statistics and match-history loads arrive with their data layer;
+    // until then a pull on those tabs has nothing to reload.
+    m_mainLayout = std::make_unique<MainLayoutController>(std::move(layout));
+
     m_keyFilter = std::make_unique<UiScaleKeyFilter>(UiScaleController::instance());
     m_window->installEventFilter(m_keyFilter.get());
     QObject::connect(m_window, SIGNAL(windowCloseRequested()), m_app.get(), SLOT(onWindowClose()));
@@ -684,6 +698,7 @@ void ProductionStartupSteps::runRoot()
     m_window->setProperty("uiScale", QVariant::fromValue<QObject *>(&UiScaleController::instance()));
     m_window->setProperty("history", QVariant::fromValue<QObject *>(&NavigationHistory::instance()));
     m_window->setProperty("responsive", QVariant::fromValue<QObject *>(&ResponsiveUtil::instance()));
+    m_window->setProperty("mainLayout", QVariant::fromValue<QObject *>(m_mainLayout.get()));
     m_window->setProperty("excludeSemantics", semanticsExcludedForThisProcess());
     m_window->setProperty("contentActive", true);
     QObject::connect(m_window, &QWindow::windowStateChanged, m_app.get(), [app = m_app.get()](Qt::WindowState s) {

@@ -28,6 +28,7 @@ class AuthProvider;
 class Clock;
 class DeepLinkChannel;
 class InstanceHandover;
+class MainLayoutController;
 class MyApp;
 struct ProductionCoachSupervisor;
 class QtLifecycle;
@@ -135,6 +136,8 @@ private:
     std::unique_ptr<AppProviders> m_providers;
     std::unique_ptr<ProductionCoachSupervisor> m_coach;
     std::unique_ptr<MyApp> m_app;
+    // Reads the router and the providers, so it goes before them.
+    std::unique_ptr<MainLayoutController> m_mainLayout;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<QtWindowChannel> m_windowChannel;
     std::unique_ptr<QtWindowFocusSource> m_focusSource;

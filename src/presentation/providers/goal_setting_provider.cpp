@@ -82,6 +82,31 @@ Clock &GoalSettingProvider::clock() const
     return m_services.clock ? *m_services.clock : Clock::system();
 }
 
+void GoalSettingProvider::setBackendReady(bool ready)
+{
+    if (ready == m_isBackendReady)
+        return;
+    m_isBackendReady = ready;
+    Q_EMIT changed();
+}
+
+void GoalSettingProvider::setDownload(double progress, const QString &status)
+{
+    if (progress == m_downloadProgress && status == m_downloadStatus)
+        return;
+    m_downloadProgress = progress;
+    m_downloadStatus = status;
+    Q_EMIT changed();
+}
+
+void GoalSettingProvider::setBackendStatus(const QString &status)
+{
+    if (status == m_backendStatus)
+        return;
+    m_backendStatus = status;
+    Q_EMIT changed();
+}
+
 void GoalSettingProvider::clearPendingNavigation()
 {
     m_hasPendingNavigation = false;

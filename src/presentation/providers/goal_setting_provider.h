@@ -69,6 +69,11 @@ public:
     QString backendStatus() const { return m_backendStatus; }
     QString downloadStatus() const { return m_downloadStatus; }
     double downloadProgress() const { return m_downloadProgress; }
+    // For views shown without a coach start (previews and tests); each
+    // notifies only on a real change.
+    void setBackendReady(bool ready);
+    void setDownload(double progress, const QString &status);
+    void setBackendStatus(const QString &status);
     bool isPlayerConfigured() const { return m_isPlayerConfigured; }
     bool isDotaDetected() const { return m_isDotaDetected; }
     const std::optional<HotkeyBindingModel> &hotkeyBindings() const { return m_hotkeyBindings; }

@@ -16,4 +16,17 @@ void ProfileProvider::updateAuth(const QString &token, bool isSignedIn, const QS
     Q_EMIT authUpdated();
 }
 
+void ProfileProvider::setCheckResult(bool hasChecked, bool hasError, std::optional<int> status)
+{
+    if (hasChecked == m_hasChecked && hasError == m_hasError && status == m_status)
+        return;
+    m_hasChecked = hasChecked;
+    m_hasError = hasError;
+    m_status = status;
+    Q_EMIT changed();
+}
+
+void ProfileProvider::isProfilePublic()
+{ }
+
 } // namespace quorvalis

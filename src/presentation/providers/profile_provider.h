@@ -1,13 +1,16 @@
 #pragma once
 
 // Holds the profile screen's account view; it reads the performance
-// provider it was built with. Its data arrive with the statistics issue.
+// provider it was built with. The public-profile check arrives with the
+// statistics data; until then its result is a plain observable value.
 
 #include "presentation/providers/performance_provider.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <optional>
 
 namespace quorvalis {
 
@@ -25,14 +28,29 @@ public:
 
     void updateAuth(const QString &token, bool isSignedIn, const QString &steamId);
 
+    // The public-profile check: one has finished, the last one failed, and
+    // the verdict's status (none while there is no verdict).
+    bool hasChecked() const { return m_hasChecked; }
+    bool hasError() const { return m_hasError; }
+    std::optional<int> status() const { return m_status; }
+    // Notifies on a real change only.
+    void setCheckResult(bool hasChecked, bool hasError, std::optional<int> status);
+    // Starts a new check. Without the statistics repository there is no
+    // check to run, so the result stands.
+    void isProfilePublic();
+
 Q_SIGNALS:
     void authUpdated();
+    void changed();
 
 private:
     QPointer<PerformanceProvider> m_performance;
     QString m_token;
     bool m_isSignedIn = false;
     QString m_steamId;
+    bool m_hasChecked = false;
+    bool m_hasError = false;
+    std::optional<int> m_status;
 };
 
 } // namespace quorvalis

@@ -1,25 +1,9 @@
-#include "core/navigation/navigation_history.h"
-#include "core/navigation/router.h"
-#include "core/services/ui_scale/ui_scale_controller.h"
-#include "core/services/window_focus/app_lifecycle.h"
-#include "core/utils/clock.h"
-#include "core/utils/responsive.h"
-#include "presentation/providers/app_providers.h"
-#include "presentation/providers/auth_provider.h"
-#include "presentation/qml_engine.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
 #include "presentation/widgets/motion/motion_environment.h"
 #include "presentation/widgets/sweep/select_sweep.h"
-#include "root/my_app.h"
-#include "ui/controls/sheet_probe.h"
+#include "shell_fixture.h"
 
-#include <QDir>
-#include <QImage>
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cmath>
@@ -27,84 +11,7 @@
 Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
 
 using namespace quorvalis;
-
-namespace {
-
-constexpr auto kModule = "qrc:/qt/qml/Quorvalis/Ui/presentation/screens/";
-
-void saveScreenshot(QQuickWindow *window, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("QUORVALIS_SCREENSHOT_DIR", QDir::currentPath() + "/screenshots");
-    QDir().mkpath(dir);
-    const QImage image = window->grabWindow();
-    QVERIFY(!image.isNull());
-    QVERIFY(image.save(dir + u'/' + name));
-}
-
-// Items made by loaders and repeaters are found through the visual tree.
-using sheet_probe::findItem;
-
-QString textOf(QQuickWindow *window, const char *name)
-{
-    QQuickItem *item = findItem(window->contentItem(), QString::fromLatin1(name));
-    return item ? item->property("text").toString() : QString();
-}
-
-struct Shell
-{
-    QQmlApplicationEngine engine;
-    AppLifecycle lifecycle;
-    AuthProvider auth;
-    AppProviders providers { &auth };
-    UiScaleController uiScale;
-    ResponsiveUtil responsive;
-    NavigationHistory history;
-    std::unique_ptr<MyApp> app;
-    QQuickWindow *window = nullptr;
-
-    explicit Shell(QSize size = QSize(1440, 900))
-    {
-        configureQmlEngine(engine);
-        MyApp::Collaborators c;
-        c.providers = &providers;
-        c.lifecycle = &lifecycle;
-        c.clock = &Clock::system();
-        c.store = { [](const QString &) { return true; }, [] { return true; } };
-        app = std::make_unique<MyApp>(std::move(c));
-        history.attach(app->router());
-        engine.load(QUrl(QString::fromLatin1(kModule) + "shell/RootWindow.qml"));
-        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        if (!window)
-            return;
-        QObject::connect(window, SIGNAL(windowCloseRequested()), app.get(), SLOT(onWindowClose()));
-        window->setProperty("router", QVariant::fromValue<QObject *>(app->router()));
-        window->setProperty("uiScale", QVariant::fromValue<QObject *>(&uiScale));
-        window->setProperty("history", QVariant::fromValue<QObject *>(&history));
-        window->setProperty("responsive", QVariant::fromValue<QObject *>(&responsive));
-        window->setProperty("contentActive", true);
-        window->resize(size);
-        window->show();
-    }
-
-    void signIn()
-    {
-        AuthProvider::Session s;
-        s.state = AuthProvider::AuthState::authenticated;
-        s.steamId = QStringLiteral("76561198000000001");
-        s.token = QStringLiteral("t");
-        auth.applySession(s);
-    }
-
-    QQuickItem *item(const char *name) const { return findItem(window->contentItem(), QString::fromLatin1(name)); }
-
-    ~Shell()
-    {
-        // The window goes before the objects its bindings read.
-        delete window;
-    }
-};
-
-} // namespace
+using namespace quorvalis::test;
 
 namespace {
 
@@ -297,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(!tab[2]->property("arriving").toBool());
         QVERIFY(tab[2]->property("glowing").toBool());
         QTRY_COMPARE(pixelIn(tab[2], 0.03), 0xFF3D8BFF);
-        QVERIFY(shell.item("branch2")->isVisible());
+        QVERIFY(shell.item("mainLayout.page2")->isVisible());
 
         // 2 to 1: the new fill enters from the right edge.
         shell.app->router()->go("/game-analysis");
@@ -384,18 +291,19 @@ private Q_SLOTS:
         QQuickItem *mainShell = shell.item("mainShell");
         QTRY_VERIFY(mainShell && mainShell->isVisible());
 
-        QQuickItem *branch0 = shell.item("branch0");
-        QQuickItem *branch2 = shell.item("branch2");
+        QQuickItem *branch0 = shell.item("mainLayout.page0");
+        QQuickItem *branch2 = shell.item("mainLayout.page2");
         QVERIFY(branch0 && branch2);
         shell.app->router()->go("/goals");
         QTRY_VERIFY(branch2->isVisible());
         QVERIFY(!branch0->isVisible());
-        QCOMPARE(shell.item("branch0"), branch0); // the first branch was kept, not rebuilt
+        QCOMPARE(shell.item("mainLayout.page0"), branch0); // the first branch was kept, not rebuilt
 
         shell.app->router()->go("/settings");
-        QQuickItem *shellPage = shell.item("shellPage");
+        QQuickItem *shellPage = shell.item("mainLayout.innerPage");
         QTRY_VERIFY(shellPage->isVisible());
-        QCOMPARE(shellPage->property("location").toString(), QStringLiteral("/settings"));
+        QCOMPARE(findItem(shellPage, QStringLiteral("placeholderLocation"))->property("text").toString(),
+            QStringLiteral("/settings"));
         QVERIFY(shell.item("mainTabBar")->isVisible());
         shell.history.goBack();
         QCOMPARE(shell.app->router()->location(), QStringLiteral("/goals"));

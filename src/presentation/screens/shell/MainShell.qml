@@ -1,72 +1,38 @@
-pragma ComponentBehavior: Bound
+// Not bound: the page components below are instantiated by the layout's
+// loaders, outside this file's context.
 import QtQuick
 import Quorvalis.Ui
-import QtQuick.Layouts
 
-// Stands in for the main layout until the shell is built: the main tab bar,
-// whose pages live side by side in a stack and keep their state while
-// another tab or a shell page shows, and the shell's own pages above them.
+// The router's main shell route: the main layout around the shell's pages.
+// The three tab pages live side by side and keep their state while another
+// tab or a shell page shows; the shell's own pages share one view.
 Item {
     id: shell
 
     required property Router router
+    property MainLayoutController layout: null
+    property NavigationHistory history: null
 
     readonly property var tabs: [
         { location: "/performance-profile", label: qsTr("Performance Profile") },
         { location: "/game-analysis", label: qsTr("Game Analysis") },
         { location: "/goals", label: qsTr("Goal Setting") }
     ]
-    // The last branch shown stays selected under a shell page.
-    property int branch: 0
 
-    Connections {
-        target: shell.router
-        function onLocationChanged() {
-            if (shell.router.branchIndex >= 0)
-                shell.branch = shell.router.branchIndex;
+    MainLayoutScreen {
+        objectName: "mainLayout"
+        anchors.fill: parent
+        router: shell.router
+        layout: shell.layout
+        history: shell.history
+        tabLabels: shell.tabs.map(tab => tab.label)
+        tabLocations: shell.tabs.map(tab => tab.location)
+
+        tabPage: PlaceholderPage {
+            objectName: "shellPlaceholder"
         }
-    }
-    Component.onCompleted: if (router.branchIndex >= 0) branch = router.branchIndex
-
-    TabBarContainer {
-        id: tabBar
-
-        objectName: "mainTabBar"
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        labels: shell.tabs.map(tab => tab.label)
-        selectedIndex: shell.router.branchIndex
-        onTapped: index => shell.router.go(shell.tabs[index].location)
-    }
-
-    StackLayout {
-        id: branches
-        objectName: "branchStack"
-        anchors.top: tabBar.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
-        currentIndex: shell.branch
-        visible: shell.router.branchIndex >= 0
-
-        Repeater {
-            model: shell.tabs
-            delegate: PlaceholderPage {
-                required property var modelData
-                required property int index
-                objectName: "branch" + index
-                location: modelData.location
-            }
+        innerPage: PlaceholderPage {
+            objectName: "shellPlaceholder"
         }
-    }
-
-    PlaceholderPage {
-        objectName: "shellPage"
-        anchors.fill: branches
-        visible: shell.router.branchIndex < 0
-        location: shell.router.location
     }
 }

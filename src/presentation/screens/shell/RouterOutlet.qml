@@ -8,12 +8,16 @@ Item {
     id: outlet
 
     required property Router router
+    property MainLayoutController mainLayout: null
+    property NavigationHistory history: null
 
     MainShell {
         objectName: "mainShell"
         anchors.fill: parent
         visible: outlet.router.inShell && outlet.router.error === ""
         router: outlet.router
+        layout: outlet.mainLayout
+        history: outlet.history
     }
 
     PlaceholderPage {

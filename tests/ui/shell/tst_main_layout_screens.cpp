@@ -1,0 +1,259 @@
+#include "core/theme/app_scale.h"
+#include "presentation/widgets/motion/motion_environment.h"
+#include "shell_fixture.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cmath>
+
+Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
+
+using namespace quorvalis;
+using namespace quorvalis::test;
+
+namespace {
+
+constexpr QRgb kBackground = 0xFF04080E;
+constexpr QRgb kProgressFill = 0xFF1C58B5;
+
+QRgb pixelAt(QQuickWindow *window, QQuickItem *item, QPointF at)
+{
+    const QImage image = window->grabWindow();
+    const QPointF p = item->mapToScene(at);
+    const qreal dpr = image.width() / qreal(window->width());
+    return image.pixel(int(p.x() * dpr), int(p.y() * dpr));
+}
+
+bool shows(Shell &shell, const char *name)
+{
+    QQuickItem *item = shell.item(name);
+    return item && item->isVisible();
+}
+
+void showUpdateAtHalf(Shell &shell)
+{
+    shell.providers.goalSettingProvider()->setBackendReady(false);
+    shell.updater.setProgressState(CoachUpdaterState::downloading, 0.5, 5'242'880, 10'485'760);
+}
+
+// Makes a page's placeholder tall enough to scroll.
+void makeTall(Shell &shell, const char *page, qreal height)
+{
+    QQuickItem *placeholder = findItem(shell.item(page), QStringLiteral("shellPlaceholder"));
+    QVERIFY(placeholder);
+    placeholder->setImplicitHeight(height);
+}
+
+} // namespace
+
+class TestMainLayoutScreens : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // At rest: loops stopped and changes at their end.
+        MotionEnvironment::instance().setForeground(false);
+    }
+
+    // Signed in, the shell waits behind the loading screen until the coach
+    // is ready and the check has ended; the coach's progress shows there.
+    void gatesTheSignedInApp()
+    {
+        Shell shell;
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+        shell.signIn(false);
+        QTRY_VERIFY(shows(shell, "main-layout-loading-screen"));
+        QVERIFY(!shows(shell, "mainLayout.shell"));
+        QVERIFY(!shows(shell, "mainLayout.progress"));
+
+        shell.providers.goalSettingProvider()->setBackendStatus(QStringLiteral("Starting the coach"));
+        QTRY_VERIFY(shows(shell, "mainLayout.statusLine"));
+        QCOMPARE(textOf(shell.window, "mainLayout.statusLine"), QStringLiteral("Starting the coach"));
+
+        showUpdateAtHalf(shell);
+        QTRY_VERIFY(shows(shell, "mainLayout.progress"));
+        QVERIFY(!shows(shell, "mainLayout.statusLine"));
+        QCOMPARE(textOf(shell.window, "mainLayout.progress.label"),
+            QStringLiteral("Downloading Coach update (5.0 / 10.0 MB)"));
+        QCOMPARE(textOf(shell.window, "mainLayout.progress.percent"), QStringLiteral("50%"));
+        QCOMPARE(textOf(shell.window, "mainLayout.progress.title"), QStringLiteral("Setting up Quorvalis..."));
+        // The fill covers exactly the first half of the track.
+        QQuickItem *track = shell.item("mainLayout.progress.track");
+        QTRY_COMPARE(pixelAt(shell.window, track, { track->width() * 0.25, 3 }), kProgressFill);
+        QVERIFY(pixelAt(shell.window, track, { track->width() * 0.75, 3 }) != kProgressFill);
+        QVERIFY(pixelAt(shell.window, track, { track->width() * 0.75, 3 }) != kBackground);
+
+        // The check failed: the error screen with its retry.
+        shell.updater.setProgressState(CoachUpdaterState::upToDate, 0, 0, 0);
+        shell.setReady(std::nullopt, true);
+        QTRY_VERIFY(shows(shell, "mainLayout.error"));
+        QVERIFY(!shows(shell, "main-layout-loading-screen"));
+
+        shell.setReady(1);
+        QTRY_VERIFY(shows(shell, "mainLayout.shell"));
+        QVERIFY(shows(shell, "mainTabBar"));
+        QCOMPARE(shell.item("mainLayout.tabGap")->height(), 0.0);
+
+        // A status the shell does not know: no tab bar, an 8-pixel gap.
+        shell.setReady(2);
+        QTRY_VERIFY(!shows(shell, "mainTabBar"));
+        QCOMPARE(shell.item("mainLayout.tabGap")->height(), 8 * AppScale::instance().heightFactor());
+    }
+
+    // Status 0 sends the shell to the no-data page, which has no tabs.
+    void noDataPageHasNoTabs()
+    {
+        Shell shell;
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+        shell.signIn(false);
+        shell.setReady(0);
+        QTRY_COMPARE(shell.app->router()->location(), QStringLiteral("/performance-profile-no-data"));
+        QTRY_VERIFY(shows(shell, "mainLayout.shell"));
+        QVERIFY(!shows(shell, "mainTabBar"));
+    }
+
+    // The header's hairline under the app bar and the page's gutter.
+    void headerAndGutter()
+    {
+        Shell shell;
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+        shell.signIn();
+        QTRY_VERIFY(shows(shell, "mainLayout.shell"));
+        QQuickItem *divider = shell.item("mainLayout.divider");
+        QCOMPARE(divider->height(), 1.0);
+        QTRY_COMPARE(pixelAt(shell.window, divider, { divider->width() / 2, 0.5 }), 0xFF171B23);
+        QQuickItem *page = shell.item("mainLayout.page0");
+        const qreal gutter = std::max(0.0, 120 * AppScale::instance().widthFactor() - 16);
+        QQuickItem *placeholder = findItem(page, QStringLiteral("shellPlaceholder"));
+        QCOMPARE(placeholder->mapToItem(page, QPointF(0, 0)).x(), gutter);
+        QCOMPARE(placeholder->width(), page->width() - 2 * gutter);
+        QVERIFY(placeholder->height() >= page->height());
+    }
+
+    // Tab pages are the same items after a switch and keep their offsets;
+    // an inner page gets its own screen's offset back.
+    void pagesAndOffsetsSurviveSwitches()
+    {
+        Shell shell;
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+        shell.signIn();
+        QTRY_VERIFY(shows(shell, "mainLayout.shell"));
+        Router *router = shell.app->router();
+        router->go(QStringLiteral("/game-analysis"));
+        QQuickItem *analysis = shell.item("mainLayout.page1");
+        QTRY_VERIFY(analysis->isVisible());
+        makeTall(shell, "mainLayout.page1", 4000);
+        QTRY_VERIFY(analysis->property("contentHeight").toDouble() >= 4000);
+        analysis->setProperty("contentY", 900);
+        QCOMPARE(shell.layout->storedOffset(QStringLiteral("Game Analysis")), 900.0);
+
+        router->go(QStringLiteral("/goals"));
+        QTRY_VERIFY(shell.item("mainLayout.page2")->isVisible());
+        QVERIFY(!analysis->isVisible());
+        router->go(QStringLiteral("/postgame-game-analysis/17"));
+        QTRY_VERIFY(shows(shell, "mainLayout.innerPage"));
+        router->go(QStringLiteral("/game-analysis"));
+        QTRY_VERIFY(analysis->isVisible());
+        QCOMPARE(shell.item("mainLayout.page1"), analysis);
+        QCOMPARE(analysis->property("contentY").toDouble(), 900.0);
+
+        // Inner pages share one view; each screen name keeps its offset.
+        QQuickItem *inner = shell.item("mainLayout.innerPage");
+        makeTall(shell, "mainLayout.innerPage", 3000);
+        router->go(QStringLiteral("/settings"));
+        QTRY_VERIFY(inner->isVisible());
+        QTRY_VERIFY(inner->property("contentHeight").toDouble() >= 3000);
+        inner->setProperty("contentY", 400);
+        router->go(QStringLiteral("/profile"));
+        QTRY_COMPARE(inner->property("contentY").toDouble(), 0.0);
+        router->go(QStringLiteral("/settings"));
+        QTRY_COMPARE(inner->property("contentY").toDouble(), 400.0);
+    }
+
+    // A pull past the top refreshes the tab it is on; the goals tab does not
+    // pull at all.
+    void pullToRefresh()
+    {
+        Shell shell;
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+        shell.signIn();
+        QTRY_VERIFY(shows(shell, "mainLayout.shell"));
+        auto pull = [&](const char *pageName) {
+            QQuickItem *page = shell.item(pageName);
+            QPoint at = page->mapToScene(QPointF(page->width() / 2, 40)).toPoint();
+            QTest::mousePress(shell.window, Qt::LeftButton, Qt::NoModifier, at);
+            bool indicatorSeen = false;
+            for (int i = 0; i < 20; ++i) {
+                at.ry() += 20;
+                QTest::mouseMove(shell.window, at, 16);
+                indicatorSeen
+                    = indicatorSeen || findItem(page, QStringLiteral("mainLayout.pullIndicator"))->isVisible();
+            }
+            QTest::mouseRelease(shell.window, Qt::LeftButton, Qt::NoModifier, at, 16);
+            return indicatorSeen;
+        };
+        QVERIFY(pull("mainLayout.page0"));
+        QTRY_COMPARE(shell.performanceRefreshes, 1);
+        shell.app->router()->go(QStringLiteral("/goals"));
+        QTRY_VERIFY(shows(shell, "mainLayout.page2"));
+        QVERIFY(!pull("mainLayout.page2"));
+        QTest::qWait(100);
+        QCOMPARE(shell.performanceRefreshes + shell.gameAnalysisRefreshes, 1);
+    }
+
+    // The four states at two window sizes and three interface sizes.
+    void screenshots_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<QString>("stepName");
+        for (QSize size : { QSize(1440, 900), QSize(1280, 800) })
+            for (auto [step, name] : { std::pair { 0.9, "small" }, { 1.0, "normal" }, { 1.5, "largest" } })
+                QTest::addRow("%dx%d %s", size.width(), size.height(), name)
+                    << size << step << QString::fromLatin1(name);
+    }
+    void screenshots()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, step);
+        QFETCH(QString, stepName);
+        Shell shell(size);
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+        shell.uiScale.choose(step);
+        shell.signIn(false);
+        const QString suffix = QStringLiteral("_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(stepName);
+        auto settle = [&] {
+            QTRY_COMPARE(shell.window->size(), size);
+            QTest::qWait(120);
+        };
+
+        showUpdateAtHalf(shell);
+        QTRY_VERIFY(shows(shell, "mainLayout.progress"));
+        settle();
+        saveScreenshot(shell.window, QStringLiteral("main_layout_loading_50") + suffix);
+
+        shell.updater.setProgressState(CoachUpdaterState::upToDate, 0, 0, 0);
+        shell.setReady(std::nullopt, true);
+        QTRY_VERIFY(shows(shell, "mainLayout.error"));
+        settle();
+        saveScreenshot(shell.window, QStringLiteral("main_layout_error") + suffix);
+
+        shell.setReady(1);
+        QTRY_VERIFY(shows(shell, "mainLayout.shell"));
+        QVERIFY(shows(shell, "mainTabBar"));
+        settle();
+        saveScreenshot(shell.window, QStringLiteral("main_layout_tabs") + suffix);
+
+        shell.setReady(0);
+        QTRY_COMPARE(shell.app->router()->location(), QStringLiteral("/performance-profile-no-data"));
+        QTRY_VERIFY(shows(shell, "mainLayout.shell"));
+        QVERIFY(!shows(shell, "mainTabBar"));
+        settle();
+        saveScreenshot(shell.window, QStringLiteral("main_layout_no_tabs") + suffix);
+    }
+};
+
+QTEST_MAIN(TestMainLayoutScreens)
+#include "tst_main_layout_screens.moc"
