@@ -130,10 +130,6 @@ QCoro::Task<> CoachFailureReporter::emitReport(CoachFailureReport report)
         if (!m_deps.sentry)
             co_return;
         const CoachRuntimeDir dir = runtimeDir();
-        std::optional<QVariantMap> heartbeatContext;
-        if (report.withHeartbeat)
-            if (const std::optional<CoachHeartbeat> heartbeat = CoachPersistedState(dir).readHeartbeat())
-                heartbeatContext = heartbeat->toContext();
         const bool shared = !report.appExclusive;
         const bool withTail = report.withFaulthandlerTail;
         QFuture<Gathered> reading
@@ -163,18 +159,24 @@ QCoro::Task<> CoachFailureReporter::emitReport(CoachFailureReport report)
             forensics = QVariantMap { { QStringLiteral("trajectory"), gathered.trajectory.toContext() } };
 
         co_await m_deps.sentry->captureCoachFailure(report.message, report.extras, report.fingerprint, report.level,
-            tags, heartbeatContext, forensics, gathered.faulthandlerTail);
+            tags, report.heartbeat, forensics, gathered.faulthandlerTail);
     } catch (...) {
         qCDebug(lcCoachFailure) << "coach failure report dropped";
     }
 }
 
+std::optional<CoachHeartbeat> CoachFailureReporter::currentHeartbeat()
+{
+    try {
+        return CoachPersistedState(runtimeDir()).readHeartbeat();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 QCoro::Task<> CoachFailureReporter::reportCrashed(int exitCode)
 {
-    std::optional<CoachHeartbeat> heartbeat;
-    try {
-        heartbeat = CoachPersistedState(runtimeDir()).readHeartbeat();
-    } catch (...) { }
+    const std::optional<CoachHeartbeat> heartbeat = currentHeartbeat();
     CoachFailureReport report;
     report.failureClass = CoachFailureClass::coachCrashed;
     report.message = QStringLiteral("Coach exited unexpectedly (code %1)").arg(exitCode);
@@ -182,7 +184,8 @@ QCoro::Task<> CoachFailureReporter::reportCrashed(int exitCode)
     report.matchId = heartbeat ? heartbeat->matchId : std::nullopt;
     report.fingerprint = { QStringLiteral("coach_exit"), *report.coachState };
     report.extras = { { QStringLiteral("exit_code"), exitCode } };
-    report.withHeartbeat = true;
+    if (heartbeat)
+        report.heartbeat = heartbeat->toContext();
     report.withFaulthandlerTail = true;
     co_await emitReport(std::move(report));
 }
@@ -198,10 +201,7 @@ CoachFailureReporter::HungDetails CoachFailureReporter::httpWatchdogHang(qint64 
 
 QCoro::Task<> CoachFailureReporter::reportHung(HungDetails details)
 {
-    std::optional<CoachHeartbeat> heartbeat;
-    try {
-        heartbeat = CoachPersistedState(runtimeDir()).readHeartbeat();
-    } catch (...) { }
+    const std::optional<CoachHeartbeat> heartbeat = currentHeartbeat();
     CoachFailureReport report;
     report.failureClass = CoachFailureClass::coachHung;
     report.message = details.message.value_or(kDefaultHungMessage);
@@ -214,7 +214,8 @@ QCoro::Task<> CoachFailureReporter::reportHung(HungDetails details)
         report.extras.insert(QStringLiteral("hb_age_sec"), *details.heartbeatAgeSec);
     for (auto it = details.extras.constBegin(); it != details.extras.constEnd(); ++it)
         report.extras.insert(it.key(), it.value());
-    report.withHeartbeat = true;
+    if (heartbeat)
+        report.heartbeat = heartbeat->toContext();
     report.withFaulthandlerTail = true;
     co_await emitReport(std::move(report));
 }
@@ -228,7 +229,8 @@ QCoro::Task<> CoachFailureReporter::reportWontStart(std::optional<QString> coach
     if (reason)
         report.extras.insert(QStringLiteral("reason"), *reason);
     report.coachState = coachState;
-    report.withHeartbeat = true;
+    if (const std::optional<CoachHeartbeat> heartbeat = currentHeartbeat())
+        report.heartbeat = heartbeat->toContext();
     co_await emitReport(std::move(report));
 }
 
@@ -315,7 +317,7 @@ QCoro::Task<> CoachFailureReporter::reportAbnormalPriorExitIfAny()
         report.matchId = heartbeat->matchId;
         report.fingerprint = { QStringLiteral("coach_exit"), heartbeat->state.value_or(QStringLiteral("unknown")) };
         report.extras = { { QStringLiteral("detected_at"), QStringLiteral("boot") } };
-        report.withHeartbeat = true;
+        report.heartbeat = heartbeat->toContext();
         report.withFaulthandlerTail = true;
     } catch (...) {
         co_return;

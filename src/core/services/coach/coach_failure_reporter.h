@@ -54,7 +54,8 @@ struct CoachFailureReport
     bool appExclusive = false;
     std::optional<QString> coachState;
     std::optional<QString> matchId;
-    bool withHeartbeat = false;
+    // The heartbeat's context map, for the heartbeat-based reports.
+    std::optional<QVariantMap> heartbeat;
     bool withFaulthandlerTail = false;
 };
 
@@ -118,6 +119,7 @@ public:
 private:
     QCoro::Task<> emitReport(CoachFailureReport report);
     QCoro::Task<bool> relaySpooled(Json entry);
+    std::optional<CoachHeartbeat> currentHeartbeat();
 
     Dependencies m_deps;
     std::optional<CoachRuntimeDir> m_runtimeDir;
