@@ -23,7 +23,9 @@ namespace quorvalis {
 class AnalyticsService;
 class AppProviders;
 class AuthProvider;
+class BootForensicsService;
 class Clock;
+class CoachFailureReporter;
 class DeepLinkChannel;
 class InstanceHandover;
 class MyApp;
@@ -132,6 +134,8 @@ private:
     std::unique_ptr<AuthProvider> m_auth;
     std::unique_ptr<AppProviders> m_providers;
     std::unique_ptr<ProductionCoachSupervisor> m_coach;
+    std::unique_ptr<CoachFailureReporter> m_coachFailures;
+    std::unique_ptr<BootForensicsService> m_bootForensics;
     std::unique_ptr<MyApp> m_app;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<QtWindowChannel> m_windowChannel;
