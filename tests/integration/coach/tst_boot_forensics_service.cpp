@@ -10,6 +10,7 @@
 #include "support/flight_recorder_bytes.h"
 #include "support/ingest_stubs.h"
 #include "support/manual_clock.h"
+#include "support/stubbed_error_reporting.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
 
@@ -63,74 +64,45 @@ private slots:
 private:
     void start(bool consent = true);
     std::optional<ShutdownReason> runOnce();
-    QList<Json> events(int expected);
+    QList<Json> events(int expected) { return m_reporting->events(expected); }
 
     std::unique_ptr<ManualClock> m_clock;
-    std::unique_ptr<ErrorReportIngestStub> m_stub;
     std::unique_ptr<TempDir> m_dir;
-    std::unique_ptr<TempDir> m_queue;
-    std::unique_ptr<TelemetryService> m_telemetry;
-    std::unique_ptr<SentryService> m_sentry;
+    std::unique_ptr<StubbedErrorReporting> m_reporting;
     std::shared_ptr<ScanScript> m_scan;
-    bool m_consent = true;
 };
 
 void TstBootForensicsService::init()
 {
     m_clock = std::make_unique<ManualClock>(QDateTime::fromMSecsSinceEpoch(qint64(kNow * 1000), Qt::UTC));
-    m_stub = std::make_unique<ErrorReportIngestStub>();
-    QVERIFY(m_stub->listen());
     m_dir = std::make_unique<TempDir>();
-    m_queue = std::make_unique<TempDir>();
     m_scan = std::make_shared<ScanScript>();
 }
 
 void TstBootForensicsService::cleanup()
 {
-    m_sentry.reset();
-    m_telemetry.reset();
-    m_stub.reset();
+    m_reporting.reset();
 }
 
 void TstBootForensicsService::start(bool consent)
 {
-    m_consent = consent;
-    m_telemetry = std::make_unique<TelemetryService>([this] { return m_consent; });
-    runUntilDone(m_telemetry->initialize());
-    SentryService::Dependencies deps;
-    deps.telemetry = m_telemetry.get();
-    deps.clock = m_clock.get();
-    deps.packageInfo = [] { return SentryService::PackageInfo { "1.0.0", "1" }; };
-    deps.perfContext = [] { return QVariantMap(); };
-    deps.displayInfo = [] { return std::nullopt; };
-    deps.offlineQueueDir = m_queue->path() + "/envelopes";
-    m_sentry = std::make_unique<SentryService>(deps);
-    runUntilDone(m_sentry->initializeClient(m_stub->dsn()));
+    m_reporting = std::make_unique<StubbedErrorReporting>(*m_clock, consent);
 }
 
 std::optional<ShutdownReason> TstBootForensicsService::runOnce()
 {
     const QString runtime = m_dir->path();
     const std::shared_ptr<ScanScript> script = m_scan;
-    BootForensicsService service({ m_sentry.get(), m_clock.get(), [runtime] { return CoachRuntimeDir(runtime); },
-        [script](qint64 windowStartMs) -> QCoro::Task<ForensicsScan> {
-            ++script->runs;
-            script->windowStartMs = windowStartMs;
-            co_return parseForensicsScan(script->output);
-        } });
+    BootForensicsService service(
+        { &m_reporting->sentry(), m_clock.get(), [runtime] { return CoachRuntimeDir(runtime); },
+            [script](qint64 windowStartMs) -> QCoro::Task<ForensicsScan> {
+                ++script->runs;
+                script->windowStartMs = windowStartMs;
+                co_return parseForensicsScan(script->output);
+            } });
     auto outcome = runUntilDone(service.run());
     [&] { QVERIFY(outcome->done && !outcome->error); }();
     return outcome->value ? *outcome->value : std::nullopt;
-}
-
-QList<Json> TstBootForensicsService::events(int expected)
-{
-    [&] { QTRY_COMPARE_WITH_TIMEOUT(m_stub->envelopes().size(), expected, 5000); }();
-    QTest::qWait(50);
-    QList<Json> out;
-    for (const Envelope &envelope : m_stub->envelopes())
-        out << envelope.event();
-    return out;
 }
 
 void TstBootForensicsService::stopsBeforeTheScan_data()
@@ -276,7 +248,7 @@ void TstBootForensicsService::unreportedReasonStillClosesTheBoot()
                          .arg(iso(kBeat + 5), iso(kNow - 100));
     QCOMPARE(runOnce(), ShutdownReason::userShutdown);
     QTest::qWait(100);
-    QCOMPARE(m_stub->server().requestCount(), 0);
+    QCOMPARE(m_reporting->stub().server().requestCount(), 0);
     QVERIFY(QFile::exists(m_dir->filePath("forensics_done.json")));
     QVERIFY(!QFile::exists(m_dir->filePath("last_forensics_scan.json")));
     // An empty scan (no PowerShell, no journal) classifies as an abnormal exit.
@@ -291,7 +263,7 @@ void TstBootForensicsService::withoutConsentTheFilesAreWrittenAnyway()
     m_scan->output = bugcheckScan(iso(kNow - 100));
     QCOMPARE(runOnce(), ShutdownReason::gpuTdr);
     QTest::qWait(100);
-    QCOMPARE(m_stub->server().requestCount(), 0);
+    QCOMPARE(m_reporting->stub().server().requestCount(), 0);
     QVERIFY(QFile::exists(m_dir->filePath("forensics_done.json")));
     QVERIFY(QFile::exists(m_dir->filePath("last_forensics_scan.json")));
 }

@@ -9,6 +9,7 @@
 #include "support/flight_recorder_bytes.h"
 #include "support/ingest_stubs.h"
 #include "support/manual_clock.h"
+#include "support/stubbed_error_reporting.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
 
@@ -66,62 +67,32 @@ private slots:
 
 private:
     void start(bool consent = true);
-    QList<Json> events(int expected);
+    QList<Json> events(int expected) { return m_reporting->events(expected); }
 
     std::unique_ptr<ManualClock> m_clock;
-    std::unique_ptr<ErrorReportIngestStub> m_stub;
     std::unique_ptr<TempDir> m_dir;
-    std::unique_ptr<TempDir> m_queue;
-    std::unique_ptr<TelemetryService> m_telemetry;
-    std::unique_ptr<SentryService> m_sentry;
+    std::unique_ptr<StubbedErrorReporting> m_reporting;
     std::unique_ptr<CoachFailureReporter> m_reporter;
-    bool m_consent = true;
 };
 
 void TstCoachFailureReporter::init()
 {
-    m_stub = std::make_unique<ErrorReportIngestStub>();
-    QVERIFY(m_stub->listen());
     m_dir = std::make_unique<TempDir>();
-    m_queue = std::make_unique<TempDir>();
     m_clock = std::make_unique<ManualClock>(QDateTime::fromMSecsSinceEpoch(qint64(kNow * 1000), Qt::UTC));
 }
 
 void TstCoachFailureReporter::cleanup()
 {
     m_reporter.reset();
-    m_sentry.reset();
-    m_telemetry.reset();
-    m_stub.reset();
+    m_reporting.reset();
 }
 
 void TstCoachFailureReporter::start(bool consent)
 {
-    m_consent = consent;
-    m_telemetry = std::make_unique<TelemetryService>([this] { return m_consent; });
-    runUntilDone(m_telemetry->initialize());
-    SentryService::Dependencies deps;
-    deps.telemetry = m_telemetry.get();
-    deps.clock = m_clock.get();
-    deps.packageInfo = [] { return SentryService::PackageInfo { "1.0.0", "1" }; };
-    deps.perfContext = [] { return QVariantMap(); };
-    deps.displayInfo = [] { return std::nullopt; };
-    deps.offlineQueueDir = m_queue->path() + "/envelopes";
-    m_sentry = std::make_unique<SentryService>(deps);
-    runUntilDone(m_sentry->initializeClient(m_stub->dsn()));
+    m_reporting = std::make_unique<StubbedErrorReporting>(*m_clock, consent);
     const QString runtime = m_dir->path();
     m_reporter = std::make_unique<CoachFailureReporter>(CoachFailureReporter::Dependencies {
-        m_sentry.get(), m_clock.get(), [runtime] { return CoachRuntimeDir(runtime); } });
-}
-
-QList<Json> TstCoachFailureReporter::events(int expected)
-{
-    [&] { QTRY_COMPARE_WITH_TIMEOUT(m_stub->envelopes().size(), expected, 5000); }();
-    QTest::qWait(50); // nothing more follows
-    QList<Json> out;
-    for (const Envelope &envelope : m_stub->envelopes())
-        out << envelope.event();
-    return out;
+        &m_reporting->sentry(), m_clock.get(), [runtime] { return CoachRuntimeDir(runtime); } });
 }
 
 void TstCoachFailureReporter::crashWithoutHeartbeat()
@@ -279,12 +250,12 @@ void TstCoachFailureReporter::runtimeFilesAddHeartbeatTrajectoryAndCrashText()
     QCOMPARE(asInt(jsonAt(trajectory, "sample_count")), 2);
     QVERIFY(jsonAt(trajectory, "oom_suspected") == Json(true));
     QVERIFY(jsonAt(trajectory, "thermal_ramp") == Json(true));
-    QCOMPARE(m_stub->envelopes()[0].itemOfType("attachment")->payload,
+    QCOMPARE(m_reporting->stub().envelopes()[0].itemOfType("attachment")->payload,
         QByteArray("Fatal Python error: Segmentation fault\n\nThread 0x1 (most recent call first):"));
 
     QVERIFY(jsonAt(jsonAt(sent[1], "contexts"), "coach_forensics").is_null());
     QVERIFY(jsonAt(jsonAt(sent[1], "contexts"), "coach_heartbeat").is_null());
-    QVERIFY(!m_stub->envelopes()[1].itemOfType("attachment"));
+    QVERIFY(!m_reporting->stub().envelopes()[1].itemOfType("attachment"));
 }
 
 void TstCoachFailureReporter::abnormalPriorExit_data()
@@ -400,10 +371,10 @@ void TstCoachFailureReporter::nothingLeavesWithoutConsent()
     runUntilDone(m_reporter->reportObservabilityMisconfig("a", "b", { "p" }));
     runUntilDone(m_reporter->relaySpoolAndForensics());
     // Consent given later in the session does not open the gate either.
-    m_telemetry->setEnabled(true);
+    m_reporting->telemetry().setEnabled(true);
     runUntilDone(m_reporter->reportCrashed(2));
     QTest::qWait(150);
-    QCOMPARE(m_stub->server().requestCount(), 0);
+    QCOMPARE(m_reporting->stub().server().requestCount(), 0);
     // The queued coach event is consumed all the same.
     QVERIFY(QDir(m_dir->filePath("spool")).entryList(QDir::Files).isEmpty());
 }
