@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -31,6 +32,17 @@ QList<Json> coachCrashReports(const ErrorReportIngestStub &stub)
             reports << event;
     }
     return reports;
+}
+
+QList<Json> relayedEvents(const ErrorReportIngestStub &stub)
+{
+    QList<Json> relayed;
+    for (const Envelope &envelope : stub.envelopes()) {
+        const Json event = envelope.event();
+        if (asString(jsonAt(jsonAt(event, "tags"), "relayed_by")))
+            relayed << event;
+    }
+    return relayed;
 }
 
 int recorderSlots(const QString &path)
@@ -78,6 +90,9 @@ void TstCoachKilledReport::killedCoachIsReportedOnceAtNextStart()
                 { "flight_recorder",
                     QJsonObject { { "interval_ms", 50 }, { "capacity", 16 }, { "rss_mb", 1400 }, { "rss_step_mb", 10 },
                         { "gpu_temp_c", 88 } } },
+                { "spool",
+                    QJsonArray { QJsonObject { { "failure_class", "coach_hung" },
+                        { "message", "Sentinel saw the stall" }, { "level", "warning" }, { "id", "spooled-1" } } } },
                 { "max_lifetime_ms", 30000 },
             })
                        .toJson());
@@ -90,6 +105,7 @@ void TstCoachKilledReport::killedCoachIsReportedOnceAtNextStart()
     coach.start(fakeCoachProgram(), {});
     QVERIFY(coach.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(recorderSlots(runtime + QStringLiteral("/flight_recorder.bin")) >= 5, 10000);
+    QVERIFY(QFile::exists(runtime + QStringLiteral("/spool/0001.json")));
     QVERIFY(QFile::exists(runtime + QStringLiteral("/heartbeat.json")));
     ::kill(pid_t(coach.processId()), SIGKILL);
     QVERIFY(coach.waitForFinished(10000));
@@ -105,7 +121,14 @@ void TstCoachKilledReport::killedCoachIsReportedOnceAtNextStart()
     QTest::qWait(1000);
     const QList<Json> reports = coachCrashReports(errors);
     QCOMPARE(reports.size(), 1);
+    // The event the coach had queued is relayed, and consumed.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(runtime + QStringLiteral("/spool/0001.json")), 10000);
+    QCOMPARE(relayedEvents(errors).size(), 1);
     app.end();
+    const Json relayed = relayedEvents(errors).first();
+    QCOMPARE(asString(jsonAt(jsonAt(relayed, "message"), "formatted")), QStringLiteral("Sentinel saw the stall"));
+    QCOMPARE(asString(jsonAt(relayed, "level")), QStringLiteral("warning"));
+    QCOMPARE(asString(jsonAt(jsonAt(relayed, "tags"), "failure_class")), QStringLiteral("coach_hung"));
 
     const Json &report = reports.first();
     QCOMPARE(asString(jsonAt(jsonAt(report, "message"), "formatted")),

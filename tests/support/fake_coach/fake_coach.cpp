@@ -114,6 +114,8 @@ bool FakeCoach::start()
     }
     if (!m_env.runtimeDir.isEmpty() && m_scenario.has("flight_recorder"))
         new FlightRecorderWriter(m_env.runtimeDir, m_scenario.object("flight_recorder"), this);
+    if (!m_env.runtimeDir.isEmpty() && m_scenario.has("spool"))
+        writeSpool(m_env.runtimeDir, m_scenario.array("spool"));
     if (!m_scenario.flag("never_ready"))
         after(m_scenario.integer("ready_after_ms", 0), this, [this] { becomeReady(); });
     if (m_scenario.has("exit_code"))

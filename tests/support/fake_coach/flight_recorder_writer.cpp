@@ -54,4 +54,13 @@ void FlightRecorderWriter::sample()
                 { "provider_in_use", record.providerInUse } });
 }
 
+void writeSpool(const QString &runtimeDir, const QJsonArray &entries)
+{
+    const QDir spool(QDir(runtimeDir).filePath("spool"));
+    QDir().mkpath(spool.path());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        writeJsonAtomically(
+            spool.filePath(QStringLiteral("%1.json").arg(i + 1, 4, 10, QLatin1Char('0'))), entries.at(i).toObject());
+}
+
 } // namespace fakecoach
