@@ -124,7 +124,9 @@ public:
     std::optional<CoachSession> readSession() const;
     std::optional<CoachSentinelInfo> readSentinelInfo() const;
     std::optional<Json> readEpisode() const;
-    // session.json's id, else the id in the flight recorder's header.
+    // session.json's id, else the id in the flight recorder's header. The
+    // fallback decodes a ring of up to 64 MiB: UI-thread callers run this,
+    // like the recorder reads below, on a worker.
     std::optional<QString> readIncidentId() const;
     std::optional<double> readShutdownExpectedHint() const;
     bool hasCleanExitMarker() const;
