@@ -8,6 +8,7 @@
 #include "support/temp_dir.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <cmath>
@@ -56,6 +57,7 @@ private slots:
     void badRecordsAreSkippedAlone();
     void absentValuesAndShortRecords();
     void fileReaderNeverReadsPastItsBounds();
+    void everyCutAndFlippedByteIsSurvived();
     void ndjsonLinesDecodeLeniently();
     void tailPrefersRingThenPreviousThenText();
     void tailWithinWindow();
@@ -238,6 +240,34 @@ void TstCoachFlightRecorder::fileReaderNeverReadsPastItsBounds()
     QCOMPARE(times(ring->samples), QList<double> { 1 });
 
     QVERIFY(!readFlightRecorderFile(dir.filePath(QStringLiteral("missing.bin"))));
+}
+
+void TstCoachFlightRecorder::everyCutAndFlippedByteIsSurvived()
+{
+    FlightRecorderHeaderSpec spec;
+    spec.capacity = 5;
+    const QByteArray whole = flightRecorderFile(spec, { at(1, 5), at(2, 6), at(3, 7), at(4, 8), at(5, 9) });
+    // A file caught at every length while it grows: never more samples than
+    // whole slots, and the header-only prefixes still decode.
+    for (qsizetype length = 0; length <= whole.size(); ++length) {
+        const std::optional<FlightRecorderRing> ring = decodeFlightRecorder(whole.left(length));
+        QCOMPARE(ring.has_value(), length >= 64);
+        if (ring)
+            QCOMPARE(ring->samples.size(), (length - 64) / 96);
+    }
+    // Damage anywhere: a wrong header gives no ring, a wrong record only
+    // loses that record (or its values).
+    QRandomGenerator random(20261226);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray damaged = whole;
+        const int flips = 1 + int(random.bounded(4));
+        for (int i = 0; i < flips; ++i)
+            damaged[int(random.bounded(int(damaged.size())))] = char(random.bounded(256));
+        const std::optional<FlightRecorderRing> ring
+            = decodeFlightRecorder(damaged.left(random.bounded(int(damaged.size()) + 1)));
+        if (ring)
+            QVERIFY(ring->samples.size() <= 5);
+    }
 }
 
 void TstCoachFlightRecorder::ndjsonLinesDecodeLeniently()
