@@ -10,7 +10,9 @@
 #include "core/services/app_update/binary_update_service.h"
 #include "core/services/app_version.h"
 #include "core/services/coach/coach_control_api.h"
+#include "core/services/coach/coach_failure_reporter.h"
 #include "core/services/coach/coach_supervisor_setup.h"
+#include "core/services/coach/shutdown_classification.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/error_logger.h"
@@ -206,6 +208,8 @@ ProductionStartupSteps::~ProductionStartupSteps()
     setNetworkFailureSink(nullptr);
     if (m_analytics)
         AnalyticsService::setInstance(nullptr);
+    BootForensicsService::setInstance(nullptr);
+    CoachFailureReporter::setInstance(nullptr);
     SentryService::setInstance(nullptr);
     TelemetryService::setInstance(nullptr);
 }
@@ -363,12 +367,24 @@ void ProductionStartupSteps::installFailureHandlers()
 
 void ProductionStartupSteps::startCoachFailureRelay()
 {
-    // This build has no coach failure relay yet: nothing to start.
+    // Both read the coach's files on workers; neither is awaited.
+    m_coachFailures
+        = std::make_unique<CoachFailureReporter>(CoachFailureReporter::Dependencies { m_sentry.get(), &m_clock });
+    CoachFailureReporter::setInstance(m_coachFailures.get());
+    runDetached(m_coachFailures->reportAbnormalPriorExitIfAny(),
+        QStringLiteral("CoachFailureReporter.reportAbnormalPriorExitIfAny"), DetachedReport::logOnly);
+    runDetached(m_coachFailures->relaySpoolAndForensics(),
+        QStringLiteral("CoachFailureReporter.relaySpoolAndForensics"), DetachedReport::logOnly);
 }
 
 void ProductionStartupSteps::startBootForensics()
 {
-    // This build has no boot forensics yet: nothing to start.
+    // The system scan runs on a worker; forensics_done.json keeps it to one
+    // classification per boot of the machine.
+    m_bootForensics
+        = std::make_unique<BootForensicsService>(BootForensicsService::Dependencies { m_sentry.get(), &m_clock });
+    BootForensicsService::setInstance(m_bootForensics.get());
+    runDetached(m_bootForensics->run(), QStringLiteral("BootForensicsService.run"), DetachedReport::logOnly);
 }
 
 RestartLoopGuard &ProductionStartupSteps::restartLoopGuard()

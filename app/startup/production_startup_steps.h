@@ -25,7 +25,9 @@ class HotkeyManagerService;
 class AnalyticsService;
 class AppProviders;
 class AuthProvider;
+class BootForensicsService;
 class Clock;
+class CoachFailureReporter;
 class DeepLinkChannel;
 class InstanceHandover;
 class MainLayoutController;
@@ -135,6 +137,8 @@ private:
     std::unique_ptr<AuthProvider> m_auth;
     std::unique_ptr<AppProviders> m_providers;
     std::unique_ptr<ProductionCoachSupervisor> m_coach;
+    std::unique_ptr<CoachFailureReporter> m_coachFailures;
+    std::unique_ptr<BootForensicsService> m_bootForensics;
     std::unique_ptr<MyApp> m_app;
     // Reads the router and the providers, so it goes before them.
     std::unique_ptr<MainLayoutController> m_mainLayout;

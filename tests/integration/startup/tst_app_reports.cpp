@@ -2,6 +2,7 @@
 // the real binary under a private HOME, its DSN and analytics host pointed
 // at loopback ingest stubs through the environment file.
 
+#include "app_home.h"
 #include "app_process.h"
 #include "core/services/storage/storage_service.h"
 #include "core/utils/clock.h"
@@ -15,53 +16,18 @@
 
 using namespace quorvalis;
 using quorvalis::test::AppProcess;
+using Home = quorvalis::test::AppHome;
 using quorvalis::test::Envelope;
 using quorvalis::test::TempDir;
 
 namespace {
 
-constexpr auto kProjectKey = "phc_loopback_test_key";
+constexpr auto kProjectKey = test::kLoopbackAnalyticsKey;
 const QString kStarted = QStringLiteral("[main] box store folder");
 const QString kTagsSet
     = QStringLiteral("[Sentry] patch tags set — codepush_patch_number=baseline, codepush_track=stable");
 const QString kLoopLine
     = QStringLiteral("[RestartLoopGuard] Loop detected — patch=null. Running bundled code until app stabilises.");
-
-// A private home with the application-support folder, the stored consent
-// choice and an environment file that points at the stubs.
-class Home
-{
-public:
-    Home(bool consent, const QString &dsn, const QString &analyticsHost)
-    {
-        QDir().mkpath(folder());
-        if (consent) {
-            StorageService storage(folder(), Clock::system(), nullptr);
-            test::runUntilDone(storage.initialize());
-            test::runUntilDone(storage.setTelemetrySelected(true));
-        }
-        QFile env(envFile());
-        env.open(QIODevice::WriteOnly);
-        env.write(QStringLiteral("SENTRY_DSN=%1\nPOSTHOG_HOST=%2\nPOSTHOG_TOKEN=%3\n")
-                      .arg(dsn, analyticsHost, QString::fromLatin1(kProjectKey))
-                      .toUtf8());
-    }
-
-    QString folder() const { return m_dir.path() + QStringLiteral("/support"); }
-    QString envFile() const { return m_dir.path() + QStringLiteral("/quorvalis.env"); }
-
-    QProcessEnvironment environment(const QString &failingInit) const
-    {
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("HOME"), m_dir.path());
-        env.insert(QStringLiteral("QUORVALIS_ENV_FILE"), envFile());
-        env.insert(QStringLiteral("QUORVALIS_FAIL_INIT_FOR_TESTING"), failingInit);
-        return env;
-    }
-
-private:
-    TempDir m_dir;
-};
 
 QList<Json> eventsOf(const test::ErrorReportIngestStub &stub)
 {

@@ -1,6 +1,7 @@
 #include "fake_coach.h"
 
 #include "coach_files.h"
+#include "flight_recorder_writer.h"
 #include "strict_http_server.h"
 
 #include <QCoreApplication>
@@ -111,6 +112,10 @@ bool FakeCoach::start()
         if (heartbeat.contains("stop_after_ms"))
             after(heartbeat.value("stop_after_ms").toInt(), timer, [timer] { timer->stop(); });
     }
+    if (!m_env.runtimeDir.isEmpty() && m_scenario.has("flight_recorder"))
+        new FlightRecorderWriter(m_env.runtimeDir, m_scenario.object("flight_recorder"), this);
+    if (!m_env.runtimeDir.isEmpty() && m_scenario.has("spool"))
+        writeSpool(m_env.runtimeDir, m_scenario.array("spool"));
     if (!m_scenario.flag("never_ready"))
         after(m_scenario.integer("ready_after_ms", 0), this, [this] { becomeReady(); });
     if (m_scenario.has("exit_code"))
