@@ -37,10 +37,12 @@
 #include "core/utils/with_timeout.h"
 #include "data/datasources/local/auth_local_data_source.h"
 #include "data/datasources/remote/auth_remote_datasource.h"
+#include "data/repositories/consent_service.h"
 #include "native/link_scheme.h"
 #include "native/quit_sequence.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
+#include "presentation/providers/sign_in_services.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
 #include "presentation/widgets/motion/foreground_gate_diagnostics.h"
 #include "presentation/widgets/motion/motion_environment.h"
@@ -59,7 +61,9 @@
 #include "startup/storage_box_adapter.h"
 #include "startup/terminate_handler.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -622,6 +626,7 @@ void ProductionStartupSteps::runRoot()
     c.clearCacheKeepingKept = [this] { return clearCacheKeepingKept(); };
     c.logEvent = [this](QString name) { return logEvent(name); };
     m_app = std::make_unique<MyApp>(std::move(c));
+    installSignInServices();
     // The error-report client records every navigation as a breadcrumb.
     if (SentryService *sentry = m_sentry.get()) {
         m_app->router()->setObserver([sentry](const QString &from, const QString &to) {
@@ -663,6 +668,45 @@ void ProductionStartupSteps::runRoot()
                         [focus, source, clock] { return WindowFocusNotifier::queryFocused(focus, *source, *clock); }),
             QStringLiteral("initial focus correction"));
     });
+}
+
+namespace {
+
+QCoro::Task<> recordConsentRemotely(QString steamId, bool telemetry)
+{
+    QCoro::Task<QString> record = ConsentService::instance().recordConsent(steamId, telemetry);
+    co_await record;
+}
+
+} // namespace
+
+void ProductionStartupSteps::installSignInServices()
+{
+    StorageService *storage = m_storage.get();
+    TelemetryService *telemetry = m_telemetry.get();
+    SignInServices::Collaborators s;
+    s.auth = m_auth.get();
+    s.router = m_app->router();
+    s.isEulaAcceptedForSteamId
+        = [storage](const QString &steamId) { return storage->isEulaAcceptedForSteamId(steamId); };
+    s.isGsiConfigured = [storage] { return storage->isGsiConfigured(); };
+    s.logEvent = [this](const QString &name) { runDetached(logEvent(name), QStringLiteral("analytics event")); };
+    s.openExternal = [](const QUrl &address) { QDesktopServices::openUrl(address); };
+    s.setClipboardText = [](const QString &text) {
+        if (QClipboard *clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+    };
+    s.consentSnapshot = [](QString steamId) { return ConsentService::instance().getConsentSnapshot(steamId); };
+    s.recordConsent = [](QString steamId, bool choice) { return recordConsentRemotely(steamId, choice); };
+    s.storeTelemetryChoice = [storage](bool choice) { return storage->setTelemetrySelected(choice); };
+    s.clearTelemetryChoice = [storage] { return storage->clearTelemetrySelected(); };
+    s.setTelemetryEnabled = [telemetry](bool enabled) { telemetry->setEnabled(enabled); };
+    s.acceptEula = [storage](QString steamId) { return storage->acceptEulaForSteamId(steamId); };
+    s.termsOfUseUrl = QUrl(AppConfig::termsOfUseUrl());
+    s.privacyPolicyUrl = QUrl(AppConfig::privacyPolicyUrl());
+    s.steamJoinUrl = QUrl(AppConfig::steamJoinUrl());
+    m_signIn = std::make_unique<SignInServices>(std::move(s));
+    SignInServices::setInstance(m_signIn.get());
 }
 
 namespace {

@@ -32,6 +32,7 @@ class QtLifecycle;
 class QtMachineFacts;
 class SentryNetworkFailureSink;
 class SentryService;
+class SignInServices;
 class StorageKeyValueCache;
 class TelemetryService;
 class QtWindowChannel;
@@ -105,6 +106,7 @@ private:
     QCoro::Task<> reportLoopWarning(QString message, QString patchTag, Json context);
     void installFailureHandlers();
     QCoro::Task<> logEvent(QString name);
+    void installSignInServices();
     QCoro::Task<> runQuitSequence(std::function<QCoro::Task<>()> stopCoach, std::chrono::milliseconds budget);
     QCoro::Task<> clearCacheKeepingKept();
     void prepareWindow();
@@ -133,6 +135,8 @@ private:
     std::unique_ptr<AppProviders> m_providers;
     std::unique_ptr<ProductionCoachSupervisor> m_coach;
     std::unique_ptr<MyApp> m_app;
+    // What the sign-in and consent screens reach; installed with the root view.
+    std::unique_ptr<SignInServices> m_signIn;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<QtWindowChannel> m_windowChannel;
     std::unique_ptr<QtWindowFocusSource> m_focusSource;
