@@ -297,6 +297,15 @@ Rectangle {
             border.color: field.showsProblem ? AppColors.negative : field.activeFocus ? AppColors.accent : AppColors.outline
         }
 
+        // The templates draw no hint of their own.
+        Text {
+            x: field.leftPadding
+            anchors.verticalCenter: parent.verticalCenter
+            visible: field.length === 0 && field.preeditText.length === 0
+            text: field.placeholderText
+            font: field.font
+            color: field.placeholderTextColor
+        }
         StyledText {
             objectName: field.objectName + ".error"
             visible: field.showsProblem
