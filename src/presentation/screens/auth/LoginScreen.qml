@@ -71,17 +71,28 @@ Rectangle {
                     objectName: "sign-in.actions"
                     width: panel.columnWidth
 
-                    CustomButton {
-                        id: steamButton
+                    // The face (logo and label) is drawn over the button
+                    // rather than inside it, so the button keeps its own
+                    // fixed size.
+                    Item {
+                        width: panel.columnWidth
+                        height: steamButton.height
 
-                        objectName: "sign-in-steam-button"
-                        buttonWidth: panel.columnWidth
-                        variant: ButtonStyles.Filled
-                        size: ButtonStyles.Large
-                        text: root.flow.authenticating ? "Signing in…" : "Sign in with Steam"
-                        action: root.flow.authenticating ? null : () => root.flow.signInWithSteam()
-                        customContent: Row {
+                        CustomButton {
+                            id: steamButton
+
+                            objectName: "sign-in-steam-button"
+                            buttonWidth: panel.columnWidth
+                            variant: ButtonStyles.Filled
+                            size: ButtonStyles.Large
+                            text: root.flow.authenticating ? "Signing in…" : "Sign in with Steam"
+                            textColor: "transparent"
+                            action: root.flow.authenticating ? null : () => root.flow.signInWithSteam()
+                        }
+                        Row {
+                            anchors.centerIn: steamButton
                             spacing: 12
+                            opacity: steamButton.actionable ? 1 : ButtonStyles.disabledOpacity
 
                             Image {
                                 objectName: "sign-in-steam-logo"

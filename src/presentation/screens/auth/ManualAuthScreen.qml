@@ -166,18 +166,29 @@ Rectangle {
                             width: 1
                             height: 48 * root.hf
                         }
-                        CustomButton {
-                            id: signIn
+                        Item {
+                            width: root.contentWidth
+                            height: signIn.height
 
-                            objectName: "manualAuth.signIn"
-                            buttonWidth: root.contentWidth
-                            variant: ButtonStyles.Filled
-                            size: ButtonStyles.Medium
-                            borderRadius: 10
-                            text: "Sign in"
-                            textStyle: AppTextStyles.buttonLarge
-                            action: root.flow.authenticating ? null : () => root.submit()
-                            customContent: root.flow.authenticating ? spinner : null
+                            CustomButton {
+                                id: signIn
+
+                                objectName: "manualAuth.signIn"
+                                buttonWidth: root.contentWidth
+                                variant: ButtonStyles.Filled
+                                size: ButtonStyles.Medium
+                                borderRadius: 10
+                                text: "Sign in"
+                                textStyle: AppTextStyles.buttonLarge
+                                // The spinner takes the label's place.
+                                textColor: root.flow.authenticating ? "transparent" : undefined
+                                action: root.flow.authenticating ? null : () => root.submit()
+                            }
+                            Spinner {
+                                objectName: "manualAuth.spinner"
+                                anchors.centerIn: signIn
+                                visible: root.flow.authenticating
+                            }
                         }
                         Item {
                             width: 1
@@ -260,13 +271,6 @@ Rectangle {
                 fade.start();
             }
         }
-    }
-
-    Spinner {
-        id: spinner
-
-        objectName: "manualAuth.spinner"
-        visible: root.flow.authenticating
     }
 
     // A text input outlined with round corners; its check shows once the
