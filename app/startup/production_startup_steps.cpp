@@ -627,13 +627,16 @@ void ProductionStartupSteps::runRoot()
     c.logEvent = [this](QString name) { return logEvent(name); };
     m_app = std::make_unique<MyApp>(std::move(c));
     installSignInServices();
-    // The error-report client records every navigation as a breadcrumb.
-    if (SentryService *sentry = m_sentry.get()) {
-        m_app->router()->setObserver([sentry](const QString &from, const QString &to) {
+    // The error-report client records every navigation as a breadcrumb,
+    // and the log names every location reached.
+    SentryService *sentry = m_sentry.get();
+    m_app->router()->setObserver([sentry](const QString &from, const QString &to) {
+        qCInfo(lcStartup).noquote() << QStringLiteral("[Router] location: ") + to;
+        if (sentry)
             sentry->breadcrumb(QStringLiteral("navigation"), QStringLiteral("navigation"),
                 { { QStringLiteral("from"), from }, { QStringLiteral("to"), to } });
-        });
-    }
+    });
+    qCInfo(lcStartup).noquote() << QStringLiteral("[Router] location: ") + m_app->router()->location();
 
     m_keyFilter = std::make_unique<UiScaleKeyFilter>(UiScaleController::instance());
     m_window->installEventFilter(m_keyFilter.get());

@@ -13,6 +13,13 @@ Rectangle {
 
     readonly property SignInFlow flow: SignInFlow {}
 
+    // The Steam button takes the keyboard first: Space or Enter signs in.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: steamButton.button.forceActiveFocus()
+    }
+
     SignInAppBar {
         id: bar
 

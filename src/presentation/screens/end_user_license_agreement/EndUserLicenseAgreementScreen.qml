@@ -38,6 +38,11 @@ Rectangle {
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         visible: !root.flow.checking
+        // The first box takes the keyboard: Space ticks, Tab moves on.
+        onVisibleChanged: {
+            if (visible)
+                termsRow.takeFocus();
+        }
         contentWidth: width
         contentHeight: Math.max(height, column.height + 64)
         boundsBehavior: Flickable.StopAtBounds
@@ -80,6 +85,8 @@ Rectangle {
                 duration: 320
 
                 CheckRow {
+                    id: termsRow
+
                     objectName: "eula.terms"
                     width: column.width
                     leadText: "I agree to the "
@@ -172,6 +179,10 @@ Rectangle {
 
         signal toggled(bool value)
         signal linkClicked
+
+        function takeFocus() {
+            box.forceActiveFocus();
+        }
 
         implicitHeight: Math.max(48, label.implicitHeight + 24)
         Accessible.role: Accessible.CheckBox
