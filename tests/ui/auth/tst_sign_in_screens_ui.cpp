@@ -71,9 +71,13 @@ private:
     bool m_browserOpens = true;
     ConsentLookup m_lookup = ConsentLookup::noConsent;
     bool m_recordFails = false;
+    bool m_holdLookup = false;
 
     QCoro::Task<ConsentSnapshot> snapshot(QString)
     {
+        // A held lookup never answers: the screen stays on its loader.
+        if (m_holdLookup)
+            co_await m_clock->sleep(std::chrono::hours(1));
         ConsentSnapshot s;
         s.lookup = m_lookup;
         co_return s;
@@ -171,6 +175,7 @@ private Q_SLOTS:
         });
         m_lookup = ConsentLookup::noConsent;
         m_recordFails = false;
+        m_holdLookup = false;
         SignInServices::Collaborators c;
         c.auth = m_auth.get();
         c.router = m_router.get();
@@ -238,6 +243,7 @@ private Q_SLOTS:
         QVERIFY(!visibleItem("sign-in-copy-link"));
         shoot(QStringLiteral("sign_in_cancelled_") + tag);
         QVERIFY2(pixelsOf(m_image, error, kRed) > 20, "the error text is drawn in red");
+        QVERIFY(sheet_probe::sceneRect(error).top() >= sheet_probe::sceneRect(item("sign-in-steam-button")).bottom());
 
         // The browser does not open: the message offers the link; copying it
         // shows the note for the rest of the screen's life.
@@ -331,6 +337,18 @@ private Q_SLOTS:
         const QString tag = sizeTag(size);
         signedIn(State::authenticated);
         m_router->go(QStringLiteral("/end-user-license-agreement"));
+
+        // While the lookup runs: only the mark loader, centred.
+        m_holdLookup = true;
+        open("end_user_license_agreement/EndUserLicenseAgreementScreen.qml", size);
+        QTRY_VERIFY(visibleItem("eula.checking"));
+        QVERIFY(!visibleItem("eula.form"));
+        const QPointF loaderCentre = sheet_probe::sceneRect(item("eula.checking")).center();
+        QVERIFY(qAbs(loaderCentre.x() - size.width() / 2.0) <= 1 && qAbs(loaderCentre.y() - size.height() / 2.0) <= 1);
+        shoot(QStringLiteral("consent_checking_") + tag);
+        QVERIFY(sheet_probe::near(sheet_probe::at(m_image, QPointF(8, 8)), kPage));
+
+        m_holdLookup = false;
         open("end_user_license_agreement/EndUserLicenseAgreementScreen.qml", size);
         QTRY_VERIFY(visibleItem("eula.form"));
         QCOMPARE(item("header-band-headline")->property("text").toString(), QStringLiteral("Before we get started"));
@@ -351,6 +369,9 @@ private Q_SLOTS:
         QCOMPARE(item("eula.continue")->property("text").toString(), QStringLiteral("Continue"));
         shoot(QStringLiteral("consent_failed_") + tag);
         QVERIFY(pixelsOf(m_image, item("eula-record-error"), kRed) > 20);
+        QVERIFY(sheet_probe::sceneRect(item("eula-record-error")).top()
+            >= sheet_probe::sceneRect(item("eula.continue")).bottom() + 11);
+        QVERIFY(item("eula.failureArea")->height() >= item("eula-record-error")->height() + 12);
 
         // Re-consent from the route: the lookup is skipped, the updated texts show.
         m_router->go(QStringLiteral("/end-user-license-agreement"), { { QStringLiteral("isReconsent"), true } });

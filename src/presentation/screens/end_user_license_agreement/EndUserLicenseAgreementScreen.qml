@@ -126,20 +126,26 @@ Rectangle {
                     text: root.flow.saving ? "Saving…" : "Continue"
                     action: root.flow.canContinue ? () => root.flow.continueClicked() : null
                 }
-                SwapContent {
+                // The failure line and the note move together under the button.
+                Column {
                     width: column.width
-                    key: root.flow.recordFailed
-                    content: root.flow.recordFailed ? failureLine : null
-                }
-                Item {
-                    width: column.width
-                    height: 24
-                }
-                StyledText {
-                    width: column.width
-                    wrapMode: Text.WordWrap
-                    text: "You can update your telemetry preference anytime in Settings."
-                    textStyle: DsType.small
+
+                    SwapContent {
+                        objectName: "eula.failureArea"
+                        width: column.width
+                        key: root.flow.recordFailed
+                        content: root.flow.recordFailed ? failureLine : null
+                    }
+                    Item {
+                        width: column.width
+                        height: 24
+                    }
+                    StyledText {
+                        width: column.width
+                        wrapMode: Text.WordWrap
+                        text: "You can update your telemetry preference anytime in Settings."
+                        textStyle: DsType.small
+                    }
                 }
             }
         }
@@ -150,7 +156,7 @@ Rectangle {
 
         Item {
             width: column.width
-            height: failure.implicitHeight + 12
+            implicitHeight: failure.implicitHeight + 12
 
             StyledText {
                 id: failure
