@@ -42,6 +42,7 @@
 #include "core/utils/with_timeout.h"
 #include "data/datasources/local/auth_local_data_source.h"
 #include "data/datasources/remote/auth_remote_datasource.h"
+#include "data/repositories/consent_service.h"
 #include "native/link_scheme.h"
 #include "native/process_table.h"
 #include "native/quit_sequence.h"
@@ -50,6 +51,7 @@
 #include "presentation/providers/goal_setting_provider.h"
 #include "presentation/providers/tour_provider.h"
 #include "presentation/screens/main_layout/main_layout_controller.h"
+#include "presentation/providers/sign_in_services.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
 #include "presentation/widgets/motion/foreground_gate_diagnostics.h"
 #include "presentation/widgets/motion/motion_environment.h"
@@ -68,7 +70,9 @@
 #include "startup/storage_box_adapter.h"
 #include "startup/terminate_handler.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -687,13 +691,17 @@ void ProductionStartupSteps::runRoot()
     c.disposeHotkeys = [hotkeys = m_hotkeys.get()]() -> QCoro::Task<> { return hotkeys->dispose(); };
     c.logEvent = [this](QString name) { return logEvent(name); };
     m_app = std::make_unique<MyApp>(std::move(c));
-    // The error-report client records every navigation as a breadcrumb.
-    if (SentryService *sentry = m_sentry.get()) {
-        m_app->router()->setObserver([sentry](const QString &from, const QString &to) {
+    installSignInServices();
+    // The error-report client records every navigation as a breadcrumb,
+    // and the log names every location reached.
+    SentryService *sentry = m_sentry.get();
+    m_app->router()->setObserver([sentry](const QString &from, const QString &to) {
+        qCInfo(lcStartup).noquote() << QStringLiteral("[Router] location: ") + to;
+        if (sentry)
             sentry->breadcrumb(QStringLiteral("navigation"), QStringLiteral("navigation"),
                 { { QStringLiteral("from"), from }, { QStringLiteral("to"), to } });
-        });
-    }
+    });
+    qCInfo(lcStartup).noquote() << QStringLiteral("[Router] location: ") + m_app->router()->location();
 
     MainLayoutController::Collaborators layout;
     layout.router = m_app->router();
@@ -741,6 +749,45 @@ void ProductionStartupSteps::runRoot()
                         [focus, source, clock] { return WindowFocusNotifier::queryFocused(focus, *source, *clock); }),
             QStringLiteral("initial focus correction"));
     });
+}
+
+namespace {
+
+QCoro::Task<> recordConsentRemotely(QString steamId, bool telemetry)
+{
+    QCoro::Task<QString> record = ConsentService::instance().recordConsent(steamId, telemetry);
+    co_await record;
+}
+
+} // namespace
+
+void ProductionStartupSteps::installSignInServices()
+{
+    StorageService *storage = m_storage.get();
+    TelemetryService *telemetry = m_telemetry.get();
+    SignInServices::Collaborators s;
+    s.auth = m_auth.get();
+    s.router = m_app->router();
+    s.isEulaAcceptedForSteamId
+        = [storage](const QString &steamId) { return storage->isEulaAcceptedForSteamId(steamId); };
+    s.isGsiConfigured = [storage] { return storage->isGsiConfigured(); };
+    s.logEvent = [this](const QString &name) { runDetached(logEvent(name), QStringLiteral("analytics event")); };
+    s.openExternal = [](const QUrl &address) { QDesktopServices::openUrl(address); };
+    s.setClipboardText = [](const QString &text) {
+        if (QClipboard *clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+    };
+    s.consentSnapshot = [](QString steamId) { return ConsentService::instance().getConsentSnapshot(steamId); };
+    s.recordConsent = [](QString steamId, bool choice) { return recordConsentRemotely(steamId, choice); };
+    s.storeTelemetryChoice = [storage](bool choice) { return storage->setTelemetrySelected(choice); };
+    s.clearTelemetryChoice = [storage] { return storage->clearTelemetrySelected(); };
+    s.setTelemetryEnabled = [telemetry](bool enabled) { telemetry->setEnabled(enabled); };
+    s.acceptEula = [storage](QString steamId) { return storage->acceptEulaForSteamId(steamId); };
+    s.termsOfUseUrl = QUrl(AppConfig::termsOfUseUrl());
+    s.privacyPolicyUrl = QUrl(AppConfig::privacyPolicyUrl());
+    s.steamJoinUrl = QUrl(AppConfig::steamJoinUrl());
+    m_signIn = std::make_unique<SignInServices>(std::move(s));
+    SignInServices::setInstance(m_signIn.get());
 }
 
 namespace {

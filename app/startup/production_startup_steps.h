@@ -37,6 +37,7 @@ class QtLifecycle;
 class QtMachineFacts;
 class SentryNetworkFailureSink;
 class SentryService;
+class SignInServices;
 class StorageKeyValueCache;
 class TelemetryService;
 class QtWindowChannel;
@@ -110,6 +111,7 @@ private:
     QCoro::Task<> reportLoopWarning(QString message, QString patchTag, Json context);
     void installFailureHandlers();
     QCoro::Task<> logEvent(QString name);
+    void installSignInServices();
     QCoro::Task<> runQuitSequence(std::function<QCoro::Task<>()> stopCoach, std::chrono::milliseconds budget);
     QCoro::Task<> clearCacheKeepingKept();
     void prepareWindow();
@@ -142,6 +144,8 @@ private:
     std::unique_ptr<MyApp> m_app;
     // Reads the router and the providers, so it goes before them.
     std::unique_ptr<MainLayoutController> m_mainLayout;
+    // What the sign-in and consent screens reach; installed with the root view.
+    std::unique_ptr<SignInServices> m_signIn;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<QtWindowChannel> m_windowChannel;
     std::unique_ptr<QtWindowFocusSource> m_focusSource;

@@ -194,6 +194,21 @@ QString AppConfig::mainApiBaseUrl()
     return withoutTrailingSlash(setting(QStringLiteral("MAIN_API_URL"), QStringLiteral("https://api.quorvalis.gg")));
 }
 
+QString AppConfig::termsOfUseUrl()
+{
+    return setting(QStringLiteral("TERMS_OF_USE_URL"), QStringLiteral("https://quorvalis.gg/legal/terms-of-use"));
+}
+
+QString AppConfig::privacyPolicyUrl()
+{
+    return setting(QStringLiteral("PRIVACY_POLICY_URL"), QStringLiteral("https://quorvalis.gg/legal/privacy-policy"));
+}
+
+QString AppConfig::steamJoinUrl()
+{
+    return setting(QStringLiteral("STEAM_JOIN_URL"), QStringLiteral("https://store.steampowered.com/join/"));
+}
+
 QString AppConfig::productApiBaseUrl()
 {
     return withoutTrailingSlash(

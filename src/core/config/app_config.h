@@ -51,6 +51,11 @@ public:
     static QString staticDataBaseUrl(); // "STATIC_DATA_URL": static shared-data host
     static QString releaseHostBaseUrl(); // "RELEASE_HOST_URL": signed coach and app manifests and bundles
 
+    // Pages opened in the external browser by the sign-in and consent screens.
+    static QString termsOfUseUrl(); // "TERMS_OF_USE_URL"
+    static QString privacyPolicyUrl(); // "PRIVACY_POLICY_URL"
+    static QString steamJoinUrl(); // "STEAM_JOIN_URL": Steam's account-creation page
+
     static QString statsApiBaseUrl(); // cloud functions + "/stats-api-dev"
     static QString diagnosticsUploadUrl(); // main API + "/diagnostics/upload"
 };

@@ -4,33 +4,17 @@
 // ever holds the token.
 
 #include "core/services/credentials/keychain_credential_store.h"
-#include "integration/startup/app_process.h"
+#include "integration/startup/desktop_probe.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/temp_dir.h"
 #include "unit/auth/run_task.h"
 
-#include <QDirIterator>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTest>
 
 using namespace quorvalis;
 using namespace quorvalis::test;
-
-namespace {
-
-bool anyFileHolds(const QString &folder, const QByteArray &secret)
-{
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(secret))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 class AppRestoreTest : public QObject
 {

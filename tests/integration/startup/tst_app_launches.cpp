@@ -1,4 +1,5 @@
 #include "app_process.h"
+#include "desktop_probe.h"
 #include "support/temp_dir.h"
 
 #include <QDirIterator>
@@ -18,16 +19,7 @@ constexpr int kLimitMs = quorvalis::test::kAppLimitMs;
 
 int xdotool(const QStringList &arguments, QString *output = nullptr)
 {
-    QProcess tool;
-    tool.start(QStringLiteral(XDOTOOL_PROGRAM), arguments);
-    if (!tool.waitForFinished(kLimitMs)) {
-        tool.kill();
-        tool.waitForFinished();
-        return -1;
-    }
-    if (output)
-        *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    return tool.exitCode();
+    return quorvalis::test::xdotool(QStringLiteral(XDOTOOL_PROGRAM), arguments, output);
 }
 
 // Every box file with its size and modification time.
@@ -46,21 +38,9 @@ QStringList boxSnapshot(const QString &folder)
     return out;
 }
 
-// The visible top-level window of a process, polled until it is mapped.
 QString windowOf(qint64 pid)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < kLimitMs) {
-        QString found;
-        if (xdotool(
-                { "search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "^Quorvalis$" }, &found)
-                == 0
-            && !found.isEmpty())
-            return found.split(u'\n').first();
-        QTest::qWait(200);
-    }
-    return {};
+    return quorvalis::test::windowOf(QStringLiteral(XDOTOOL_PROGRAM), pid);
 }
 
 // The last start-up line before the root view; no consent is stored here, so

@@ -1,6 +1,7 @@
 #include "support/fake_backend/fake_backend.h"
 
 #include "support/fake_backend/diagnostics_role.h"
+#include "support/fake_backend/sample_player_role.h"
 #include "support/fake_backend/sign_in_roles.h"
 #include "support/fake_backend/static_shared_data_role.h"
 
@@ -35,6 +36,8 @@ FakeBackend::FakeBackend(QString fixturesDir, QObject *parent)
 {
     m_server->afterRequest([this](QHttpServerResponse &&response, const QHttpServerRequest &request) {
         m_log << QString::fromLatin1(methodName(request.method())) + u' ' + request.url().path();
+        if (m_served)
+            m_served();
         return std::move(response);
     });
 }
@@ -46,14 +49,17 @@ QString FakeBackend::defaultFixturesDir()
     return QStringLiteral(QUORVALIS_FIXTURES_DIR);
 }
 
-std::unique_ptr<FakeBackend> FakeBackend::withAllRoles(const QString &fixturesDir)
+std::unique_ptr<FakeBackend> FakeBackend::withAllRoles(
+    const QString &fixturesDir, std::shared_ptr<SignInHostState> signInHost)
 {
     auto backend = std::make_unique<FakeBackend>(fixturesDir);
     backend->addRole(std::make_unique<StaticSharedDataRole>());
     backend->addRole(std::make_unique<DiagnosticsRole>());
-    auto signInHost = std::make_shared<SignInHostState>();
+    if (!signInHost)
+        signInHost = std::make_shared<SignInHostState>();
     backend->addRole(std::make_unique<SignInRole>(signInHost));
     backend->addRole(std::make_unique<AccountRole>(signInHost));
+    backend->addRole(std::make_unique<SamplePlayerRole>(signInHost));
     return backend;
 }
 

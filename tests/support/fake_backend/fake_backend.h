@@ -11,12 +11,15 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QHttpServer;
 
 namespace quorvalis::test {
+
+struct SignInHostState;
 
 class FakeBackend : public QObject
 {
@@ -26,8 +29,10 @@ public:
     explicit FakeBackend(QString fixturesDir, QObject *parent = nullptr);
     ~FakeBackend() override;
 
-    // Every role this fake knows.
-    static std::unique_ptr<FakeBackend> withAllRoles(const QString &fixturesDir);
+    // Every role this fake knows; the sign-in roles over `signInHost` when
+    // given (a state the caller keeps), else over a fresh one.
+    static std::unique_ptr<FakeBackend> withAllRoles(
+        const QString &fixturesDir, std::shared_ptr<SignInHostState> signInHost = {});
     static QString defaultFixturesDir();
 
     void addRole(std::unique_ptr<FakeBackendRole> role);
@@ -39,6 +44,8 @@ public:
     QUrl baseUrl() const;
     // "METHOD path" of every request served, in order.
     QStringList requestLog() const { return m_log; }
+    // Called after every request served (the program saves its state file).
+    void onRequestServed(std::function<void()> served) { m_served = std::move(served); }
 
 private:
     QDir m_fixtures;
@@ -47,6 +54,7 @@ private:
     QHostAddress m_address;
     quint16 m_port = 0;
     QStringList m_log;
+    std::function<void()> m_served;
 };
 
 } // namespace quorvalis::test

@@ -1,14 +1,25 @@
 // The fake backend as a program, for the local sample setup and for tests
 // that need it in another process:
-//   fake_backend [--address 127.0.0.1] [--port 0] [--fixtures <dir>] [--uploads <dir>]
-// Prints "fake_backend listening on <url>" once it listens.
+//   fake_backend [--address 127.0.0.1] [--port 0] [--fixtures <dir>] [--uploads <dir>] [--state <file>]
+// Prints "fake_backend listening on <url>" once it listens. With --state,
+// the issued tokens, accounts and consent records are read from the file at
+// start and written back after every request, so a later run accepts the
+// session an earlier one signed in.
 
 #include "support/fake_backend/fake_backend.h"
+#include "support/fake_backend/sign_in_roles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
 
 #include <cstdio>
+
+namespace {
+constexpr qint64 kStateLimit = 1024 * 1024;
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -20,12 +31,33 @@ int main(int argc, char **argv)
     const QCommandLineOption fixtures(
         { "f", "fixtures" }, "Folder of fixture files.", "dir", quorvalis::test::FakeBackend::defaultFixturesDir());
     const QCommandLineOption uploads("uploads", "Folder the diagnostics uploads are unpacked into.", "dir");
-    parser.addOptions({ address, port, fixtures, uploads });
+    const QCommandLineOption stateFile("state", "File that keeps the sign-in host's state across runs.", "file");
+    parser.addOptions({ address, port, fixtures, uploads, stateFile });
     parser.process(app);
     if (parser.isSet(uploads))
         qputenv("QUORVALIS_FAKE_BACKEND_UPLOADS", parser.value(uploads).toLocal8Bit());
 
-    auto backend = quorvalis::test::FakeBackend::withAllRoles(parser.value(fixtures));
+    auto signInHost = std::make_shared<quorvalis::test::SignInHostState>();
+    const QString statePath = parser.value(stateFile);
+    if (!statePath.isEmpty()) {
+        QFile saved(statePath);
+        // Our own file, still read with a cap.
+        if (saved.open(QIODevice::ReadOnly) && saved.size() <= kStateLimit)
+            signInHost->restore(QJsonDocument::fromJson(saved.readAll()).object());
+    }
+    auto backend = quorvalis::test::FakeBackend::withAllRoles(parser.value(fixtures), signInHost);
+    if (!statePath.isEmpty()) {
+        auto last = std::make_shared<QByteArray>(QJsonDocument(signInHost->toJson()).toJson());
+        backend->onRequestServed([signInHost, statePath, last] {
+            const QByteArray now = QJsonDocument(signInHost->toJson()).toJson();
+            if (now == *last || now.size() > kStateLimit)
+                return;
+            QSaveFile out(statePath);
+            out.setDirectWriteFallback(false);
+            if (out.open(QIODevice::WriteOnly) && out.write(now) == now.size() && out.commit())
+                *last = now;
+        });
+    }
     if (!backend->listen(QHostAddress(parser.value(address)), quint16(parser.value(port).toUInt()))) {
         std::fprintf(stderr, "fake_backend: cannot listen on %s:%s (loopback only)\n",
             qPrintable(parser.value(address)), qPrintable(parser.value(port)));

@@ -40,6 +40,31 @@ QJsonObject bodyOf(const QHttpServerRequest &request)
 
 } // namespace
 
+QJsonObject SignInHostState::toJson() const
+{
+    QJsonObject recordsByToken;
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        recordsByToken.insert(it.key(), it.value());
+    return { { "issued_tokens", QJsonArray::fromStringList(issuedTokens.values()) },
+        { "registered", QJsonArray::fromStringList(registered.values()) }, { "records", recordsByToken },
+        { "next_record_id", nextRecordId } };
+}
+
+void SignInHostState::restore(const QJsonObject &saved)
+{
+    for (const QJsonValue &token : saved.value(QStringLiteral("issued_tokens")).toArray())
+        if (token.isString() && !token.toString().isEmpty())
+            issuedTokens.insert(token.toString());
+    for (const QJsonValue &id : saved.value(QStringLiteral("registered")).toArray())
+        if (id.isString())
+            registered.insert(id.toString());
+    const QJsonObject savedRecords = saved.value(QStringLiteral("records")).toObject();
+    for (auto it = savedRecords.constBegin(); it != savedRecords.constEnd(); ++it)
+        if (it.value().isArray())
+            records.insert(it.key(), it.value().toArray());
+    nextRecordId = qMax(1, saved.value(QStringLiteral("next_record_id")).toInt(1));
+}
+
 void SignInRole::install(QHttpServer &server, const QDir &)
 {
     auto state = m_state;

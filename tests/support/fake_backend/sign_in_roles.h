@@ -32,6 +32,12 @@ struct SignInHostState
     // Token -> records, newest first.
     QHash<QString, QJsonArray> records;
     int nextRecordId = 1;
+
+    // What outlives a run of the fake (its "--state" file): the issued
+    // tokens, the registered accounts and the consent records.
+    QJsonObject toJson() const;
+    // Takes what a file of toJson() holds; anything malformed is skipped.
+    void restore(const QJsonObject &saved);
 };
 
 class SignInRole final : public FakeBackendRole

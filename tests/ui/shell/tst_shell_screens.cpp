@@ -16,6 +16,7 @@ using namespace quorvalis::test;
 namespace {
 
 constexpr QRgb kBar = 0xFF02050A;
+constexpr QRgb kSignInPage = 0xFF04080E;
 
 // The physical rows and columns of one colour in a column, from the top.
 int rowsOf(const QImage &image, int x, QRgb colour, int fromY = 0)
@@ -141,7 +142,9 @@ private Q_SLOTS:
         for (int x = closeRect.left(); x < image.width() && image.pixel(x, 2) == 0xFFFF4D4D; ++x)
             ++columns;
         QCOMPARE(columns, int(std::lround(46 * zoom)));
-        QCOMPARE(image.pixel(probeX, rows), kBar); // the hairline below is the bar's colour
+        // No line between the bar and the page: the first row below it is
+        // the sign-in screen's own background.
+        QCOMPARE(image.pixel(probeX, rows), kSignInPage);
         saveScreenshot(
             shell.window, QStringLiteral("title_bar_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(step));
     }
@@ -264,7 +267,7 @@ private Q_SLOTS:
         QCOMPARE(icon->property("glyph").toInt(), 3);
     }
 
-    void loginPlaceholderAndScaledLayout()
+    void loginScreenAndScaledLayout()
     {
         Shell shell;
         QVERIFY(shell.window);
@@ -272,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(shell.app->router()->location(), QStringLiteral("/login"));
         QQuickItem *page = shell.item("topLevelPage");
         QVERIFY(page && page->isVisible());
-        QCOMPARE(page->property("location").toString(), QStringLiteral("/login"));
+        QTRY_VERIFY(shell.item("loginScreen") && shell.item("loginScreen")->isVisible());
 
         // "Normal" at 1440 x 900 lays out 1600 logical pixels wide.
         QQuickItem *logical = shell.item("logicalRoot");

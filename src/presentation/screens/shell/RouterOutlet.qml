@@ -20,11 +20,23 @@ Item {
         history: outlet.history
     }
 
-    PlaceholderPage {
+    // Top-level screens load by file, so each gets a fresh state per visit.
+    Loader {
+        id: topLevel
+
         objectName: "topLevelPage"
         anchors.fill: parent
         visible: !outlet.router.inShell && outlet.router.error === ""
-        location: outlet.router.location
+        active: visible
+        source: outlet.router.pattern === "/login" ? "../auth/LoginScreen.qml"
+                : outlet.router.pattern === "/manual-auth" ? "../auth/ManualAuthScreen.qml"
+                : outlet.router.pattern === "/end-user-license-agreement"
+                  ? "../end_user_license_agreement/EndUserLicenseAgreementScreen.qml"
+                : "PlaceholderPage.qml"
+        onLoaded: {
+            if (topLevel.item.hasOwnProperty("location"))
+                topLevel.item.location = Qt.binding(() => outlet.router.location);
+        }
     }
 
     Text {
