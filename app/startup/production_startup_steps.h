@@ -21,6 +21,7 @@ class QQmlApplicationEngine;
 namespace quorvalis {
 
 class AnalyticsService;
+class AppBarController;
 class AppProviders;
 class AuthProvider;
 class Clock;
@@ -34,6 +35,7 @@ class SentryNetworkFailureSink;
 class SentryService;
 class StorageKeyValueCache;
 class TelemetryService;
+class TitleBarStatus;
 class QtWindowChannel;
 class QtWindowFocusSource;
 class StorageBoxAdapter;
@@ -141,6 +143,8 @@ private:
     std::unique_ptr<TickersEnabled> m_tickers;
     std::unique_ptr<WindowBorder> m_border;
     std::unique_ptr<UiScaleKeyFilter> m_keyFilter;
+    std::unique_ptr<TitleBarStatus> m_titleBarStatus;
+    std::unique_ptr<AppBarController> m_appBar;
 };
 
 } // namespace quorvalis

@@ -10,6 +10,7 @@ Item {
     id: shell
 
     required property Router router
+    property AppBarController appBar: null
 
     readonly property var tabs: [
         { location: "/performance-profile", label: qsTr("Performance Profile") },
@@ -28,11 +29,20 @@ Item {
     }
     Component.onCompleted: if (router.branchIndex >= 0) branch = router.branchIndex
 
+    CustomAppBar {
+        id: appBar
+
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        controller: shell.appBar
+    }
+
     TabBarContainer {
         id: tabBar
 
         objectName: "mainTabBar"
-        anchors.top: parent.top
+        anchors.top: appBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         labels: shell.tabs.map(tab => tab.label)
@@ -66,7 +76,17 @@ Item {
     PlaceholderPage {
         objectName: "shellPage"
         anchors.fill: branches
-        visible: shell.router.branchIndex < 0
+        visible: shell.router.branchIndex < 0 && !profile.active
         location: shell.router.location
+    }
+
+    Loader {
+        id: profile
+
+        anchors.fill: branches
+        active: shell.router.pattern === "/profile" && shell.appBar !== null
+        sourceComponent: ProfileScreen {
+            controller: shell.appBar
+        }
     }
 }

@@ -12,6 +12,8 @@ AppScaleShell {
     required property Router router
     required property NavigationHistory history
     required property bool excludeSemantics
+    property AppBarController appBar: null
+    property TitleBarStatus titleBarStatus: null
 
     Accessible.ignored: content.excludeSemantics
 
@@ -24,6 +26,7 @@ AppScaleShell {
         titleBar: TitleBar {
             objectName: "titleBar"
             history: content.history
+            status: content.titleBarStatus
             ratio: chrome.ratio
         }
 
@@ -31,6 +34,7 @@ AppScaleShell {
             objectName: "routerOutlet"
             anchors.fill: parent
             router: content.router
+            appBar: content.appBar
         }
     }
 

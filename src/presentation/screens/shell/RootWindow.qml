@@ -14,6 +14,8 @@ T.ApplicationWindow {
     property UiScaleController uiScale: null
     property NavigationHistory history: null
     property ResponsiveUtil responsive: null
+    property AppBarController appBar: null
+    property TitleBarStatus titleBarStatus: null
     property bool contentActive: false
     // True when the accessibility tree is to be kept out.
     property bool excludeSemantics: true
@@ -57,6 +59,8 @@ T.ApplicationWindow {
                 uiScale: rootWindow.uiScale,
                 history: rootWindow.history,
                 responsive: rootWindow.responsive,
+                appBar: rootWindow.appBar,
+                titleBarStatus: rootWindow.titleBarStatus,
                 excludeSemantics: rootWindow.excludeSemantics
             });
         }

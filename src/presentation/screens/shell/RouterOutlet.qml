@@ -8,12 +8,14 @@ Item {
     id: outlet
 
     required property Router router
+    property AppBarController appBar: null
 
     MainShell {
         objectName: "mainShell"
         anchors.fill: parent
         visible: outlet.router.inShell && outlet.router.error === ""
         router: outlet.router
+        appBar: outlet.appBar
     }
 
     PlaceholderPage {

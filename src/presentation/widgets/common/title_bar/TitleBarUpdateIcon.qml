@@ -1,0 +1,106 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Templates as T
+import Quorvalis.Ui
+
+// The download arrow with its status dot, shown only while an application
+// update is ready; a click opens (or closes) the update card under it. A
+// tap anywhere outside the card closes it, and so does the update stopping
+// being ready.
+TitleBarStatusEntrance {
+    id: icon
+
+    required property TitleBarStatus status
+    property real ratio: 1
+    // The card's content; the update delivery fills it.
+    property Component card: defaultCard
+
+    shown: icon.status !== null && icon.status.updateReady
+    height: parent ? parent.height : 0
+    onShownChanged: if (!icon.shown) overlay.close()
+
+    TitleBarButton {
+        id: updateButton
+
+        objectName: "titleBar.update"
+        width: TitleBarMetrics.wholePixels(40, icon.ratio)
+        height: icon.height
+        ratio: icon.ratio
+        glyph: TitleBarGlyph.Update
+        tooltip: icon.status ? icon.status.updateTooltip : ""
+        iconSize: 16
+        iconColor: "#FF3D8BFF"
+        hoverIconColor: "#FF3D8BFF"
+        dotColor: "#FF3D8BFF"
+        liftOnHover: true
+        onClicked: {
+            if (overlay.opened)
+                overlay.close();
+            else
+                overlay.open();
+        }
+
+        T.Popup {
+            id: overlay
+
+            objectName: "titleBar.update.card"
+            // Top-right corner 4 pixels below the button's bottom-right.
+            x: updateButton.width - width
+            y: updateButton.height + 4
+            modal: true
+            dim: false
+            padding: 0
+            closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+            implicitWidth: implicitContentWidth
+            implicitHeight: implicitContentHeight
+            background: null
+            T.Overlay.modal: Item {}
+            contentItem: Loader {
+                sourceComponent: icon.card
+            }
+            enter: Transition {
+                NumberAnimation {
+                    property: "opacity"
+                    from: 0
+                    to: 1
+                    duration: MotionEnvironment.animate ? 200 : 0
+                }
+            }
+            exit: Transition {
+                NumberAnimation {
+                    property: "opacity"
+                    to: 0
+                    duration: MotionEnvironment.animate ? 200 : 0
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: MotionCurves.exit
+                }
+            }
+        }
+    }
+
+    Component {
+        id: defaultCard
+
+        Rectangle {
+            implicitWidth: 280
+            implicitHeight: message.implicitHeight + 32
+            color: "#FF0A111B"
+            border.color: "#29FFFFFF"
+            border.width: 1
+            radius: 2
+
+            Text {
+                id: message
+
+                x: 16
+                y: 16
+                width: parent.width - 32
+                wrapMode: Text.Wrap
+                text: icon.status ? icon.status.updateTooltip : ""
+                color: "#FFC5DCFF"
+                font.family: AppTheme.bodyText.font.family
+                font.pixelSize: 13
+            }
+        }
+    }
+}
