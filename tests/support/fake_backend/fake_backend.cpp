@@ -1,5 +1,6 @@
 #include "support/fake_backend/fake_backend.h"
 
+#include "support/fake_backend/avatar_role.h"
 #include "support/fake_backend/diagnostics_role.h"
 #include "support/fake_backend/sign_in_roles.h"
 #include "support/fake_backend/static_shared_data_role.h"
@@ -51,6 +52,7 @@ std::unique_ptr<FakeBackend> FakeBackend::withAllRoles(const QString &fixturesDi
     auto backend = std::make_unique<FakeBackend>(fixturesDir);
     backend->addRole(std::make_unique<StaticSharedDataRole>());
     backend->addRole(std::make_unique<DiagnosticsRole>());
+    backend->addRole(std::make_unique<AvatarRole>());
     auto signInHost = std::make_shared<SignInHostState>();
     backend->addRole(std::make_unique<SignInRole>(signInHost));
     backend->addRole(std::make_unique<AccountRole>(signInHost));

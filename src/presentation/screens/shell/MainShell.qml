@@ -80,13 +80,15 @@ Item {
         location: shell.router.location
     }
 
+    // The profile page, made for each visit.
     Loader {
         id: profile
 
+        readonly property bool wanted: shell.router.pattern === "/profile" && shell.appBar !== null
+
         anchors.fill: branches
-        active: shell.router.pattern === "/profile" && shell.appBar !== null
-        sourceComponent: ProfileScreen {
-            controller: shell.appBar
-        }
+        active: profile.wanted
+        onWantedChanged: if (profile.wanted) profile.setSource("../profile/ProfileScreen.qml", { controller: shell.appBar })
+        Component.onCompleted: profile.wantedChanged()
     }
 }

@@ -6,7 +6,7 @@ import Quorvalis.Ui
 Row {
     id: root
 
-    required property AppBarController controller
+    property AppBarController controller: null
     readonly property ProfileMenuButton profileMenu: profileMenu
 
     function _showLogoutDialog() {
@@ -30,17 +30,13 @@ Row {
 
         objectName: "appBar.profileMenu"
         anchors.verticalCenter: parent.verticalCenter
-        playerName: root.controller.playerName
-        rankName: root.controller.rankName
+        playerName: root.controller ? root.controller.playerName : ""
+        rankName: root.controller ? root.controller.rankName : ""
         entries: [
             { id: "profile", label: qsTr("My profile"), destructive: false },
             { id: "logout", label: qsTr("Log out"), destructive: true }
         ]
-        avatar: Component {
-            AppBarAvatar {
-                controller: root.controller
-            }
-        }
+        avatarUrl: root.controller ? root.controller.photoUrl : ""
         onSelected: id => {
             if (id === "profile")
                 root.controller.openProfile();
@@ -60,7 +56,7 @@ Row {
                 anchors.verticalCenter: parent.verticalCenter
                 textStyle: AppTextStyles.buttonSmall
                 inheritedColor: "#FFC5DCFF"
-                text: root.controller.playerName
+                text: root.controller ? root.controller.playerName : ""
             }
             TintedSvg {
                 anchors.verticalCenter: parent.verticalCenter
@@ -79,9 +75,9 @@ Row {
     }
 
     component AppBarAvatar: ProfileAvatar {
-        required property AppBarController controller
+        property AppBarController controller: null
 
-        photoUrl: controller.photoUrl
+        photoUrl: controller ? controller.photoUrl : ""
         size: 32
         borderWidth: 2
         borderColor: AppColors.outline

@@ -7,7 +7,7 @@ import Quorvalis.Ui
 Item {
     id: root
 
-    required property AppBarController controller
+    property AppBarController controller: null
     property bool desktop: true
 
     objectName: "appBar.coachCallouts"
@@ -49,6 +49,8 @@ Item {
             borderColor: "#29FFFFFF"
             text: qsTr("Coach callouts")
             customContent: TintedSvg {
+                implicitWidth: 20
+                implicitHeight: 20
                 width: 20
                 height: 20
                 source: "qrc:/qt/qml/Quorvalis/Ui/assets/icons/record-voice-over.svg"

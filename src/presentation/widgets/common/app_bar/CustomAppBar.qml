@@ -49,12 +49,9 @@ Item {
             width: 16 * AppScale.widthFactor
             height: 1
         }
-        Loader {
+        AppBarRightSection {
             anchors.verticalCenter: parent.verticalCenter
-            active: bar.controller !== null
-            sourceComponent: AppBarRightSection {
-                controller: bar.controller
-            }
+            controller: bar.controller
         }
     }
 }

@@ -1,36 +1,66 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Templates as T
 import Quorvalis.Ui
 
 // The profile dropdown: one focusable face (a click, Enter or Space opens
 // the menu) and the menu panel placed 8 pixels under it with its right edge
-// on the face's. A chosen row closes the menu and reports its id; any other
-// way of closing reports nothing.
+// on the face's. A chosen row closes the menu and reports its id; a click
+// outside the panel or Escape closes it and reports nothing. The menu is a
+// layer over the application's logical root, so it is zoomed with the app.
 FocusScope {
     id: button
 
     default property alias face: faceHolder.data
-    property Component avatar: null
+    // The photo of the avatar repeated in the panel's header.
+    property url avatarUrl
     property string playerName: ""
     property string rankName: ""
     property var entries: []
-    readonly property bool menuOpen: menu.opened
+    readonly property bool menuOpen: layer.open
 
     signal selected(string entryId)
 
     function entryKey(id: string): string {
         return "profileMenu.entry." + id;
     }
+    function _root(): Item {
+        let item = button;
+        while (item.parent && item.objectName !== "logicalRoot")
+            item = item.parent;
+        return item;
+    }
     function open(byKeyboard: bool) {
-        const overlay = T.Overlay.overlay;
-        const anchor = faceHolder.mapToItem(overlay, 0, 0, faceHolder.width, faceHolder.height);
-        const rightInset = Math.max(0, Math.min(overlay.width, overlay.width - (anchor.x + anchor.width)));
-        menu.x = overlay.width - rightInset - panel.width;
-        menu.anchorBottom = anchor.y + anchor.height;
-        menu.chosen = "";
+        const root = button._root();
+        layer.parent = root;
+        const anchor = faceHolder.mapToItem(root, 0, 0, faceHolder.width, faceHolder.height);
+        const rightInset = Math.max(0, Math.min(root.width, root.width - (anchor.x + anchor.width)));
+        panel.x = root.width - rightInset - panel.width;
+        layer.anchorBottom = anchor.y + anchor.height;
         panel.keyboardFocus = byKeyboard;
-        menu.open();
+        layer.chosen = "";
+        layer.open = true;
+        layer.forceActiveFocus();
+        if (byKeyboard)
+            panel.focusRow(0);
+        else
+            panel.forceActiveFocus();
+        closing.stop();
+        opening.restart();
+    }
+    function close(id: string) {
+        if (!layer.open)
+            return;
+        layer.chosen = id;
+        opening.stop();
+        closing.restart();
+    }
+    function _closed() {
+        const id = layer.chosen;
+        layer.open = false;
+        layer.chosen = "";
+        button.forceActiveFocus();
+        if (id !== "")
+            button.selected(id);
     }
 
     implicitWidth: faceHolder.childrenRect.width
@@ -42,6 +72,7 @@ FocusScope {
     Keys.onReturnPressed: button.open(true)
     Keys.onEnterPressed: button.open(true)
     Keys.onSpacePressed: button.open(true)
+    Component.onDestruction: layer.destroy()
 
     Item {
         id: faceHolder
@@ -58,76 +89,71 @@ FocusScope {
         }
     }
 
-    T.Popup {
-        id: menu
+    // The menu's layer: a transparent barrier over the whole app and the
+    // panel on it.
+    FocusScope {
+        id: layer
 
+        property bool open: false
         property real anchorBottom: 0
         property string chosen: ""
-        property real rise: 0
+        property real progress: 0
 
         objectName: "profileMenu"
-        parent: T.Overlay.overlay
-        y: menu.anchorBottom + 8 + menu.rise
-        padding: 0
-        implicitWidth: panel.implicitWidth
-        implicitHeight: panel.implicitHeight
-        modal: true
-        dim: false
-        focus: true
-        closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
-        background: null
-        T.Overlay.modal: Item {
-            Accessible.name: qsTr("Dismiss")
-        }
-        onOpened: if (panel.keyboardFocus) panel.focusRow(0); else panel.forceActiveFocus()
-        onClosed: {
-            const id = menu.chosen;
-            menu.chosen = "";
-            button.forceActiveFocus();
-            if (id !== "")
-                button.selected(id);
-        }
+        x: 0
+        y: 0
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        z: 1000
+        visible: layer.open
+        Keys.onEscapePressed: button.close("")
 
-        enter: Transition {
-            ParallelAnimation {
-                NumberAnimation {
-                    property: "opacity"
-                    from: 0
-                    to: 1
-                    duration: MotionEnvironment.animate ? 220 : 0
-                    easing.type: Easing.BezierSpline
-                    easing.bezierCurve: MotionCurves.enter
-                }
-                NumberAnimation {
-                    property: "rise"
-                    from: MotionEnvironment.reduced ? 0 : 8
-                    to: 0
-                    duration: MotionEnvironment.animate ? 220 : 0
-                    easing.type: Easing.BezierSpline
-                    easing.bezierCurve: MotionCurves.enter
-                }
-            }
-        }
-        exit: Transition {
-            NumberAnimation {
-                property: "opacity"
-                to: 0
-                duration: MotionEnvironment.animate ? 120 : 0
-                easing.type: Easing.BezierSpline
-                easing.bezierCurve: [0.42, 0, 1, 1, 1, 1]
-            }
+        MouseArea {
+            objectName: "profileMenu.barrier"
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("Dismiss")
+            onPressed: button.close("")
+            onWheel: wheel => wheel.accepted = true
         }
 
         ProfileMenuPanel {
             id: panel
 
-            avatar: button.avatar
+            y: layer.anchorBottom + 8 + (MotionEnvironment.reduced ? 0 : (1 - layer.progress) * 8)
+            opacity: layer.progress
+            avatarUrl: button.avatarUrl
             playerName: button.playerName
             rankName: button.rankName
             entries: button.entries
-            onChosen: id => {
-                menu.chosen = id;
-                menu.close();
+            onChosen: id => button.close(id)
+        }
+
+        NumberAnimation {
+            id: opening
+
+            target: layer
+            property: "progress"
+            to: 1
+            duration: MotionEnvironment.animate ? 220 : 0
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: MotionCurves.enter
+        }
+        SequentialAnimation {
+            id: closing
+
+            NumberAnimation {
+                target: layer
+                property: "progress"
+                to: 0
+                duration: MotionEnvironment.animate ? 120 : 0
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: [0.42, 0, 1, 1, 1, 1]
+            }
+            ScriptAction {
+                script: button._closed()
             }
         }
     }

@@ -8,7 +8,7 @@ import Quorvalis.Ui
 Rectangle {
     id: panel
 
-    property Component avatar: null
+    property url avatarUrl
     property string playerName: ""
     property string rankName: ""
     property var entries: []
@@ -63,11 +63,15 @@ Rectangle {
                 width: column.width - 32
                 spacing: 12
 
-                Loader {
+                ProfileAvatar {
                     id: avatarLoader
 
                     anchors.verticalCenter: parent.verticalCenter
-                    sourceComponent: panel.avatar
+                    photoUrl: panel.avatarUrl
+                    size: 32
+                    borderWidth: 2
+                    borderColor: AppColors.outline
+                    iconSize: 24
                 }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter

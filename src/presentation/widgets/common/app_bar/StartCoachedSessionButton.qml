@@ -6,7 +6,7 @@ import Quorvalis.Ui
 CustomButton {
     id: root
 
-    required property AppBarController controller
+    property AppBarController controller: null
     property bool desktop: true
 
     objectName: "appBar.startCoachedSession"

@@ -12,8 +12,6 @@ TitleBarStatusEntrance {
 
     required property TitleBarStatus status
     property real ratio: 1
-    // The card's content; the update delivery fills it.
-    property Component card: defaultCard
 
     shown: icon.status !== null && icon.status.updateReady
     height: parent ? parent.height : 0
@@ -55,8 +53,28 @@ TitleBarStatusEntrance {
             implicitHeight: implicitContentHeight
             background: null
             T.Overlay.modal: Item {}
-            contentItem: Loader {
-                sourceComponent: icon.card
+            // The update card: what is ready and how it applies.
+            contentItem: Rectangle {
+                objectName: "titleBar.update.cardBody"
+                implicitWidth: 280
+                implicitHeight: message.implicitHeight + 32
+                color: "#FF0A111B"
+                border.color: "#29FFFFFF"
+                border.width: 1
+                radius: 2
+
+                Text {
+                    id: message
+
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    wrapMode: Text.Wrap
+                    text: icon.status ? icon.status.updateTooltip : ""
+                    color: "#FFC5DCFF"
+                    font.family: AppTheme.bodyText.font.family
+                    font.pixelSize: 13
+                }
             }
             enter: Transition {
                 NumberAnimation {
@@ -74,32 +92,6 @@ TitleBarStatusEntrance {
                     easing.type: Easing.BezierSpline
                     easing.bezierCurve: MotionCurves.exit
                 }
-            }
-        }
-    }
-
-    Component {
-        id: defaultCard
-
-        Rectangle {
-            implicitWidth: 280
-            implicitHeight: message.implicitHeight + 32
-            color: "#FF0A111B"
-            border.color: "#29FFFFFF"
-            border.width: 1
-            radius: 2
-
-            Text {
-                id: message
-
-                x: 16
-                y: 16
-                width: parent.width - 32
-                wrapMode: Text.Wrap
-                text: icon.status ? icon.status.updateTooltip : ""
-                color: "#FFC5DCFF"
-                font.family: AppTheme.bodyText.font.family
-                font.pixelSize: 13
             }
         }
     }
