@@ -90,6 +90,8 @@ struct Shell
     std::unique_ptr<AppBarController> appBar;
     // What the log-out ran, in order.
     QStringList resets;
+    // The coach updater's install calls.
+    QStringList installs;
     QQuickWindow *window = nullptr;
 
     explicit Shell(QSize size = QSize(1440, 900))
@@ -114,6 +116,8 @@ struct Shell
         sources.coach = [this] { return coach; };
         sources.updater = [this] { return updater; };
         sources.appUpdate = [this] { return appUpdate; };
+        sources.tryAutoInstall = [this](bool force) { installs << (force ? "force" : "normal"); };
+        sources.deferToNextLaunch = [this] { installs << QStringLiteral("defer"); };
         status = std::make_unique<TitleBarStatus>(std::move(sources), Clock::system());
 
         AppBarController::Collaborators b;
@@ -424,6 +428,80 @@ private Q_SLOTS:
             QVERIFY(!edit->hasActiveFocus());
             QVERIFY(!edit->isAncestorOf(shell.window->activeFocusItem()));
         }
+    }
+
+    // The update card opens under the arrow (top-right 4 pixels below the
+    // button's bottom-right), a second click closes it, and it goes when the
+    // update stops being ready. The ready coach update's menu installs now
+    // (even in a game) or on the next launch.
+    void updateCardAndInstallMenu()
+    {
+        Shell shell;
+        QVERIFY(settle(shell, 1.0, 0.9));
+        shell.appUpdate.binaryReady = true;
+        shell.appUpdate.binaryTargetVersion = QStringLiteral("2.4.0");
+        shell.coach.lifecycle = CoachLifecycle::ready;
+        shell.updater.state = title_bar::UpdaterState::readyToInstall;
+        shell.updater.offeredVersion = QStringLiteral("1.9.0");
+        shell.status->refresh();
+        QQuickItem *update = nullptr;
+        QTRY_VERIFY((update = shell.item("titleBar.update")) && update->isVisible() && update->width() > 0);
+        QCOMPARE(update->property("tooltip").toString(), QStringLiteral("Quorvalis 2.4.0 is ready: restart to update"));
+        const auto click = [&](QQuickItem *item) {
+            QTest::mouseClick(shell.window, Qt::LeftButton, {},
+                item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        };
+        // The row is laid out at the next polish.
+        QTest::qWait(100);
+        QSignalSpy clicked(update, SIGNAL(clicked()));
+        click(update);
+        QTRY_COMPARE(clicked.count(), 1);
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = shell.item("titleBar.update.cardBody")) && card->isVisible());
+        const QRectF button = sheet_probe::sceneRect(update), body = sheet_probe::sceneRect(card);
+        QVERIFY2(qAbs(body.right() - button.right()) < 0.5, qPrintable(QString::number(body.right())));
+        QVERIFY(qAbs(body.top() - (button.bottom() + 4 * 0.9)) < 0.5);
+        saveScreenshot(shell.window->grabWindow(), QStringLiteral("update_card_1440x900_1.png"));
+        click(update);
+        QTRY_VERIFY(!card->isVisible());
+        click(update);
+        QTRY_VERIFY(card->isVisible());
+        shell.appUpdate = {};
+        shell.status->refresh();
+        QTRY_VERIFY(!card->isVisible());
+        QTRY_VERIFY(!update->isVisible());
+        QTest::qWait(100);
+
+        QQuickItem *coach = shell.item("titleBar.coach");
+        QCOMPARE(coach->property("tooltip").toString(),
+            QStringLiteral("Coach update v1.9.0 ready: click to install or defer"));
+        QCOMPARE(coach->property("iconColor").value<QColor>(), QColor(0xFFF5C542));
+        click(coach);
+        QQuickItem *installNow = nullptr;
+        QTRY_VERIFY((installNow = shell.item("titleBar.coach.installNow")) && installNow->isVisible());
+        QCOMPARE(installNow->property("text").toString(), QStringLiteral("Install Coach update v1.9.0 now"));
+        saveScreenshot(shell.window->grabWindow(), QStringLiteral("coach_install_menu_1440x900_1.png"));
+        click(installNow);
+        QTRY_COMPARE(shell.installs, QStringList({ "force" }));
+        click(coach);
+        QQuickItem *later = nullptr;
+        QTRY_VERIFY((later = shell.item("titleBar.coach.installLater")) && later->isVisible());
+        click(later);
+        QTRY_COMPARE(shell.installs, QStringList({ "force", "defer" }));
+    }
+
+    // "Start Coached Session" goes to the goals tab with the cue raised.
+    void startCoachedSessionGoesToGoals()
+    {
+        Shell shell;
+        QVERIFY(settle(shell, 1.0, 0.9));
+        shell.signIn();
+        QQuickItem *start = nullptr;
+        QTRY_VERIFY((start = shell.item("appBar.startCoachedSession")) && start->isVisible());
+        QTest::mouseClick(shell.window, Qt::LeftButton, {},
+            start->mapToScene(QPointF(start->width() / 2, start->height() / 2)).toPoint());
+        QTRY_COMPARE(shell.app->router()->location(), QStringLiteral("/goals"));
+        QCOMPARE(shell.cue.requests(), 1);
     }
 
     // No coach and no update: both slots are empty and take no width.

@@ -42,13 +42,18 @@ TitleBarStatusEntrance {
             id: overlay
 
             objectName: "titleBar.update.card"
+            // The zoom between the button and the window's overlay, where
+            // the card is drawn at its own size.
+            property real zoom: 1
+
             // Top-right corner 4 pixels below the button's bottom-right.
-            x: updateButton.width - width
+            x: updateButton.width - width / overlay.zoom
             y: updateButton.height + 4
             modal: true
             dim: false
             padding: 0
             closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+            onAboutToShow: overlay.zoom = updateButton.mapToItem(null, 1, 0).x - updateButton.mapToItem(null, 0, 0).x
             implicitWidth: implicitContentWidth
             implicitHeight: implicitContentHeight
             background: null
@@ -57,15 +62,13 @@ TitleBarStatusEntrance {
             contentItem: Rectangle {
                 objectName: "titleBar.update.cardBody"
                 implicitWidth: 280
-                implicitHeight: message.implicitHeight + 32
+                implicitHeight: childrenRect.height + 32
                 color: "#FF0A111B"
                 border.color: "#29FFFFFF"
                 border.width: 1
                 radius: 2
 
                 Text {
-                    id: message
-
                     x: 16
                     y: 16
                     width: parent.width - 32
