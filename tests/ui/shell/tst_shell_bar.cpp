@@ -504,6 +504,81 @@ private Q_SLOTS:
         QCOMPARE(shell.cue.requests(), 1);
     }
 
+    // The page follows the profile check: loading, then the page, or
+    // "Profile unavailable" after a failed check; no Steam id, no rank line
+    // and no photo without a profile.
+    void profilePageStates()
+    {
+        Shell shell;
+        QVERIFY(settle(shell, 1.0, 0.9));
+        shell.signIn();
+        ProfileProvider *profile = shell.providers->profileProvider();
+        profile->setCheckState(true, std::nullopt);
+        shell.app->router()->go(QStringLiteral("/profile"));
+        QQuickItem *loading = nullptr;
+        QTRY_VERIFY((loading = shell.item("profile.loading")) && loading->isVisible());
+        QVERIFY(!shell.item("profile.page")->isVisible());
+        QTest::qWait(100);
+        saveScreenshot(shell.window->grabWindow(), QStringLiteral("profile_loading_1440x900_1.png"));
+        profile->setCheckState(false, QStringLiteral("timed out"));
+        QQuickItem *unavailable = shell.item("profile.unavailable");
+        QTRY_VERIFY(unavailable->isVisible());
+        QVERIFY(!loading->isVisible());
+        QTest::qWait(100);
+        saveScreenshot(shell.window->grabWindow(), QStringLiteral("profile_unavailable_1440x900_1.png"));
+        profile->setCheckState(false, std::nullopt);
+        QQuickItem *page = shell.item("profile.page");
+        QTRY_VERIFY(page->isVisible());
+        QCOMPARE(shell.item("profile.name")->property("text").toString(), QStringLiteral("Unknown"));
+        QVERIFY(!shell.item("profile.rank")->isVisible());
+        QVERIFY(sheet_probe::findItem(shell.item("profile-avatar"), QStringLiteral("profileAvatar.placeholder"))
+                    ->isVisible());
+        QVERIFY(shell.item("profile.steamRow")->isVisible());
+        shell.auth->applySession({});
+        QTRY_COMPARE(shell.app->router()->location(), QStringLiteral("/login"));
+    }
+
+    // Without motion the gear never turns and the dot shows no halo; with
+    // it, a hover turns the gear a quarter.
+    void motionOff()
+    {
+        MotionEnvironment::instance().setReduced(true);
+        MotionEnvironment::instance().setForeground(true);
+        {
+            Shell shell;
+            QVERIFY(settle(shell, 1.0, 0.9));
+            shell.signIn();
+            shell.appUpdate.codePushReady = true;
+            shell.status->refresh();
+            QQuickItem *gear = nullptr;
+            QTRY_VERIFY((gear = shell.item("appBar.settingsGear.rotation")) && gear->isVisible());
+            QTest::qWait(100);
+            QTest::mouseMove(shell.window, gear->mapToScene(QPointF(12, 12)).toPoint());
+            QTRY_VERIFY(shell.item("appBar.settingsGear")->property("hovered").toBool());
+            QTest::qWait(350);
+            QCOMPARE(gear->rotation(), 0.0);
+            QQuickItem *halo = nullptr;
+            QTRY_VERIFY(
+                (halo = sheet_probe::findItem(shell.item("titleBar.update"), QStringLiteral("titleBarStatusDot.halo")))
+                && halo->isVisible());
+            QCOMPARE(halo->opacity(), 0.0);
+        }
+        MotionEnvironment::instance().setReduced(false);
+        {
+            Shell shell;
+            QVERIFY(settle(shell, 1.0, 0.9));
+            shell.signIn();
+            QQuickItem *gear = nullptr;
+            QTRY_VERIFY((gear = shell.item("appBar.settingsGear.rotation")) && gear->isVisible());
+            QTest::qWait(100);
+            QTest::mouseMove(shell.window, QPoint(300, 400));
+            QTest::qWait(50);
+            QTest::mouseMove(shell.window, gear->mapToScene(QPointF(12, 12)).toPoint());
+            QTRY_COMPARE(gear->rotation(), 90.0);
+        }
+        MotionEnvironment::instance().setForeground(false);
+    }
+
     // No coach and no update: both slots are empty and take no width.
     void emptyIconSlots()
     {
