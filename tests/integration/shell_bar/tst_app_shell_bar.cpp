@@ -6,6 +6,7 @@
 #include "core/services/storage/box.h"
 #include "core/services/storage/box_store.h"
 #include "integration/startup/app_process.h"
+#include "integration/startup/app_window.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/temp_dir.h"
 #include "unit/auth/run_task.h"
@@ -24,36 +25,6 @@ using namespace quorvalis::test;
 namespace {
 
 constexpr auto kSteamId = "76561198000000042";
-
-int xdotool(const QStringList &arguments, QString *output = nullptr)
-{
-    QProcess tool;
-    tool.start(QStringLiteral(XDOTOOL_PROGRAM), arguments);
-    if (!tool.waitForFinished(kAppLimitMs)) {
-        tool.kill();
-        tool.waitForFinished();
-        return -1;
-    }
-    if (output)
-        *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    return tool.exitCode();
-}
-
-QString windowOf(qint64 pid)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < kAppLimitMs) {
-        QString found;
-        if (xdotool(
-                { "search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "^Quorvalis$" }, &found)
-                == 0
-            && !found.isEmpty())
-            return found.split(u'\n').first();
-        QTest::qWait(200);
-    }
-    return {};
-}
 
 QImage grab(const QString &window)
 {

@@ -1,4 +1,5 @@
 #include "app_process.h"
+#include "app_window.h"
 #include "support/temp_dir.h"
 
 #include <QDirIterator>
@@ -10,25 +11,13 @@
 #include <QTest>
 
 using quorvalis::test::TempDir;
+using quorvalis::test::windowOf;
+using quorvalis::test::xdotool;
 
 namespace {
 
 using App = quorvalis::test::AppProcess;
 constexpr int kLimitMs = quorvalis::test::kAppLimitMs;
-
-int xdotool(const QStringList &arguments, QString *output = nullptr)
-{
-    QProcess tool;
-    tool.start(QStringLiteral(XDOTOOL_PROGRAM), arguments);
-    if (!tool.waitForFinished(kLimitMs)) {
-        tool.kill();
-        tool.waitForFinished();
-        return -1;
-    }
-    if (output)
-        *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    return tool.exitCode();
-}
 
 // Every box file with its size and modification time.
 QStringList boxSnapshot(const QString &folder)
@@ -44,23 +33,6 @@ QStringList boxSnapshot(const QString &folder)
     }
     out.sort();
     return out;
-}
-
-// The visible top-level window of a process, polled until it is mapped.
-QString windowOf(qint64 pid)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < kLimitMs) {
-        QString found;
-        if (xdotool(
-                { "search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "^Quorvalis$" }, &found)
-                == 0
-            && !found.isEmpty())
-            return found.split(u'\n').first();
-        QTest::qWait(200);
-    }
-    return {};
 }
 
 // The last start-up line before the root view; no consent is stored here, so
