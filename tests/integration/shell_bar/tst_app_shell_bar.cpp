@@ -7,6 +7,7 @@
 #include "core/services/storage/box_store.h"
 #include "integration/startup/app_process.h"
 #include "integration/startup/app_window.h"
+#include "support/fake_backend/control_post.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/temp_dir.h"
 #include "unit/auth/run_task.h"
@@ -61,22 +62,15 @@ private Q_SLOTS:
         auto backend = FakeBackend::withAllRoles(FakeBackend::defaultFixturesDir());
         QVERIFY(backend->listen() != 0);
         const QString token = QStringLiteral("shell-bar-session-token-7");
-        {
-            QNetworkAccessManager manager;
-            QNetworkRequest request(backend->baseUrl().resolved(QUrl(QStringLiteral("/control/issue-token"))));
-            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-            std::unique_ptr<QNetworkReply> reply(manager.post(request, R"({"token":"shell-bar-session-token-7"})"));
-            QTRY_VERIFY(reply->isFinished());
-            // The account's consent on record, at the current legal versions.
-            QNetworkRequest consent(backend->baseUrl().resolved(QUrl(QStringLiteral("/consent/records"))));
-            consent.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-            consent.setRawHeader("X-API-Key", token.toUtf8());
-            std::unique_ptr<QNetworkReply> recorded(manager.post(consent,
-                R"({"telemetry_consent":false,"terms_of_use_version":"v1.0","privacy_policy_version":"v1.0",)"
-                R"("consent_method":"clickwrap_checkbox"})"));
-            QTRY_VERIFY(recorded->isFinished());
-            QCOMPARE(recorded->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
-        }
+        QVERIFY(postJson(backend->baseUrl(), QStringLiteral("/control/issue-token"),
+                    R"({"token":"shell-bar-session-token-7"})")
+            != 0);
+        // The account's consent on record, at the current legal versions.
+        QCOMPARE(postJson(backend->baseUrl(), QStringLiteral("/consent/records"),
+                     R"({"telemetry_consent":false,"terms_of_use_version":"v1.0","privacy_policy_version":"v1.0",)"
+                     R"("consent_method":"clickwrap_checkbox"})",
+                     token.toUtf8()),
+            201);
         KeychainCredentialStore keyring;
         QVERIFY(!run(keyring.write(QStringLiteral("steam_id"), QString::fromLatin1(kSteamId)))->error);
         QVERIFY(!run(keyring.write(QStringLiteral("api_key"), token))->error);
