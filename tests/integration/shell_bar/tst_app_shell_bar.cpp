@@ -1,6 +1,7 @@
 // The real binary, signed in from a saved session, draws the app bar under
 // its title bar; a click on the profile face opens the menu panel under it,
-// Escape closes it, and the keyboard reaches "Log out" and its confirmation.
+// Escape closes it, and the keyboard alone reaches "Log out", confirms it,
+// and the session leaves the keyring.
 
 #include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/storage/box.h"
@@ -159,6 +160,20 @@ private Q_SLOTS:
         QVERIFY2(waitForPixel(window, panelProbe, isNotPanelFill), qPrintable(app.log()));
         QVERIFY2(
             waitForPixel(window, ink, [before](QRgb p) { return qGray(p) < before * 0.7; }), qPrintable(app.log()));
+
+        // Tab, Tab, Space on the confirmation's "Log out": the session leaves
+        // the keyring and the app bar goes with the signed-in pages.
+        xdotool({ "key", "--clearmodifiers", "Tab" });
+        xdotool({ "key", "--clearmodifiers", "Tab" });
+        xdotool({ "key", "--clearmodifiers", "space" });
+        bool removed = false;
+        for (int attempt = 0; attempt < 50 && !removed; ++attempt) {
+            QTest::qWait(200);
+            removed = !run(keyring.read(QStringLiteral("api_key")))->value.value_or(std::nullopt).has_value();
+        }
+        QVERIFY2(removed, qPrintable(app.log()));
+        QVERIFY(!run(keyring.read(QStringLiteral("steam_id")))->value.value_or(std::nullopt).has_value());
+        QVERIFY2(waitForPixel(window, ink, [](QRgb p) { return qGray(p) < 60; }), qPrintable(app.log()));
         app.end();
         run(keyring.remove(QStringLiteral("api_key")));
         run(keyring.remove(QStringLiteral("steam_id")));

@@ -387,8 +387,14 @@ private Q_SLOTS:
         QCOMPARE(shell.app->router()->location(), QStringLiteral("/performance-profile"));
         saveScreenshot(shell.window->grabWindow(), QStringLiteral("logout_dialog_1440x900_1.png"));
         QVERIFY(shell.resets.isEmpty());
-        QTest::mouseClick(shell.window, Qt::LeftButton, {},
-            confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2)).toPoint());
+        // The keyboard reaches the dialog's "Log out" too: Tab, Tab, Space.
+        int tabs = 0;
+        while (!confirm->isAncestorOf(shell.window->activeFocusItem()) && tabs < 6) {
+            QTest::keyClick(shell.window, Qt::Key_Tab);
+            ++tabs;
+        }
+        QVERIFY(confirm->isAncestorOf(shell.window->activeFocusItem()));
+        QTest::keyClick(shell.window, Qt::Key_Space);
         QTRY_COMPARE(shell.app->router()->location(), QStringLiteral("/login"));
         QCOMPARE(shell.resets, QStringList({ "performance", "profile", "logout" }));
         QCOMPARE(shell.auth->state(), AuthProvider::AuthState::unauthenticated);
