@@ -5,6 +5,7 @@
 #include "presentation/widgets/common/app_bar/coached_session_cue.h"
 #include "presentation/widgets/common/app_bar/profile_avatar_url.h"
 #include "presentation/widgets/common/app_bar/profile_photo.h"
+#include "support/loopback_http_server.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -12,6 +13,8 @@
 #include <QTest>
 
 using namespace quorvalis;
+
+Q_DECLARE_METATYPE(quorvalis::test::ScriptedResponse)
 
 namespace {
 
@@ -218,6 +221,60 @@ private Q_SLOTS:
         QTest::addRow("too many pixels") << png(QSize(ProfilePhoto::kMaxSide + 1, 4)) << false;
         QTest::addRow("over the byte cap") << QByteArray(ProfilePhoto::kMaxBytes + 1, 'x') << false;
     }
+    // What a photo host can answer: only a whole, bounded 200 picture is
+    // drawn; a redirect off the web, a lying or huge body, an endless one
+    // and an error page all end in Error (the person icon).
+    void photoFetch_data()
+    {
+        using test::ScriptedResponse;
+        QTest::addColumn<ScriptedResponse>("answer");
+        QTest::addColumn<int>("status");
+        const int ready = int(ProfilePhoto::Status::Ready), error = int(ProfilePhoto::Status::Error);
+        ScriptedResponse photo = ScriptedResponse::text(200, png(QSize(184, 184)), "image/png");
+        QTest::addRow("a photo") << photo << ready;
+        QTest::addRow("404 page") << ScriptedResponse::text(404, "<html>gone</html>", "text/html") << error;
+        QTest::addRow("200 with an HTML body") << ScriptedResponse::text(200, "<html>hi</html>", "text/html") << error;
+        QTest::addRow("redirect to a local file")
+            << ScriptedResponse::text(302, "").withHeader("Location", "file:///etc/passwd") << error;
+        QTest::addRow("redirect to a share")
+            << ScriptedResponse::text(302, "").withHeader("Location", "file://fileserver/share/a.png") << error;
+        ScriptedResponse huge
+            = ScriptedResponse::text(200, QByteArray(ProfilePhoto::kMaxBytes + 1024, 'x'), "image/png");
+        QTest::addRow("body over the cap") << huge << error;
+        ScriptedResponse lying = photo;
+        lying.sendContentLength = false;
+        lying.withHeader("Content-Length", QByteArray::number(qint64(1) << 40));
+        QTest::addRow("Content-Length of a terabyte") << lying << error;
+        ScriptedResponse endless = ScriptedResponse::text(200, png(QSize(8, 8)), "image/png");
+        endless.sendContentLength = false;
+        endless.endlessChunk = QByteArray(64 * 1024, 'z');
+        endless.endlessLimit = 64 * 1024 * 1024;
+        QTest::addRow("endless body") << endless << error;
+        ScriptedResponse cut = photo;
+        cut.closeAfterBytes = 100;
+        QTest::addRow("connection closed mid-body") << cut << error;
+    }
+    void photoFetch()
+    {
+        QFETCH(test::ScriptedResponse, answer);
+        QFETCH(int, status);
+        test::LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.setRoute("GET", QStringLiteral("/avatar.png"), answer);
+        ProfilePhoto photo;
+        photo.setDecodeSize(64);
+        photo.setSource(server.url(QStringLiteral("/avatar.png")));
+        QCOMPARE(photo.status(), ProfilePhoto::Status::Loading);
+        QTRY_VERIFY_WITH_TIMEOUT(photo.status() != ProfilePhoto::Status::Loading, 10000);
+        QCOMPARE(int(photo.status()), status);
+        QCOMPARE(!photo.image().isNull(), status == int(ProfilePhoto::Status::Ready));
+        // A local address never reaches the network.
+        const int before = server.requestCount();
+        photo.setSource(QUrl(QStringLiteral("file:///etc/passwd")));
+        QCOMPARE(photo.status(), ProfilePhoto::Status::Error);
+        QCOMPARE(server.requestCount(), before);
+    }
+
     void photoDecode()
     {
         QFETCH(QByteArray, body);
