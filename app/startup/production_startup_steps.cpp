@@ -53,6 +53,8 @@
 #include "presentation/screens/main_layout/main_layout_controller.h"
 #include "presentation/providers/sign_in_services.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
+#include "presentation/widgets/common/app_bar/app_bar_controller.h"
+#include "presentation/widgets/common/title_bar/title_bar_status.h"
 #include "presentation/widgets/motion/foreground_gate_diagnostics.h"
 #include "presentation/widgets/motion/motion_environment.h"
 #include "presentation/widgets/motion/reduced_motion_watcher.h"
@@ -67,6 +69,7 @@
 #include "runner/qt_machine_facts.h"
 #include "runner/qt_window_channel.h"
 #include "runner/qt_window_focus_source.h"
+#include "startup/shell_bar_wiring.h"
 #include "startup/storage_box_adapter.h"
 #include "startup/terminate_handler.h"
 
@@ -724,6 +727,10 @@ void ProductionStartupSteps::runRoot()
     m_window->setProperty("responsive", QVariant::fromValue<QObject *>(&ResponsiveUtil::instance()));
     m_window->setProperty("mainLayout", QVariant::fromValue<QObject *>(m_mainLayout.get()));
     m_window->setProperty("excludeSemantics", semanticsExcludedForThisProcess());
+    m_titleBarStatus = createTitleBarStatus(m_coach ? m_coach->service.get() : nullptr, m_clock);
+    m_appBar = createAppBarController(*m_providers, *m_app->router(), m_analytics.get(), m_window);
+    m_window->setProperty("titleBarStatus", QVariant::fromValue<QObject *>(m_titleBarStatus.get()));
+    m_window->setProperty("appBar", QVariant::fromValue<QObject *>(m_appBar.get()));
     m_window->setProperty("contentActive", true);
     QObject::connect(m_window, &QWindow::windowStateChanged, m_app.get(), [app = m_app.get()](Qt::WindowState s) {
         if (s == Qt::WindowNoState)

@@ -23,6 +23,7 @@ namespace quorvalis {
 class HotkeyManagerService;
 
 class AnalyticsService;
+class AppBarController;
 class AppProviders;
 class AuthProvider;
 class BootForensicsService;
@@ -40,6 +41,7 @@ class SentryService;
 class SignInServices;
 class StorageKeyValueCache;
 class TelemetryService;
+class TitleBarStatus;
 class QtWindowChannel;
 class QtWindowFocusSource;
 class StorageBoxAdapter;
@@ -155,6 +157,8 @@ private:
     std::unique_ptr<WindowBorder> m_border;
     std::unique_ptr<UiScaleKeyFilter> m_keyFilter;
     std::unique_ptr<HotkeyManagerService> m_hotkeys;
+    std::unique_ptr<TitleBarStatus> m_titleBarStatus;
+    std::unique_ptr<AppBarController> m_appBar;
 };
 
 } // namespace quorvalis

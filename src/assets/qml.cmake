@@ -6,6 +6,10 @@ list(APPEND QUORVALIS_QML_RESOURCES
     ${CMAKE_CURRENT_LIST_DIR}/icons/arrow-up.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/arrow-down.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/person.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/quorvalis_appbar_logo_with_name.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/Chevron.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/Settings.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/record-voice-over.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/error-outline-rounded.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/refresh.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/lock-outline-rounded.svg

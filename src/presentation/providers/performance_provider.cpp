@@ -13,4 +13,22 @@ void PerformanceProvider::updateAuth(const QString &token, bool isNewAccount, co
     Q_EMIT authUpdated();
 }
 
+void PerformanceProvider::setProfile(std::optional<PlayerSummary> profile)
+{
+    if (profile == m_profile)
+        return;
+    m_profile = std::move(profile);
+    Q_EMIT changed();
+}
+
+void PerformanceProvider::reset()
+{
+    m_profile.reset();
+    m_token.clear();
+    m_steamId.clear();
+    m_isNewAccount = false;
+    m_updated = false;
+    Q_EMIT changed();
+}
+
 } // namespace quorvalis

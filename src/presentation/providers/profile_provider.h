@@ -38,9 +38,22 @@ public:
     // Starts a new check. Without the statistics repository there is no
     // check to run, so the result stands.
     void isProfilePublic();
+    // True while a check that replaces the view runs.
+    bool isLoading() const { return m_isLoading; }
+    // The failure text of the last completed check, or none.
+    const std::optional<QString> &failure() const { return m_failure; }
+    // The player photo URL of the performance provider's loaded profile.
+    std::optional<QString> profileImage() const;
+    // Set by the public-profile check; notifies on a change.
+    void setCheckState(bool loading, std::optional<QString> failure);
+    // Clears the check's state and credentials, so a running check is
+    // ignored; notifies.
+    void reset();
+    quint64 generation() const { return m_generation; }
 
 Q_SIGNALS:
     void authUpdated();
+    // Any value above changed, its performance provider's profile included.
     void changed();
 
 private:
@@ -51,6 +64,9 @@ private:
     bool m_hasChecked = false;
     bool m_hasError = false;
     std::optional<int> m_status;
+    bool m_isLoading = false;
+    std::optional<QString> m_failure;
+    quint64 m_generation = 0;
 };
 
 } // namespace quorvalis

@@ -11,6 +11,8 @@
 #include <QTest>
 
 using quorvalis::test::TempDir;
+using quorvalis::test::windowOf;
+using quorvalis::test::xdotool;
 
 namespace {
 

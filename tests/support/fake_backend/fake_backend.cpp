@@ -1,5 +1,6 @@
 #include "support/fake_backend/fake_backend.h"
 
+#include "support/fake_backend/avatar_role.h"
 #include "support/fake_backend/diagnostics_role.h"
 #include "support/fake_backend/sample_player_role.h"
 #include "support/fake_backend/sign_in_roles.h"
@@ -55,6 +56,7 @@ std::unique_ptr<FakeBackend> FakeBackend::withAllRoles(
     auto backend = std::make_unique<FakeBackend>(fixturesDir);
     backend->addRole(std::make_unique<StaticSharedDataRole>());
     backend->addRole(std::make_unique<DiagnosticsRole>());
+    backend->addRole(std::make_unique<AvatarRole>());
     if (!signInHost)
         signInHost = std::make_shared<SignInHostState>();
     backend->addRole(std::make_unique<SignInRole>(signInHost));

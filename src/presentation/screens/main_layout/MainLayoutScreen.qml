@@ -22,6 +22,8 @@ Item {
     property var tabKeys: ({})
     // Filled by their own views; empty slots until then.
     property Component appBar: null
+    // Handed to the app bar and the inner page as their `controller`.
+    property QtObject pageController: null
     property Component banner: null
     // Make a page; each is handed its location through its `location`
     // property: the tab pages their tab's, the inner page the router's.
@@ -115,6 +117,13 @@ Item {
         visible: root.screen === "shell"
         color: MainLayoutTokens.background
 
+        Binding {
+            target: appBarLoader.item
+            property: "controller"
+            value: root.pageController
+            when: appBarLoader.item !== null
+        }
+
         LifecycleTickerMode {
             id: header
 
@@ -133,6 +142,8 @@ Item {
                     height: 12 * AppScale.heightFactor
                 }
                 Loader {
+                    id: appBarLoader
+
                     objectName: "mainLayout.appBarSlot"
                     width: parent.width
                     sourceComponent: root.appBar
@@ -240,6 +251,12 @@ Item {
                     target: innerLoader.item
                     property: "location"
                     value: root.router.location
+                }
+                Binding {
+                    target: innerLoader.item
+                    property: "controller"
+                    value: root.pageController
+                    when: innerLoader.item !== null && root.pageController !== null
                 }
             }
 

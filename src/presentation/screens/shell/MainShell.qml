@@ -1,5 +1,6 @@
 // Not bound: the page components below are instantiated by the layout's
-// loaders, outside this file's context.
+// loaders, outside this file's context; what they need comes in through the
+// layout's page controller.
 import QtQuick
 import Quorvalis.Ui
 
@@ -12,6 +13,7 @@ Item {
     required property Router router
     property MainLayoutController layout: null
     property NavigationHistory history: null
+    property AppBarController appBar: null
 
     readonly property var tabs: [
         { location: "/performance-profile", label: qsTr("Performance Profile") },
@@ -27,12 +29,41 @@ Item {
         history: shell.history
         tabLabels: shell.tabs.map(tab => tab.label)
         tabLocations: shell.tabs.map(tab => tab.location)
+        pageController: shell.appBar
 
         tabPage: PlaceholderPage {
             objectName: "shellPlaceholder"
         }
-        innerPage: PlaceholderPage {
-            objectName: "shellPlaceholder"
+        // The shell's own pages: the profile page (made for each visit) or,
+        // for a page not built yet, its placeholder.
+        innerPage: Item {
+            id: inner
+
+            property string location
+            property AppBarController controller: null
+
+            implicitHeight: profilePage.active ? profilePage.implicitHeight : placeholder.implicitHeight
+
+            PlaceholderPage {
+                id: placeholder
+
+                objectName: "shellPlaceholder"
+                anchors.fill: parent
+                visible: !profilePage.active
+                location: inner.location
+            }
+            Loader {
+                id: profilePage
+
+                readonly property bool wanted: inner.location === "/profile" && inner.controller !== null
+
+                objectName: "shellProfilePage"
+                anchors.fill: parent
+                active: profilePage.wanted
+                onWantedChanged: if (profilePage.wanted) profilePage.setSource("../profile/ProfileScreen.qml", { controller: inner.controller })
+                Component.onCompleted: profilePage.wantedChanged()
+            }
         }
+        appBar: CustomAppBar {}
     }
 }

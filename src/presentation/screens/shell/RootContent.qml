@@ -13,6 +13,8 @@ AppScaleShell {
     required property NavigationHistory history
     property MainLayoutController mainLayout: null
     required property bool excludeSemantics
+    property AppBarController appBar: null
+    property TitleBarStatus titleBarStatus: null
 
     Accessible.ignored: content.excludeSemantics
 
@@ -25,6 +27,7 @@ AppScaleShell {
         titleBar: TitleBar {
             objectName: "titleBar"
             history: content.history
+            status: content.titleBarStatus
             ratio: chrome.ratio
         }
 
@@ -34,6 +37,7 @@ AppScaleShell {
             router: content.router
             mainLayout: content.mainLayout
             history: content.history
+            appBar: content.appBar
         }
     }
 

@@ -15,6 +15,8 @@ T.ApplicationWindow {
     property NavigationHistory history: null
     property ResponsiveUtil responsive: null
     property MainLayoutController mainLayout: null
+    property AppBarController appBar: null
+    property TitleBarStatus titleBarStatus: null
     property bool contentActive: false
     // True when the accessibility tree is to be kept out.
     property bool excludeSemantics: true
@@ -59,6 +61,8 @@ T.ApplicationWindow {
                 history: rootWindow.history,
                 responsive: rootWindow.responsive,
                 mainLayout: rootWindow.mainLayout,
+                appBar: rootWindow.appBar,
+                titleBarStatus: rootWindow.titleBarStatus,
                 excludeSemantics: rootWindow.excludeSemantics
             });
         }

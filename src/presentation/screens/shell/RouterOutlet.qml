@@ -10,6 +10,7 @@ Item {
     required property Router router
     property MainLayoutController mainLayout: null
     property NavigationHistory history: null
+    property AppBarController appBar: null
 
     MainShell {
         objectName: "mainShell"
@@ -18,6 +19,7 @@ Item {
         router: outlet.router
         layout: outlet.mainLayout
         history: outlet.history
+        appBar: outlet.appBar
     }
 
     // Top-level screens load by file, so each gets a fresh state per visit.

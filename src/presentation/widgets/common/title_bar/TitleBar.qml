@@ -11,6 +11,8 @@ Rectangle {
     id: bar
 
     property NavigationHistory history: null
+    // The coach and update icons' state; none leaves their slots empty.
+    property TitleBarStatus status: null
     // Physical pixels per logical pixel: the display's ratio times the zoom.
     property real ratio: 1
     readonly property WindowManagerControls controls: WindowManagerControls
@@ -21,8 +23,9 @@ Rectangle {
 
     function _publish() {
         const buttons = [];
-        for (const b of [back, forward, minimize, maximize, close])
-            buttons.push(b.mapToItem(null, 0, 0, b.width, b.height));
+        for (const b of [back, forward, coachIcon, updateIcon, minimize, maximize, close])
+            if (b.width > 0)
+                buttons.push(b.mapToItem(null, 0, 0, b.width, b.height));
         bar.controls.publishCaption(dragRegion.mapToItem(null, 0, 0, dragRegion.width, dragRegion.height), buttons);
     }
 
@@ -122,6 +125,25 @@ Rectangle {
         anchors.right: parent.right
         height: bar.height
 
+        Row {
+            objectName: "titleBar.statusIcons"
+            height: bar.height
+
+            TitleBarCoachIcon {
+                id: coachIcon
+
+                status: bar.status
+                ratio: bar.ratio
+                onWidthChanged: publishing.restart()
+            }
+            TitleBarUpdateIcon {
+                id: updateIcon
+
+                status: bar.status
+                ratio: bar.ratio
+                onWidthChanged: publishing.restart()
+            }
+        }
         TitleBarButton {
             id: minimize
 

@@ -17,6 +17,9 @@ T.AbstractButton {
     property color hoverIconColor: "#FFC5DCFF"
     property color hoverBackground: "transparent"
     property bool liftOnHover: false
+    // When not transparent, a status dot of this colour on the icon's
+    // top-right corner.
+    property color dotColor: "transparent"
     // Physical pixels per logical pixel, so the target and the icon sit on
     // whole screen pixels.
     property real ratio: 1
@@ -63,6 +66,14 @@ T.AbstractButton {
             glyph: control.glyph
             color: control.currentIconColor
             ratio: control.ratio
+
+            TitleBarStatusDot {
+                objectName: control.objectName + ".dot"
+                visible: control.dotColor.a > 0
+                color: control.dotColor
+                x: parent.width + 2 - width
+                y: -2
+            }
         }
     }
 

@@ -1,0 +1,103 @@
+#include "startup/shell_bar_wiring.h"
+
+#include "core/navigation/navigation_history.h"
+#include "core/services/analytics_service.h"
+#include "core/services/app_update/binary_update_service.h"
+#include "core/services/coach/quorvalis_backend_service.h"
+#include "core/services/coach_updater_service.h"
+#include "core/services/update_service.h"
+#include "core/utils/detached_task.h"
+#include "presentation/providers/app_providers.h"
+#include "presentation/providers/auth_provider.h"
+#include "presentation/widgets/common/app_bar/app_bar_controller.h"
+#include "presentation/widgets/common/app_bar/coached_session_cue.h"
+#include "presentation/widgets/common/title_bar/title_bar_status.h"
+
+#include <QPointer>
+#include <QQuickWindow>
+
+namespace quorvalis {
+
+std::unique_ptr<TitleBarStatus> createTitleBarStatus(QuorvalisBackendService *coach, Clock &clock)
+{
+    QPointer<QuorvalisBackendService> backend(coach);
+    TitleBarStatus::Sources sources;
+    // The supervisor tells its lifecycle; it reports no recovery cause,
+    // warm-up or retry offer yet, so those read as none.
+    sources.coach = [backend] {
+        title_bar::CoachInputs in;
+        if (backend)
+            in.lifecycle = backend->lifecycle();
+        return in;
+    };
+    // The coach updater has no install flow yet: idle, with what it knows.
+    sources.updater = [] {
+        title_bar::UpdaterInputs in;
+        in.installedVersion = CoachUpdaterService::instance().installedVersion();
+        return in;
+    };
+    // The full-application updater reports no ready release yet.
+    sources.appUpdate = [] {
+        title_bar::AppUpdateInputs in;
+        in.codePushReady = UpdateService::instance().state() == UpdateService::UpdateState::ready;
+        return in;
+    };
+    auto status = std::make_unique<TitleBarStatus>(std::move(sources), clock);
+    TitleBarStatus *target = status.get();
+    if (coach)
+        QObject::connect(coach, &QuorvalisBackendService::lifecycleChanged, target, &TitleBarStatus::refresh);
+    QObject::connect(&CoachUpdaterService::instance(), &CoachUpdaterService::changed, target, &TitleBarStatus::refresh);
+    QObject::connect(&UpdateService::instance(), &UpdateService::stateChanged, target, &TitleBarStatus::refresh);
+    return status;
+}
+
+std::unique_ptr<AppBarController> createAppBarController(
+    AppProviders &providers, Router &router, AnalyticsService *analytics, QQuickWindow *window)
+{
+    AppBarController::Collaborators c;
+    c.router = &router;
+    c.history = &NavigationHistory::instance();
+    c.performance = providers.performanceProvider();
+    c.profile = providers.profileProvider();
+    c.auth = providers.authProvider();
+    c.tour = providers.tourProvider();
+    c.cue = &CoachedSessionCue::instance();
+    c.logEvent = [analytics](const QString &event) {
+        if (analytics)
+            runDetached(analytics->logEvent(event), QStringLiteral("app bar event"));
+    };
+    c.logScreenView = [analytics](const QString &screen) {
+        if (analytics)
+            runDetached(analytics->logScreenView(screen), QStringLiteral("screen view"));
+    };
+    QPointer<AuthProvider> auth = providers.authProvider();
+    c.logout = [auth] {
+        if (auth)
+            runDetached(auth->logout(), QStringLiteral("log out"));
+    };
+    QPointer<QQuickWindow> guardedWindow = window;
+    c.afterFrame = [guardedWindow](std::function<void()> action) {
+        if (!guardedWindow) {
+            action();
+            return;
+        }
+        // frameSwapped comes from the render thread; the action runs on
+        // the window's thread once, after the next frame.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        auto fired = std::make_shared<bool>(false);
+        *connection = QObject::connect(
+            guardedWindow, &QQuickWindow::frameSwapped, guardedWindow,
+            [connection, fired, action] {
+                QObject::disconnect(*connection);
+                if (*fired)
+                    return;
+                *fired = true;
+                action();
+            },
+            Qt::QueuedConnection);
+        guardedWindow->update();
+    };
+    return std::make_unique<AppBarController>(std::move(c));
+}
+
+} // namespace quorvalis

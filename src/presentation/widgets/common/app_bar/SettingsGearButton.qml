@@ -1,0 +1,56 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Quorvalis.Ui
+
+// The settings gear: a quarter turn while hovered and another eighth while
+// pressed, with a small overshoot; still when animations are off.
+Item {
+    id: gear
+
+    // The gear's action (a function).
+    property var action: null
+    property bool hovered: false
+    property bool pressed: false
+
+    objectName: "appBar.settingsGear"
+    implicitWidth: 24
+    implicitHeight: 24
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: qsTr("Settings")
+    Keys.onReturnPressed: gear._activate()
+    Keys.onSpacePressed: gear._activate()
+
+    function _activate() {
+        if (typeof gear.action === "function") {
+            const run = gear.action;
+            run();
+        }
+    }
+
+    TintedSvg {
+        objectName: "appBar.settingsGear.rotation"
+        anchors.fill: parent
+        source: "qrc:/qt/qml/Quorvalis/Ui/assets/icons/Settings.svg"
+        color: "#FFC5DCFF"
+        rotation: MotionEnvironment.reduced ? 0 : 360 * ((gear.hovered ? 0.25 : 0) + (gear.pressed ? 0.125 : 0))
+
+        Behavior on rotation {
+            enabled: MotionEnvironment.animate
+            NumberAnimation {
+                duration: 300
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: [0.34, 1.56, 0.64, 1, 1, 1]
+            }
+        }
+    }
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+        onHoveredChanged: gear.hovered = hovered
+    }
+    TapHandler {
+        onPressedChanged: gear.pressed = pressed
+        onCanceled: gear.pressed = false
+        onTapped: gear._activate()
+    }
+}
