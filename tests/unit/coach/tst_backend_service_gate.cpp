@@ -94,15 +94,43 @@ private Q_SLOTS:
         test::ManualClock clock;
         test::TempDir dir;
         QuorvalisBackendService service(dependencies(clock, dir.path()));
-        bool intentional = false;
-        QuorvalisBackendService::RecoveryHooks hooks;
-        hooks.onIntentionalStop = [&] { intentional = true; };
-        service.setRecoveryHooks(hooks);
+        // A crash left a respawn pending; the stop cancels it.
+        service.recovery().onExit(1, false);
+        QVERIFY(service.recovery().respawnPending());
+        QCOMPARE(service.lifecycle(), CoachLifecycle::reconnecting);
         test::waitFor(service.stopBackend());
-        QVERIFY(intentional);
+        QVERIFY(!service.recovery().respawnPending());
+        QVERIFY(!service.recovery().recoveryUnderWay());
         QCOMPARE(service.lifecycle(), CoachLifecycle::stopped);
         QVERIFY(!QFileInfo::exists(service.supervisorLog().filePath()));
         QCOMPARE(QuorvalisBackendService::userMessage(QStringLiteral("x")), QStringLiteral("UIMSG - x"));
+    }
+
+    // A respawn whose start fails before anything is spawned (here the
+    // inner start throws at once) still counts against the budgets, so the
+    // lifecycle ends degraded instead of reconnecting with nothing pending.
+    void respawnFailingBeforeItsSpawnEndsDegraded()
+    {
+        test::ManualClock clock;
+        test::TempDir dir;
+        QuorvalisBackendService service(dependencies(clock, dir.path()));
+        int inners = 0;
+        service.setInnerStartForTesting([&](bool isRespawn, QuorvalisBackendService::StatusLine) -> QCoro::Task<> {
+            ++inners;
+            [&] { QVERIFY(isRespawn); }();
+            throw std::runtime_error("no free webhook port");
+        });
+        service.recovery().onExit(1, false);
+        QCOMPARE(service.lifecycle(), CoachLifecycle::reconnecting);
+        clock.advance(1s);
+        QCOMPARE(inners, 1);
+        QVERIFY(service.recovery().respawnPending());
+        QCOMPARE(service.lifecycleNotifier().cause(), CoachRecoveryCause::wontLaunch);
+        clock.advance(10min);
+        QCOMPARE(inners, 5);
+        QCOMPARE(service.lifecycle(), CoachLifecycle::degraded);
+        QCOMPARE(service.lifecycleNotifier().cause(), CoachRecoveryCause::wontLaunch);
+        QVERIFY(!service.recovery().respawnPending());
     }
 
     void installCheck_data()

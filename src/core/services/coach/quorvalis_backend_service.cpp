@@ -5,6 +5,7 @@
 #include "core/services/coach_update/coach_version.h"
 #include "core/services/coach_update/delivery_reporter.h"
 #include "core/services/coach_update/resumable_download.h"
+#include "core/utils/json.h"
 #include "core/utils/with_timeout.h"
 #include "native/hidden_process.h"
 
@@ -105,23 +106,6 @@ QString errorText(std::exception_ptr error)
 
 } // namespace
 
-QString coachLifecycleName(CoachLifecycle lifecycle)
-{
-    switch (lifecycle) {
-    case CoachLifecycle::stopped:
-        return QStringLiteral("stopped");
-    case CoachLifecycle::starting:
-        return QStringLiteral("starting");
-    case CoachLifecycle::ready:
-        return QStringLiteral("ready");
-    case CoachLifecycle::reconnecting:
-        return QStringLiteral("reconnecting");
-    case CoachLifecycle::degraded:
-        break;
-    }
-    return QStringLiteral("degraded");
-}
-
 BackendConcurrentSpawnTimeoutException::BackendConcurrentSpawnTimeoutException(const QString &message)
     : std::runtime_error(("BackendConcurrentSpawnTimeoutException: " + message).toStdString()), m_message(message)
 { }
@@ -148,6 +132,35 @@ QuorvalisBackendService::QuorvalisBackendService(Dependencies dependencies, QObj
 {
     if (m_deps.runtimeDir)
         m_runtimeDir = m_deps.runtimeDir;
+    connect(&m_lifecycle, &CoachLifecycleNotifier::changed, this, &QuorvalisBackendService::onLifecycleChanged);
+    QPointer<QuorvalisBackendService> self(this);
+    CoachRecoverySupervisor::Collaborators recovery;
+    recovery.notifier = &m_lifecycle;
+    recovery.config = m_deps.recovery;
+    recovery.relaunch = [self]() -> QCoro::Task<> {
+        if (self)
+            return self->relaunchAfterUnexpectedExit();
+        return nothingToDo();
+    };
+    recovery.isProcessAlive = [self] { return self && self->m_process; };
+    recovery.killProcess = [self] {
+        if (self && self->m_process)
+            self->m_process->kill();
+    };
+    recovery.probe = [self]() -> QCoro::Task<CoachProbeOutcome> {
+        if (self)
+            return self->probeCoachHttp();
+        return []() -> QCoro::Task<CoachProbeOutcome> { co_return CoachProbeOutcome::noAnswer; }();
+    };
+    recovery.isHibernating = m_deps.isHibernating;
+    recovery.lastLiveHeartbeat = [self] { return self ? self->m_lastLiveHeartbeat : std::nullopt; };
+    recovery.telemetry = m_deps.recoveryTelemetry;
+    recovery.log = [self](const QString &line) {
+        if (self)
+            self->log(line);
+    };
+    recovery.clock = &m_clock;
+    m_recoverySupervisor = std::make_unique<CoachRecoverySupervisor>(std::move(recovery));
     s_instance = this;
 }
 
@@ -213,10 +226,36 @@ void QuorvalisBackendService::setCustomBinaryPath(const QString &path)
 
 void QuorvalisBackendService::setLifecycle(CoachLifecycle lifecycle)
 {
-    if (m_lifecycle == lifecycle)
+    m_lifecycle.set(lifecycle);
+}
+
+void QuorvalisBackendService::onLifecycleChanged()
+{
+    const CoachLifecycle lifecycle = m_lifecycle.value();
+    const bool ready = lifecycle == CoachLifecycle::ready;
+    if (m_deps.perfCoachReady)
+        m_deps.perfCoachReady(ready, coachLifecycleName(lifecycle));
+    if (!ready && m_deps.perfCoachState)
+        m_deps.perfCoachState(std::nullopt, std::nullopt);
+    if (!ready)
+        setVoiceWarmup(std::nullopt);
+    if (lifecycle != m_lastLifecycle) {
+        m_lastLifecycle = lifecycle;
+        Q_EMIT lifecycleChanged(lifecycle);
+    }
+}
+
+void QuorvalisBackendService::setVoiceWarmup(std::optional<VoiceWarmupProgress> progress)
+{
+    if (progress == m_voiceWarmup)
         return;
-    m_lifecycle = lifecycle;
-    Q_EMIT lifecycleChanged(lifecycle);
+    m_voiceWarmup = std::move(progress);
+    Q_EMIT voiceWarmupChanged();
+}
+
+void QuorvalisBackendService::noteVoiceWarmup(const Json *value)
+{
+    setVoiceWarmup(value ? VoiceWarmupProgress::fromJson(*value) : std::nullopt);
 }
 
 void QuorvalisBackendService::releaseSpawnGate(std::exception_ptr error)
@@ -283,14 +322,14 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
     QPointer<QuorvalisBackendService> self(this);
     if (onStatusLine) {
         m_defaultStatus = onStatusLine;
-        if (m_recovery.setStatusSink)
-            m_recovery.setStatusSink(onStatusLine);
+        m_recoverySupervisor->setStatusSink(onStatusLine);
     }
     if (m_process) {
         QCoro::Task<> wait = concurrentSpawnWait();
         co_await wait;
         co_return;
     }
+    m_recoverySupervisor->stopWatchdog();
     if (!m_log.open())
         throw std::runtime_error(
             QStringLiteral("cannot open the supervisor log in %1").arg(m_deps.supportDirectory).toStdString());
@@ -400,20 +439,21 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
     } catch (...) {
         const QString error = errorText(std::current_exception());
         log(QStringLiteral("Failed to start backend: ") + error);
-        if (m_recovery.onLaunchFailed)
-            m_recovery.onLaunchFailed();
-        else
-            setLifecycle(CoachLifecycle::stopped);
+        if (m_deps.reports)
+            m_deps.reports->reportWontLaunch(plan.executable, error);
+        ++m_launchEvents;
+        m_recoverySupervisor->onLaunchFailed();
         m_process.reset();
+        stopHeartbeatMonitor();
         throw;
     }
     releaseSpawnGate();
     m_lastCoachGroup = m_process->processId();
     log(QStringLiteral("✅ Process started with PID: %1").arg(m_process->processId()));
-    if (m_recovery.onSpawned)
-        m_recovery.onSpawned();
-    else
-        setLifecycle(CoachLifecycle::starting);
+    resetLivenessMarks();
+    ++m_launchEvents;
+    m_recoverySupervisor->onSpawned();
+    startHeartbeatMonitor();
 
     attachProcessHandlers(context);
 
@@ -423,10 +463,7 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
     if (!self)
         co_return;
     log(QStringLiteral("✅ Backend is running and ready"));
-    if (m_recovery.onReady)
-        m_recovery.onReady();
-    else
-        setLifecycle(CoachLifecycle::ready);
+    m_recoverySupervisor->onReady();
 }
 
 // Kept out of the coroutine bodies: GCC 12 destroys class-type captures of a
@@ -521,6 +558,9 @@ void QuorvalisBackendService::onOutput(
         return;
     (isStdout ? context->stdoutBuffer : context->stderrBuffer).write(chunk);
     log((isStdout ? QStringLiteral("Backend stdout: ") : QStringLiteral("Backend stderr: ")) + chunk);
+    // Output counts as start-up progress for the liveness check.
+    m_lastOutput = m_clock.now();
+    m_lastProgress = m_lastOutput;
     noteRuntimeTtsProvider(chunk);
     if (context->onStatusLine)
         context->onStatusLine(chunk.trimmed());
@@ -535,15 +575,13 @@ void QuorvalisBackendService::onExit(const std::shared_ptr<StartContext> &contex
         log(QStringLiteral("Final stderr: ") + context->stderrBuffer.toString());
     if (m_process.get() == process) {
         m_process.release()->deleteLater();
+        stopHeartbeatMonitor();
     }
     if (code != kUpdateExitCode) {
         m_updateExits = 0;
         m_updateExitWindowStart.reset();
         const bool stopRequested = std::exchange(m_stopRequested, false);
-        if (m_recovery.onExit)
-            m_recovery.onExit(code, stopRequested);
-        else
-            setLifecycle(CoachLifecycle::stopped);
+        m_recoverySupervisor->onExit(code, stopRequested);
         return;
     }
     const auto now = m_clock.monotonic();
@@ -556,10 +594,7 @@ void QuorvalisBackendService::onExit(const std::shared_ptr<StartContext> &contex
         log(QStringLiteral("Plugin update restart suppressed — %1 restarts within 300s suggests a bad patch. Leaving "
                            "backend stopped.")
                 .arg(m_updateExits));
-        if (m_recovery.onPluginRestartSuppressed)
-            m_recovery.onPluginRestartSuppressed();
-        else
-            setLifecycle(CoachLifecycle::stopped);
+        m_recoverySupervisor->onPluginRestartSuppressed();
         return;
     }
     log(QStringLiteral("Plugin update applied (exit 42) — relaunching backend (%1/3)...").arg(m_updateExits));
@@ -570,7 +605,18 @@ QCoro::Task<> QuorvalisBackendService::startRespawn(StatusLine onStatusLine)
 {
     // Awaited here so that a failed relaunch is logged and handed to
     // recovery instead of escaping as an uncaught error.
+    return respawnCountingEarlyFailure(std::move(onStatusLine), QStringLiteral("Plugin update relaunch failed: "));
+}
+
+QCoro::Task<> QuorvalisBackendService::relaunchAfterUnexpectedExit()
+{
+    return respawnCountingEarlyFailure(m_defaultStatus, QStringLiteral("Coach crash-respawn failed: "));
+}
+
+QCoro::Task<> QuorvalisBackendService::respawnCountingEarlyFailure(StatusLine onStatusLine, QString failureLine)
+{
     QPointer<QuorvalisBackendService> self(this);
+    const quint64 launchEventsBefore = m_launchEvents;
     std::exception_ptr failure;
     try {
         QCoro::Task<> start = startBackend(true, onStatusLine);
@@ -580,14 +626,13 @@ QCoro::Task<> QuorvalisBackendService::startRespawn(StatusLine onStatusLine)
     }
     if (!failure || !self)
         co_return;
-    const QString error = errorText(failure);
-    log(QStringLiteral("Plugin update relaunch failed: ") + error);
-    if (m_recovery.onRespawnFailed)
-        m_recovery.onRespawnFailed(error);
-    else if (m_recovery.onLaunchFailed)
-        m_recovery.onLaunchFailed();
-    else
-        setLifecycle(CoachLifecycle::stopped);
+    log(failureLine + errorText(failure));
+    // A start that failed before its spawn raised no recovery event; left
+    // alone, the lifecycle would stay reconnecting with nothing scheduled.
+    if (m_launchEvents == launchEventsBefore && !m_process) {
+        ++m_launchEvents;
+        m_recoverySupervisor->onLaunchFailed();
+    }
 }
 
 QCoro::Task<bool> QuorvalisBackendService::checkBackendReady()
@@ -602,8 +647,7 @@ QCoro::Task<bool> QuorvalisBackendService::checkBackendReady()
         const std::optional<LoopbackAnswer> answer = co_await request;
         if (!answer)
             throw std::runtime_error("TimeoutException after 0:00:03.000000: Future not completed");
-        if (m_recovery.noteContact)
-            m_recovery.noteContact();
+        m_recoverySupervisor->noteContact();
         if (answer->status != 200)
             co_return false;
         QJsonParseError parse {};
@@ -617,6 +661,64 @@ QCoro::Task<bool> QuorvalisBackendService::checkBackendReady()
         print(QStringLiteral("Backend not ready: ") + errorText(std::current_exception()));
     }
     co_return false;
+}
+
+QCoro::Task<CoachProbeOutcome> QuorvalisBackendService::probeCoachHttp()
+{
+    if (!m_deps.network)
+        co_return CoachProbeOutcome::noAnswer;
+    const QUrl url(CoachPorts::current().coachBaseUrl() + QStringLiteral("/ready"));
+    try {
+        const std::optional<QString> token = CoachLocalAuth::instance().controlTokenFor(url, runtimeDir());
+        QCoro::Task<std::optional<LoopbackAnswer>> request
+            = loopbackRequest(m_deps.network, "GET", url, token, m_deps.recovery.watchdog.probeTimeout, m_clock);
+        const std::optional<LoopbackAnswer> answer = co_await request;
+        if (!answer)
+            co_return CoachProbeOutcome::noAnswer;
+        if (answer->status != 200)
+            co_return CoachProbeOutcome::answered;
+        const std::optional<Json> body = parseJson(answer->body);
+        if (body && body->is_object() && jsonAt(*body, "ready") == Json(true))
+            co_return CoachProbeOutcome::ready;
+        co_return CoachProbeOutcome::answered;
+    } catch (...) { }
+    co_return CoachProbeOutcome::noAnswer;
+}
+
+void QuorvalisBackendService::resetLivenessMarks()
+{
+    m_spawnedAt = m_clock.now();
+    m_lastProgress = m_spawnedAt;
+    m_previousTick.reset();
+    m_lastOutput.reset();
+    m_lastLiveHeartbeat.reset();
+    m_firstHeartbeatSeen = false;
+    m_livenessLatch = false;
+    m_sentinelSeen = false;
+    m_sentinelDeathReported = false;
+    m_handshakeChecked = false;
+}
+
+void QuorvalisBackendService::startHeartbeatMonitor()
+{
+    stopHeartbeatMonitor();
+    m_heartbeatTimer = m_clock.createTimer();
+    m_heartbeatTimer->setSingleShot(false);
+    connect(m_heartbeatTimer.get(), &ClockTimer::timeout, this, [this] { heartbeatMonitorTick(); });
+    m_heartbeatTimer->start(m_deps.heartbeatInterval);
+}
+
+void QuorvalisBackendService::heartbeatMonitorTick()
+{ }
+
+void QuorvalisBackendService::stopHeartbeatMonitor()
+{
+    if (!m_heartbeatTimer)
+        return;
+    m_heartbeatTimer->stop();
+    m_heartbeatTimer->disconnect();
+    // Possibly called from the timer's own tick.
+    m_heartbeatTimer.release()->deleteLater();
 }
 
 QCoro::Task<bool> QuorvalisBackendService::postStop(
@@ -710,9 +812,8 @@ QCoro::Task<> QuorvalisBackendService::stopBackend()
 {
     QPointer<QuorvalisBackendService> self(this);
     m_stopRequested = true;
-    if (m_recovery.onIntentionalStop)
-        m_recovery.onIntentionalStop();
-    setLifecycle(CoachLifecycle::stopped);
+    stopHeartbeatMonitor();
+    m_recoverySupervisor->onIntentionalStop();
     if (m_calibration)
         m_calibration->cancel();
     if (!m_process) {
