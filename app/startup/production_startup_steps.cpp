@@ -9,6 +9,7 @@
 #include "core/services/analytics_service.h"
 #include "core/services/app_update/binary_update_service.h"
 #include "core/services/app_version.h"
+#include "core/services/coach/coach_lifecycle_log.h"
 #include "core/services/coach/coach_supervisor_setup.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/credentials/keychain_credential_store.h"
@@ -168,6 +169,8 @@ ProductionStartupSteps::ProductionStartupSteps(QQmlApplicationEngine &engine, co
                   return reportLoopWarning(message, patchTag, context);
               } })
 {
+    // The coach lifecycle log shares app_errors.log with start-up's entries.
+    CoachLifecycleLog::useFolder(folder);
     StorageService::setInstance(m_storage.get());
     TelemetryService::setInstance(m_telemetry.get());
     SentryService::setInstance(m_sentry.get());
@@ -700,15 +703,24 @@ QCoro::Task<> ProductionStartupSteps::runQuitSequence(
         runDetached(fulfil(stopCoach(), done), QStringLiteral("quit step"));
         return completion;
     };
-    // No global hotkey and no coach lifecycle log exist in this build yet.
+    // No global hotkey exists in this build yet.
     steps.unregisterHotkeys = [] { return readyStep(); };
     steps.hideWindow = [window] {
         if (window)
             window->hide();
         return readyStep();
     };
-    steps.flushLifecycleLog = [] { return readyStep(); };
-    steps.log = [](const std::string &line) { qCInfo(lcWindowClose).noquote() << QString::fromStdString(line); };
+    steps.flushLifecycleLog = [] {
+        auto done = std::make_shared<std::promise<void>>();
+        std::shared_future<void> completion = done->get_future().share();
+        runDetached(fulfil(CoachLifecycleLog::instance().flush(), done), QStringLiteral("lifecycle log flush"));
+        return completion;
+    };
+    steps.log = [](const std::string &line) {
+        const QString text = QString::fromStdString(line);
+        qCInfo(lcWindowClose).noquote() << text;
+        CoachLifecycleLog::instance().record(text, QStringLiteral("quit"));
+    };
     steps.hardExit = [](int exitCode) { native::hardExitProcess(exitCode); };
     steps.stopCoachBudget = budget;
     EventPumpingPollClock clock;

@@ -1,6 +1,7 @@
 #include "core/services/coach/coach_supervisor_setup.h"
 
 #include "core/config/app_config.h"
+#include "core/services/coach/coach_lifecycle_log.h"
 #include "core/services/coach_update/coach_manifest_cache.h"
 #include "core/services/coach_update/coach_manifest_fetcher.h"
 #include "core/services/coach_update/coach_manifest_source.h"
@@ -40,6 +41,8 @@ std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
     deps.calibrationCache = setup->calibrationCache.get();
     deps.manifests = setup->manifests.get();
     deps.reporter = setup->reporter.get();
+    deps.lifecycleRecord
+        = [](const QString &line, const QString &tag) { CoachLifecycleLog::instance().record(line, tag); };
     setup->service = std::make_unique<QuorvalisBackendService>(std::move(deps));
     return setup;
 }

@@ -1,0 +1,162 @@
+// Crash recovery against the real fake coach: a coach killed from outside
+// is respawned within its budget, and one whose HTTP server goes silent is
+// found by the watchdog, killed and replaced. Intervals are shortened
+// through the supervisor's recovery settings.
+
+#include "core/services/coach/quorvalis_backend_service.h"
+#include "event_wait.h"
+#include "support/fake_coach_bundle.h"
+#include "support/task_probe.h"
+#include "support/temp_dir.h"
+#include "support/wait_for.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QTest>
+
+#include <csignal>
+
+using namespace quorvalis;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Telemetry final : CoachRecoveryTelemetry
+{
+    QStringList reports;
+    void crashed(int code) override { reports << QStringLiteral("crashed %1").arg(code); }
+    void unresponsive(int probes, std::chrono::milliseconds) override
+    {
+        reports << QStringLiteral("unresponsive %1").arg(probes);
+    }
+    void restartPaused(CoachRecoveryCause cause, const QString &cap, int) override
+    {
+        reports << QStringLiteral("paused %1 %2").arg(coachRecoveryCauseName(cause), cap);
+    }
+    void recovered(int attempts, CoachRecoveryCause cause, std::chrono::milliseconds) override
+    {
+        reports << QStringLiteral("recovered %1 %2").arg(attempts).arg(coachRecoveryCauseName(cause));
+    }
+};
+
+struct Rig
+{
+    test::TempDir support;
+    QNetworkAccessManager network;
+    Telemetry telemetry;
+    QString report;
+    QStringList states;
+    std::unique_ptr<QuorvalisBackendService> service;
+
+    explicit Rig(QJsonObject scenario)
+    {
+        report = support.filePath(QStringLiteral("report"));
+        scenario.insert(QStringLiteral("report_dir"), report);
+        scenario.insert(QStringLiteral("max_lifetime_ms"), 60'000);
+        const QString path
+            = support.write(QStringLiteral("scenario.json"), QJsonDocument(scenario).toJson(QJsonDocument::Compact));
+        qputenv(test::kFakeCoachScenarioVariable, path.toUtf8());
+        qputenv("QUORVALIS_TEST_HARNESS", "1");
+        test::installFakeCoachBundle(CoachBundleLayout(support.path()).bundleDirectoryPath(), QStringLiteral("1.8.3"));
+
+        QuorvalisBackendService::Dependencies deps;
+        deps.network = &network;
+        deps.supportDirectory = support.path();
+        deps.appVersion = QStringLiteral("2.3.1+6");
+        deps.runtimeDir = CoachRuntimeDir(support.filePath(QStringLiteral("runtime")));
+        deps.debug = [](const QString &) {};
+        deps.isDotaRunning = []() -> QCoro::Task<bool> { co_return false; };
+        deps.recoveryTelemetry = &telemetry;
+        deps.recovery.backoff = { 300ms };
+        deps.recovery.watchdog.probeInterval = 400ms;
+        deps.recovery.watchdog.probeTimeout = 250ms;
+        deps.recovery.watchdog.silenceToKill = 1s;
+        service = std::make_unique<QuorvalisBackendService>(std::move(deps));
+        CoachLifecycleNotifier *notifier = &service->lifecycleNotifier();
+        QObject::connect(notifier, &CoachLifecycleNotifier::changed, service.get(), [this, notifier] {
+            states << notifier->lifecycleName() + (notifier->cause() ? "/" + notifier->causeName() : QString());
+        });
+        CoachPorts::current() = CoachPorts();
+        CoachPorts::current().coachHttp = PortAllocator::findFree(CoachPorts::kDefaultCoachHttp);
+        CoachPorts::current().gsi = PortAllocator::findFree(CoachPorts::kDefaultGsi);
+    }
+
+    ~Rig()
+    {
+        test::runUntilDone(service->stopBackend(), 10s);
+        service.reset();
+        for (int launch = 1; launch <= launches(); ++launch) {
+            const qint64 pid = pidOf(launch);
+            if (pid > 0 && test::processRunning(pid))
+                ::kill(pid_t(pid), SIGKILL);
+        }
+        qunsetenv(test::kFakeCoachScenarioVariable);
+    }
+
+    int launches() const
+    {
+        QFile file(report + QStringLiteral("/fake_launch_count"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+    }
+    qint64 pidOf(int launch) const
+    {
+        return qint64(test::readFakeCoachReport(report, launch).value(QStringLiteral("pid")).toDouble());
+    }
+};
+
+} // namespace
+
+class TstCoachRecovery : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void killedCoachIsRespawned()
+    {
+        Rig rig({});
+        auto started = test::startTask(rig.service->startBackend());
+        QVERIFY(test::waitUntil([&] { return started->done; }, 20s));
+        QVERIFY(!started->error);
+        const qint64 first = rig.service->processId();
+        QVERIFY(first > 0);
+
+        ::kill(pid_t(first), SIGKILL);
+        QVERIFY(test::waitUntil(
+            [&] { return rig.launches() == 2 && rig.service->lifecycle() == CoachLifecycle::ready; }, 20s));
+        QVERIFY(rig.service->processId() != first);
+        QVERIFY(!test::processRunning(first));
+        QCOMPARE(rig.states, (QStringList { "starting", "ready", "reconnecting/crashed", "ready" }));
+        QCOMPARE(rig.telemetry.reports, (QStringList { "crashed -1", "recovered 1 crashed" }));
+        QVERIFY(rig.service->recovery().watchdogRunning());
+    }
+
+    void hungCoachIsDetectedAndReplaced()
+    {
+        // The first coach's server goes silent a moment after it is ready;
+        // the respawned one answers.
+        Rig rig({ { "launches", QJsonArray { QJsonObject { { "http_silent_after_ms", 2500 } }, QJsonObject {} } } });
+        auto started = test::startTask(rig.service->startBackend());
+        QVERIFY(test::waitUntil([&] { return started->done; }, 20s));
+        QVERIFY(!started->error);
+        const qint64 first = rig.service->processId();
+
+        QVERIFY(test::waitUntil(
+            [&] { return rig.launches() == 2 && rig.service->lifecycle() == CoachLifecycle::ready; }, 30s));
+        QVERIFY(!test::processRunning(first));
+        QVERIFY(rig.states.contains(QStringLiteral("reconnecting/hung")));
+        QVERIFY(!rig.states.contains(QStringLiteral("reconnecting/crashed")));
+        QCOMPARE(rig.telemetry.reports.size(), 2);
+        QVERIFY(rig.telemetry.reports[0].startsWith(QStringLiteral("unresponsive ")));
+        QCOMPARE(rig.telemetry.reports[1], QStringLiteral("recovered 1 hung"));
+        // The replacement answers, so the watchdog leaves it alone.
+        const qint64 second = rig.service->processId();
+        QTest::qWait(2000);
+        QCOMPARE(rig.service->processId(), second);
+        QCOMPARE(rig.service->lifecycle(), CoachLifecycle::ready);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCoachRecovery)
+#include "tst_coach_recovery.moc"
