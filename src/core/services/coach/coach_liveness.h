@@ -5,23 +5,51 @@
 // watchdog's evaluation of one "/ready" probe. Both are pure, so their
 // boundaries are tested as tables.
 
+#include "core/services/coach/coach_http_client.h"
+#include "core/services/coach/coach_lifecycle.h"
+#include "core/services/coach/coach_runtime_files.h"
+#include "core/utils/clock.h"
+
+#include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace quorvalis {
 
-// How one "/ready" probe ended.
-enum class CoachProbeOutcome {
-    // 200 and a JSON object whose "ready" is true.
-    ready,
-    // Any other HTTP reply.
-    answered,
-    // No reply within the time-out, or a transport error.
-    noAnswer,
+enum class CoachLivenessFailure { none, stall, stuckInit };
+
+struct CoachLivenessVerdict
+{
+    CoachLivenessFailure failure = CoachLivenessFailure::none;
+    QString reason;
+    // Stall only, one decimal.
+    double heartbeatAgeSec = 0;
+    // The heartbeat's state, or "startup" for a stuck start-up without one.
+    std::optional<QString> coachState;
+    // Stall only.
+    std::optional<QString> matchId;
 };
+
+namespace liveness {
+// A tick this long after the previous one judges nothing (a sleep, a
+// blocked loop).
+inline constexpr std::chrono::milliseconds kTickGap { 30'000 };
+inline constexpr std::chrono::milliseconds kStallAfter { 90'000 };
+inline constexpr std::chrono::milliseconds kStartupCap { 480'000 };
+inline constexpr std::chrono::milliseconds kStartupNoProgress { 120'000 };
+inline constexpr std::chrono::milliseconds kSentinelStale { 30'000 };
+} // namespace liveness
+
+// `pid` is the child's, 0 when unknown; times are wall times.
+CoachLivenessVerdict classifyLiveness(qint64 pid, bool firstHeartbeatSeen,
+    const std::optional<CoachHeartbeat> &heartbeat, const QDateTime &lastProgress,
+    const std::optional<QDateTime> &previousTick, const QDateTime &now, const QDateTime &spawnedAt);
 
 struct CoachWatchdogConfig
 {
@@ -66,6 +94,68 @@ public:
     virtual void reportObservabilityMisconfig(
         const QString &appRuntimeDir, const std::optional<QString> &coachRuntimeDir, const QStringList &problems)
         = 0;
+};
+
+// The 5-second heartbeat tick of one coach run, from spawn to exit: reads
+// heartbeat.json, feeds the performance monitor and the webhook gate, checks
+// the runtime-directory handshake and the sentinel once per launch, and
+// kills a coach that froze in a match or never got through its start-up.
+class CoachHeartbeatMonitor : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Collaborators
+    {
+        Clock *clock = nullptr;
+        std::function<CoachRuntimeDir()> runtimeDir;
+        // False once a stop was requested or the process is gone.
+        std::function<bool()> active;
+        std::function<qint64()> pid;
+        std::function<bool()> lifecycleReady;
+        std::function<void(const std::optional<QString> &state, const std::optional<QString> &matchId)> perfCoachState;
+        std::function<bool()> webhooksDeferred;
+        std::function<void(const QString &trigger)> reevaluateWebhooks;
+        std::function<bool(qint64 pid)> pidAlive;
+        CoachSupervisionReports *reports = nullptr;
+        std::function<void(const QString &)> log;
+        // The kill for recovery.
+        std::function<void(CoachRecoveryCause)> kill;
+        std::chrono::milliseconds interval { 5000 };
+    };
+
+    explicit CoachHeartbeatMonitor(Collaborators collaborators, QObject *parent = nullptr);
+    ~CoachHeartbeatMonitor() override;
+
+    // A new process: fresh marks, and the periodic tick starts.
+    void start();
+    void stop();
+    bool running() const { return m_timer != nullptr; }
+    // Coach output counts as start-up progress.
+    void noteOutput();
+    // Wall time of the newest heartbeat of this run in a live-match state.
+    std::optional<QDateTime> lastLiveHeartbeat() const { return m_lastLiveHeartbeat; }
+    void tick();
+
+private:
+    void log(const QString &line) const;
+    void checkHandshake(const CoachPersistedState &state);
+    void checkSentinel(
+        const CoachPersistedState &state, const std::optional<CoachHeartbeat> &heartbeat, const QDateTime &now);
+
+    Collaborators m_c;
+    Clock &m_clock;
+    std::unique_ptr<ClockTimer> m_timer;
+    QDateTime m_spawnedAt;
+    std::optional<QDateTime> m_previousTick;
+    std::optional<QDateTime> m_lastOutput;
+    QDateTime m_lastProgress;
+    std::optional<QDateTime> m_lastLiveHeartbeat;
+    bool m_firstHeartbeatSeen = false;
+    bool m_latch = false;
+    bool m_sentinelSeen = false;
+    bool m_sentinelDeathReported = false;
+    bool m_handshakeChecked = false;
 };
 
 } // namespace quorvalis

@@ -1,5 +1,6 @@
 #include "core/services/coach/coach_recovery_supervisor.h"
 
+#include "core/services/coach/coach_failure_reporter.h"
 #include "core/services/coach/coach_install.h"
 #include "core/utils/detached_task.h"
 
@@ -70,6 +71,65 @@ milliseconds restartBackoff(int count, const CoachRecoveryConfig &config)
         return milliseconds(0);
     const int last = int(config.backoff.size()) - 1;
     return config.backoff[size_t(std::clamp(count - 1, 0, last))];
+}
+
+ReporterRecoveryTelemetry::ReporterRecoveryTelemetry(std::function<CoachFailureReporter &()> reporter)
+    : m_reporter(std::move(reporter))
+{ }
+
+void ReporterRecoveryTelemetry::crashed(int exitCode)
+{
+    runDetached(m_reporter().reportCrashed(exitCode), QStringLiteral("coach crash report"));
+}
+
+void ReporterRecoveryTelemetry::unresponsive(int failedProbes, milliseconds silent)
+{
+    runDetached(m_reporter().reportHung(CoachFailureReporter::httpWatchdogHang(wholeSeconds(silent), failedProbes)),
+        QStringLiteral("coach hang report"));
+}
+
+void ReporterRecoveryTelemetry::restartPaused(CoachRecoveryCause cause, const QString &cap, int restarts)
+{
+    runDetached(m_reporter().reportRestartPaused(coachRecoveryCauseName(cause), cap, restarts),
+        QStringLiteral("coach restart-paused report"));
+}
+
+void ReporterRecoveryTelemetry::recovered(int attempts, CoachRecoveryCause cause, milliseconds downtime)
+{
+    runDetached(m_reporter().reportRecovered(attempts, coachRecoveryCauseName(cause), downtime),
+        QStringLiteral("coach recovered report"));
+}
+
+void ReporterRecoveryTelemetry::reportWontLaunch(const QString &executable, const QString &error)
+{
+    runDetached(m_reporter().reportWontLaunch(executable, error), QStringLiteral("coach won't-launch report"));
+}
+
+void ReporterRecoveryTelemetry::reportWontStart(const std::optional<QString> &coachState, const QString &reason)
+{
+    runDetached(m_reporter().reportWontStart(coachState, reason), QStringLiteral("coach won't-start report"));
+}
+
+void ReporterRecoveryTelemetry::reportHung(
+    const std::optional<QString> &coachState, double heartbeatAgeSec, const std::optional<QString> &matchId)
+{
+    CoachFailureReporter::HungDetails details;
+    details.coachState = coachState;
+    details.heartbeatAgeSec = heartbeatAgeSec;
+    details.matchId = matchId;
+    runDetached(m_reporter().reportHung(std::move(details)), QStringLiteral("coach hang report"));
+}
+
+void ReporterRecoveryTelemetry::reportSentinelDead()
+{
+    runDetached(m_reporter().reportSentinelDead(), QStringLiteral("coach sentinel report"));
+}
+
+void ReporterRecoveryTelemetry::reportObservabilityMisconfig(
+    const QString &appRuntimeDir, const std::optional<QString> &coachRuntimeDir, const QStringList &problems)
+{
+    runDetached(m_reporter().reportObservabilityMisconfig(appRuntimeDir, coachRuntimeDir, problems),
+        QStringLiteral("coach observability report"));
 }
 
 CoachRecoverySupervisor::CoachRecoverySupervisor(Collaborators collaborators, QObject *parent)

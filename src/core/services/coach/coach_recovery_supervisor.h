@@ -71,6 +71,32 @@ public:
     virtual void recovered(int attempts, CoachRecoveryCause cause, std::chrono::milliseconds downtime) = 0;
 };
 
+class CoachFailureReporter;
+
+// Both reporting interfaces over the coach failure reporter; the reporter is
+// looked up at every report, so one installed later is used.
+class ReporterRecoveryTelemetry final : public CoachRecoveryTelemetry, public CoachSupervisionReports
+{
+public:
+    explicit ReporterRecoveryTelemetry(std::function<CoachFailureReporter &()> reporter);
+
+    void crashed(int exitCode) override;
+    void unresponsive(int failedProbes, std::chrono::milliseconds silent) override;
+    void restartPaused(CoachRecoveryCause cause, const QString &cap, int restarts) override;
+    void recovered(int attempts, CoachRecoveryCause cause, std::chrono::milliseconds downtime) override;
+
+    void reportWontLaunch(const QString &executable, const QString &error) override;
+    void reportWontStart(const std::optional<QString> &coachState, const QString &reason) override;
+    void reportHung(const std::optional<QString> &coachState, double heartbeatAgeSec,
+        const std::optional<QString> &matchId) override;
+    void reportSentinelDead() override;
+    void reportObservabilityMisconfig(const QString &appRuntimeDir, const std::optional<QString> &coachRuntimeDir,
+        const QStringList &problems) override;
+
+private:
+    std::function<CoachFailureReporter &()> m_reporter;
+};
+
 class CoachRecoverySupervisor : public QObject
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "core/services/coach/coach_supervisor_setup.h"
 
 #include "core/config/app_config.h"
+#include "core/services/coach/coach_failure_reporter.h"
 #include "core/services/coach/coach_lifecycle_log.h"
 #include "core/services/coach_update/coach_manifest_cache.h"
 #include "core/services/coach_update/coach_manifest_fetcher.h"

@@ -153,14 +153,45 @@ QuorvalisBackendService::QuorvalisBackendService(Dependencies dependencies, QObj
         return []() -> QCoro::Task<CoachProbeOutcome> { co_return CoachProbeOutcome::noAnswer; }();
     };
     recovery.isHibernating = m_deps.isHibernating;
-    recovery.lastLiveHeartbeat = [self] { return self ? self->m_lastLiveHeartbeat : std::nullopt; };
+    recovery.lastLiveHeartbeat
+        = [self] { return self && self->m_heartbeat ? self->m_heartbeat->lastLiveHeartbeat() : std::nullopt; };
     recovery.telemetry = m_deps.recoveryTelemetry;
     recovery.log = [self](const QString &line) {
         if (self)
             self->log(line);
     };
     recovery.clock = &m_clock;
+    const std::function<void(const QString &)> supervisorLine = recovery.log;
     m_recoverySupervisor = std::make_unique<CoachRecoverySupervisor>(std::move(recovery));
+
+    m_http = m_deps.http;
+    if (!m_http) {
+        CoachHttpClient::Dependencies http;
+        http.clock = &m_clock;
+        http.network = m_deps.network;
+        http.runtimeDir = [self] { return self ? self->runtimeDir() : CoachRuntimeDir::resolve(); };
+        m_ownHttp = std::make_unique<CoachHttpClient>(std::move(http));
+        m_http = m_ownHttp.get();
+    }
+
+    CoachHeartbeatMonitor::Collaborators monitor;
+    monitor.clock = &m_clock;
+    monitor.runtimeDir = [self] { return self ? self->runtimeDir() : CoachRuntimeDir::resolve(); };
+    monitor.active = [self] { return self && !self->m_stopRequested && self->m_process; };
+    monitor.pid = [self] { return self ? self->processId() : 0; };
+    monitor.lifecycleReady = [self] { return self && self->lifecycle() == CoachLifecycle::ready; };
+    monitor.perfCoachState = m_deps.perfCoachState;
+    monitor.webhooksDeferred = m_deps.webhooksDeferred;
+    monitor.reevaluateWebhooks = m_deps.reevaluateWebhooks;
+    monitor.pidAlive = [](qint64 pid) { return pidAlive(pid); };
+    monitor.reports = m_deps.reports;
+    monitor.log = supervisorLine;
+    monitor.kill = [self](CoachRecoveryCause cause) {
+        if (self)
+            self->m_recoverySupervisor->killForRecovery(cause);
+    };
+    monitor.interval = m_deps.heartbeatInterval;
+    m_heartbeat = std::make_unique<CoachHeartbeatMonitor>(std::move(monitor));
     s_instance = this;
 }
 
@@ -450,7 +481,6 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
     releaseSpawnGate();
     m_lastCoachGroup = m_process->processId();
     log(QStringLiteral("✅ Process started with PID: %1").arg(m_process->processId()));
-    resetLivenessMarks();
     ++m_launchEvents;
     m_recoverySupervisor->onSpawned();
     startHeartbeatMonitor();
@@ -558,9 +588,7 @@ void QuorvalisBackendService::onOutput(
         return;
     (isStdout ? context->stdoutBuffer : context->stderrBuffer).write(chunk);
     log((isStdout ? QStringLiteral("Backend stdout: ") : QStringLiteral("Backend stderr: ")) + chunk);
-    // Output counts as start-up progress for the liveness check.
-    m_lastOutput = m_clock.now();
-    m_lastProgress = m_lastOutput;
+    m_heartbeat->noteOutput();
     noteRuntimeTtsProvider(chunk);
     if (context->onStatusLine)
         context->onStatusLine(chunk.trimmed());
@@ -665,60 +693,17 @@ QCoro::Task<bool> QuorvalisBackendService::checkBackendReady()
 
 QCoro::Task<CoachProbeOutcome> QuorvalisBackendService::probeCoachHttp()
 {
-    if (!m_deps.network)
-        co_return CoachProbeOutcome::noAnswer;
-    const QUrl url(CoachPorts::current().coachBaseUrl() + QStringLiteral("/ready"));
-    try {
-        const std::optional<QString> token = CoachLocalAuth::instance().controlTokenFor(url, runtimeDir());
-        QCoro::Task<std::optional<LoopbackAnswer>> request
-            = loopbackRequest(m_deps.network, "GET", url, token, m_deps.recovery.watchdog.probeTimeout, m_clock);
-        const std::optional<LoopbackAnswer> answer = co_await request;
-        if (!answer)
-            co_return CoachProbeOutcome::noAnswer;
-        if (answer->status != 200)
-            co_return CoachProbeOutcome::answered;
-        const std::optional<Json> body = parseJson(answer->body);
-        if (body && body->is_object() && jsonAt(*body, "ready") == Json(true))
-            co_return CoachProbeOutcome::ready;
-        co_return CoachProbeOutcome::answered;
-    } catch (...) { }
-    co_return CoachProbeOutcome::noAnswer;
-}
-
-void QuorvalisBackendService::resetLivenessMarks()
-{
-    m_spawnedAt = m_clock.now();
-    m_lastProgress = m_spawnedAt;
-    m_previousTick.reset();
-    m_lastOutput.reset();
-    m_lastLiveHeartbeat.reset();
-    m_firstHeartbeatSeen = false;
-    m_livenessLatch = false;
-    m_sentinelSeen = false;
-    m_sentinelDeathReported = false;
-    m_handshakeChecked = false;
+    return m_http->probeReady({}, m_deps.recovery.watchdog.probeTimeout);
 }
 
 void QuorvalisBackendService::startHeartbeatMonitor()
 {
-    stopHeartbeatMonitor();
-    m_heartbeatTimer = m_clock.createTimer();
-    m_heartbeatTimer->setSingleShot(false);
-    connect(m_heartbeatTimer.get(), &ClockTimer::timeout, this, [this] { heartbeatMonitorTick(); });
-    m_heartbeatTimer->start(m_deps.heartbeatInterval);
+    m_heartbeat->start();
 }
-
-void QuorvalisBackendService::heartbeatMonitorTick()
-{ }
 
 void QuorvalisBackendService::stopHeartbeatMonitor()
 {
-    if (!m_heartbeatTimer)
-        return;
-    m_heartbeatTimer->stop();
-    m_heartbeatTimer->disconnect();
-    // Possibly called from the timer's own tick.
-    m_heartbeatTimer.release()->deleteLater();
+    m_heartbeat->stop();
 }
 
 QCoro::Task<bool> QuorvalisBackendService::postStop(

@@ -97,6 +97,8 @@ public:
         CoachRecoveryConfig recovery;
         std::chrono::milliseconds heartbeatInterval { 5000 };
         CoachRecoveryTelemetry *recoveryTelemetry = nullptr;
+        // The control client; the service makes its own when unset.
+        CoachHttpClient *http = nullptr;
         CoachSupervisionReports *reports = nullptr;
         // The live-match webhook gate: whether it holds deferred webhooks,
         // and its re-evaluation with a trigger. Unset: nothing held.
@@ -140,6 +142,7 @@ public:
     CoachRecoverySupervisor &recovery() { return *m_recoverySupervisor; }
     bool canRetryCoach() const { return m_recoverySupervisor->canRetry(); }
     QCoro::Task<> retryCoach() { return m_recoverySupervisor->retry(); }
+    CoachHeartbeatMonitor &heartbeatMonitor() { return *m_heartbeat; }
     const std::optional<VoiceWarmupProgress> &voiceWarmup() const { return m_voiceWarmup; }
     // The watcher-status reply's "voice_warmup" member, or none.
     void noteVoiceWarmup(const Json *value);
@@ -178,8 +181,6 @@ private:
     void onLifecycleChanged();
     void startHeartbeatMonitor();
     void stopHeartbeatMonitor();
-    void heartbeatMonitorTick();
-    void resetLivenessMarks();
     void setVoiceWarmup(std::optional<VoiceWarmupProgress> progress);
     void releaseSpawnGate(std::exception_ptr error = nullptr);
     void onOutput(const std::shared_ptr<StartContext> &context, bool isStdout, const QString &chunk);
@@ -204,18 +205,9 @@ private:
     // Spawns and launch failures raised so far.
     quint64 m_launchEvents = 0;
     std::optional<VoiceWarmupProgress> m_voiceWarmup;
-    std::unique_ptr<ClockTimer> m_heartbeatTimer;
-    // Per-run liveness marks, wall time.
-    std::optional<QDateTime> m_spawnedAt;
-    std::optional<QDateTime> m_previousTick;
-    std::optional<QDateTime> m_lastOutput;
-    std::optional<QDateTime> m_lastProgress;
-    std::optional<QDateTime> m_lastLiveHeartbeat;
-    bool m_firstHeartbeatSeen = false;
-    bool m_livenessLatch = false;
-    bool m_sentinelSeen = false;
-    bool m_sentinelDeathReported = false;
-    bool m_handshakeChecked = false;
+    std::unique_ptr<CoachHeartbeatMonitor> m_heartbeat;
+    std::unique_ptr<CoachHttpClient> m_ownHttp;
+    CoachHttpClient *m_http = nullptr;
     InnerStart m_innerStart;
     std::chrono::milliseconds m_readyPoll = kReadyPoll;
     std::optional<QString> m_customBinaryPath;
