@@ -8,6 +8,7 @@
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quorvalis;
@@ -131,6 +132,27 @@ private Q_SLOTS:
         QCOMPARE(service.lifecycle(), CoachLifecycle::degraded);
         QCOMPARE(service.lifecycleNotifier().cause(), CoachRecoveryCause::wontLaunch);
         QVERIFY(!service.recovery().respawnPending());
+    }
+
+    // The warm-up progress is held while the coach is ready and dropped as
+    // soon as it is not.
+    void voiceWarmupLastsWhileReady()
+    {
+        test::ManualClock clock;
+        test::TempDir dir;
+        QuorvalisBackendService service(dependencies(clock, dir.path()));
+        QSignalSpy changes(&service, &QuorvalisBackendService::voiceWarmupChanged);
+        service.lifecycleNotifier().set(CoachLifecycle::ready);
+        service.noteVoiceWarmup(parseJson(QByteArray(R"({"state":"loading","done":2,"total":9})")));
+        QCOMPARE(service.voiceWarmup()->toString(), QStringLiteral("VoiceWarmupProgress(loading, 2/9)"));
+        service.noteVoiceWarmup(parseJson(QByteArray(R"({"state":"loading","done":2,"total":9})")));
+        QCOMPARE(changes.count(), 1);
+        service.lifecycleNotifier().set(CoachLifecycle::reconnecting, CoachRecoveryCause::hung);
+        QVERIFY(!service.voiceWarmup());
+        QCOMPARE(changes.count(), 2);
+        service.lifecycleNotifier().set(CoachLifecycle::ready);
+        service.noteVoiceWarmup(parseJson(QByteArray(R"({"state":"loading","done":"2","total":9})")));
+        QVERIFY(!service.voiceWarmup());
     }
 
     void installCheck_data()

@@ -284,7 +284,7 @@ void QuorvalisBackendService::setVoiceWarmup(std::optional<VoiceWarmupProgress> 
     Q_EMIT voiceWarmupChanged();
 }
 
-void QuorvalisBackendService::noteVoiceWarmup(const Json *value)
+void QuorvalisBackendService::noteVoiceWarmup(const std::optional<Json> &value)
 {
     setVoiceWarmup(value ? VoiceWarmupProgress::fromJson(*value) : std::nullopt);
 }

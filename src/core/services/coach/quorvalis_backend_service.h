@@ -145,7 +145,7 @@ public:
     CoachHeartbeatMonitor &heartbeatMonitor() { return *m_heartbeat; }
     const std::optional<VoiceWarmupProgress> &voiceWarmup() const { return m_voiceWarmup; }
     // The watcher-status reply's "voice_warmup" member, or none.
-    void noteVoiceWarmup(const Json *value);
+    void noteVoiceWarmup(const std::optional<Json> &value);
     bool hasProcess() const { return m_process != nullptr; }
     qint64 processId() const;
     bool needsUpgrade() const { return m_needsUpgrade; }
