@@ -720,6 +720,8 @@ QCoro::Task<> ProductionStartupSteps::runQuitSequence(
         const QString text = QString::fromStdString(line);
         qCInfo(lcWindowClose).noquote() << text;
         CoachLifecycleLog::instance().record(text, QStringLiteral("quit"));
+        if (QuorvalisBackendService *backend = QuorvalisBackendService::instance())
+            backend->log(text);
     };
     steps.hardExit = [](int exitCode) { native::hardExitProcess(exitCode); };
     steps.stopCoachBudget = budget;

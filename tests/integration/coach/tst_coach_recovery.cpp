@@ -10,6 +10,7 @@
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,6 +42,26 @@ struct Telemetry final : CoachRecoveryTelemetry
     }
 };
 
+struct Reports final : CoachSupervisionReports
+{
+    QStringList calls;
+    void reportWontLaunch(const QString &, const QString &) override { calls << QStringLiteral("wontLaunch"); }
+    void reportWontStart(const std::optional<QString> &, const QString &) override
+    {
+        calls << QStringLiteral("wontStart");
+    }
+    void reportHung(const std::optional<QString> &, double, const std::optional<QString> &) override
+    {
+        calls << QStringLiteral("hung");
+    }
+    void reportSentinelDead() override { calls << QStringLiteral("sentinelDead"); }
+    void reportObservabilityMisconfig(
+        const QString &appDir, const std::optional<QString> &coachDir, const QStringList &problems) override
+    {
+        calls << QStringLiteral("misconfig %1 %2 %3").arg(appDir, coachDir.value_or("-"), problems.join('|'));
+    }
+};
+
 struct Rig
 {
     test::TempDir support;
@@ -50,7 +71,7 @@ struct Rig
     QStringList states;
     std::unique_ptr<QuorvalisBackendService> service;
 
-    explicit Rig(QJsonObject scenario)
+    explicit Rig(QJsonObject scenario, const std::function<void(QuorvalisBackendService::Dependencies &)> &adjust = {})
     {
         report = support.filePath(QStringLiteral("report"));
         scenario.insert(QStringLiteral("report_dir"), report);
@@ -73,6 +94,8 @@ struct Rig
         deps.recovery.watchdog.probeInterval = 400ms;
         deps.recovery.watchdog.probeTimeout = 250ms;
         deps.recovery.watchdog.silenceToKill = 1s;
+        if (adjust)
+            adjust(deps);
         service = std::make_unique<QuorvalisBackendService>(std::move(deps));
         CoachLifecycleNotifier *notifier = &service->lifecycleNotifier();
         QObject::connect(notifier, &CoachLifecycleNotifier::changed, service.get(), [this, notifier] {
@@ -130,6 +153,30 @@ private Q_SLOTS:
         QCOMPARE(rig.states, (QStringList { "starting", "ready", "reconnecting/crashed", "ready" }));
         QCOMPARE(rig.telemetry.reports, (QStringList { "crashed -1", "recovered 1 crashed" }));
         QVERIFY(rig.service->recovery().watchdogRunning());
+    }
+
+    // The heartbeat monitor runs beside the live coach: its first heartbeat
+    // triggers the one handshake check of the launch, which finds the
+    // coach's runtime directory differing from the application's.
+    void heartbeatMonitorChecksTheLiveCoachsHandshake()
+    {
+        Reports reports;
+        const QString elsewhere = QDir::tempPath() + QStringLiteral("/not-the-app-runtime");
+        Rig rig({ { "session", QJsonObject { { "runtime_dir", elsewhere } } } },
+            [&](QuorvalisBackendService::Dependencies &deps) {
+                deps.reports = &reports;
+                deps.heartbeatInterval = 200ms;
+            });
+        auto started = test::startTask(rig.service->startBackend());
+        QVERIFY(test::waitUntil([&] { return started->done && !reports.calls.isEmpty(); }, 20s));
+        const QString appDir = rig.support.filePath(QStringLiteral("runtime"));
+        QCOMPARE(reports.calls,
+            QStringList { QStringLiteral("misconfig %1 %2 runtime dir mismatch: coach=\"%2\" app=\"%1\"")
+                              .arg(appDir, elsewhere) });
+        QVERIFY(rig.service->heartbeatMonitor().running());
+        // Once per launch only.
+        QTest::qWait(1000);
+        QCOMPARE(reports.calls.size(), 1);
     }
 
     void hungCoachIsDetectedAndReplaced()
