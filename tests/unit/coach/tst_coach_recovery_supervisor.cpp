@@ -55,6 +55,8 @@ struct Rig
     // Each relaunch spawns a coach unless this is set.
     bool relaunchFails = false;
     QList<CoachProbeOutcome> probes;
+    std::chrono::milliseconds probeDelay { 0 };
+    int probesStarted = 0;
     std::optional<QDateTime> liveHeartbeat;
     bool hibernating = false;
     std::unique_ptr<CoachRecoverySupervisor> supervisor;
@@ -74,6 +76,11 @@ struct Rig
         c.isProcessAlive = [this] { return alive; };
         c.killProcess = [this] { ++kills; };
         c.probe = [this]() -> QCoro::Task<CoachProbeOutcome> {
+            ++probesStarted;
+            if (probeDelay > std::chrono::milliseconds(0)) {
+                QCoro::Task<> wait = clock.sleep(probeDelay);
+                co_await wait;
+            }
             co_return probes.isEmpty() ? CoachProbeOutcome::noAnswer : probes.takeFirst();
         };
         c.isHibernating = [this] { return hibernating; };
@@ -408,6 +415,38 @@ private Q_SLOTS:
         rig.clock.advance(200s);
         QCOMPARE(rig.kills, 0);
         QCOMPARE(rig.log.size(), logged + 1);
+    }
+
+    // A probe that outlasts the interval is not overlapped by the next tick,
+    // and its answer is dropped once the watchdog was stopped meanwhile.
+    void slowProbeIsNotOverlappedAndLateAnswersAreDropped()
+    {
+        Rig rig;
+        rig.spawn();
+        rig.ready();
+        rig.probeDelay = 25s;
+        rig.clock.advance(20s);
+        QCOMPARE(rig.probesStarted, 1);
+        rig.clock.advance(20s);
+        QCOMPARE(rig.probesStarted, 1);
+        rig.clock.advance(5s);
+        QCOMPARE(rig.log.last(), QStringLiteral("Coach health check failed: no answer (1/3), silent 45s"));
+        rig.clock.advance(15s);
+        QCOMPARE(rig.probesStarted, 2);
+        rig.supervisor->stopWatchdog();
+        rig.clock.advance(25s);
+        QCOMPARE(rig.log.size(), 1);
+        QCOMPARE(rig.supervisor->failedProbes(), 0);
+
+        // Stopped and started again for a new coach while a probe waits.
+        rig.supervisor->startWatchdog();
+        rig.clock.advance(20s);
+        QCOMPARE(rig.probesStarted, 3);
+        rig.supervisor->startWatchdog();
+        rig.clock.advance(25s);
+        QCOMPARE(rig.probesStarted, 3);
+        QCOMPARE(rig.log.size(), 1);
+        QCOMPARE(rig.supervisor->failedProbes(), 0);
     }
 
     void notifierChangesOnce()
