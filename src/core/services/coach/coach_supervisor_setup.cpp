@@ -42,6 +42,15 @@ std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
     deps.calibrationCache = setup->calibrationCache.get();
     deps.manifests = setup->manifests.get();
     deps.reporter = setup->reporter.get();
+    setup->failureReports = std::make_unique<ReporterRecoveryTelemetry>(
+        []() -> CoachFailureReporter & { return CoachFailureReporter::instance(); });
+    deps.recoveryTelemetry = setup->failureReports.get();
+    deps.reports = setup->failureReports.get();
+    CoachHttpClient::Dependencies http;
+    http.clock = &clock;
+    http.network = setup->network.get();
+    setup->http = std::make_unique<CoachHttpClient>(std::move(http));
+    deps.http = setup->http.get();
     deps.lifecycleRecord
         = [](const QString &line, const QString &tag) { CoachLifecycleLog::instance().record(line, tag); };
     setup->service = std::make_unique<QuorvalisBackendService>(std::move(deps));

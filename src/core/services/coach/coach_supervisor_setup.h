@@ -34,6 +34,7 @@ struct ProductionCoachSupervisor
     std::unique_ptr<CoachManifestCache> manifestCache;
     std::unique_ptr<FetchedCoachManifestSource> manifests;
     std::unique_ptr<ReporterRecoveryTelemetry> failureReports;
+    std::unique_ptr<CoachHttpClient> http;
     std::unique_ptr<QuorvalisBackendService> service;
 };
 
