@@ -3,9 +3,13 @@
 // found by the watchdog, killed and replaced. Intervals are shortened
 // through the supervisor's recovery settings.
 
+#include "core/services/coach/coach_failure_reporter.h"
 #include "core/services/coach/quorvalis_backend_service.h"
+#include "core/services/sentry_service.h"
+#include "core/services/telemetry_service.h"
 #include "event_wait.h"
 #include "support/fake_coach_bundle.h"
+#include "support/ingest_stubs.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
@@ -177,6 +181,51 @@ private Q_SLOTS:
         // Once per launch only.
         QTest::qWait(1000);
         QCOMPARE(reports.calls.size(), 1);
+    }
+
+    // The watchdog's kill reaches the error-report service as the coach
+    // failure reporter's hang report, through the reporting the running app
+    // composes.
+    void watchdogHangIsReportedAsAnErrorReport()
+    {
+        test::ErrorReportIngestStub ingest;
+        QVERIFY(ingest.listen());
+        test::TempDir queue;
+        TelemetryService telemetry([] { return true; });
+        test::runUntilDone(telemetry.initialize());
+        SentryService::Dependencies sentryDeps;
+        sentryDeps.telemetry = &telemetry;
+        sentryDeps.packageInfo = [] { return SentryService::PackageInfo { "1.0.0", "1" }; };
+        sentryDeps.perfContext = [] { return QVariantMap(); };
+        sentryDeps.displayInfo = [] { return std::nullopt; };
+        sentryDeps.offlineQueueDir = queue.path() + "/envelopes";
+        SentryService sentry(sentryDeps);
+        test::runUntilDone(sentry.initializeClient(ingest.dsn()));
+        std::unique_ptr<CoachFailureReporter> reporter;
+        ReporterRecoveryTelemetry reports([&]() -> CoachFailureReporter & { return *reporter; });
+
+        Rig rig({ { "launches", QJsonArray { QJsonObject { { "http_silent_after_ms", 2500 } }, QJsonObject {} } } },
+            [&](QuorvalisBackendService::Dependencies &deps) {
+                deps.recoveryTelemetry = &reports;
+                deps.reports = &reports;
+            });
+        const QString runtime = rig.support.filePath(QStringLiteral("runtime"));
+        reporter = std::make_unique<CoachFailureReporter>(CoachFailureReporter::Dependencies {
+            &sentry, &Clock::system(), [runtime] { return CoachRuntimeDir(runtime); } });
+        auto started = test::startTask(rig.service->startBackend());
+        QVERIFY(test::waitUntil([&] { return started->done; }, 20s));
+        QVERIFY(test::waitUntil([&] { return ingest.envelopes().size() >= 2; }, 30s));
+        QStringList messages;
+        for (const test::Envelope &envelope : ingest.envelopes())
+            messages << asString(jsonAt(jsonAt(envelope.event(), "message"), "formatted")).value_or(QString());
+        QCOMPARE(messages.first(), QStringLiteral("Coach hung — HTTP server unresponsive while the process is alive"));
+        const Json event = ingest.envelopes().first().event();
+        const Json &extras = jsonAt(jsonAt(event, "contexts"), "coach_incident");
+        QCOMPARE(asString(jsonAt(extras, "detector")), QStringLiteral("http_watchdog"));
+        QVERIFY(asInt(jsonAt(extras, "failed_probes")).value_or(0) >= 3);
+        QVERIFY(asInt(jsonAt(extras, "silent_sec")).value_or(0) >= 1);
+        QVERIFY(messages.contains(QStringLiteral("Coach recovered automatically after hung")));
+        test::runUntilDone(rig.service->stopBackend(), 10s);
     }
 
     void hungCoachIsDetectedAndReplaced()
