@@ -30,19 +30,17 @@ QCoro::Task<> afterReady(QPointer<CoachPlayerRegistration> registration)
 CoachControlSet::CoachControlSet() = default;
 CoachControlSet::~CoachControlSet() = default;
 
-std::unique_ptr<CoachControlSet> createCoachControl(
-    QuorvalisBackendService &service, Clock &clock, QNetworkAccessManager *network)
+std::unique_ptr<CoachControlSet> createCoachControl(QuorvalisBackendService &service, Clock &clock)
 {
     auto set = std::make_unique<CoachControlSet>();
     QuorvalisBackendService *supervisor = &service;
-    set->client = std::make_unique<CoachHttpClient>(
-        CoachHttpClient::Dependencies { &clock, network, [supervisor] { return supervisor->runtimeDir(); } });
     CoachControlApi::Dependencies control;
-    control.client = set->client.get();
+    control.client = &service.httpClient();
+    control.noteContact = [supervisor] { supervisor->noteContact(); };
     set->control = std::make_unique<CoachControlApi>(std::move(control));
     CoachPlayerRegistration::Dependencies registration;
     registration.clock = &clock;
-    registration.client = set->client.get();
+    registration.client = &service.httpClient();
     registration.control = set->control.get();
     registration.hasProcess = [supervisor] { return supervisor->hasProcess(); };
     registration.log = [supervisor](const QString &line) { supervisor->log(line); };
@@ -81,7 +79,7 @@ std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
     deps.reporter = setup->reporter.get();
     setup->service = std::make_unique<QuorvalisBackendService>(std::move(deps));
 
-    setup->control = createCoachControl(*setup->service, clock, setup->network.get());
+    setup->control = createCoachControl(*setup->service, clock);
     return setup;
 }
 

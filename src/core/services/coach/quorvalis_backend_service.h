@@ -8,6 +8,7 @@
 #include "core/services/coach/calibration_cache.h"
 #include "core/services/coach/coach_bundle_layout.h"
 #include "core/services/coach/coach_calibration_service.h"
+#include "core/services/coach/coach_http_client.h"
 #include "core/services/coach/coach_install.h"
 #include "core/services/coach/coach_ports.h"
 #include "core/services/coach/coach_process_reaper.h"
@@ -150,6 +151,15 @@ public:
     const CoachRuntimeDir &runtimeDir();
     CoachBundleLayout layout() const { return CoachBundleLayout(m_deps.supportDirectory); }
     CoachCalibrationService &calibrationService();
+    // The one control client, for every caller of the coach's API.
+    CoachHttpClient &httpClient() { return *m_client; }
+    // Any reply of the coach, whatever its status: tells crash recovery the
+    // coach answers.
+    void noteContact()
+    {
+        if (m_recovery.noteContact)
+            m_recovery.noteContact();
+    }
 
     void log(const QString &message) { m_log.log(message); }
 
@@ -185,6 +195,7 @@ private:
     Dependencies m_deps;
     Clock &m_clock;
     SupervisorLog m_log;
+    std::unique_ptr<CoachHttpClient> m_client;
     RecoveryHooks m_recovery;
     std::function<QCoro::Task<>()> m_onCoachReady;
     InnerStart m_innerStart;
