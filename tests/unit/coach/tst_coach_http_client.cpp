@@ -323,6 +323,11 @@ private Q_SLOTS:
         auto outcome = runUntilDone(client.probeReady(base));
         QVERIFY(outcome->done && !outcome->error);
         QCOMPARE(*outcome->value, CoachProbeOutcome::noAnswer);
+        // A refusal is an error of its own kind, not a call that ran out of time.
+        auto refused = runUntilDone(client.get(base.resolved(QUrl(QStringLiteral("/voice_get"))), 5s));
+        QVERIFY(refused->done && refused->error);
+        QVERIFY(!isCoachTimeout(refused->error));
+        QCOMPARE(coachErrorType(refused->error), QStringLiteral("connectionError"));
     }
 
     // The limit runs on the client's clock, and the silent request is torn
@@ -350,6 +355,7 @@ private Q_SLOTS:
         QCOMPARE(error->kind(), HttpErrorKind::receiveTimeout);
         QCOMPARE(error->message(), QStringLiteral("TimeoutException after 0:00:05.000000: Future not completed"));
         QCOMPARE(coachErrorType(call->error), QStringLiteral("receiveTimeout"));
+        QVERIFY(isCoachTimeout(call->error));
         QTRY_COMPARE_WITH_TIMEOUT(coach.openConnectionCount(), 0, 5000);
 
         auto probe = startTask(client.probeReady(coach.baseUrl()));
