@@ -31,6 +31,10 @@ public:
     bool hasPendingNavigation() const { return m_hasPendingNavigation; }
     void clearPendingNavigation();
 
+    // Also tells the coach to forget the previous account's player and
+    // settings when the signed-in Steam id changes.
+    void updateAuth(const QString &token, const QString &steamId);
+
     // Stops the coach; never throws.
     QCoro::Task<> stopBackend();
 

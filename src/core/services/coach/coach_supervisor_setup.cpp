@@ -1,8 +1,11 @@
 #include "core/services/coach/coach_supervisor_setup.h"
 
 #include "core/config/app_config.h"
+#include "core/services/coach/coach_control_api.h"
 #include "core/services/coach/coach_failure_reporter.h"
+#include "core/services/coach/coach_http_client.h"
 #include "core/services/coach/coach_lifecycle_log.h"
+#include "core/services/coach/coach_player_registration.h"
 #include "core/services/coach_update/coach_manifest_cache.h"
 #include "core/services/coach_update/coach_manifest_fetcher.h"
 #include "core/services/coach_update/coach_manifest_source.h"
@@ -14,6 +17,41 @@
 #include <QPointer>
 
 namespace quorvalis {
+
+namespace {
+
+// Not a capturing lambda: its captures would be gone while it waits.
+QCoro::Task<> afterReady(QPointer<CoachPlayerRegistration> registration)
+{
+    if (registration)
+        co_await registration->onCoachReady();
+}
+
+} // namespace
+
+CoachControlSet::CoachControlSet() = default;
+CoachControlSet::~CoachControlSet() = default;
+
+std::unique_ptr<CoachControlSet> createCoachControl(QuorvalisBackendService &service, Clock &clock)
+{
+    auto set = std::make_unique<CoachControlSet>();
+    QuorvalisBackendService *supervisor = &service;
+    CoachControlApi::Dependencies control;
+    control.client = &service.httpClient();
+    control.noteContact = [supervisor] { supervisor->noteContact(); };
+    control.noteVoiceWarmup = [supervisor](const std::optional<Json> &value) { supervisor->noteVoiceWarmup(value); };
+    set->control = std::make_unique<CoachControlApi>(std::move(control));
+    CoachPlayerRegistration::Dependencies registration;
+    registration.clock = &clock;
+    registration.client = &service.httpClient();
+    registration.control = set->control.get();
+    registration.hasProcess = [supervisor] { return supervisor->hasProcess(); };
+    registration.log = [supervisor](const QString &line) { supervisor->log(line); };
+    set->registration = std::make_unique<CoachPlayerRegistration>(std::move(registration));
+    QPointer<CoachPlayerRegistration> onReady(set->registration.get());
+    service.setCoachReadyHandler([onReady] { return afterReady(onReady); });
+    return set;
+}
 
 ProductionCoachSupervisor::ProductionCoachSupervisor() = default;
 ProductionCoachSupervisor::~ProductionCoachSupervisor() = default;
@@ -46,14 +84,11 @@ std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
         []() -> CoachFailureReporter & { return CoachFailureReporter::instance(); });
     deps.recoveryTelemetry = setup->failureReports.get();
     deps.reports = setup->failureReports.get();
-    CoachHttpClient::Dependencies http;
-    http.clock = &clock;
-    http.network = setup->network.get();
-    setup->http = std::make_unique<CoachHttpClient>(std::move(http));
-    deps.http = setup->http.get();
     deps.lifecycleRecord
         = [](const QString &line, const QString &tag) { CoachLifecycleLog::instance().record(line, tag); };
     setup->service = std::make_unique<QuorvalisBackendService>(std::move(deps));
+
+    setup->control = createCoachControl(*setup->service, clock);
     return setup;
 }
 

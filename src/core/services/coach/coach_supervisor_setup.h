@@ -13,13 +13,30 @@ class QNetworkAccessManager;
 
 namespace quorvalis {
 
+class CoachControlApi;
+class CoachHttpClient;
 class CoachManifestCache;
+class CoachPlayerRegistration;
 class CoachManifestFetcher;
 class DeliveryReporter;
 class FetchedCoachManifestSource;
 class SentryService;
 class StorageCoachKeyValueStore;
 class StorageService;
+
+// The coach's run-time controls and the player registration over the
+// supervisor's control client; the registration's restore runs after every
+// later ready of the supervisor's coach.
+struct CoachControlSet
+{
+    CoachControlSet();
+    ~CoachControlSet();
+
+    std::unique_ptr<CoachControlApi> control;
+    std::unique_ptr<CoachPlayerRegistration> registration;
+};
+
+std::unique_ptr<CoachControlSet> createCoachControl(QuorvalisBackendService &service, Clock &clock);
 
 struct ProductionCoachSupervisor
 {
@@ -34,8 +51,8 @@ struct ProductionCoachSupervisor
     std::unique_ptr<CoachManifestCache> manifestCache;
     std::unique_ptr<FetchedCoachManifestSource> manifests;
     std::unique_ptr<ReporterRecoveryTelemetry> failureReports;
-    std::unique_ptr<CoachHttpClient> http;
     std::unique_ptr<QuorvalisBackendService> service;
+    std::unique_ptr<CoachControlSet> control;
 };
 
 // Starts nothing: the coach is started when sign-in asks for it, and the

@@ -16,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QtDebug>
@@ -27,56 +26,6 @@ namespace quorvalis {
 namespace {
 
 QuorvalisBackendService *s_instance = nullptr;
-
-struct LoopbackAnswer
-{
-    int status = 0;
-    QByteArray body;
-};
-
-QCoro::Task<LoopbackAnswer> awaitReply(QPointer<QNetworkReply> reply)
-{
-    if (reply && !reply->isFinished()) {
-        auto signal = &QNetworkReply::finished;
-        co_await qCoro(reply.data(), signal);
-    }
-    LoopbackAnswer answer;
-    if (!reply)
-        co_return answer;
-    if (reply->error() != QNetworkReply::NoError && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
-        throw std::runtime_error(reply->errorString().toStdString());
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // "/ready" answers are tiny; more than this is not a coach answer.
-    answer.body = reply->read(64 * 1024);
-    co_return answer;
-}
-
-// One loopback request with the launch's control token; none on a time-out.
-QCoro::Task<std::optional<LoopbackAnswer>> loopbackRequest(QNetworkAccessManager *network, QByteArray verb, QUrl url,
-    std::optional<QString> token, std::chrono::milliseconds limit, Clock &clock)
-{
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (token)
-        request.setRawHeader("X-Quorvalis-Coach-Token", token->toUtf8());
-    QPointer<QNetworkReply> reply = verb == "POST" ? network->post(request, QByteArray()) : network->get(request);
-    auto bounded = withTimeout(awaitReply(reply), limit, clock);
-    std::optional<LoopbackAnswer> answer;
-    std::exception_ptr error;
-    try {
-        answer = co_await bounded;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (reply) {
-        if (!answer && !error)
-            reply->abort();
-        reply->deleteLater();
-    }
-    if (error)
-        std::rethrow_exception(error);
-    co_return answer;
-}
 
 QCoro::Task<> nothingToDo()
 {
@@ -129,6 +78,8 @@ QuorvalisBackendService::QuorvalisBackendService(Dependencies dependencies, QObj
     , m_deps(std::move(dependencies))
     , m_clock(m_deps.clock ? *m_deps.clock : Clock::system())
     , m_log(m_deps.supportDirectory, m_clock)
+    , m_client(std::make_unique<CoachHttpClient>(
+          CoachHttpClient::Dependencies { &m_clock, m_deps.network, [this] { return runtimeDir(); } }))
 {
     if (m_deps.runtimeDir)
         m_runtimeDir = m_deps.runtimeDir;
@@ -163,16 +114,6 @@ QuorvalisBackendService::QuorvalisBackendService(Dependencies dependencies, QObj
     recovery.clock = &m_clock;
     const std::function<void(const QString &)> supervisorLine = recovery.log;
     m_recoverySupervisor = std::make_unique<CoachRecoverySupervisor>(std::move(recovery));
-
-    m_http = m_deps.http;
-    if (!m_http) {
-        CoachHttpClient::Dependencies http;
-        http.clock = &m_clock;
-        http.network = m_deps.network;
-        http.runtimeDir = [self] { return self ? self->runtimeDir() : CoachRuntimeDir::resolve(); };
-        m_ownHttp = std::make_unique<CoachHttpClient>(std::move(http));
-        m_http = m_ownHttp.get();
-    }
 
     CoachHeartbeatMonitor::Collaborators monitor;
     monitor.clock = &m_clock;
@@ -494,6 +435,10 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
         co_return;
     log(QStringLiteral("✅ Backend is running and ready"));
     m_recoverySupervisor->onReady();
+    if (m_onCoachReady) {
+        QCoro::Task<> restore = m_onCoachReady();
+        co_await restore;
+    }
 }
 
 // Kept out of the coroutine bodies: GCC 12 destroys class-type captures of a
@@ -667,33 +612,33 @@ QCoro::Task<bool> QuorvalisBackendService::checkBackendReady()
 {
     if (!m_deps.network)
         co_return false;
-    const QUrl url(CoachPorts::current().coachBaseUrl() + QStringLiteral("/ready"));
+    QPointer<QuorvalisBackendService> self(this);
     try {
-        const std::optional<QString> token = CoachLocalAuth::instance().controlTokenFor(url, runtimeDir());
-        QCoro::Task<std::optional<LoopbackAnswer>> request
-            = loopbackRequest(m_deps.network, "GET", url, token, std::chrono::seconds(3), m_clock);
-        const std::optional<LoopbackAnswer> answer = co_await request;
-        if (!answer)
-            throw std::runtime_error("TimeoutException after 0:00:03.000000: Future not completed");
-        m_recoverySupervisor->noteContact();
-        if (answer->status != 200)
+        QCoro::Task<CoachReply> request
+            = m_client->get(CoachHttpClient::coachUrl(QStringLiteral("/ready")), std::chrono::seconds(3));
+        const CoachReply reply = co_await request;
+        if (!self)
             co_return false;
-        QJsonParseError parse {};
-        const QJsonDocument body = QJsonDocument::fromJson(answer->body, &parse);
-        if (parse.error != QJsonParseError::NoError)
-            throw std::runtime_error(("FormatException: " + parse.errorString()).toStdString());
-        const QJsonValue value = body.isObject() ? QJsonValue(body.object()) : QJsonValue(body.array());
-        CoachLocalAuth::instance().noteReadyBody(value);
-        co_return body.isObject() && body.object().value(QStringLiteral("ready")) == QJsonValue(true);
+        noteContact();
+        if (reply.status != 200)
+            co_return false;
+        const std::optional<Json> body = reply.json();
+        if (!body)
+            throw std::runtime_error("FormatException: the /ready reply is not JSON");
+        const QJsonDocument document = QJsonDocument::fromJson(reply.body);
+        CoachLocalAuth::instance().noteReadyBody(
+            document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()));
+        co_return body->is_object() && jsonAt(*body, "ready") == Json(true);
     } catch (...) {
-        print(QStringLiteral("Backend not ready: ") + errorText(std::current_exception()));
+        if (self)
+            print(QStringLiteral("Backend not ready: ") + coachErrorText(std::current_exception()));
     }
     co_return false;
 }
 
 QCoro::Task<CoachProbeOutcome> QuorvalisBackendService::probeCoachHttp()
 {
-    return m_http->probeReady({}, m_deps.recovery.watchdog.probeTimeout);
+    return m_client->probeReady({}, m_deps.recovery.watchdog.probeTimeout);
 }
 
 void QuorvalisBackendService::startHeartbeatMonitor()
@@ -711,17 +656,24 @@ QCoro::Task<bool> QuorvalisBackendService::postStop(
 {
     if (!m_deps.network)
         co_return false;
+    QPointer<QuorvalisBackendService> self(this);
     bool answered = false;
-    const QUrl url(baseUrl + QStringLiteral("/stop"));
+    std::exception_ptr failure;
     try {
-        const std::optional<QString> token
-            = authenticate ? CoachLocalAuth::instance().controlTokenFor(url, runtimeDir()) : std::nullopt;
-        QCoro::Task<std::optional<LoopbackAnswer>> request
-            = loopbackRequest(m_deps.network, "POST", url, token, timeout, m_clock);
-        answered = (co_await request).has_value();
+        CoachPostOptions options;
+        options.authenticate = authenticate;
+        QCoro::Task<CoachReply> request = m_client->post(QUrl(baseUrl + QStringLiteral("/stop")), timeout, options);
+        co_await request;
+        answered = true;
     } catch (...) {
-        print(
-            QStringLiteral("[Backend] /stop to %1 not answered: %2").arg(baseUrl, errorText(std::current_exception())));
+        // A stop that is not answered in time goes on to the grace wait.
+        if (!isCoachTimeout(std::current_exception()))
+            failure = std::current_exception();
+    }
+    if (!self)
+        co_return answered;
+    if (failure) {
+        print(QStringLiteral("[Backend] /stop to %1 not answered: %2").arg(baseUrl, coachErrorText(failure)));
         co_return false;
     }
     if (flushGrace > std::chrono::milliseconds(0)) {

@@ -9,6 +9,7 @@
 #include "core/services/coach/coach_bundle_layout.h"
 #include "core/services/coach/coach_calibration_service.h"
 #include "core/services/coach/coach_health.h"
+#include "core/services/coach/coach_http_client.h"
 #include "core/services/coach/coach_install.h"
 #include "core/services/coach/coach_lifecycle.h"
 #include "core/services/coach/coach_liveness.h"
@@ -97,8 +98,6 @@ public:
         CoachRecoveryConfig recovery;
         std::chrono::milliseconds heartbeatInterval { 5000 };
         CoachRecoveryTelemetry *recoveryTelemetry = nullptr;
-        // The control client; the service makes its own when unset.
-        CoachHttpClient *http = nullptr;
         CoachSupervisionReports *reports = nullptr;
         // The live-match webhook gate: whether it holds deferred webhooks,
         // and its re-evaluation with a trigger. Unset: nothing held.
@@ -132,6 +131,9 @@ public:
 
     static QString userMessage(const QString &text) { return QStringLiteral("UIMSG - ") + text; }
     void setCustomBinaryPath(const QString &path);
+    // Awaited after every ready, before the start completes (the player
+    // registration's restore of the user's coach settings).
+    void setCoachReadyHandler(std::function<QCoro::Task<>()> handler) { m_onCoachReady = std::move(handler); }
     // Replaces the inner start (tests of the spawn gate).
     using InnerStart = std::function<QCoro::Task<>(bool isRespawn, StatusLine onStatusLine)>;
     void setInnerStartForTesting(InnerStart inner) { m_innerStart = std::move(inner); }
@@ -153,6 +155,11 @@ public:
     const CoachRuntimeDir &runtimeDir();
     CoachBundleLayout layout() const { return CoachBundleLayout(m_deps.supportDirectory); }
     CoachCalibrationService &calibrationService();
+    // The one control client, for every caller of the coach's API.
+    CoachHttpClient &httpClient() { return *m_client; }
+    // Any reply of the coach, whatever its status: tells crash recovery the
+    // coach answers.
+    void noteContact() { m_recoverySupervisor->noteContact(); }
 
     void log(const QString &message) { m_log.log(message); }
 
@@ -206,8 +213,8 @@ private:
     quint64 m_launchEvents = 0;
     std::optional<VoiceWarmupProgress> m_voiceWarmup;
     std::unique_ptr<CoachHeartbeatMonitor> m_heartbeat;
-    std::unique_ptr<CoachHttpClient> m_ownHttp;
-    CoachHttpClient *m_http = nullptr;
+    std::unique_ptr<CoachHttpClient> m_client;
+    std::function<QCoro::Task<>()> m_onCoachReady;
     InnerStart m_innerStart;
     std::chrono::milliseconds m_readyPoll = kReadyPoll;
     std::optional<QString> m_customBinaryPath;
