@@ -95,9 +95,9 @@ struct Rig
         deps.isDotaRunning = []() -> QCoro::Task<bool> { co_return false; };
         deps.recoveryTelemetry = &telemetry;
         deps.recovery.backoff = { 300ms };
-        deps.recovery.watchdog.probeInterval = 400ms;
-        deps.recovery.watchdog.probeTimeout = 250ms;
-        deps.recovery.watchdog.silenceToKill = 1s;
+        deps.recovery.watchdog.probeInterval = 500ms;
+        deps.recovery.watchdog.probeTimeout = 1s;
+        deps.recovery.watchdog.silenceToKill = 2s;
         if (adjust)
             adjust(deps);
         service = std::make_unique<QuorvalisBackendService>(std::move(deps));
@@ -223,7 +223,7 @@ private Q_SLOTS:
         const Json &extras = jsonAt(jsonAt(event, "contexts"), "coach_incident");
         QCOMPARE(asString(jsonAt(extras, "detector")), QStringLiteral("http_watchdog"));
         QVERIFY(asInt(jsonAt(extras, "failed_probes")).value_or(0) >= 3);
-        QVERIFY(asInt(jsonAt(extras, "silent_sec")).value_or(0) >= 1);
+        QVERIFY(asInt(jsonAt(extras, "silent_sec")).value_or(0) >= 2);
         QVERIFY(messages.contains(QStringLiteral("Coach recovered automatically after hung")));
         test::runUntilDone(rig.service->stopBackend(), 10s);
     }
