@@ -211,10 +211,8 @@ void QuorvalisBackendService::onLifecycleChanged()
         m_deps.perfCoachState(std::nullopt, std::nullopt);
     if (!ready)
         setVoiceWarmup(std::nullopt);
-    if (lifecycle != m_lastLifecycle) {
-        m_lastLifecycle = lifecycle;
-        Q_EMIT lifecycleChanged(lifecycle);
-    }
+    // A cause-only change is a change too: the chip's label follows it.
+    Q_EMIT lifecycleChanged(lifecycle);
 }
 
 void QuorvalisBackendService::setVoiceWarmup(std::optional<VoiceWarmupProgress> progress)

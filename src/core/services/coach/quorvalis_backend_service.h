@@ -164,7 +164,7 @@ public:
     void log(const QString &message) { m_log.log(message); }
 
 Q_SIGNALS:
-    // Only when the lifecycle value changes; the notifier also tells causes.
+    // With every change of the notifier: its lifecycle or its cause.
     void lifecycleChanged(quorvalis::CoachLifecycle lifecycle);
     void voiceWarmupChanged();
 
@@ -207,7 +207,6 @@ private:
     Clock &m_clock;
     SupervisorLog m_log;
     CoachLifecycleNotifier m_lifecycle;
-    CoachLifecycle m_lastLifecycle = CoachLifecycle::stopped;
     std::unique_ptr<CoachRecoverySupervisor> m_recoverySupervisor;
     // Spawns and launch failures raised so far.
     quint64 m_launchEvents = 0;
