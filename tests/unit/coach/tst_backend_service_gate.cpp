@@ -95,6 +95,10 @@ private Q_SLOTS:
         test::ManualClock clock;
         test::TempDir dir;
         QuorvalisBackendService service(dependencies(clock, dir.path()));
+        // Made but idle: nothing ticks until a coach is spawned.
+        QCOMPARE(clock.activeTimerCount(), 0);
+        QVERIFY(!service.heartbeatMonitor().running());
+        QVERIFY(!service.recovery().watchdogRunning());
         // A crash left a respawn pending; the stop cancels it.
         service.recovery().onExit(1, false);
         QVERIFY(service.recovery().respawnPending());
