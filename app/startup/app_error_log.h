@@ -6,6 +6,8 @@
 // rotates before its own appends) and never fails: a missing folder or an
 // unwritable file writes nothing.
 
+#include "core/services/coach/coach_lifecycle_log.h"
+
 #include <QString>
 
 #include <functional>
@@ -18,7 +20,7 @@ class Clock;
 class AppErrorLog
 {
 public:
-    static constexpr auto kFileName = "app_errors.log";
+    static constexpr auto kFileName = CoachLifecycleLog::kFileName;
 
     // `folder` resolves the application-support folder (nothing when it
     // cannot be resolved).

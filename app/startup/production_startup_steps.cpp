@@ -11,6 +11,7 @@
 #include "core/services/app_version.h"
 #include "core/services/coach/coach_control_api.h"
 #include "core/services/coach/coach_failure_reporter.h"
+#include "core/services/coach/coach_lifecycle_log.h"
 #include "core/services/coach/coach_supervisor_setup.h"
 #include "core/services/coach/shutdown_classification.h"
 #include "core/services/coach_updater_service.h"
@@ -200,6 +201,8 @@ ProductionStartupSteps::ProductionStartupSteps(QQmlApplicationEngine &engine, co
                   return reportLoopWarning(message, patchTag, context);
               } })
 {
+    // The coach lifecycle log shares app_errors.log with start-up's entries.
+    CoachLifecycleLog::useFolder(folder);
     StorageService::setInstance(m_storage.get());
     TelemetryService::setInstance(m_telemetry.get());
     SentryService::setInstance(m_sentry.get());
@@ -669,6 +672,7 @@ void ProductionStartupSteps::runRoot()
     coach.storage = m_storage.get();
     coach.isDotaRunning = isDotaRunningCheck();
     coach.clock = &m_clock;
+    coach.record = [](const QString &line, const QString &tag) { CoachLifecycleLog::instance().record(line, tag); };
     m_providers->setCoachServices(coach);
     m_hotkeys->setReporter([](const QString &error, const QString &reason) { ErrorLogger::logError(error, reason); });
     AnalyticsService *analytics = m_analytics.get();
@@ -841,14 +845,24 @@ QCoro::Task<> ProductionStartupSteps::runQuitSequence(
         runDetached(fulfil(hotkeys->unregisterAll(), done), QStringLiteral("quit step"));
         return completion;
     };
-    // No coach lifecycle log exists in this build yet.
     steps.hideWindow = [window] {
         if (window)
             window->hide();
         return readyStep();
     };
-    steps.flushLifecycleLog = [] { return readyStep(); };
-    steps.log = [](const std::string &line) { qCInfo(lcWindowClose).noquote() << QString::fromStdString(line); };
+    steps.flushLifecycleLog = [] {
+        auto done = std::make_shared<std::promise<void>>();
+        std::shared_future<void> completion = done->get_future().share();
+        runDetached(fulfil(CoachLifecycleLog::instance().flush(), done), QStringLiteral("lifecycle log flush"));
+        return completion;
+    };
+    steps.log = [](const std::string &line) {
+        const QString text = QString::fromStdString(line);
+        qCInfo(lcWindowClose).noquote() << text;
+        CoachLifecycleLog::instance().record(text, QStringLiteral("quit"));
+        if (QuorvalisBackendService *backend = QuorvalisBackendService::instance())
+            backend->log(text);
+    };
     steps.hardExit = [](int exitCode) { native::hardExitProcess(exitCode); };
     steps.stopCoachBudget = budget;
     EventPumpingPollClock clock;

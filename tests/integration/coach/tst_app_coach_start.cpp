@@ -204,7 +204,15 @@ private Q_SLOTS:
 
         const QString support = dir.path() + QStringLiteral("/support");
         AppProcess app(support, {}, extra);
-        QVERIFY2(app.waitForLine(QStringLiteral("[Quorvalis] Backend startup failed:"), kCoachStartLimitMs),
+        // The failure is recorded durably in the support folder's error log.
+        QFile errors(support + QStringLiteral("/app_errors.log"));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         errors.close();
+                         return errors.open(QIODevice::ReadOnly)
+                             && errors.readAll().contains("[coach] [Quorvalis] Backend startup failed:");
+                     },
+                     kCoachStartLimitMs),
             qPrintable(app.log()));
         const QStringList requests = release.backend->requestLog();
         QCOMPARE(requests.contains(QStringLiteral("GET /coach/bundles/1.8.3.zip")), !misSigned);

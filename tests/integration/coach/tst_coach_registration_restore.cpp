@@ -74,7 +74,7 @@ private Q_SLOTS:
         deps.debug = [](const QString &) {};
         deps.isDotaRunning = []() -> QCoro::Task<bool> { co_return false; };
         QuorvalisBackendService service(std::move(deps));
-        const std::unique_ptr<CoachControlSet> control = createCoachControl(service, Clock::system(), &network);
+        const std::unique_ptr<CoachControlSet> control = createCoachControl(service, Clock::system());
         QList<qint64> pids;
         const auto requests = [&] { return test::readJsonLines(report + QStringLiteral("/fake_requests.jsonl")); };
 

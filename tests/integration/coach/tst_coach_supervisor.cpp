@@ -67,9 +67,7 @@ struct Rig
             const CoachBundleLayout layout(support.path());
             test::installFakeCoachBundle(layout.bundleDirectoryPath(), version);
         }
-        service = std::make_unique<QuorvalisBackendService>(dependencies());
-        QObject::connect(service.get(), &QuorvalisBackendService::lifecycleChanged, service.get(),
-            [this](CoachLifecycle l) { lifecycles << l; });
+        remake();
         // The previous run's ports, as the leftover clearing sees them: free
         // ones. Other runs on this machine may hold the defaults, and a start
         // that finds its previous ports held by another program waits 5 s for
@@ -88,6 +86,20 @@ struct Rig
                 ::kill(pid_t(pid), SIGKILL);
         }
         qunsetenv(test::kFakeCoachScenarioVariable);
+    }
+
+    // The supervisor made afresh, with `adjust` applied to its dependencies.
+    void remake(const std::function<void(QuorvalisBackendService::Dependencies &)> &adjust = {})
+    {
+        QuorvalisBackendService::Dependencies deps = dependencies();
+        if (adjust)
+            adjust(deps);
+        service = std::make_unique<QuorvalisBackendService>(std::move(deps));
+        QObject::connect(service.get(), &QuorvalisBackendService::lifecycleChanged, service.get(),
+            [this](CoachLifecycle l) { lifecycles << l; });
+        CoachLifecycleNotifier *notifier = &service->lifecycleNotifier();
+        QObject::connect(notifier, &CoachLifecycleNotifier::changed, service.get(),
+            [this, notifier] { causes << notifier->causeName(); });
     }
 
     QuorvalisBackendService::Dependencies dependencies()
@@ -135,6 +147,8 @@ struct Rig
     }
 
     QList<CoachLifecycle> lifecycles;
+    // The notifier's cause after each change ("" for none).
+    QStringList causes;
 };
 
 // The release host's signed coach manifest naming one bundle for every
@@ -284,41 +298,42 @@ private Q_SLOTS:
     void exitBeforeReadyFailsTheStart()
     {
         Rig rig({ { "ready_after_ms", 30'000 }, { "exit_code", 1 }, { "exit_after_ms", 300 } });
-        QList<QPair<int, bool>> exits;
-        QuorvalisBackendService::RecoveryHooks hooks;
-        hooks.onExit = [&](int code, bool stop) { exits << qMakePair(code, stop); };
-        rig.service->setRecoveryHooks(hooks);
+        // A back-off long enough that the exit's respawn does not run here.
+        rig.remake([](QuorvalisBackendService::Dependencies &deps) { deps.recovery.backoff = { 60s }; });
         auto started = rig.start();
         QVERIFY(waitUntil([&] { return started->done; }, 30s));
         const std::optional<std::runtime_error> error = started->errorAs<std::runtime_error>();
         QVERIFY(error.has_value());
         QCOMPARE(QString::fromUtf8(error->what()), QStringLiteral("Backend process exited before becoming ready"));
-        QCOMPARE(exits, (QList<QPair<int, bool>> { { 1, false } }));
-        QVERIFY(rig.logText().contains(QStringLiteral("Backend process exited with code: 1")));
+        // The exit went to recovery as a crash, not as a launch failure.
+        QCOMPARE(rig.service->lifecycle(), CoachLifecycle::reconnecting);
+        QCOMPARE(rig.service->lifecycleNotifier().cause(), CoachRecoveryCause::crashed);
+        QVERIFY(!rig.causes.contains(QStringLiteral("wontLaunch")));
+        const QString log = rig.logText();
+        QVERIFY(log.contains(QStringLiteral("Backend process exited with code: 1")));
+        QVERIFY(log.contains(QStringLiteral(
+            "Coach gone (exit code 1, CoachRecoveryCause.crashed) — respawning in 60s (1/6 this hour, 1/5 burst)")));
         QVERIFY(!rig.service->hasProcess());
         m_leftovers << qint64(rig.launchReport().value(QStringLiteral("pid")).toDouble());
+        test::waitFor(rig.service->stopBackend());
+        QVERIFY(!rig.service->recovery().respawnPending());
     }
 
     void updateExitRespawnsThreeTimesThenStops()
     {
         const QJsonObject updateExit { { "exit_code", 42 }, { "exit_after_ms", 300 }, { "never_ready", true } };
         Rig rig({ { "launches", QJsonArray { updateExit, updateExit, updateExit, updateExit } } });
-        int suppressed = 0;
-        QStringList respawnFailures;
-        QuorvalisBackendService::RecoveryHooks hooks;
-        hooks.onPluginRestartSuppressed = [&] { ++suppressed; };
-        hooks.onRespawnFailed = [&](const QString &e) { respawnFailures << e; };
-        rig.service->setRecoveryHooks(hooks);
         auto started = rig.start();
-        QVERIFY(waitUntil([&] { return suppressed == 1; }, 40s));
+        QVERIFY(waitUntil([&] { return rig.service->lifecycle() == CoachLifecycle::degraded; }, 40s));
+        QCOMPARE(rig.service->lifecycleNotifier().cause(), CoachRecoveryCause::pluginLoop);
         QCOMPARE(launchCount(rig.report), 4);
-        QVERIFY(waitUntil([&] { return started->done && respawnFailures.size() == 3; }, 30s));
-        // Every start that was waiting for its coach ends with the exit, and
-        // the failures of the relaunches reached recovery, not the
-        // uncaught-error handler.
+        QVERIFY(waitUntil([&] { return started->done; }, 30s));
+        // Every start that was waiting for its coach ends with the exit; the
+        // relaunches had spawned, so their failures are no launch failures.
         QVERIFY(started->error);
-        for (const QString &failure : respawnFailures)
-            QCOMPARE(failure, QStringLiteral("Backend process exited before becoming ready"));
+        QVERIFY(!rig.causes.contains(QStringLiteral("wontLaunch")));
+        QCOMPARE(rig.service->lifecycleNotifier().cause(), CoachRecoveryCause::pluginLoop);
+        QVERIFY(!rig.service->recovery().respawnPending());
         QVERIFY(!rig.service->hasProcess());
         for (int launch = 1; launch <= 4; ++launch)
             m_leftovers << qint64(rig.launchReport(launch).value(QStringLiteral("pid")).toDouble());

@@ -132,6 +132,10 @@ private Q_SLOTS:
         QVERIFY(app.log().contains("[WindowClose] quit sequence start (relaunch: none)"));
         QVERIFY(app.log().contains("[WindowClose] quit sequence done, ending process"));
         QVERIFY(!app.log().contains("window_close"));
+        // The quit steps reached the coach lifecycle log before the exit.
+        QFile errorLog(dir.path() + QStringLiteral("/app_errors.log"));
+        QVERIFY(errorLog.open(QIODevice::ReadOnly));
+        QVERIFY(errorLog.readAll().contains("] [quit] [WindowClose] quit sequence start (relaunch: none)\n"));
     }
 
     // The running application draws its own title bar: 29 rows at the

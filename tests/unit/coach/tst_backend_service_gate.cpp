@@ -8,6 +8,7 @@
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quorvalis;
@@ -94,15 +95,68 @@ private Q_SLOTS:
         test::ManualClock clock;
         test::TempDir dir;
         QuorvalisBackendService service(dependencies(clock, dir.path()));
-        bool intentional = false;
-        QuorvalisBackendService::RecoveryHooks hooks;
-        hooks.onIntentionalStop = [&] { intentional = true; };
-        service.setRecoveryHooks(hooks);
+        // Made but idle: nothing ticks until a coach is spawned.
+        QCOMPARE(clock.activeTimerCount(), 0);
+        QVERIFY(!service.heartbeatMonitor().running());
+        QVERIFY(!service.recovery().watchdogRunning());
+        // A crash left a respawn pending; the stop cancels it.
+        service.recovery().onExit(1, false);
+        QVERIFY(service.recovery().respawnPending());
+        QCOMPARE(service.lifecycle(), CoachLifecycle::reconnecting);
         test::waitFor(service.stopBackend());
-        QVERIFY(intentional);
+        QVERIFY(!service.recovery().respawnPending());
+        QVERIFY(!service.recovery().recoveryUnderWay());
         QCOMPARE(service.lifecycle(), CoachLifecycle::stopped);
         QVERIFY(!QFileInfo::exists(service.supervisorLog().filePath()));
         QCOMPARE(QuorvalisBackendService::userMessage(QStringLiteral("x")), QStringLiteral("UIMSG - x"));
+    }
+
+    // A respawn whose start fails before anything is spawned (here the
+    // inner start throws at once) still counts against the budgets, so the
+    // lifecycle ends degraded instead of reconnecting with nothing pending.
+    void respawnFailingBeforeItsSpawnEndsDegraded()
+    {
+        test::ManualClock clock;
+        test::TempDir dir;
+        QuorvalisBackendService service(dependencies(clock, dir.path()));
+        int inners = 0;
+        service.setInnerStartForTesting([&](bool isRespawn, QuorvalisBackendService::StatusLine) -> QCoro::Task<> {
+            ++inners;
+            [&] { QVERIFY(isRespawn); }();
+            throw std::runtime_error("no free webhook port");
+        });
+        service.recovery().onExit(1, false);
+        QCOMPARE(service.lifecycle(), CoachLifecycle::reconnecting);
+        clock.advance(1s);
+        QCOMPARE(inners, 1);
+        QVERIFY(service.recovery().respawnPending());
+        QCOMPARE(service.lifecycleNotifier().cause(), CoachRecoveryCause::wontLaunch);
+        clock.advance(10min);
+        QCOMPARE(inners, 5);
+        QCOMPARE(service.lifecycle(), CoachLifecycle::degraded);
+        QCOMPARE(service.lifecycleNotifier().cause(), CoachRecoveryCause::wontLaunch);
+        QVERIFY(!service.recovery().respawnPending());
+    }
+
+    // The warm-up progress is held while the coach is ready and dropped as
+    // soon as it is not.
+    void voiceWarmupLastsWhileReady()
+    {
+        test::ManualClock clock;
+        test::TempDir dir;
+        QuorvalisBackendService service(dependencies(clock, dir.path()));
+        QSignalSpy changes(&service, &QuorvalisBackendService::voiceWarmupChanged);
+        service.lifecycleNotifier().set(CoachLifecycle::ready);
+        service.noteVoiceWarmup(parseJson(QByteArray(R"({"state":"loading","done":2,"total":9})")));
+        QCOMPARE(service.voiceWarmup()->toString(), QStringLiteral("VoiceWarmupProgress(loading, 2/9)"));
+        service.noteVoiceWarmup(parseJson(QByteArray(R"({"state":"loading","done":2,"total":9})")));
+        QCOMPARE(changes.count(), 1);
+        service.lifecycleNotifier().set(CoachLifecycle::reconnecting, CoachRecoveryCause::hung);
+        QVERIFY(!service.voiceWarmup());
+        QCOMPARE(changes.count(), 2);
+        service.lifecycleNotifier().set(CoachLifecycle::ready);
+        service.noteVoiceWarmup(parseJson(QByteArray(R"({"state":"loading","done":"2","total":9})")));
+        QVERIFY(!service.voiceWarmup());
     }
 
     void installCheck_data()

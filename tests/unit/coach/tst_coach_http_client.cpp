@@ -214,12 +214,12 @@ private Q_SLOTS:
         ScriptedResponse endless = ScriptedResponse::json(200, "{\"pad\": \"");
         endless.sendContentLength = false;
         endless.endlessChunk = QByteArray(64 * 1024, 'x');
-        endless.endlessLimit = 8 * CoachHttpClient::kMaxReplyBytes;
+        endless.endlessLimit = 64 * CoachHttpClient::kMaxReplyBytes;
         QTest::addRow("streamed past the cap, no length") << endless;
         ScriptedResponse errorBody = ScriptedResponse::text(500, "");
         errorBody.sendContentLength = false;
         errorBody.endlessChunk = QByteArray(64 * 1024, 'e');
-        errorBody.endlessLimit = 8 * CoachHttpClient::kMaxReplyBytes;
+        errorBody.endlessLimit = 64 * CoachHttpClient::kMaxReplyBytes;
         QTest::addRow("error status with an endless body") << errorBody;
         ScriptedResponse lying = ScriptedResponse::json(200, R"({"ready": true})");
         lying.headers.append({ QByteArray("Content-Length"), QByteArray("15") });
@@ -244,7 +244,10 @@ private Q_SLOTS:
                 || error->hasUnderlying(HttpUnderlyingError::Type::socket),
             qPrintable(error->message()));
         QCOMPARE(coachErrorType(outcome->error).isEmpty(), false);
-        QVERIFY(coach.endlessBytesSent() <= 4 * CoachHttpClient::kMaxReplyBytes);
+        // The client hung up long before the server ran out (loopback socket
+        // buffers may still have taken a few MiB).
+        QVERIFY2(coach.endlessBytesSent() < 32 * CoachHttpClient::kMaxReplyBytes,
+            qPrintable(QString::number(coach.endlessBytesSent())));
     }
 
     void replyBodyReaders_data()
@@ -320,6 +323,11 @@ private Q_SLOTS:
         auto outcome = runUntilDone(client.probeReady(base));
         QVERIFY(outcome->done && !outcome->error);
         QCOMPARE(*outcome->value, CoachProbeOutcome::noAnswer);
+        // A refusal is an error of its own kind, not a call that ran out of time.
+        auto refused = runUntilDone(client.get(base.resolved(QUrl(QStringLiteral("/voice_get"))), 5s));
+        QVERIFY(refused->done && refused->error);
+        QVERIFY(!isCoachTimeout(refused->error));
+        QCOMPARE(coachErrorType(refused->error), QStringLiteral("connectionError"));
     }
 
     // The limit runs on the client's clock, and the silent request is torn
@@ -347,6 +355,7 @@ private Q_SLOTS:
         QCOMPARE(error->kind(), HttpErrorKind::receiveTimeout);
         QCOMPARE(error->message(), QStringLiteral("TimeoutException after 0:00:05.000000: Future not completed"));
         QCOMPARE(coachErrorType(call->error), QStringLiteral("receiveTimeout"));
+        QVERIFY(isCoachTimeout(call->error));
         QTRY_COMPARE_WITH_TIMEOUT(coach.openConnectionCount(), 0, 5000);
 
         auto probe = startTask(client.probeReady(coach.baseUrl()));

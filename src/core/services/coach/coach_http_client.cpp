@@ -42,6 +42,11 @@ QString limitText(std::chrono::milliseconds limit)
         .arg((ms % 1000) * 1000, 6, 10, QLatin1Char('0'));
 }
 
+QString timeoutText(std::chrono::milliseconds limit)
+{
+    return QStringLiteral("TimeoutException after %1: Future not completed").arg(limitText(limit));
+}
+
 } // namespace
 
 QString coachProbeOutcomeName(CoachProbeOutcome outcome)
@@ -148,8 +153,7 @@ QCoro::Task<CoachReply> CoachHttpClient::send(
         = co_await withTimeout(sendCaught(manager, m_clock, request), limit, m_clock);
     if (!result) {
         request->control->cancel();
-        throw HttpClientError(HttpErrorKind::receiveTimeout, request,
-            QStringLiteral("TimeoutException after %1: Future not completed").arg(limitText(limit)));
+        throw HttpClientError(HttpErrorKind::receiveTimeout, request, timeoutText(limit));
     }
     if (result->error)
         std::rethrow_exception(result->error);
@@ -185,6 +189,16 @@ QString coachErrorType(const std::exception_ptr &error)
         return httpErrorKindName(e.kind());
     } catch (...) { }
     return QStringLiteral("exception");
+}
+
+bool isCoachTimeout(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpClientError &e) {
+        return e.kind() == HttpErrorKind::receiveTimeout && e.message().startsWith(u"TimeoutException after ");
+    } catch (...) { }
+    return false;
 }
 
 QString coachErrorText(const std::exception_ptr &error)

@@ -115,6 +115,8 @@ private:
 // The kind of a control-call failure as the log lines name it
 // ("TimeoutException", "SocketException", "FormatException", ...).
 QString coachErrorType(const std::exception_ptr &error);
+// Whether the failure is a call's limit passing (not a refusal or error).
+bool isCoachTimeout(const std::exception_ptr &error);
 // The failure's own text.
 QString coachErrorText(const std::exception_ptr &error);
 

@@ -2,7 +2,9 @@
 
 #include "core/config/app_config.h"
 #include "core/services/coach/coach_control_api.h"
+#include "core/services/coach/coach_failure_reporter.h"
 #include "core/services/coach/coach_http_client.h"
+#include "core/services/coach/coach_lifecycle_log.h"
 #include "core/services/coach/coach_player_registration.h"
 #include "core/services/coach_update/coach_manifest_cache.h"
 #include "core/services/coach_update/coach_manifest_fetcher.h"
@@ -30,19 +32,18 @@ QCoro::Task<> afterReady(QPointer<CoachPlayerRegistration> registration)
 CoachControlSet::CoachControlSet() = default;
 CoachControlSet::~CoachControlSet() = default;
 
-std::unique_ptr<CoachControlSet> createCoachControl(
-    QuorvalisBackendService &service, Clock &clock, QNetworkAccessManager *network)
+std::unique_ptr<CoachControlSet> createCoachControl(QuorvalisBackendService &service, Clock &clock)
 {
     auto set = std::make_unique<CoachControlSet>();
     QuorvalisBackendService *supervisor = &service;
-    set->client = std::make_unique<CoachHttpClient>(
-        CoachHttpClient::Dependencies { &clock, network, [supervisor] { return supervisor->runtimeDir(); } });
     CoachControlApi::Dependencies control;
-    control.client = set->client.get();
+    control.client = &service.httpClient();
+    control.noteContact = [supervisor] { supervisor->noteContact(); };
+    control.noteVoiceWarmup = [supervisor](const std::optional<Json> &value) { supervisor->noteVoiceWarmup(value); };
     set->control = std::make_unique<CoachControlApi>(std::move(control));
     CoachPlayerRegistration::Dependencies registration;
     registration.clock = &clock;
-    registration.client = set->client.get();
+    registration.client = &service.httpClient();
     registration.control = set->control.get();
     registration.hasProcess = [supervisor] { return supervisor->hasProcess(); };
     registration.log = [supervisor](const QString &line) { supervisor->log(line); };
@@ -79,9 +80,15 @@ std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
     deps.calibrationCache = setup->calibrationCache.get();
     deps.manifests = setup->manifests.get();
     deps.reporter = setup->reporter.get();
+    setup->failureReports = std::make_unique<ReporterRecoveryTelemetry>(
+        []() -> CoachFailureReporter & { return CoachFailureReporter::instance(); });
+    deps.recoveryTelemetry = setup->failureReports.get();
+    deps.reports = setup->failureReports.get();
+    deps.lifecycleRecord
+        = [](const QString &line, const QString &tag) { CoachLifecycleLog::instance().record(line, tag); };
     setup->service = std::make_unique<QuorvalisBackendService>(std::move(deps));
 
-    setup->control = createCoachControl(*setup->service, clock, setup->network.get());
+    setup->control = createCoachControl(*setup->service, clock);
     return setup;
 }
 

@@ -24,21 +24,19 @@ class SentryService;
 class StorageCoachKeyValueStore;
 class StorageService;
 
-// The coach's control client, its run-time controls and the player
-// registration, tied to a supervisor: the registration's restore runs after
-// every later ready of its coach.
+// The coach's run-time controls and the player registration over the
+// supervisor's control client; the registration's restore runs after every
+// later ready of the supervisor's coach.
 struct CoachControlSet
 {
     CoachControlSet();
     ~CoachControlSet();
 
-    std::unique_ptr<CoachHttpClient> client;
     std::unique_ptr<CoachControlApi> control;
     std::unique_ptr<CoachPlayerRegistration> registration;
 };
 
-std::unique_ptr<CoachControlSet> createCoachControl(
-    QuorvalisBackendService &service, Clock &clock, QNetworkAccessManager *network);
+std::unique_ptr<CoachControlSet> createCoachControl(QuorvalisBackendService &service, Clock &clock);
 
 struct ProductionCoachSupervisor
 {
@@ -52,6 +50,7 @@ struct ProductionCoachSupervisor
     std::unique_ptr<CoachManifestFetcher> fetcher;
     std::unique_ptr<CoachManifestCache> manifestCache;
     std::unique_ptr<FetchedCoachManifestSource> manifests;
+    std::unique_ptr<ReporterRecoveryTelemetry> failureReports;
     std::unique_ptr<QuorvalisBackendService> service;
     std::unique_ptr<CoachControlSet> control;
 };

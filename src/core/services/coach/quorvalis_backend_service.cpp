@@ -5,6 +5,7 @@
 #include "core/services/coach_update/coach_version.h"
 #include "core/services/coach_update/delivery_reporter.h"
 #include "core/services/coach_update/resumable_download.h"
+#include "core/utils/json.h"
 #include "core/utils/with_timeout.h"
 #include "native/hidden_process.h"
 
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QtDebug>
@@ -26,56 +26,6 @@ namespace quorvalis {
 namespace {
 
 QuorvalisBackendService *s_instance = nullptr;
-
-struct LoopbackAnswer
-{
-    int status = 0;
-    QByteArray body;
-};
-
-QCoro::Task<LoopbackAnswer> awaitReply(QPointer<QNetworkReply> reply)
-{
-    if (reply && !reply->isFinished()) {
-        auto signal = &QNetworkReply::finished;
-        co_await qCoro(reply.data(), signal);
-    }
-    LoopbackAnswer answer;
-    if (!reply)
-        co_return answer;
-    if (reply->error() != QNetworkReply::NoError && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
-        throw std::runtime_error(reply->errorString().toStdString());
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // "/ready" answers are tiny; more than this is not a coach answer.
-    answer.body = reply->read(64 * 1024);
-    co_return answer;
-}
-
-// One loopback request with the launch's control token; none on a time-out.
-QCoro::Task<std::optional<LoopbackAnswer>> loopbackRequest(QNetworkAccessManager *network, QByteArray verb, QUrl url,
-    std::optional<QString> token, std::chrono::milliseconds limit, Clock &clock)
-{
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (token)
-        request.setRawHeader("X-Quorvalis-Coach-Token", token->toUtf8());
-    QPointer<QNetworkReply> reply = verb == "POST" ? network->post(request, QByteArray()) : network->get(request);
-    auto bounded = withTimeout(awaitReply(reply), limit, clock);
-    std::optional<LoopbackAnswer> answer;
-    std::exception_ptr error;
-    try {
-        answer = co_await bounded;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (reply) {
-        if (!answer && !error)
-            reply->abort();
-        reply->deleteLater();
-    }
-    if (error)
-        std::rethrow_exception(error);
-    co_return answer;
-}
 
 QCoro::Task<> nothingToDo()
 {
@@ -105,23 +55,6 @@ QString errorText(std::exception_ptr error)
 
 } // namespace
 
-QString coachLifecycleName(CoachLifecycle lifecycle)
-{
-    switch (lifecycle) {
-    case CoachLifecycle::stopped:
-        return QStringLiteral("stopped");
-    case CoachLifecycle::starting:
-        return QStringLiteral("starting");
-    case CoachLifecycle::ready:
-        return QStringLiteral("ready");
-    case CoachLifecycle::reconnecting:
-        return QStringLiteral("reconnecting");
-    case CoachLifecycle::degraded:
-        break;
-    }
-    return QStringLiteral("degraded");
-}
-
 BackendConcurrentSpawnTimeoutException::BackendConcurrentSpawnTimeoutException(const QString &message)
     : std::runtime_error(("BackendConcurrentSpawnTimeoutException: " + message).toStdString()), m_message(message)
 { }
@@ -145,9 +78,61 @@ QuorvalisBackendService::QuorvalisBackendService(Dependencies dependencies, QObj
     , m_deps(std::move(dependencies))
     , m_clock(m_deps.clock ? *m_deps.clock : Clock::system())
     , m_log(m_deps.supportDirectory, m_clock)
+    , m_client(std::make_unique<CoachHttpClient>(
+          CoachHttpClient::Dependencies { &m_clock, m_deps.network, [this] { return runtimeDir(); } }))
 {
     if (m_deps.runtimeDir)
         m_runtimeDir = m_deps.runtimeDir;
+    connect(&m_lifecycle, &CoachLifecycleNotifier::changed, this, &QuorvalisBackendService::onLifecycleChanged);
+    QPointer<QuorvalisBackendService> self(this);
+    CoachRecoverySupervisor::Collaborators recovery;
+    recovery.notifier = &m_lifecycle;
+    recovery.config = m_deps.recovery;
+    recovery.relaunch = [self]() -> QCoro::Task<> {
+        if (self)
+            return self->relaunchAfterUnexpectedExit();
+        return nothingToDo();
+    };
+    recovery.isProcessAlive = [self] { return self && self->m_process; };
+    recovery.killProcess = [self] {
+        if (self && self->m_process)
+            self->m_process->kill();
+    };
+    recovery.probe = [self]() -> QCoro::Task<CoachProbeOutcome> {
+        if (self)
+            return self->probeCoachHttp();
+        return []() -> QCoro::Task<CoachProbeOutcome> { co_return CoachProbeOutcome::noAnswer; }();
+    };
+    recovery.isHibernating = m_deps.isHibernating;
+    recovery.lastLiveHeartbeat
+        = [self] { return self && self->m_heartbeat ? self->m_heartbeat->lastLiveHeartbeat() : std::nullopt; };
+    recovery.telemetry = m_deps.recoveryTelemetry;
+    recovery.log = [self](const QString &line) {
+        if (self)
+            self->log(line);
+    };
+    recovery.clock = &m_clock;
+    const std::function<void(const QString &)> supervisorLine = recovery.log;
+    m_recoverySupervisor = std::make_unique<CoachRecoverySupervisor>(std::move(recovery));
+
+    CoachHeartbeatMonitor::Collaborators monitor;
+    monitor.clock = &m_clock;
+    monitor.runtimeDir = [self] { return self ? self->runtimeDir() : CoachRuntimeDir::resolve(); };
+    monitor.active = [self] { return self && !self->m_stopRequested && self->m_process; };
+    monitor.pid = [self] { return self ? self->processId() : 0; };
+    monitor.lifecycleReady = [self] { return self && self->lifecycle() == CoachLifecycle::ready; };
+    monitor.perfCoachState = m_deps.perfCoachState;
+    monitor.webhooksDeferred = m_deps.webhooksDeferred;
+    monitor.reevaluateWebhooks = m_deps.reevaluateWebhooks;
+    monitor.pidAlive = [](qint64 pid) { return pidAlive(pid); };
+    monitor.reports = m_deps.reports;
+    monitor.log = supervisorLine;
+    monitor.kill = [self](CoachRecoveryCause cause) {
+        if (self)
+            self->m_recoverySupervisor->killForRecovery(cause);
+    };
+    monitor.interval = m_deps.heartbeatInterval;
+    m_heartbeat = std::make_unique<CoachHeartbeatMonitor>(std::move(monitor));
     s_instance = this;
 }
 
@@ -213,10 +198,34 @@ void QuorvalisBackendService::setCustomBinaryPath(const QString &path)
 
 void QuorvalisBackendService::setLifecycle(CoachLifecycle lifecycle)
 {
-    if (m_lifecycle == lifecycle)
-        return;
-    m_lifecycle = lifecycle;
+    m_lifecycle.set(lifecycle);
+}
+
+void QuorvalisBackendService::onLifecycleChanged()
+{
+    const CoachLifecycle lifecycle = m_lifecycle.value();
+    const bool ready = lifecycle == CoachLifecycle::ready;
+    if (m_deps.perfCoachReady)
+        m_deps.perfCoachReady(ready, coachLifecycleName(lifecycle));
+    if (!ready && m_deps.perfCoachState)
+        m_deps.perfCoachState(std::nullopt, std::nullopt);
+    if (!ready)
+        setVoiceWarmup(std::nullopt);
+    // A cause-only change is a change too: the chip's label follows it.
     Q_EMIT lifecycleChanged(lifecycle);
+}
+
+void QuorvalisBackendService::setVoiceWarmup(std::optional<VoiceWarmupProgress> progress)
+{
+    if (progress == m_voiceWarmup)
+        return;
+    m_voiceWarmup = std::move(progress);
+    Q_EMIT voiceWarmupChanged();
+}
+
+void QuorvalisBackendService::noteVoiceWarmup(const std::optional<Json> &value)
+{
+    setVoiceWarmup(value ? VoiceWarmupProgress::fromJson(*value) : std::nullopt);
 }
 
 void QuorvalisBackendService::releaseSpawnGate(std::exception_ptr error)
@@ -283,14 +292,14 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
     QPointer<QuorvalisBackendService> self(this);
     if (onStatusLine) {
         m_defaultStatus = onStatusLine;
-        if (m_recovery.setStatusSink)
-            m_recovery.setStatusSink(onStatusLine);
+        m_recoverySupervisor->setStatusSink(onStatusLine);
     }
     if (m_process) {
         QCoro::Task<> wait = concurrentSpawnWait();
         co_await wait;
         co_return;
     }
+    m_recoverySupervisor->stopWatchdog();
     if (!m_log.open())
         throw std::runtime_error(
             QStringLiteral("cannot open the supervisor log in %1").arg(m_deps.supportDirectory).toStdString());
@@ -400,20 +409,20 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
     } catch (...) {
         const QString error = errorText(std::current_exception());
         log(QStringLiteral("Failed to start backend: ") + error);
-        if (m_recovery.onLaunchFailed)
-            m_recovery.onLaunchFailed();
-        else
-            setLifecycle(CoachLifecycle::stopped);
+        if (m_deps.reports)
+            m_deps.reports->reportWontLaunch(plan.executable, error);
+        ++m_launchEvents;
+        m_recoverySupervisor->onLaunchFailed();
         m_process.reset();
+        stopHeartbeatMonitor();
         throw;
     }
     releaseSpawnGate();
     m_lastCoachGroup = m_process->processId();
     log(QStringLiteral("✅ Process started with PID: %1").arg(m_process->processId()));
-    if (m_recovery.onSpawned)
-        m_recovery.onSpawned();
-    else
-        setLifecycle(CoachLifecycle::starting);
+    ++m_launchEvents;
+    m_recoverySupervisor->onSpawned();
+    startHeartbeatMonitor();
 
     attachProcessHandlers(context);
 
@@ -423,10 +432,7 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
     if (!self)
         co_return;
     log(QStringLiteral("✅ Backend is running and ready"));
-    if (m_recovery.onReady)
-        m_recovery.onReady();
-    else
-        setLifecycle(CoachLifecycle::ready);
+    m_recoverySupervisor->onReady();
     if (m_onCoachReady) {
         QCoro::Task<> restore = m_onCoachReady();
         co_await restore;
@@ -525,6 +531,7 @@ void QuorvalisBackendService::onOutput(
         return;
     (isStdout ? context->stdoutBuffer : context->stderrBuffer).write(chunk);
     log((isStdout ? QStringLiteral("Backend stdout: ") : QStringLiteral("Backend stderr: ")) + chunk);
+    m_heartbeat->noteOutput();
     noteRuntimeTtsProvider(chunk);
     if (context->onStatusLine)
         context->onStatusLine(chunk.trimmed());
@@ -539,15 +546,13 @@ void QuorvalisBackendService::onExit(const std::shared_ptr<StartContext> &contex
         log(QStringLiteral("Final stderr: ") + context->stderrBuffer.toString());
     if (m_process.get() == process) {
         m_process.release()->deleteLater();
+        stopHeartbeatMonitor();
     }
     if (code != kUpdateExitCode) {
         m_updateExits = 0;
         m_updateExitWindowStart.reset();
         const bool stopRequested = std::exchange(m_stopRequested, false);
-        if (m_recovery.onExit)
-            m_recovery.onExit(code, stopRequested);
-        else
-            setLifecycle(CoachLifecycle::stopped);
+        m_recoverySupervisor->onExit(code, stopRequested);
         return;
     }
     const auto now = m_clock.monotonic();
@@ -560,10 +565,7 @@ void QuorvalisBackendService::onExit(const std::shared_ptr<StartContext> &contex
         log(QStringLiteral("Plugin update restart suppressed — %1 restarts within 300s suggests a bad patch. Leaving "
                            "backend stopped.")
                 .arg(m_updateExits));
-        if (m_recovery.onPluginRestartSuppressed)
-            m_recovery.onPluginRestartSuppressed();
-        else
-            setLifecycle(CoachLifecycle::stopped);
+        m_recoverySupervisor->onPluginRestartSuppressed();
         return;
     }
     log(QStringLiteral("Plugin update applied (exit 42) — relaunching backend (%1/3)...").arg(m_updateExits));
@@ -574,7 +576,18 @@ QCoro::Task<> QuorvalisBackendService::startRespawn(StatusLine onStatusLine)
 {
     // Awaited here so that a failed relaunch is logged and handed to
     // recovery instead of escaping as an uncaught error.
+    return respawnCountingEarlyFailure(std::move(onStatusLine), QStringLiteral("Plugin update relaunch failed: "));
+}
+
+QCoro::Task<> QuorvalisBackendService::relaunchAfterUnexpectedExit()
+{
+    return respawnCountingEarlyFailure(m_defaultStatus, QStringLiteral("Coach crash-respawn failed: "));
+}
+
+QCoro::Task<> QuorvalisBackendService::respawnCountingEarlyFailure(StatusLine onStatusLine, QString failureLine)
+{
     QPointer<QuorvalisBackendService> self(this);
+    const quint64 launchEventsBefore = m_launchEvents;
     std::exception_ptr failure;
     try {
         QCoro::Task<> start = startBackend(true, onStatusLine);
@@ -584,43 +597,56 @@ QCoro::Task<> QuorvalisBackendService::startRespawn(StatusLine onStatusLine)
     }
     if (!failure || !self)
         co_return;
-    const QString error = errorText(failure);
-    log(QStringLiteral("Plugin update relaunch failed: ") + error);
-    if (m_recovery.onRespawnFailed)
-        m_recovery.onRespawnFailed(error);
-    else if (m_recovery.onLaunchFailed)
-        m_recovery.onLaunchFailed();
-    else
-        setLifecycle(CoachLifecycle::stopped);
+    log(failureLine + errorText(failure));
+    // A start that failed before its spawn raised no recovery event; left
+    // alone, the lifecycle would stay reconnecting with nothing scheduled.
+    if (m_launchEvents == launchEventsBefore && !m_process) {
+        ++m_launchEvents;
+        m_recoverySupervisor->onLaunchFailed();
+    }
 }
 
 QCoro::Task<bool> QuorvalisBackendService::checkBackendReady()
 {
     if (!m_deps.network)
         co_return false;
-    const QUrl url(CoachPorts::current().coachBaseUrl() + QStringLiteral("/ready"));
+    QPointer<QuorvalisBackendService> self(this);
     try {
-        const std::optional<QString> token = CoachLocalAuth::instance().controlTokenFor(url, runtimeDir());
-        QCoro::Task<std::optional<LoopbackAnswer>> request
-            = loopbackRequest(m_deps.network, "GET", url, token, std::chrono::seconds(3), m_clock);
-        const std::optional<LoopbackAnswer> answer = co_await request;
-        if (!answer)
-            throw std::runtime_error("TimeoutException after 0:00:03.000000: Future not completed");
-        if (m_recovery.noteContact)
-            m_recovery.noteContact();
-        if (answer->status != 200)
+        QCoro::Task<CoachReply> request
+            = m_client->get(CoachHttpClient::coachUrl(QStringLiteral("/ready")), std::chrono::seconds(3));
+        const CoachReply reply = co_await request;
+        if (!self)
             co_return false;
-        QJsonParseError parse {};
-        const QJsonDocument body = QJsonDocument::fromJson(answer->body, &parse);
-        if (parse.error != QJsonParseError::NoError)
-            throw std::runtime_error(("FormatException: " + parse.errorString()).toStdString());
-        const QJsonValue value = body.isObject() ? QJsonValue(body.object()) : QJsonValue(body.array());
-        CoachLocalAuth::instance().noteReadyBody(value);
-        co_return body.isObject() && body.object().value(QStringLiteral("ready")) == QJsonValue(true);
+        noteContact();
+        if (reply.status != 200)
+            co_return false;
+        const std::optional<Json> body = reply.json();
+        if (!body)
+            throw std::runtime_error("FormatException: the /ready reply is not JSON");
+        const QJsonDocument document = QJsonDocument::fromJson(reply.body);
+        CoachLocalAuth::instance().noteReadyBody(
+            document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()));
+        co_return body->is_object() && jsonAt(*body, "ready") == Json(true);
     } catch (...) {
-        print(QStringLiteral("Backend not ready: ") + errorText(std::current_exception()));
+        if (self)
+            print(QStringLiteral("Backend not ready: ") + coachErrorText(std::current_exception()));
     }
     co_return false;
+}
+
+QCoro::Task<CoachProbeOutcome> QuorvalisBackendService::probeCoachHttp()
+{
+    return m_client->probeReady({}, m_deps.recovery.watchdog.probeTimeout);
+}
+
+void QuorvalisBackendService::startHeartbeatMonitor()
+{
+    m_heartbeat->start();
+}
+
+void QuorvalisBackendService::stopHeartbeatMonitor()
+{
+    m_heartbeat->stop();
 }
 
 QCoro::Task<bool> QuorvalisBackendService::postStop(
@@ -628,17 +654,24 @@ QCoro::Task<bool> QuorvalisBackendService::postStop(
 {
     if (!m_deps.network)
         co_return false;
+    QPointer<QuorvalisBackendService> self(this);
     bool answered = false;
-    const QUrl url(baseUrl + QStringLiteral("/stop"));
+    std::exception_ptr failure;
     try {
-        const std::optional<QString> token
-            = authenticate ? CoachLocalAuth::instance().controlTokenFor(url, runtimeDir()) : std::nullopt;
-        QCoro::Task<std::optional<LoopbackAnswer>> request
-            = loopbackRequest(m_deps.network, "POST", url, token, timeout, m_clock);
-        answered = (co_await request).has_value();
+        CoachPostOptions options;
+        options.authenticate = authenticate;
+        QCoro::Task<CoachReply> request = m_client->post(QUrl(baseUrl + QStringLiteral("/stop")), timeout, options);
+        co_await request;
+        answered = true;
     } catch (...) {
-        print(
-            QStringLiteral("[Backend] /stop to %1 not answered: %2").arg(baseUrl, errorText(std::current_exception())));
+        // A stop that is not answered in time goes on to the grace wait.
+        if (!isCoachTimeout(std::current_exception()))
+            failure = std::current_exception();
+    }
+    if (!self)
+        co_return answered;
+    if (failure) {
+        print(QStringLiteral("[Backend] /stop to %1 not answered: %2").arg(baseUrl, coachErrorText(failure)));
         co_return false;
     }
     if (flushGrace > std::chrono::milliseconds(0)) {
@@ -714,9 +747,8 @@ QCoro::Task<> QuorvalisBackendService::stopBackend()
 {
     QPointer<QuorvalisBackendService> self(this);
     m_stopRequested = true;
-    if (m_recovery.onIntentionalStop)
-        m_recovery.onIntentionalStop();
-    setLifecycle(CoachLifecycle::stopped);
+    stopHeartbeatMonitor();
+    m_recoverySupervisor->onIntentionalStop();
     if (m_calibration)
         m_calibration->cancel();
     if (!m_process) {

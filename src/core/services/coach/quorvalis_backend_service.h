@@ -8,9 +8,14 @@
 #include "core/services/coach/calibration_cache.h"
 #include "core/services/coach/coach_bundle_layout.h"
 #include "core/services/coach/coach_calibration_service.h"
+#include "core/services/coach/coach_health.h"
+#include "core/services/coach/coach_http_client.h"
 #include "core/services/coach/coach_install.h"
+#include "core/services/coach/coach_lifecycle.h"
+#include "core/services/coach/coach_liveness.h"
 #include "core/services/coach/coach_ports.h"
 #include "core/services/coach/coach_process_reaper.h"
+#include "core/services/coach/coach_recovery_supervisor.h"
 #include "core/services/coach/runtime_directory.h"
 #include "core/services/coach/supervisor_log.h"
 #include "core/services/coach_update/coach_manifest.h"
@@ -38,9 +43,6 @@ class DeliveryReporter;
 // active provider: <name>" line of an output chunk.
 std::optional<QString> runtimeTtsProviderIn(const QString &text);
 bool isGpuTtsProvider(const QString &provider);
-
-enum class CoachLifecycle { stopped, starting, ready, reconnecting, degraded };
-QString coachLifecycleName(CoachLifecycle lifecycle);
 
 class BackendConcurrentSpawnTimeoutException : public std::runtime_error
 {
@@ -71,22 +73,6 @@ class QuorvalisBackendService : public QObject
 public:
     using StatusLine = std::function<void(const QString &)>;
 
-    // What crash recovery hears from a start, an exit and a stop. Unset
-    // hooks leave the lifecycle moves to the supervisor itself.
-    struct RecoveryHooks
-    {
-        std::function<void(StatusLine)> setStatusSink;
-        std::function<void()> onSpawned;
-        std::function<void()> onReady;
-        std::function<void()> onLaunchFailed;
-        std::function<void(int code, bool stopRequested)> onExit;
-        std::function<void()> onPluginRestartSuppressed;
-        std::function<void()> onIntentionalStop;
-        std::function<void()> noteContact;
-        // A respawn after an update exit that failed to start.
-        std::function<void(const QString &error)> onRespawnFailed;
-    };
-
     struct Dependencies
     {
         Clock *clock = nullptr;
@@ -108,6 +94,18 @@ public:
         DeliveryReporter *reporter = nullptr;
         std::function<void(const QString &)> debug;
         std::optional<CoachRuntimeDir> runtimeDir;
+        // The budgets, back-off and watchdog intervals; tests shorten them.
+        CoachRecoveryConfig recovery;
+        std::chrono::milliseconds heartbeatInterval { 5000 };
+        CoachRecoveryTelemetry *recoveryTelemetry = nullptr;
+        CoachSupervisionReports *reports = nullptr;
+        // The live-match webhook gate: whether it holds deferred webhooks,
+        // and its re-evaluation with a trigger. Unset: nothing held.
+        std::function<bool()> webhooksDeferred;
+        std::function<void(const QString &trigger)> reevaluateWebhooks;
+        // The performance monitor's view of the coach.
+        std::function<void(bool ready, const QString &lifecycle)> perfCoachReady;
+        std::function<void(const std::optional<QString> &state, const std::optional<QString> &matchId)> perfCoachState;
     };
 
     static constexpr int kConcurrentSpawnPolls = 700;
@@ -133,7 +131,6 @@ public:
 
     static QString userMessage(const QString &text) { return QStringLiteral("UIMSG - ") + text; }
     void setCustomBinaryPath(const QString &path);
-    void setRecoveryHooks(RecoveryHooks hooks) { m_recovery = std::move(hooks); }
     // Awaited after every ready, before the start completes (the player
     // registration's restore of the user's coach settings).
     void setCoachReadyHandler(std::function<QCoro::Task<>()> handler) { m_onCoachReady = std::move(handler); }
@@ -142,7 +139,15 @@ public:
     void setInnerStartForTesting(InnerStart inner) { m_innerStart = std::move(inner); }
     void setReadyPollForTesting(std::chrono::milliseconds poll) { m_readyPoll = poll; }
 
-    CoachLifecycle lifecycle() const { return m_lifecycle; }
+    CoachLifecycle lifecycle() const { return m_lifecycle.value(); }
+    CoachLifecycleNotifier &lifecycleNotifier() { return m_lifecycle; }
+    CoachRecoverySupervisor &recovery() { return *m_recoverySupervisor; }
+    bool canRetryCoach() const { return m_recoverySupervisor->canRetry(); }
+    QCoro::Task<> retryCoach() { return m_recoverySupervisor->retry(); }
+    CoachHeartbeatMonitor &heartbeatMonitor() { return *m_heartbeat; }
+    const std::optional<VoiceWarmupProgress> &voiceWarmup() const { return m_voiceWarmup; }
+    // The watcher-status reply's "voice_warmup" member, or none.
+    void noteVoiceWarmup(const std::optional<Json> &value);
     bool hasProcess() const { return m_process != nullptr; }
     qint64 processId() const;
     bool needsUpgrade() const { return m_needsUpgrade; }
@@ -150,11 +155,18 @@ public:
     const CoachRuntimeDir &runtimeDir();
     CoachBundleLayout layout() const { return CoachBundleLayout(m_deps.supportDirectory); }
     CoachCalibrationService &calibrationService();
+    // The one control client, for every caller of the coach's API.
+    CoachHttpClient &httpClient() { return *m_client; }
+    // Any reply of the coach, whatever its status: tells crash recovery the
+    // coach answers.
+    void noteContact() { m_recoverySupervisor->noteContact(); }
 
     void log(const QString &message) { m_log.log(message); }
 
 Q_SIGNALS:
+    // With every change of the notifier: its lifecycle or its cause.
     void lifecycleChanged(quorvalis::CoachLifecycle lifecycle);
+    void voiceWarmupChanged();
 
 private:
     struct StartContext;
@@ -168,6 +180,15 @@ private:
         QString baseUrl, bool authenticate, std::chrono::milliseconds flushGrace, std::chrono::milliseconds timeout);
     QCoro::Task<> readyWait(std::shared_ptr<StartContext> context);
     QCoro::Task<> startRespawn(StatusLine onStatusLine);
+    QCoro::Task<> relaunchAfterUnexpectedExit();
+    // Runs a respawn's start; a failure that raised no launch event of its
+    // own (one before the spawn) is a launch failure for recovery.
+    QCoro::Task<> respawnCountingEarlyFailure(StatusLine onStatusLine, QString failureLine);
+    QCoro::Task<CoachProbeOutcome> probeCoachHttp();
+    void onLifecycleChanged();
+    void startHeartbeatMonitor();
+    void stopHeartbeatMonitor();
+    void setVoiceWarmup(std::optional<VoiceWarmupProgress> progress);
     void releaseSpawnGate(std::exception_ptr error = nullptr);
     void onOutput(const std::shared_ptr<StartContext> &context, bool isStdout, const QString &chunk);
     void onExit(const std::shared_ptr<StartContext> &context, QProcess *process, int code);
@@ -185,7 +206,13 @@ private:
     Dependencies m_deps;
     Clock &m_clock;
     SupervisorLog m_log;
-    RecoveryHooks m_recovery;
+    CoachLifecycleNotifier m_lifecycle;
+    std::unique_ptr<CoachRecoverySupervisor> m_recoverySupervisor;
+    // Spawns and launch failures raised so far.
+    quint64 m_launchEvents = 0;
+    std::optional<VoiceWarmupProgress> m_voiceWarmup;
+    std::unique_ptr<CoachHeartbeatMonitor> m_heartbeat;
+    std::unique_ptr<CoachHttpClient> m_client;
     std::function<QCoro::Task<>()> m_onCoachReady;
     InnerStart m_innerStart;
     std::chrono::milliseconds m_readyPoll = kReadyPoll;
@@ -200,7 +227,6 @@ private:
     bool m_needsUpgrade = false;
     QSet<QString> m_calibrationKeysTried;
     std::unique_ptr<CoachCalibrationService> m_calibration;
-    CoachLifecycle m_lifecycle = CoachLifecycle::stopped;
     bool m_gpuVoiceNoted = false;
     // The process group of the last coach spawned, cleared once it is ended.
     qint64 m_lastCoachGroup = 0;
