@@ -10,9 +10,11 @@
 #include "core/services/app_update/binary_update_service.h"
 #include "core/services/app_version.h"
 #include "core/services/coach/coach_supervisor_setup.h"
+#include "core/services/coach/webhook_setup.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/error_reporter.h"
+#include "core/services/game/game_monitor.h"
 #include "core/services/process/hidden_process_task.h"
 #include "core/services/sentry_network_failure_sink.h"
 #include "core/services/sentry_service.h"
@@ -608,6 +610,26 @@ void ProductionStartupSteps::runRoot()
     // The coach supervisor starts nothing until sign-in asks for it.
     m_coach = createProductionCoachSupervisor(*m_storage, *m_sentry, m_clock,
         formatAppVersion(QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER)));
+    // The game monitor polls from now on: the webhook gate and, later, the
+    // launch and hibernation read it.
+    m_gameMonitor = std::make_unique<GameMonitor>(m_clock);
+    m_gameMonitor->start();
+    // The webhook server listens from here on, before any sign-in, so the
+    // coach (and a probe) always finds it on the same port.
+    ProductionWebhookInputs webhookInputs;
+    webhookInputs.supervisor = m_coach->service.get();
+    webhookInputs.gameMonitor = m_gameMonitor.get();
+    webhookInputs.clock = &m_clock;
+    webhookInputs.sendEvent = [this](const QString &name, const QVariantMap &properties) {
+        if (m_analytics)
+            runDetached(m_analytics->logEvent(name, properties), QStringLiteral("coach_webhook_tokenless event"));
+    };
+    webhookInputs.setTag = [this](const QString &key, const QString &value) {
+        if (m_sentry)
+            m_sentry->setScopeTag(key, value);
+    };
+    webhookInputs.debug = [](const QString &line) { qDebug().noquote() << line; };
+    m_webhooks = createProductionWebhooks(std::move(webhookInputs));
     MyApp::Collaborators c;
     c.providers = m_providers.get();
     c.lifecycle = &m_lifecycle;

@@ -228,7 +228,8 @@ void StrictHttpRequestReader::parseHead()
             fail(400, "ambiguous body framing");
             return;
         }
-        if (m_head.header("Transfer-Encoding").trimmed().compare("chunked", Qt::CaseInsensitive) != 0) {
+        if (!m_limits.acceptChunked
+            || m_head.header("Transfer-Encoding").trimmed().compare("chunked", Qt::CaseInsensitive) != 0) {
             fail(501, "only chunked transfer coding is accepted");
             return;
         }

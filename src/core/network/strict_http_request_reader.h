@@ -21,6 +21,8 @@ struct HttpReaderLimits
     qsizetype maxHeaderBytes = 16 * 1024;
     int maxHeaders = 64;
     qsizetype maxBody = 64 * 1024;
+    // Without it a chunked body is refused with 501.
+    bool acceptChunked = true;
 };
 
 struct HttpRequestHead

@@ -605,7 +605,9 @@ private Q_SLOTS:
 
     void crowdsAndHalfOpenConnections()
     {
-        ServerRig rig;
+        WebhookServerSettings settings = ServerRig::rigSettings();
+        settings.headTimeout = 6000ms;
+        ServerRig rig(settings);
         rig.server.start();
         // Idle and half-sent connections below the cap do not stop a valid
         // request.
@@ -614,7 +616,7 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.server.openConnections(), 100);
         checkStillAnswers(rig, QStringLiteral("beside 100 idle connections"));
         // The server closes them once their heads are overdue.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.server.openConnections(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.server.openConnections(), 0, 15000);
         for (int socket : std::as_const(idle))
             closeRawSocket(socket);
 

@@ -335,6 +335,8 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
     print(QStringLiteral("Starting backend: ") + executable);
     print(QStringLiteral("Working dir: ") + workingDirectory);
 
+    if (m_webhookHooks.ensureServer)
+        m_webhookHooks.ensureServer();
     CoachPorts &ports = CoachPorts::current();
     ports.coachHttp = PortAllocator::findFree(CoachPorts::kDefaultCoachHttp);
     ports.gsi = PortAllocator::findFree(CoachPorts::kDefaultGsi);
@@ -391,6 +393,8 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
     const WebhookTokenPolicy policy = webhookTokenPolicyForCoachVersion(version);
     const CoachLaunchAuth auth = CoachLaunchAuth::generate(gsiToken);
     CoachLocalAuth::instance().activate(auth, policy);
+    if (m_webhookHooks.onLaunch)
+        m_webhookHooks.onLaunch(policy, version);
 
     auto context = std::make_shared<StartContext>();
     context->onStatusLine = onStatusLine;
@@ -540,6 +544,8 @@ void QuorvalisBackendService::onExit(const std::shared_ptr<StartContext> &contex
         m_updateExits = 0;
         m_updateExitWindowStart.reset();
         const bool stopRequested = std::exchange(m_stopRequested, false);
+        if (!stopRequested && m_webhookHooks.onUnexpectedExit)
+            m_webhookHooks.onUnexpectedExit();
         if (m_recovery.onExit)
             m_recovery.onExit(code, stopRequested);
         else

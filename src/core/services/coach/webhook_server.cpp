@@ -208,6 +208,8 @@ private:
         m_socket->write(head + reply.body);
         if (!linger) {
             m_socket->disconnectFromHost();
+            // A peer that never reads the answer is cut off all the same.
+            m_timer->start(m_server->m_settings.linger);
             return;
         }
         // Closing with unread bytes would reset the connection and could
