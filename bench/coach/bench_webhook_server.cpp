@@ -18,6 +18,9 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <sys/socket.h>
+#include <sys/time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -68,6 +71,38 @@ T waitServed(QFuture<T> future)
     return future.result();
 }
 
+// One request on a new connection; done once the answer's Content-Length
+// has arrived (a server that keeps the connection open is not waited for).
+int exchange(quint16 port, const QByteArray &bytes)
+{
+    const int socket = openRawSocket(port);
+    if (socket < 0 || !sendRaw(socket, bytes)) {
+        closeRawSocket(socket);
+        return 0;
+    }
+    timeval timeout { 5, 0 };
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    QByteArray answer;
+    char buffer[4096];
+    for (;;) {
+        const qsizetype headEnd = answer.indexOf("\r\n\r\n");
+        if (headEnd > 0) {
+            const QByteArray lower = answer.left(headEnd).toLower();
+            const qsizetype at = lower.indexOf("content-length:");
+            const qsizetype length
+                = at < 0 ? 0 : lower.mid(at + 15, lower.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+            if (answer.size() >= headEnd + 4 + length)
+                break;
+        }
+        const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        answer.append(buffer, n);
+    }
+    closeRawSocket(socket);
+    return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
+}
+
 struct Throughput
 {
     double perSecond = 0;
@@ -88,9 +123,9 @@ Throughput measure(quint16 port, int requests, qint64 firstId)
             for (int i = c; i < requests; i += kClients) {
                 QElapsedTimer one;
                 one.start();
-                const RawHttpAnswer answer = rawExchange(port, { { request(port, firstId + i), 0 } }, 5000);
+                const int status = exchange(port, request(port, firstId + i));
                 latencies.push_back(double(one.nsecsElapsed()) / 1e6);
-                if (answer.status == 200)
+                if (status == 200)
                     ++ok;
             }
             return latencies;
@@ -150,6 +185,7 @@ qint64 trickleGrowthKiB(quint16 port, const QByteArray &head, const QByteArray &
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int requests = argc > 1 ? std::max(100, atoi(argv[1])) : 4000;
     CoachLocalAuth::instance().activate(
         CoachLaunchAuth(QStringLiteral("control"), QString::fromLatin1(kToken), std::nullopt),
