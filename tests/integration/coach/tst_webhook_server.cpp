@@ -660,6 +660,13 @@ private Q_SLOTS:
         QVERIFY(!other.requests().first().hasHeader(kWebhookTokenHeader));
         QCOMPARE(other.requests().first().header("Content-Type"), QByteArray("application/json"));
         QCOMPARE(send(Json { { "endpoint", theirs + "/session_end" }, { "payload", Json::object() } }), R::failed);
+        // A redirect is an answer other than 200, never a hop: the payload
+        // (and the token) go nowhere else.
+        other.setRoute("POST", "/match_started",
+            ScriptedResponse::text(307, "").withHeader("Location", QByteArray::fromStdString(ours + "/match_end")));
+        QCOMPARE(send(Json { { "endpoint", theirs + "/match_started" }, { "payload", { { "match_id", "557" } } } }),
+            R::failed);
+        QCOMPARE(rig.ended, QStringList { "555" });
         QCOMPARE(send(Json { { "endpoint", ours + "/match_end" } }), R::failed);
         QCOMPARE(send(Json { { "payload", Json::object() } }), R::failed);
         QVERIFY(log.isEmpty());
@@ -675,7 +682,7 @@ private Q_SLOTS:
         QCOMPARE(log.size(), refused.size() + 1);
         QCOMPARE(
             log.first(), QStringLiteral("[Webhook] outbox entry dropped: its endpoint is not a loopback webhook path"));
-        QCOMPARE(other.requestCount(), 2);
+        QCOMPARE(other.requestCount(), 3);
     }
 };
 
