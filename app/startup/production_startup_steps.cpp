@@ -14,10 +14,12 @@
 #include "core/services/coach/coach_lifecycle_log.h"
 #include "core/services/coach/coach_supervisor_setup.h"
 #include "core/services/coach/shutdown_classification.h"
+#include "core/services/coach/webhook_setup.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/error_logger.h"
 #include "core/services/error_reporter.h"
+#include "core/services/game/game_monitor.h"
 #include "core/services/hotkeys/hotkey_manager_service.h"
 #include "core/services/process/hidden_process_task.h"
 #include "core/services/sentry_network_failure_sink.h"
@@ -45,14 +47,13 @@
 #include "data/datasources/remote/auth_remote_datasource.h"
 #include "data/repositories/consent_service.h"
 #include "native/link_scheme.h"
-#include "native/process_table.h"
 #include "native/quit_sequence.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/goal_setting_provider.h"
+#include "presentation/providers/sign_in_services.h"
 #include "presentation/providers/tour_provider.h"
 #include "presentation/screens/main_layout/main_layout_controller.h"
-#include "presentation/providers/sign_in_services.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
 #include "presentation/widgets/common/app_bar/app_bar_controller.h"
 #include "presentation/widgets/common/title_bar/title_bar_status.h"
@@ -106,22 +107,6 @@ constexpr auto kEnvFileOverride = "QUORVALIS_ENV_FILE";
 QCoro::Task<> done()
 {
     co_return;
-}
-
-// Whether the game runs, from the shared process-table read.
-std::function<QCoro::Task<bool>()> isDotaRunningCheck()
-{
-    return []() -> QCoro::Task<bool> {
-        const native::ProcessList processes = native::ProcessTableCache::instance().get();
-        if (processes) {
-            for (const native::ProcessEntry &entry : *processes) {
-                const QString name = QString::fromStdString(entry.name).toLower();
-                if (name == QLatin1String("dota2") || name == QLatin1String("dota2.exe"))
-                    co_return true;
-            }
-        }
-        co_return false;
-    };
 }
 
 QMap<QString, QString> textTags(const QVariantMap &tags)
@@ -656,10 +641,33 @@ void ProductionStartupSteps::listenToUpdateStateReady(std::function<void()> onRe
 void ProductionStartupSteps::runRoot()
 {
     m_providers = std::make_unique<AppProviders>(m_auth.get());
-    m_providers->setGameIntegration(m_storage.get(), isDotaRunningCheck(), &m_clock);
+    m_providers->setGameIntegration(
+        m_storage.get(), [] { return GameMonitor::isDotaRunning(); }, &m_clock);
     // The coach supervisor starts nothing until sign-in asks for it.
     m_coach = createProductionCoachSupervisor(*m_storage, *m_sentry, m_clock,
         formatAppVersion(QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER)));
+    // The game monitor polls from now on: the webhook gate and, later, the
+    // launch and hibernation read it.
+    m_gameMonitor = std::make_unique<GameMonitor>(m_clock);
+    m_gameMonitor->start();
+    // The webhook server listens from here on, before any sign-in, so the
+    // coach (and a probe) always finds it on the same port.
+    ProductionWebhookInputs webhookInputs;
+    webhookInputs.supervisor = m_coach->service.get();
+    webhookInputs.gameMonitor = m_gameMonitor.get();
+    webhookInputs.clock = &m_clock;
+    webhookInputs.sendEvent = [this](const QString &name, const QVariantMap &properties) {
+        if (m_analytics)
+            runDetached(m_analytics->logEvent(name, properties), QStringLiteral("coach_webhook_tokenless event"));
+    };
+    webhookInputs.setTag = [this](const QString &key, const QString &value) {
+        if (m_sentry)
+            m_sentry->setScopeTag(key, value);
+    };
+    webhookInputs.debug = [](const QString &line) { qDebug().noquote() << line; };
+    m_webhooks = createProductionWebhooks(std::move(webhookInputs));
+    if (m_webhooks && m_webhooks->server)
+        m_coach->webhookGate = &m_webhooks->server->gate();
     // Registers nothing until the game runs; without a display that takes
     // global grabs it stays empty.
     m_hotkeys = std::make_unique<HotkeyManagerService>(HotkeyManagerService::createPlatformBackend());
@@ -670,7 +678,7 @@ void ProductionStartupSteps::runRoot()
     coach.registration = m_coach->control ? m_coach->control->registration.get() : nullptr;
     coach.hotkeys = m_hotkeys.get();
     coach.storage = m_storage.get();
-    coach.isDotaRunning = isDotaRunningCheck();
+    coach.isDotaRunning = [] { return GameMonitor::isDotaRunning(); };
     coach.clock = &m_clock;
     coach.record = [](const QString &line, const QString &tag) { CoachLifecycleLog::instance().record(line, tag); };
     m_providers->setCoachServices(coach);

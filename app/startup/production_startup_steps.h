@@ -30,9 +30,11 @@ class BootForensicsService;
 class Clock;
 class CoachFailureReporter;
 class DeepLinkChannel;
+class GameMonitor;
 class InstanceHandover;
 class MainLayoutController;
 class MyApp;
+struct ProductionWebhooks;
 struct ProductionCoachSupervisor;
 class QtLifecycle;
 class QtMachineFacts;
@@ -143,6 +145,8 @@ private:
     std::unique_ptr<ProductionCoachSupervisor> m_coach;
     std::unique_ptr<CoachFailureReporter> m_coachFailures;
     std::unique_ptr<BootForensicsService> m_bootForensics;
+    std::unique_ptr<GameMonitor> m_gameMonitor;
+    std::unique_ptr<ProductionWebhooks> m_webhooks;
     std::unique_ptr<MyApp> m_app;
     // Reads the router and the providers, so it goes before them.
     std::unique_ptr<MainLayoutController> m_mainLayout;

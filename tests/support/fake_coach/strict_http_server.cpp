@@ -1,5 +1,6 @@
 #include "strict_http_server.h"
 
+#include "core/network/strict_http_request_reader.h"
 #include "support/http_reason_phrase.h"
 
 #include <QPointer>
@@ -14,30 +15,6 @@ namespace fakecoach {
 namespace {
 
 using quorvalis::test::httpReasonPhrase;
-
-bool isToken(const QByteArray &text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const char c : text) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-bool isDigits(const QByteArray &text)
-{
-    if (text.isEmpty() || text.size() > 18)
-        return false;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -71,7 +48,12 @@ HttpReply HttpReply::json(int status, const QByteArray &body)
 class StrictHttpServer::Connection : public QObject
 {
 public:
-    Connection(StrictHttpServer *server, QTcpSocket *socket) : QObject(socket), m_server(server), m_socket(socket)
+    Connection(StrictHttpServer *server, QTcpSocket *socket)
+        : QObject(socket)
+        , m_server(server)
+        , m_socket(socket)
+        , m_reader(quorvalis::HttpReaderLimits { server->m_limits.maxRequestLine, server->m_limits.maxHeaderBytes,
+              server->m_limits.maxHeaders, server->m_limits.maxBody, false })
     {
         ++m_server->m_open;
         connect(socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
@@ -91,7 +73,7 @@ public:
     }
 
 private:
-    enum class Stage { head, body, done };
+    enum class Stage { reading, done };
 
     void onReadyRead()
     {
@@ -99,85 +81,25 @@ private:
             m_socket->readAll(); // whatever follows the one request is not read
             return;
         }
-        m_buffer += m_socket->readAll();
-        if (m_stage == Stage::head)
-            parseHead();
-        if (m_stage == Stage::body)
-            takeBody();
+        using State = quorvalis::StrictHttpRequestReader::State;
+        m_reader.feed(m_socket->readAll());
+        if (m_reader.state() == State::headComplete)
+            m_reader.beginBody();
+        if (m_reader.state() == State::failed)
+            return fail(m_reader.failure().status, m_reader.failure().reason);
+        if (m_reader.state() == State::complete)
+            takeRequest();
     }
 
-    void parseHead()
+    void takeRequest()
     {
-        const HttpLimits &limits = m_server->m_limits;
-        const qsizetype end = m_buffer.indexOf("\r\n\r\n");
-        const qsizetype scanTo = end < 0 ? m_buffer.size() : end;
-        for (qsizetype i = 0; i < scanTo; ++i) {
-            if (m_buffer[i] == '\n' && (i == 0 || m_buffer[i - 1] != '\r'))
-                return fail(400, "bare line feed");
-        }
-        if (end < 0) {
-            const qsizetype firstLine = m_buffer.indexOf("\r\n");
-            if ((firstLine < 0 && m_buffer.size() > limits.maxRequestLine) || firstLine > limits.maxRequestLine)
-                return fail(414, "request line too long");
-            if (m_buffer.size() > limits.maxHeaderBytes)
-                return fail(431, "header block too large");
-            return;
-        }
-        if (end + 4 > limits.maxHeaderBytes)
-            return fail(431, "header block too large");
-        const QList<QByteArray> lines = m_buffer.left(end).split('\n');
-        QList<QByteArray> clean;
-        for (const QByteArray &line : lines) {
-            const QByteArray body = line.endsWith('\r') ? line.chopped(1) : line;
-            if (body.contains('\r') || body.contains('\0'))
-                return fail(400, "stray control character");
-            clean.append(body);
-        }
-        if (clean.first().size() > limits.maxRequestLine)
-            return fail(414, "request line too long");
-        const QList<QByteArray> parts = clean.first().split(' ');
-        if (parts.size() != 3 || !isToken(parts[0]) || !parts[1].startsWith('/'))
-            return fail(400, "malformed request line");
-        if (parts[2] != "HTTP/1.1" && parts[2] != "HTTP/1.0")
-            return fail(505, "unsupported HTTP version");
-        m_request.method = parts[0];
-        const qsizetype question = parts[1].indexOf('?');
-        m_request.path = question < 0 ? parts[1] : parts[1].left(question);
-        m_request.query = question < 0 ? QByteArray() : parts[1].mid(question + 1);
-        if (clean.size() - 1 > limits.maxHeaders)
-            return fail(431, "too many headers");
-        for (qsizetype i = 1; i < clean.size(); ++i) {
-            const QByteArray &line = clean[i];
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0 || !isToken(line.left(colon)))
-                return fail(400, "malformed header line");
-            m_request.headers.append({ line.left(colon), line.mid(colon + 1).trimmed() });
-        }
-        if (m_request.hasHeader("Transfer-Encoding"))
-            return fail(501, "only Content-Length bodies are accepted");
-        qint64 length = 0;
-        bool seenLength = false;
-        for (const auto &[name, value] : m_request.headers) {
-            if (name.compare("Content-Length", Qt::CaseInsensitive) != 0)
-                continue;
-            if (!isDigits(value) || (seenLength && value.toLongLong() != length))
-                return fail(400, "bad Content-Length");
-            length = value.toLongLong();
-            seenLength = true;
-        }
-        if (length > limits.maxBody)
-            return fail(413, "body too large");
-        m_length = length;
-        m_buffer.remove(0, end + 4);
-        m_stage = Stage::body;
-    }
-
-    void takeBody()
-    {
-        if (m_buffer.size() < m_length)
-            return;
-        m_request.body = m_buffer.left(m_length);
-        m_buffer.clear();
+        const quorvalis::HttpRequestHead &head = m_reader.head();
+        m_request.method = head.method;
+        m_request.path = head.path;
+        const qsizetype question = head.target.indexOf('?');
+        m_request.query = question < 0 ? QByteArray() : head.target.mid(question + 1);
+        m_request.headers = head.headers;
+        m_request.body = m_reader.body();
         m_stage = Stage::done;
         if (m_server->m_silent) {
             m_deadline.stop();
@@ -246,10 +168,9 @@ private:
     QPointer<StrictHttpServer> m_server;
     QTcpSocket *m_socket;
     QTimer m_deadline;
-    QByteArray m_buffer;
+    quorvalis::StrictHttpRequestReader m_reader;
     HttpRequest m_request;
-    qint64 m_length = 0;
-    Stage m_stage = Stage::head;
+    Stage m_stage = Stage::reading;
     bool m_answered = false;
     bool m_lingering = false;
     std::function<void()> m_afterSent;

@@ -1,11 +1,12 @@
 #pragma once
 
 // A small, strict HTTP/1.1 server for the fake coach's loopback ports. One
-// request per connection (every reply says "Connection: close"), CRLF framing
-// only, Content-Length bodies only, and hard limits on the request line, the
-// header block, the body, the time a request may take to arrive and the
-// number of open connections. Anything outside that gets a 4xx/5xx and the
-// connection is closed.
+// request per connection (every reply says "Connection: close"), read by the
+// application's own strict request reader: CRLF framing only, Content-Length
+// bodies only, and hard limits on the request line, the header block, the
+// body, the time a request may take to arrive and the number of open
+// connections. Anything outside that gets a 4xx/5xx and the connection is
+// closed.
 
 #include <QByteArray>
 #include <QList>

@@ -239,7 +239,11 @@ private Q_SLOTS:
         QVERIFY(!auth.webhookTokenRequired());
         auth.noteReadyBody(QJsonObject { { "capabilities", QJsonArray { "webhook_token" } } });
         QVERIFY(auth.webhookTokenRequired());
+        // Within a launch the policy only tightens: a later body without the
+        // capability leaves the token required.
         auth.noteReadyBody(QJsonObject { { "capabilities", "webhook_token" } });
+        QVERIFY(auth.webhookTokenRequired());
+        auth.activate(launch, webhookTokenPolicyForCoachVersion(QStringLiteral("1.8.2")));
         QVERIFY(!auth.webhookTokenRequired());
         QVERIFY(auth.latchWebhookToken());
         QVERIFY(auth.webhookTokenRequired());

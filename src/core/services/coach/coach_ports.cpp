@@ -180,8 +180,11 @@ void CoachLocalAuth::noteReadyBody(const QJsonValue &body)
 {
     if (!body.isObject())
         return;
+    // Once seen, the capability stays for the launch: a later answer without
+    // it must not let tokenless webhooks back in.
     const QJsonValue capabilities = body.toObject().value(QStringLiteral("capabilities"));
-    m_advertised = capabilities.isArray() && capabilities.toArray().contains(QStringLiteral("webhook_token"));
+    m_advertised = m_advertised.value_or(false)
+        || (capabilities.isArray() && capabilities.toArray().contains(QStringLiteral("webhook_token")));
 }
 
 bool CoachLocalAuth::webhookTokenRequired() const

@@ -6,12 +6,14 @@
 #include "core/services/coach/coach_http_client.h"
 #include "core/services/coach/coach_lifecycle_log.h"
 #include "core/services/coach/coach_player_registration.h"
+#include "core/services/coach/live_match_gate.h"
 #include "core/services/coach_update/coach_manifest_cache.h"
 #include "core/services/coach_update/coach_manifest_fetcher.h"
 #include "core/services/coach_update/coach_manifest_source.h"
 #include "core/services/coach_update/sentry_delivery_reporter.h"
 #include "core/services/coach_update/storage_coach_key_value_store.h"
 #include "core/services/storage/storage_service.h"
+#include "core/utils/detached_task.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -86,6 +88,12 @@ std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
     deps.reports = setup->failureReports.get();
     deps.lifecycleRecord
         = [](const QString &line, const QString &tag) { CoachLifecycleLog::instance().record(line, tag); };
+    ProductionCoachSupervisor *owner = setup.get();
+    deps.webhooksDeferred = [owner] { return owner->webhookGate && owner->webhookGate->hasDeferred(); };
+    deps.reevaluateWebhooks = [owner](const QString &trigger) {
+        if (owner->webhookGate)
+            runDetached(owner->webhookGate->reevaluate(trigger), QStringLiteral("webhook gate re-evaluation"));
+    };
     setup->service = std::make_unique<QuorvalisBackendService>(std::move(deps));
 
     setup->control = createCoachControl(*setup->service, clock);

@@ -23,6 +23,7 @@ class FetchedCoachManifestSource;
 class SentryService;
 class StorageCoachKeyValueStore;
 class StorageService;
+class LiveMatchWebhookGate;
 
 // The coach's run-time controls and the player registration over the
 // supervisor's control client; the registration's restore runs after every
@@ -52,6 +53,9 @@ struct ProductionCoachSupervisor
     std::unique_ptr<FetchedCoachManifestSource> manifests;
     std::unique_ptr<ReporterRecoveryTelemetry> failureReports;
     std::unique_ptr<QuorvalisBackendService> service;
+    // The webhook server's live-match gate, set once the server exists; the
+    // heartbeat tick wakes it while it holds webhooks.
+    LiveMatchWebhookGate *webhookGate = nullptr;
     std::unique_ptr<CoachControlSet> control;
 };
 

@@ -344,6 +344,8 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
     print(QStringLiteral("Starting backend: ") + executable);
     print(QStringLiteral("Working dir: ") + workingDirectory);
 
+    if (m_webhookHooks.ensureServer)
+        m_webhookHooks.ensureServer();
     CoachPorts &ports = CoachPorts::current();
     ports.coachHttp = PortAllocator::findFree(CoachPorts::kDefaultCoachHttp);
     ports.gsi = PortAllocator::findFree(CoachPorts::kDefaultGsi);
@@ -400,6 +402,8 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
     const WebhookTokenPolicy policy = webhookTokenPolicyForCoachVersion(version);
     const CoachLaunchAuth auth = CoachLaunchAuth::generate(gsiToken);
     CoachLocalAuth::instance().activate(auth, policy);
+    if (m_webhookHooks.onLaunch)
+        m_webhookHooks.onLaunch(policy, version);
 
     auto context = std::make_shared<StartContext>();
     context->onStatusLine = onStatusLine;
@@ -552,6 +556,8 @@ void QuorvalisBackendService::onExit(const std::shared_ptr<StartContext> &contex
         m_updateExits = 0;
         m_updateExitWindowStart.reset();
         const bool stopRequested = std::exchange(m_stopRequested, false);
+        if (!stopRequested && m_webhookHooks.onUnexpectedExit)
+            m_webhookHooks.onUnexpectedExit();
         m_recoverySupervisor->onExit(code, stopRequested);
         return;
     }

@@ -163,6 +163,18 @@ public:
 
     void log(const QString &message) { m_log.log(message); }
 
+    // What each launch asks of the webhook server: that it listens (throws
+    // when it cannot, which ends the launch), the launch's token policy once
+    // its tokens are active, and the outbox re-post after an exit that was
+    // neither asked for nor the update exit.
+    struct WebhookHooks
+    {
+        std::function<void()> ensureServer;
+        std::function<void(WebhookTokenPolicy policy, const std::optional<QString> &version)> onLaunch;
+        std::function<void()> onUnexpectedExit;
+    };
+    void setWebhookHooks(WebhookHooks hooks) { m_webhookHooks = std::move(hooks); }
+
 Q_SIGNALS:
     // With every change of the notifier: its lifecycle or its cause.
     void lifecycleChanged(quorvalis::CoachLifecycle lifecycle);
@@ -230,6 +242,7 @@ private:
     bool m_gpuVoiceNoted = false;
     // The process group of the last coach spawned, cleared once it is ended.
     qint64 m_lastCoachGroup = 0;
+    WebhookHooks m_webhookHooks;
 };
 
 } // namespace quorvalis

@@ -1,0 +1,77 @@
+#pragma once
+
+// The webhook server as the running application composes it: listening from
+// the start of the app, its evidence from the game monitor and the coach's
+// heartbeat, its launch hooks on the coach supervisor, and the outbox re-post
+// after an unexpected coach exit. Until the live-coaching controller
+// registers its handlers, a recording handler takes the three events.
+
+#include "core/services/coach/webhook_outbox_sender.h"
+#include "core/services/coach/webhook_request_guard.h"
+#include "core/services/coach/webhook_server.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace quorvalis {
+
+class CoachRuntimeDir;
+class GameMonitor;
+class QuorvalisBackendService;
+
+// Remembers what each event brought and says so on the debug console.
+class RecordingWebhookHandlers
+{
+public:
+    using Line = std::function<void(const QString &)>;
+
+    explicit RecordingWebhookHandlers(Line debug);
+    WebhookHandlers handlers();
+
+    const QStringList &matchesStarted() const { return m_started; }
+    const QList<Json> &matchesEnded() const { return m_ended; }
+    const QList<Json> &sessionsEnded() const { return m_sessions; }
+
+private:
+    Line m_debug;
+    QStringList m_started;
+    QList<Json> m_ended;
+    QList<Json> m_sessions;
+};
+
+// The heartbeat as the gate weighs it; none when the file cannot be read.
+std::optional<LiveMatchHeartbeat> readLiveMatchHeartbeat(const CoachRuntimeDir &runtimeDir);
+
+struct ProductionWebhooks
+{
+    ProductionWebhooks();
+    ~ProductionWebhooks();
+
+    std::unique_ptr<QNetworkAccessManager> network;
+    std::unique_ptr<WebhookRequestGuard> guard;
+    std::unique_ptr<TokenlessCoachTelemetry> telemetry;
+    std::unique_ptr<WebhookServer> server;
+    std::unique_ptr<WebhookOutboxSender> outboxSender;
+    std::unique_ptr<RecordingWebhookHandlers> recording;
+};
+
+struct ProductionWebhookInputs
+{
+    QuorvalisBackendService *supervisor = nullptr;
+    GameMonitor *gameMonitor = nullptr;
+    Clock *clock = nullptr;
+    TokenlessCoachTelemetry::SendEvent sendEvent;
+    TokenlessCoachTelemetry::SetTag setTag;
+    std::function<void(const QString &)> debug;
+};
+
+// Creates and starts the server (a failure to bind is written to the debug
+// console; every later coach launch tries again) and hooks it to the
+// supervisor and the game monitor.
+std::unique_ptr<ProductionWebhooks> createProductionWebhooks(ProductionWebhookInputs inputs);
+
+} // namespace quorvalis

@@ -1,0 +1,203 @@
+// The webhook server as the running app composes it, against the real fake
+// coach started by the supervisor: the coach's match start, match end and
+// session end reach the registered handlers with the launch's token, and
+// after the coach dies the webhooks it left in its outbox are re-posted
+// (and an entry naming anything but a loopback webhook path is dropped).
+
+#include "core/services/coach/quorvalis_backend_service.h"
+#include "core/services/coach/webhook_setup.h"
+#include "core/services/game/game_monitor.h"
+#include "event_wait.h"
+#include "support/fake_coach_bundle.h"
+#include "support/task_probe.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QTest>
+
+#include <csignal>
+#include <stdexcept>
+
+using namespace quorvalis;
+using namespace std::chrono_literals;
+
+namespace {
+
+// An outbox entry that names a host off this machine.
+const QByteArray kForeignEntry = R"({"endpoint": "http://10.0.0.5:18100/match_end", "payload": {"match_id": "1"}})";
+
+// The supervisor over the fake coach with the webhook server composed as the
+// running app composes it.
+struct Rig
+{
+    test::TempDir support;
+    QString report;
+    QNetworkAccessManager network;
+    std::unique_ptr<QuorvalisBackendService> supervisor;
+    std::unique_ptr<GameMonitor> monitor;
+    std::unique_ptr<ProductionWebhooks> webhooks;
+    QStringList debug;
+    QStringList events;
+
+    Rig(QJsonObject scenario, const QString &version)
+    {
+        report = support.filePath(QStringLiteral("report"));
+        scenario.insert(QStringLiteral("report_dir"), report);
+        scenario.insert(QStringLiteral("max_lifetime_ms"), 60'000);
+        qputenv(test::kFakeCoachScenarioVariable,
+            support.write(QStringLiteral("scenario.json"), QJsonDocument(scenario).toJson()).toUtf8());
+        qputenv("QUORVALIS_TEST_HARNESS", "1");
+        test::installFakeCoachBundle(CoachBundleLayout(support.path()).bundleDirectoryPath(), version);
+        CoachPorts::current() = CoachPorts();
+        CoachPorts::current().coachHttp = PortAllocator::findFree(CoachPorts::kDefaultCoachHttp);
+        CoachPorts::current().gsi = PortAllocator::findFree(CoachPorts::kDefaultGsi);
+        QuorvalisBackendService::Dependencies deps;
+        deps.network = &network;
+        deps.supportDirectory = support.path();
+        deps.appVersion = QStringLiteral("2.3.1+6");
+        deps.runtimeDir = CoachRuntimeDir(support.filePath(QStringLiteral("runtime")));
+        deps.debug = [](const QString &) {};
+        deps.isDotaRunning = []() -> QCoro::Task<bool> { co_return false; };
+        supervisor = std::make_unique<QuorvalisBackendService>(std::move(deps));
+        monitor = std::make_unique<GameMonitor>(Clock::system(), []() -> QCoro::Task<bool> { co_return false; });
+        ProductionWebhookInputs inputs;
+        inputs.supervisor = supervisor.get();
+        inputs.gameMonitor = monitor.get();
+        inputs.clock = &Clock::system();
+        inputs.debug = [this](const QString &line) { debug << line; };
+        inputs.sendEvent = [this](const QString &name, const QVariantMap &) { events << name; };
+        webhooks = createProductionWebhooks(std::move(inputs));
+    }
+    ~Rig()
+    {
+        const qint64 pid = supervisor->processId();
+        test::runUntilDone(supervisor->stopBackend(), 10s);
+        if (pid > 0 && test::processRunning(pid))
+            ::kill(pid_t(pid), SIGKILL);
+        webhooks.reset();
+        supervisor.reset();
+        qunsetenv(test::kFakeCoachScenarioVariable);
+        CoachLocalAuth::instance().reset();
+    }
+
+    bool start()
+    {
+        auto started = test::startTask(supervisor->startBackend());
+        return test::waitUntil([&] { return started->done; }, 30s) && !started->error;
+    }
+    QList<QJsonObject> sentWebhooks() const
+    {
+        return test::readJsonLines(report + QStringLiteral("/fake_webhooks.jsonl"));
+    }
+    QString supervisorLog() const
+    {
+        QFile log(supervisor->supervisorLog().filePath());
+        log.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(log.readAll());
+    }
+};
+
+QJsonObject webhook(const QString &path, const QJsonObject &body, int afterReadyMs, QJsonValue token = true)
+{
+    return { { "path", path }, { "body", body }, { "after_ready_ms", afterReadyMs }, { "token", token } };
+}
+
+} // namespace
+
+class TstWebhookFakeCoach : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void coachWebhooksReachTheHandlersAndTheOutboxIsRePosted()
+    {
+        Rig rig({ { "webhooks",
+                    QJsonArray { webhook("/match_started", { { "match_id", "7712345678" } }, 100),
+                        webhook("/match_end",
+                            { { "match_id", "7712345678" },
+                                { "session_data", QJsonObject { { "hero_id", 1 }, { "kills", 7 } } } },
+                            300),
+                        webhook("/session_end", {}, 500) } } },
+            QStringLiteral("1.8.3"));
+        QVERIFY(rig.webhooks->server->isListening());
+        const int port = rig.webhooks->server->port();
+        QCOMPARE(CoachPorts::current().webhook, port);
+        QVERIFY(rig.start());
+        const qint64 pid = rig.supervisor->processId();
+        const RecordingWebhookHandlers &recorded = *rig.webhooks->recording;
+        QVERIFY(test::waitUntil([&] { return !recorded.sessionsEnded().isEmpty(); }, 15s));
+        QCOMPARE(recorded.matchesStarted(), QStringList { "7712345678" });
+        QCOMPARE(recorded.matchesEnded().size(), 1);
+        QCOMPARE(webhookMatchId(recorded.matchesEnded().first()), QStringLiteral("7712345678"));
+        QVERIFY(test::waitUntil([&] { return rig.sentWebhooks().size() == 3; }, 5s));
+        for (const QJsonObject &sent : rig.sentWebhooks())
+            QCOMPARE(sent.value(QStringLiteral("status")).toInt(), 200);
+        QCOMPARE(test::readFakeCoachReport(rig.report)
+                     .value(QStringLiteral("variables"))
+                     .toObject()
+                     .value(QStringLiteral("QUORVALIS_WEBHOOK_PORT")),
+            QJsonValue(QString::number(port)));
+
+        // What the coach could not deliver before it died waits in its outbox.
+        const QString outbox = rig.supervisor->runtimeDir().path() + QStringLiteral("/outbox");
+        QVERIFY(QDir().mkpath(outbox));
+        const QByteArray queued = "{\"endpoint\": \"http://127.0.0.1:" + QByteArray::number(port)
+            + "/match_end\", \"payload\": {\"match_id\": \"7712345679\", \"session_data\": {}}}";
+        rig.support.write(QStringLiteral("runtime/outbox/100-1.json"), queued);
+        rig.support.write(QStringLiteral("runtime/outbox/100-2.json"), kForeignEntry);
+        ::kill(pid_t(pid), SIGKILL);
+        QVERIFY(test::waitUntil([&] { return recorded.matchesEnded().size() == 2; }, 15s));
+        QCOMPARE(webhookMatchId(recorded.matchesEnded().last()), QStringLiteral("7712345679"));
+        QVERIFY(test::waitUntil([&] { return QDir(outbox).isEmpty(QDir::Files); }, 5s));
+        QCOMPARE(rig.supervisorLog().count(
+                     QStringLiteral("[Webhook] outbox entry dropped: its endpoint is not a loopback webhook path")),
+            1);
+    }
+
+    void olderCoachIsToleratedUntilItSendsTheToken()
+    {
+        // 1.8.2 does not advertise the token: tokenless webhooks pass, with
+        // one warning per launch, until the first one that carries it.
+        Rig rig({ { "capabilities", QJsonArray {} },
+                    { "webhooks",
+                        QJsonArray { webhook("/match_started", { { "match_id", "1" } }, 100, false),
+                            webhook("/match_started", { { "match_id", "2" } }, 300, false),
+                            webhook("/match_started", { { "match_id", "3" } }, 500, true),
+                            webhook("/match_started", { { "match_id", "4" } }, 700, false) } } },
+            QStringLiteral("1.8.2"));
+        QVERIFY(rig.start());
+        QVERIFY(test::waitUntil([&] { return rig.sentWebhooks().size() == 4; }, 15s));
+        QList<int> statuses;
+        for (const QJsonObject &sent : rig.sentWebhooks())
+            statuses << sent.value(QStringLiteral("status")).toInt();
+        QCOMPARE(statuses, (QList<int> { 200, 200, 200, 401 }));
+        QCOMPARE(rig.webhooks->recording->matchesStarted(), (QStringList { "1", "2", "3" }));
+        const QString log = rig.supervisorLog();
+        QCOMPARE(
+            log.count(QStringLiteral("[Webhook] WARNING: accepted a webhook without X-Quorvalis-Webhook-Token")), 1);
+        QCOMPARE(
+            log.count(QStringLiteral("[Webhook] WARNING: coach 1.8.2 predates the webhook token (needs 1.8.3)")), 1);
+        QCOMPARE(log.count(QStringLiteral("[Webhook] rejected: missing webhook token")), 1);
+        QCOMPARE(rig.events, QStringList { "coach_webhook_tokenless" });
+    }
+
+    void aLaunchWithoutTheServerDoesNotSpawn()
+    {
+        Rig rig({}, QStringLiteral("1.8.3"));
+        QuorvalisBackendService::WebhookHooks hooks;
+        hooks.ensureServer = [] { throw std::runtime_error("Could not bind the Quorvalis webhook server"); };
+        rig.supervisor->setWebhookHooks(hooks);
+        auto started = test::startTask(rig.supervisor->startBackend());
+        QVERIFY(test::waitUntil([&] { return started->done; }, 30s));
+        QVERIFY(started->error);
+        QVERIFY(!rig.supervisor->hasProcess());
+        QVERIFY(test::readFakeCoachReport(rig.report).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstWebhookFakeCoach)
+#include "tst_webhook_fake_coach.moc"
