@@ -5,10 +5,13 @@
 // update step right after creation and again whenever the auth provider
 // notifies. Updates on a notification run in the list's order.
 
+#include "presentation/providers/diagnostics_upload_state.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace quorvalis {
@@ -16,6 +19,7 @@ namespace quorvalis {
 class AuthProvider;
 class BinaryUpdateService;
 class CoachCalloutsProvider;
+class CoachCalloutsRemoteDatasource;
 class CoachPatchService;
 class CoachUpdaterService;
 class GameAnalysisProvider;
@@ -42,6 +46,15 @@ public:
     explicit AppProviders(AuthProvider *prebuiltAuth = nullptr, QObject *parent = nullptr);
     ~AppProviders() override;
 
+    // What the composition root hands the entries that talk to the outside;
+    // set before the first read. An unset factory gives the entry's default.
+    struct Sources
+    {
+        std::function<std::shared_ptr<CoachCalloutsRemoteDatasource>()> calloutsRemote;
+        DiagnosticsUploadState::RepositoryFactory diagnosticsRepository;
+    };
+    void setSources(Sources sources) { m_sources = std::move(sources); }
+
     // The holders' names in the list's order.
     static QStringList entryNames();
 
@@ -56,6 +69,9 @@ public:
     GameAnalysisProvider *gameAnalysisProvider();
     GoalSettingProvider *goalSettingProvider();
     SettingsProvider *settingsProvider();
+    // The settings page's diagnostics upload, created and updated with the
+    // settings entry.
+    DiagnosticsUploadState *diagnosticsUploadState();
     CoachCalloutsProvider *coachCalloutsProvider();
     PGADetailProvider *pgaDetailProvider();
     LessonsProvider *lessonsProvider();
@@ -78,6 +94,7 @@ private:
     void updatePgaDetail();
     void updateLessons();
 
+    Sources m_sources;
     QPointer<AuthProvider> m_auth;
     bool m_ownsAuth = false;
     GsiSetupProvider *m_gsiSetup = nullptr;
@@ -86,6 +103,7 @@ private:
     GameAnalysisProvider *m_gameAnalysis = nullptr;
     GoalSettingProvider *m_goalSetting = nullptr;
     SettingsProvider *m_settings = nullptr;
+    DiagnosticsUploadState *m_diagnosticsUpload = nullptr;
     CoachCalloutsProvider *m_coachCallouts = nullptr;
     PGADetailProvider *m_pgaDetail = nullptr;
     LessonsProvider *m_lessons = nullptr;

@@ -1,5 +1,6 @@
 #include "support/fake_backend/fake_backend.h"
 
+#include "support/fake_backend/callouts_role.h"
 #include "support/fake_backend/diagnostics_role.h"
 #include "support/fake_backend/sign_in_roles.h"
 #include "support/fake_backend/static_shared_data_role.h"
@@ -54,6 +55,7 @@ std::unique_ptr<FakeBackend> FakeBackend::withAllRoles(const QString &fixturesDi
     auto signInHost = std::make_shared<SignInHostState>();
     backend->addRole(std::make_unique<SignInRole>(signInHost));
     backend->addRole(std::make_unique<AccountRole>(signInHost));
+    backend->addRole(std::make_unique<CalloutsRole>(signInHost));
     return backend;
 }
 
