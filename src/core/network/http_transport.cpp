@@ -348,7 +348,7 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager &manager, Clock 
     do {
         const std::optional<QByteArray> body = chain.bodyDropped() ? std::nullopt : request->body;
         hop = co_await sendHop(manager, clock, request, chain.url(), chain.method(), chain.headers(), body);
-    } while (chain.follow(hop.status, hop.headers.value("Location")));
+    } while (request->followRedirects && chain.follow(hop.status, hop.headers.value("Location")));
 
     HttpResponse response;
     response.request = request;

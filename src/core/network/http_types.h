@@ -99,6 +99,9 @@ struct HttpRequest
     // Body caps (see above); a body given to `bodySink` is the sink's to bound.
     qint64 maxBodyBytes = kDefaultMaxBodyBytes;
     qint64 maxErrorBodyBytes = kDefaultMaxErrorBodyBytes;
+    // Off for peers that never redirect (the local coach): a redirect reply
+    // is then the final answer, so nothing sent can travel on to another host.
+    bool followRedirects = true;
 
     QUrl url() const;
     // The hosts that may receive this request's credentials and identity on
