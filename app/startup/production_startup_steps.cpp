@@ -6,10 +6,15 @@
 #include "core/navigation/router.h"
 #include "core/network/client_identity.h"
 #include "core/network/network_failure_reporter.h"
+#include "core/network/network_info.h"
 #include "core/services/analytics_service.h"
 #include "core/services/app_update/binary_update_service.h"
 #include "core/services/app_version.h"
+#include "core/services/coach/coach_bundle_layout.h"
+#include "core/services/coach/coach_http_client.h"
 #include "core/services/coach/coach_supervisor_setup.h"
+#include "core/services/coach/quorvalis_backend_service.h"
+#include "core/services/coach/supervisor_log.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/error_reporter.h"
@@ -37,10 +42,15 @@
 #include "core/utils/with_timeout.h"
 #include "data/datasources/local/auth_local_data_source.h"
 #include "data/datasources/remote/auth_remote_datasource.h"
+#include "data/datasources/remote/coach_callouts_remote_datasource.h"
+#include "data/datasources/remote/settings_remote_datasource.h"
+#include "data/repositories/settings_repository.h"
 #include "native/link_scheme.h"
 #include "native/quit_sequence.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
+#include "presentation/providers/coach_callouts_provider.h"
+#include "presentation/screens/diagnostics/diagnostics_report.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
 #include "presentation/widgets/motion/foreground_gate_diagnostics.h"
 #include "presentation/widgets/motion/motion_environment.h"
@@ -67,6 +77,7 @@
 #include <QPixmapCache>
 #include <QQmlApplicationEngine>
 #include <QScreen>
+#include <QSysInfo>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -605,6 +616,7 @@ void ProductionStartupSteps::listenToUpdateStateReady(std::function<void()> onRe
 void ProductionStartupSteps::runRoot()
 {
     m_providers = std::make_unique<AppProviders>(m_auth.get());
+    m_providers->setSources(providerSources());
     // The coach supervisor starts nothing until sign-in asks for it.
     m_coach = createProductionCoachSupervisor(*m_storage, *m_sentry, m_clock,
         formatAppVersion(QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER)));
@@ -638,6 +650,8 @@ void ProductionStartupSteps::runRoot()
     m_window->setProperty("history", QVariant::fromValue<QObject *>(&NavigationHistory::instance()));
     m_window->setProperty("responsive", QVariant::fromValue<QObject *>(&ResponsiveUtil::instance()));
     m_window->setProperty("excludeSemantics", semanticsExcludedForThisProcess());
+    m_diagnostics = createDiagnosticsReport();
+    m_window->setProperty("diagnostics", QVariant::fromValue<QObject *>(m_diagnostics.get()));
     m_window->setProperty("contentActive", true);
     QObject::connect(m_window, &QWindow::windowStateChanged, m_app.get(), [app = m_app.get()](Qt::WindowState s) {
         if (s == Qt::WindowNoState)
@@ -663,6 +677,76 @@ void ProductionStartupSteps::runRoot()
                         [focus, source, clock] { return WindowFocusNotifier::queryFocused(focus, *source, *clock); }),
             QStringLiteral("initial focus correction"));
     });
+}
+
+AppProviders::Sources ProductionStartupSteps::providerSources()
+{
+    const QString folder = m_storage->folder();
+    QNetworkAccessManager *network = m_network.get();
+    Clock *clock = &m_clock;
+    AppProviders::Sources sources;
+    sources.calloutsRemote = [folder, network, clock] {
+        CoachCalloutsRemoteDatasourceImpl::Dependencies d;
+        d.coachBase = [] { return CoachHttpClient::coachUrl(QString()).toString(); };
+        // Through the coach client, which adds the control token.
+        d.coachGet = [](QUrl url, std::chrono::milliseconds limit) -> QCoro::Task<HttpResponse> {
+            return [](QUrl url, std::chrono::milliseconds limit) -> QCoro::Task<HttpResponse> {
+                CoachHttpClient *client = CoachHttpClient::instance();
+                if (!client)
+                    throw std::runtime_error("the coach client is not running");
+                const CoachReply reply = co_await client->get(url, limit);
+                HttpResponse response;
+                response.statusCode = reply.status;
+                response.headers = reply.headers;
+                response.body = reply.body;
+                co_return response;
+            }(std::move(url), limit);
+        };
+        d.supportDirectory = folder;
+        d.clock = clock;
+        d.manager = network;
+        return std::make_shared<CoachCalloutsRemoteDatasourceImpl>(std::move(d));
+    };
+    sources.diagnosticsRepository = [folder, network, clock]() -> std::unique_ptr<SettingsRepository> {
+        SettingsRemoteDatasourceImpl::Dependencies d;
+        d.supervisorLog = folder + u'/' + QString::fromLatin1(SupervisorLog::kFileName);
+        d.coachFolder = CoachBundleLayout(folder).installDirectoryPath();
+        d.clock = clock;
+        d.manager = network;
+        return std::make_unique<SettingsRepositoryImpl>(
+            std::make_unique<SettingsRemoteDatasourceImpl>(std::move(d)), NetworkInfo());
+    };
+    return sources;
+}
+
+std::unique_ptr<DiagnosticsReport> ProductionStartupSteps::createDiagnosticsReport()
+{
+    DiagnosticsReport::Dependencies d;
+    d.snapshot = [this] {
+        DiagnosticsSnapshot s;
+        s.platform = ClientIdentity::current().os;
+        s.osVersion = QSysInfo::prettyProductName() + QStringLiteral(" (") + QSysInfo::kernelVersion() + u')';
+        const AuthProvider *auth = m_auth.get();
+        const bool signedIn = auth && auth->isSignedIn();
+        s.steamId = signedIn ? auth->steamId().value_or(QString()) : QString();
+        s.hasAuthToken = signedIn && !auth->token().value_or(QString()).isEmpty();
+        s.gsiConfigured = m_storage->isGsiConfigured();
+        s.dotaInstallPath = m_storage->getDotaInstallPath();
+        s.gsiConfigPath = m_storage->getGsiConfigPath();
+        s.gsiSetupDate = m_storage->getGsiSetupDate();
+        const QuorvalisBackendService *coach = m_coach ? m_coach->service.get() : nullptr;
+        s.backendReady = coach && coach->lifecycle() == CoachLifecycle::ready;
+        s.supportDirectory = m_storage->folder();
+        s.webhookPort = m_webhookPort ? m_webhookPort() : std::nullopt;
+        return s;
+    };
+    d.apiHost = QUrl(AppConfig::mainApiBaseUrl()).host();
+    d.heroName = [](qint64 heroId) -> std::optional<QString> {
+        const std::optional<Json> hero = HeroIconHelper::getHeroById(heroId);
+        return hero ? asString(jsonAt(*hero, "hero_name")) : std::nullopt;
+    };
+    d.clock = &m_clock;
+    return std::make_unique<DiagnosticsReport>(std::move(d));
 }
 
 namespace {

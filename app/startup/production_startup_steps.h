@@ -7,13 +7,16 @@
 #include "core/services/restart_loop_guard.h"
 #include "core/services/window_focus/app_lifecycle.h"
 #include "core/utils/json.h"
+#include "presentation/providers/app_providers.h"
 #include "startup/app_error_log.h"
 #include "startup/startup_steps.h"
 
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QQmlApplicationEngine;
@@ -23,6 +26,7 @@ namespace quorvalis {
 class AnalyticsService;
 class AppProviders;
 class AuthProvider;
+class DiagnosticsReport;
 class Clock;
 class DeepLinkChannel;
 class InstanceHandover;
@@ -65,6 +69,9 @@ public:
     AnalyticsService *analytics() { return m_analytics.get(); }
     // Where the error hooks write (app_errors.log).
     void setErrorLog(const AppErrorLog *errorLog) { m_errorLog = errorLog; }
+    // The port the webhook server is bound to, none while it does not run;
+    // read by the diagnostics report at each collection.
+    void setWebhookPortSource(std::function<std::optional<quint16>()> source) { m_webhookPort = std::move(source); }
 
     void mark(const QString &name) override;
     void initClientIdentity() override;
@@ -94,6 +101,8 @@ public:
     QCoro::Task<> setUpWindow() override;
     QCoro::Task<> applyWindowBorder() override;
     QCoro::Task<QVariantMap> readPatchMetadata() override;
+    AppProviders::Sources providerSources();
+    std::unique_ptr<DiagnosticsReport> createDiagnosticsReport();
     QCoro::Task<bool> setErrorReportTags(QVariantMap tags) override;
     void listenToUpdateStateReady(std::function<void()> onReady) override;
     void runRoot() override;
@@ -131,6 +140,8 @@ private:
     std::unique_ptr<StorageBoxAdapter> m_updateGuardBox;
     std::unique_ptr<AuthProvider> m_auth;
     std::unique_ptr<AppProviders> m_providers;
+    std::unique_ptr<DiagnosticsReport> m_diagnostics;
+    std::function<std::optional<quint16>()> m_webhookPort;
     std::unique_ptr<ProductionCoachSupervisor> m_coach;
     std::unique_ptr<MyApp> m_app;
     QPointer<QQuickWindow> m_window;

@@ -8,6 +8,7 @@ list(APPEND QUORVALIS_QML_RESOURCES
     ${CMAKE_CURRENT_LIST_DIR}/icons/person.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/error-outline-rounded.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/refresh.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/content-copy.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/lock-outline-rounded.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/circular-meter-bg-logo.png
     ${CMAKE_CURRENT_LIST_DIR}/animation/Loader.json

@@ -1,10 +1,10 @@
 #include "support/fake_backend/callouts_role.h"
 
 #include <QHttpServer>
+#include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QThread>
-#include <QtConcurrent>
+#include <QTimer>
 
 #include <utility>
 
@@ -12,25 +12,22 @@ namespace quorvalis::test {
 
 namespace {
 
-using StatusCode = QHttpServerResponse::StatusCode;
-
-QHttpServerResponse jsonReply(const QByteArray &body, int status = 200)
-{
-    return QHttpServerResponse("application/json", body, static_cast<StatusCode>(status));
-}
-
 QByteArray compact(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-// Answered off the server's thread, so a delay holds only this reply.
-QFuture<QHttpServerResponse> later(int delayMs, QByteArray body, int status)
+// A delayed answer holds only its own connection; the timer goes with the
+// role, so no answer is written after the fake is gone.
+void answer(QObject *context, std::shared_ptr<QHttpServerResponder> responder, int delayMs, QByteArray body, int status)
 {
-    return QtConcurrent::run([delayMs, body, status] {
-        QThread::msleep(static_cast<unsigned long>(delayMs));
-        return jsonReply(body, status);
-    });
+    const auto write = [responder, body, status] {
+        responder->write(body, "application/json", static_cast<QHttpServerResponder::StatusCode>(status));
+    };
+    if (delayMs <= 0)
+        write();
+    else
+        QTimer::singleShot(delayMs, context, write);
 }
 
 QJsonArray withoutId(const QJsonArray &list, const QString &id, bool *found)
@@ -54,7 +51,9 @@ void routeWithArgs(QHttpServer &server, const Handler &handle, std::index_sequen
     QString rule = QStringLiteral("/callouts/rules");
     for (std::size_t i = 0; i < sizeof...(I); ++i)
         rule += QStringLiteral("/<arg>");
-    server.route(rule, [handle](ArgText<I>..., const QHttpServerRequest &request) { return handle(request); });
+    server.route(rule, [handle](ArgText<I>..., const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        handle(request, std::make_shared<QHttpServerResponder>(std::move(responder)));
+    });
 }
 
 } // namespace
@@ -109,7 +108,10 @@ QJsonObject CalloutsRole::userRules(const QString &token) const
 
 void CalloutsRole::install(QHttpServer &server, const QDir &)
 {
-    const auto handle = [this](const QHttpServerRequest &request) -> QFuture<QHttpServerResponse> {
+    const auto handle = [this](const QHttpServerRequest &request, std::shared_ptr<QHttpServerResponder> responder) {
+        const auto later = [this, responder](int delayMs, QByteArray body, int status) {
+            answer(&m_context, responder, delayMs, std::move(body), status);
+        };
         Request seen;
         seen.method = request.method() == QHttpServerRequest::Method::Get ? "GET"
             : request.method() == QHttpServerRequest::Method::Put         ? "PUT"
@@ -124,20 +126,23 @@ void CalloutsRole::install(QHttpServer &server, const QDir &)
         seen.body = request.body();
         m_requests << seen;
 
-        Answer answer;
+        Answer scripted;
         if (!m_script.empty()) {
-            answer = m_script.front();
+            scripted = m_script.front();
             m_script.pop_front();
         }
-        if (answer.status != 0) {
-            const QByteArray body = !answer.body.isEmpty() ? answer.body
-                : answer.message.isEmpty()                 ? QByteArray(R"({"detail":"scripted"})")
-                                                           : compact({ { "message", answer.message } });
-            return later(answer.delayMs, body, answer.status);
+        if (scripted.status != 0) {
+            const QByteArray body = !scripted.body.isEmpty() ? scripted.body
+                : scripted.message.isEmpty()                 ? QByteArray(R"({"detail":"scripted"})")
+                                                             : compact({ { "message", scripted.message } });
+            later(scripted.delayMs, body, scripted.status);
+            return;
         }
         const QString token = QString::fromUtf8(seen.headers.value("x-api-key"));
-        if (!m_tokens->issuedTokens.contains(token))
-            return later(answer.delayMs, R"({"detail":"invalid api key"})", 401);
+        if (!m_tokens->issuedTokens.contains(token)) {
+            later(scripted.delayMs, R"({"detail":"invalid api key"})", 401);
+            return;
+        }
 
         // The segments after "/callouts/rules", each decoded once.
         QStringList segments = QString::fromLatin1(seen.rawPath).split(u'/', Qt::SkipEmptyParts);
@@ -200,7 +205,7 @@ void CalloutsRole::install(QHttpServer &server, const QDir &)
         }
         if (status == 200)
             m_rules.insert(token, rules);
-        return later(answer.delayMs, reply, status);
+        later(scripted.delayMs, reply, status);
     };
     // Every path below "/callouts/rules" reaches the one handler, which
     // reads the raw path itself: the router matches the decoded path, where

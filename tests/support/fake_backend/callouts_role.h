@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QObject>
 #include <QStringList>
 
 #include <deque>
@@ -58,6 +59,7 @@ public:
     static QJsonObject defaultFactCatalog();
 
 private:
+    QObject m_context;
     std::shared_ptr<SignInHostState> m_tokens;
     QJsonObject m_catalog;
     QJsonObject m_factCatalog;

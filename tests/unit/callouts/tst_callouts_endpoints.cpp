@@ -19,7 +19,6 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThreadPool>
 
 using namespace quorvalis;
 using namespace quorvalis::test;
@@ -186,9 +185,6 @@ void TestCalloutsEndpoints::init()
 
 void TestCalloutsEndpoints::cleanup()
 {
-    // Delayed answers finish before their server goes.
-    QThreadPool::globalInstance()->waitForDone();
-    QTest::qWait(50);
     m_backend.reset();
     AppConfig::clearEnvironment();
     resetBackendHostSet();

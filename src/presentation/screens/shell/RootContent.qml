@@ -11,6 +11,7 @@ AppScaleShell {
 
     required property Router router
     required property NavigationHistory history
+    property DiagnosticsReport diagnostics: null
     required property bool excludeSemantics
 
     Accessible.ignored: content.excludeSemantics
@@ -31,6 +32,8 @@ AppScaleShell {
             objectName: "routerOutlet"
             anchors.fill: parent
             router: content.router
+            history: content.history
+            diagnostics: content.diagnostics
         }
     }
 

@@ -14,6 +14,7 @@ T.ApplicationWindow {
     property UiScaleController uiScale: null
     property NavigationHistory history: null
     property ResponsiveUtil responsive: null
+    property DiagnosticsReport diagnostics: null
     property bool contentActive: false
     // True when the accessibility tree is to be kept out.
     property bool excludeSemantics: true
@@ -57,6 +58,7 @@ T.ApplicationWindow {
                 uiScale: rootWindow.uiScale,
                 history: rootWindow.history,
                 responsive: rootWindow.responsive,
+                diagnostics: rootWindow.diagnostics,
                 excludeSemantics: rootWindow.excludeSemantics
             });
         }

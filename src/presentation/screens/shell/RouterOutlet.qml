@@ -8,6 +8,10 @@ Item {
     id: outlet
 
     required property Router router
+    property NavigationHistory history: null
+    // The report of the diagnostics route.
+    property DiagnosticsReport diagnostics: null
+    readonly property bool showsDiagnostics: outlet.router.path === "/diagnostics" && outlet.diagnostics !== null
 
     MainShell {
         objectName: "mainShell"
@@ -19,8 +23,22 @@ Item {
     PlaceholderPage {
         objectName: "topLevelPage"
         anchors.fill: parent
-        visible: !outlet.router.inShell && outlet.router.error === ""
+        visible: !outlet.router.inShell && outlet.router.error === "" && !outlet.showsDiagnostics
         location: outlet.router.location
+    }
+
+    // Built anew each time the route opens, so the report is collected then.
+    Loader {
+        id: diagnosticsLoader
+
+        objectName: "diagnosticsScreen"
+        anchors.fill: parent
+        active: outlet.showsDiagnostics && outlet.router.error === ""
+        onActiveChanged: {
+            if (diagnosticsLoader.active)
+                diagnosticsLoader.setSource("../diagnostics/DiagnosticsScreen.qml",
+                                            { report: outlet.diagnostics, history: outlet.history });
+        }
     }
 
     Text {
