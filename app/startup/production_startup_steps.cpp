@@ -652,6 +652,8 @@ void ProductionStartupSteps::runRoot()
     m_window->setProperty("excludeSemantics", semanticsExcludedForThisProcess());
     m_diagnostics = createDiagnosticsReport();
     m_window->setProperty("diagnostics", QVariant::fromValue<QObject *>(m_diagnostics.get()));
+    if (const QString location = qEnvironmentVariable(kOpenLocationForTesting); !location.isEmpty())
+        openLocationWhenSignedIn(location);
     m_window->setProperty("contentActive", true);
     QObject::connect(m_window, &QWindow::windowStateChanged, m_app.get(), [app = m_app.get()](Qt::WindowState s) {
         if (s == Qt::WindowNoState)
@@ -676,6 +678,26 @@ void ProductionStartupSteps::runRoot()
         runDetached(InitialFocusSeed::apply(m_lifecycle,
                         [focus, source, clock] { return WindowFocusNotifier::queryFocused(focus, *source, *clock); }),
             QStringLiteral("initial focus correction"));
+    });
+}
+
+// After the redirect that the sign-in itself causes, so the location stays.
+void ProductionStartupSteps::openLocationWhenSignedIn(const QString &location)
+{
+    Router *router = m_app->router();
+    AuthProvider *auth = m_auth.get();
+    const auto open
+        = [router, location] { QTimer::singleShot(0, router, [router, location] { router->go(location); }); };
+    if (!auth || auth->isSignedIn()) {
+        open();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(auth, &AuthProvider::changed, router, [auth, connection, open] {
+        if (!auth->isSignedIn())
+            return;
+        QObject::disconnect(*connection);
+        open();
     });
 }
 

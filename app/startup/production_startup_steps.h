@@ -55,6 +55,9 @@ public:
     // would (logged, app_errors.log, reported, that service degraded), so
     // the degraded path can be seen from outside the process.
     static constexpr auto kFailInitForTesting = "QUORVALIS_FAIL_INIT_FOR_TESTING";
+    // Names a location the router opens once the window shows, so that a
+    // screen no built page leads to yet can be seen from outside the process.
+    static constexpr auto kOpenLocationForTesting = "QUORVALIS_OPEN_LOCATION_FOR_TESTING";
     static constexpr auto kOutboxFolder = "error_report_outbox";
 
     // `folder` is the application-support folder the store opens in.
@@ -102,6 +105,7 @@ public:
     QCoro::Task<> applyWindowBorder() override;
     QCoro::Task<QVariantMap> readPatchMetadata() override;
     AppProviders::Sources providerSources();
+    void openLocationWhenSignedIn(const QString &location);
     std::unique_ptr<DiagnosticsReport> createDiagnosticsReport();
     QCoro::Task<bool> setErrorReportTags(QVariantMap tags) override;
     void listenToUpdateStateReady(std::function<void()> onReady) override;

@@ -11,10 +11,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHostInfo>
+#include <QLoggingCategory>
 #include <QPromise>
 #include <qcorofuture.h>
 
 namespace quorvalis {
+
+Q_LOGGING_CATEGORY(lcDiagnosticsReport, "quorvalis.diagnostics.report")
 
 namespace {
 
@@ -269,6 +272,8 @@ QCoro::Task<> DiagnosticsReport::collectDiagnostics()
     }
     m_report = text;
     --m_collecting;
+    qCInfo(lcDiagnosticsReport).noquote() << QStringLiteral("[Diagnostics] report collected: ")
+            + QString::number(text.count(u'\n')) + QStringLiteral(" lines");
     Q_EMIT changed();
 }
 
