@@ -6,14 +6,19 @@
 #include "core/navigation/router.h"
 #include "core/network/client_identity.h"
 #include "core/network/network_failure_reporter.h"
+#include "core/network/network_info.h"
 #include "core/services/analytics_service.h"
 #include "core/services/app_update/binary_update_service.h"
 #include "core/services/app_version.h"
+#include "core/services/coach/coach_bundle_layout.h"
 #include "core/services/coach/coach_control_api.h"
 #include "core/services/coach/coach_failure_reporter.h"
+#include "core/services/coach/coach_http_client.h"
 #include "core/services/coach/coach_lifecycle_log.h"
 #include "core/services/coach/coach_supervisor_setup.h"
+#include "core/services/coach/quorvalis_backend_service.h"
 #include "core/services/coach/shutdown_classification.h"
+#include "core/services/coach/supervisor_log.h"
 #include "core/services/coach/webhook_setup.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/credentials/keychain_credential_store.h"
@@ -45,14 +50,19 @@
 #include "core/utils/with_timeout.h"
 #include "data/datasources/local/auth_local_data_source.h"
 #include "data/datasources/remote/auth_remote_datasource.h"
+#include "data/datasources/remote/coach_callouts_remote_datasource.h"
+#include "data/datasources/remote/settings_remote_datasource.h"
 #include "data/repositories/consent_service.h"
+#include "data/repositories/settings_repository.h"
 #include "native/link_scheme.h"
 #include "native/quit_sequence.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
+#include "presentation/providers/coach_callouts_provider.h"
 #include "presentation/providers/goal_setting_provider.h"
 #include "presentation/providers/sign_in_services.h"
 #include "presentation/providers/tour_provider.h"
+#include "presentation/screens/diagnostics/diagnostics_report.h"
 #include "presentation/screens/main_layout/main_layout_controller.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
 #include "presentation/widgets/common/app_bar/app_bar_controller.h"
@@ -85,6 +95,7 @@
 #include <QPixmapCache>
 #include <QQmlApplicationEngine>
 #include <QScreen>
+#include <QSysInfo>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -643,6 +654,7 @@ void ProductionStartupSteps::runRoot()
     m_providers = std::make_unique<AppProviders>(m_auth.get());
     m_providers->setGameIntegration(
         m_storage.get(), [] { return GameMonitor::isDotaRunning(); }, &m_clock);
+    m_providers->setSources(providerSources());
     // The coach supervisor starts nothing until sign-in asks for it.
     m_coach = createProductionCoachSupervisor(*m_storage, *m_sentry, m_clock,
         formatAppVersion(QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER)));
@@ -666,8 +678,15 @@ void ProductionStartupSteps::runRoot()
     };
     webhookInputs.debug = [](const QString &line) { qDebug().noquote() << line; };
     m_webhooks = createProductionWebhooks(std::move(webhookInputs));
-    if (m_webhooks && m_webhooks->server)
+    if (m_webhooks && m_webhooks->server) {
         m_coach->webhookGate = &m_webhooks->server->gate();
+        WebhookServer *server = m_webhooks->server.get();
+        setWebhookPortSource([server]() -> std::optional<quint16> {
+            if (!server->isListening())
+                return std::nullopt;
+            return quint16(server->port());
+        });
+    }
     // Registers nothing until the game runs; without a display that takes
     // global grabs it stays empty.
     m_hotkeys = std::make_unique<HotkeyManagerService>(HotkeyManagerService::createPlatformBackend());
@@ -743,6 +762,10 @@ void ProductionStartupSteps::runRoot()
     m_appBar = createAppBarController(*m_providers, *m_app->router(), m_analytics.get(), m_window);
     m_window->setProperty("titleBarStatus", QVariant::fromValue<QObject *>(m_titleBarStatus.get()));
     m_window->setProperty("appBar", QVariant::fromValue<QObject *>(m_appBar.get()));
+    m_diagnostics = createDiagnosticsReport();
+    m_window->setProperty("diagnostics", QVariant::fromValue<QObject *>(m_diagnostics.get()));
+    if (const QString location = qEnvironmentVariable(kOpenLocationForTesting); !location.isEmpty())
+        openLocationWhenSignedIn(location);
     m_window->setProperty("contentActive", true);
     QObject::connect(m_window, &QWindow::windowStateChanged, m_app.get(), [app = m_app.get()](Qt::WindowState s) {
         if (s == Qt::WindowNoState)
@@ -768,6 +791,96 @@ void ProductionStartupSteps::runRoot()
                         [focus, source, clock] { return WindowFocusNotifier::queryFocused(focus, *source, *clock); }),
             QStringLiteral("initial focus correction"));
     });
+}
+
+// After the redirect that the sign-in itself causes, so the location stays.
+void ProductionStartupSteps::openLocationWhenSignedIn(const QString &location)
+{
+    Router *router = m_app->router();
+    AuthProvider *auth = m_auth.get();
+    const auto open
+        = [router, location] { QTimer::singleShot(0, router, [router, location] { router->go(location); }); };
+    if (!auth || auth->isSignedIn()) {
+        open();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(auth, &AuthProvider::changed, router, [auth, connection, open] {
+        if (!auth->isSignedIn())
+            return;
+        QObject::disconnect(*connection);
+        open();
+    });
+}
+
+AppProviders::Sources ProductionStartupSteps::providerSources()
+{
+    const QString folder = m_storage->folder();
+    QNetworkAccessManager *network = m_network.get();
+    Clock *clock = &m_clock;
+    AppProviders::Sources sources;
+    sources.calloutsRemote = [folder, network, clock] {
+        CoachCalloutsRemoteDatasourceImpl::Dependencies d;
+        d.coachBase = [] { return CoachHttpClient::coachUrl(QString()).toString(); };
+        // Through the coach client, which adds the control token.
+        d.coachGet = [](QUrl url, std::chrono::milliseconds limit) -> QCoro::Task<HttpResponse> {
+            return [](QUrl url, std::chrono::milliseconds limit) -> QCoro::Task<HttpResponse> {
+                CoachHttpClient *client = CoachHttpClient::instance();
+                if (!client)
+                    throw std::runtime_error("the coach client is not running");
+                const CoachReply reply = co_await client->get(url, limit);
+                HttpResponse response;
+                response.statusCode = reply.status;
+                response.headers = reply.headers;
+                response.body = reply.body;
+                co_return response;
+            }(std::move(url), limit);
+        };
+        d.supportDirectory = folder;
+        d.clock = clock;
+        d.manager = network;
+        return std::make_shared<CoachCalloutsRemoteDatasourceImpl>(std::move(d));
+    };
+    sources.diagnosticsRepository = [folder, network, clock]() -> std::unique_ptr<SettingsRepository> {
+        SettingsRemoteDatasourceImpl::Dependencies d;
+        d.supervisorLog = folder + u'/' + QString::fromLatin1(SupervisorLog::kFileName);
+        d.coachFolder = CoachBundleLayout(folder).installDirectoryPath();
+        d.clock = clock;
+        d.manager = network;
+        return std::make_unique<SettingsRepositoryImpl>(
+            std::make_unique<SettingsRemoteDatasourceImpl>(std::move(d)), NetworkInfo());
+    };
+    return sources;
+}
+
+std::unique_ptr<DiagnosticsReport> ProductionStartupSteps::createDiagnosticsReport()
+{
+    DiagnosticsReport::Dependencies d;
+    d.snapshot = [this] {
+        DiagnosticsSnapshot s;
+        s.platform = ClientIdentity::current().os;
+        s.osVersion = QSysInfo::prettyProductName() + QStringLiteral(" (") + QSysInfo::kernelVersion() + u')';
+        const AuthProvider *auth = m_auth.get();
+        const bool signedIn = auth && auth->isSignedIn();
+        s.steamId = signedIn ? auth->steamId().value_or(QString()) : QString();
+        s.hasAuthToken = signedIn && !auth->token().value_or(QString()).isEmpty();
+        s.gsiConfigured = m_storage->isGsiConfigured();
+        s.dotaInstallPath = m_storage->getDotaInstallPath();
+        s.gsiConfigPath = m_storage->getGsiConfigPath();
+        s.gsiSetupDate = m_storage->getGsiSetupDate();
+        const QuorvalisBackendService *coach = m_coach ? m_coach->service.get() : nullptr;
+        s.backendReady = coach && coach->lifecycle() == CoachLifecycle::ready;
+        s.supportDirectory = m_storage->folder();
+        s.webhookPort = m_webhookPort ? m_webhookPort() : std::nullopt;
+        return s;
+    };
+    d.apiHost = QUrl(AppConfig::mainApiBaseUrl()).host();
+    d.heroName = [](qint64 heroId) -> std::optional<QString> {
+        const std::optional<Json> hero = HeroIconHelper::getHeroById(heroId);
+        return hero ? asString(jsonAt(*hero, "hero_name")) : std::nullopt;
+    };
+    d.clock = &m_clock;
+    return std::make_unique<DiagnosticsReport>(std::move(d));
 }
 
 namespace {

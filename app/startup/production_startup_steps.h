@@ -7,13 +7,16 @@
 #include "core/services/restart_loop_guard.h"
 #include "core/services/window_focus/app_lifecycle.h"
 #include "core/utils/json.h"
+#include "presentation/providers/app_providers.h"
 #include "startup/app_error_log.h"
 #include "startup/startup_steps.h"
 
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QQmlApplicationEngine;
@@ -27,6 +30,7 @@ class AppBarController;
 class AppProviders;
 class AuthProvider;
 class BootForensicsService;
+class DiagnosticsReport;
 class Clock;
 class CoachFailureReporter;
 class DeepLinkChannel;
@@ -61,6 +65,9 @@ public:
     // would (logged, app_errors.log, reported, that service degraded), so
     // the degraded path can be seen from outside the process.
     static constexpr auto kFailInitForTesting = "QUORVALIS_FAIL_INIT_FOR_TESTING";
+    // Names a location the router opens once the window shows, so that a
+    // screen no built page leads to yet can be seen from outside the process.
+    static constexpr auto kOpenLocationForTesting = "QUORVALIS_OPEN_LOCATION_FOR_TESTING";
     static constexpr auto kOutboxFolder = "error_report_outbox";
 
     // `folder` is the application-support folder the store opens in.
@@ -75,6 +82,9 @@ public:
     AnalyticsService *analytics() { return m_analytics.get(); }
     // Where the error hooks write (app_errors.log).
     void setErrorLog(const AppErrorLog *errorLog) { m_errorLog = errorLog; }
+    // The port the webhook server is bound to, none while it does not run;
+    // read by the diagnostics report at each collection.
+    void setWebhookPortSource(std::function<std::optional<quint16>()> source) { m_webhookPort = std::move(source); }
 
     void mark(const QString &name) override;
     void initClientIdentity() override;
@@ -104,6 +114,9 @@ public:
     QCoro::Task<> setUpWindow() override;
     QCoro::Task<> applyWindowBorder() override;
     QCoro::Task<QVariantMap> readPatchMetadata() override;
+    AppProviders::Sources providerSources();
+    void openLocationWhenSignedIn(const QString &location);
+    std::unique_ptr<DiagnosticsReport> createDiagnosticsReport();
     QCoro::Task<bool> setErrorReportTags(QVariantMap tags) override;
     void listenToUpdateStateReady(std::function<void()> onReady) override;
     void runRoot() override;
@@ -142,6 +155,8 @@ private:
     std::unique_ptr<StorageBoxAdapter> m_updateGuardBox;
     std::unique_ptr<AuthProvider> m_auth;
     std::unique_ptr<AppProviders> m_providers;
+    std::unique_ptr<DiagnosticsReport> m_diagnostics;
+    std::function<std::optional<quint16>()> m_webhookPort;
     std::unique_ptr<ProductionCoachSupervisor> m_coach;
     std::unique_ptr<CoachFailureReporter> m_coachFailures;
     std::unique_ptr<BootForensicsService> m_bootForensics;

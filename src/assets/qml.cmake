@@ -12,6 +12,7 @@ list(APPEND QUORVALIS_QML_RESOURCES
     ${CMAKE_CURRENT_LIST_DIR}/icons/record-voice-over.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/error-outline-rounded.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/refresh.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/content-copy.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/lock-outline-rounded.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/circular-meter-bg-logo.png
     ${CMAKE_CURRENT_LIST_DIR}/icons/steam-seeklogo.png

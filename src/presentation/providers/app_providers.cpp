@@ -145,6 +145,10 @@ SettingsProvider *AppProviders::settingsProvider()
     if (!m_settings) {
         authProvider();
         m_settings = new SettingsProvider(this);
+        DiagnosticsUploadState::RepositoryFactory factory = m_sources.diagnosticsRepository;
+        if (!factory)
+            factory = [] { return std::unique_ptr<SettingsRepository>(); };
+        m_diagnosticsUpload = new DiagnosticsUploadState(std::move(factory), Clock::system(), this);
         updateSettings();
     }
     return m_settings;
@@ -154,10 +158,18 @@ CoachCalloutsProvider *AppProviders::coachCalloutsProvider()
 {
     if (!m_coachCallouts) {
         authProvider();
-        m_coachCallouts = new CoachCalloutsProvider(this);
+        m_coachCallouts = new CoachCalloutsProvider(
+            m_sources.calloutsRemote ? m_sources.calloutsRemote() : std::shared_ptr<CoachCalloutsRemoteDatasource>(),
+            this);
         updateCoachCallouts();
     }
     return m_coachCallouts;
+}
+
+DiagnosticsUploadState *AppProviders::diagnosticsUploadState()
+{
+    settingsProvider();
+    return m_diagnosticsUpload;
 }
 
 PGADetailProvider *AppProviders::pgaDetailProvider()
@@ -284,6 +296,7 @@ void AppProviders::updateGoalSetting()
 void AppProviders::updateSettings()
 {
     m_settings->updateAuth(tokenOf(*m_auth));
+    m_diagnosticsUpload->updateAuth(tokenOf(*m_auth));
 }
 
 void AppProviders::updateCoachCallouts()

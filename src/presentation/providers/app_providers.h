@@ -6,6 +6,7 @@
 // notifies. Updates on a notification run in the list's order.
 
 #include "presentation/providers/goal_setting_provider.h"
+#include "presentation/providers/diagnostics_upload_state.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,6 +21,7 @@ namespace quorvalis {
 class AuthProvider;
 class BinaryUpdateService;
 class CoachCalloutsProvider;
+class CoachCalloutsRemoteDatasource;
 class CoachPatchService;
 class CoachUpdaterService;
 class GameAnalysisProvider;
@@ -49,6 +51,15 @@ public:
     explicit AppProviders(AuthProvider *prebuiltAuth = nullptr, QObject *parent = nullptr);
     ~AppProviders() override;
 
+    // What the composition root hands the entries that talk to the outside;
+    // set before the first read. An unset factory gives the entry's default.
+    struct Sources
+    {
+        std::function<std::shared_ptr<CoachCalloutsRemoteDatasource>()> calloutsRemote;
+        DiagnosticsUploadState::RepositoryFactory diagnosticsRepository;
+    };
+    void setSources(Sources sources) { m_sources = std::move(sources); }
+
     // The holders' names in the list's order.
     static QStringList entryNames();
 
@@ -69,6 +80,9 @@ public:
     // before the provider is made.
     void setCoachServices(GoalSettingProvider::CoachServices services);
     SettingsProvider *settingsProvider();
+    // The settings page's diagnostics upload, created and updated with the
+    // settings entry.
+    DiagnosticsUploadState *diagnosticsUploadState();
     CoachCalloutsProvider *coachCalloutsProvider();
     PGADetailProvider *pgaDetailProvider();
     LessonsProvider *lessonsProvider();
@@ -91,6 +105,7 @@ private:
     void updatePgaDetail();
     void updateLessons();
 
+    Sources m_sources;
     QPointer<AuthProvider> m_auth;
     bool m_ownsAuth = false;
     GsiSetupProvider *m_gsiSetup = nullptr;
@@ -103,6 +118,7 @@ private:
     Clock *m_clock = nullptr;
     std::function<QCoro::Task<bool>()> m_isDotaRunning;
     SettingsProvider *m_settings = nullptr;
+    DiagnosticsUploadState *m_diagnosticsUpload = nullptr;
     CoachCalloutsProvider *m_coachCallouts = nullptr;
     PGADetailProvider *m_pgaDetail = nullptr;
     LessonsProvider *m_lessons = nullptr;

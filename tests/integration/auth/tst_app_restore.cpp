@@ -5,7 +5,7 @@
 
 #include "core/services/credentials/keychain_credential_store.h"
 #include "integration/startup/desktop_probe.h"
-#include "support/fake_backend/control_post.h"
+#include "integration/startup/saved_session.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/temp_dir.h"
 #include "unit/auth/run_task.h"
@@ -29,12 +29,8 @@ private Q_SLOTS:
         auto backend = FakeBackend::withAllRoles(FakeBackend::defaultFixturesDir());
         QVERIFY(backend->listen() != 0);
         const QString token = QStringLiteral("restored-session-token-42");
-        QVERIFY(postJson(backend->baseUrl(), QStringLiteral("/control/issue-token"),
-                    R"({"token":"restored-session-token-42"})")
-            != 0);
+        QVERIFY(saveSession(backend->baseUrl(), QStringLiteral("76561198000000042"), token));
         KeychainCredentialStore keyring;
-        QVERIFY(!run(keyring.write(QStringLiteral("steam_id"), QStringLiteral("76561198000000042")))->error);
-        QVERIFY(!run(keyring.write(QStringLiteral("api_key"), token))->error);
 
         TempDir dir;
         QFile env(dir.path() + QStringLiteral("/test.env"));

@@ -1,6 +1,7 @@
 #include "support/fake_backend/fake_backend.h"
 
 #include "support/fake_backend/avatar_role.h"
+#include "support/fake_backend/callouts_role.h"
 #include "support/fake_backend/diagnostics_role.h"
 #include "support/fake_backend/sample_player_role.h"
 #include "support/fake_backend/sign_in_roles.h"
@@ -62,6 +63,7 @@ std::unique_ptr<FakeBackend> FakeBackend::withAllRoles(
     backend->addRole(std::make_unique<SignInRole>(signInHost));
     backend->addRole(std::make_unique<AccountRole>(signInHost));
     backend->addRole(std::make_unique<SamplePlayerRole>(signInHost));
+    backend->addRole(std::make_unique<CalloutsRole>(signInHost));
     return backend;
 }
 

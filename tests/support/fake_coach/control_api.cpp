@@ -1,5 +1,6 @@
 #include "control_api.h"
 
+#include "callout_catalog.h"
 #include "coach_files.h"
 
 #include <QJsonArray>
@@ -196,7 +197,7 @@ HttpReply ControlApi::route(const HttpRequest &request, const QJsonObject &body)
                 ? QJsonObject { { "registered", false } }
                 : QJsonObject { { "registered", true }, { "steam_id", m_player.value("steam_id") } });
     if (path == "/callout_catalog")
-        return ok({ { "status", "success" }, { "callouts", QJsonArray() } });
+        return calloutCatalogReply(m_scenario);
     if (path == "/patch_status")
         return ok(
             { { "patch_marker", QJsonValue::Null }, { "kill_switch_active", false }, { "binary_version", m_version },

@@ -12,6 +12,7 @@ AppScaleShell {
     required property Router router
     required property NavigationHistory history
     property MainLayoutController mainLayout: null
+    property DiagnosticsReport diagnostics: null
     required property bool excludeSemantics
     property AppBarController appBar: null
     property TitleBarStatus titleBarStatus: null
@@ -38,6 +39,7 @@ AppScaleShell {
             mainLayout: content.mainLayout
             history: content.history
             appBar: content.appBar
+            diagnostics: content.diagnostics
         }
     }
 

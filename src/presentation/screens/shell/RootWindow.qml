@@ -17,6 +17,7 @@ T.ApplicationWindow {
     property MainLayoutController mainLayout: null
     property AppBarController appBar: null
     property TitleBarStatus titleBarStatus: null
+    property DiagnosticsReport diagnostics: null
     property bool contentActive: false
     // True when the accessibility tree is to be kept out.
     property bool excludeSemantics: true
@@ -63,6 +64,7 @@ T.ApplicationWindow {
                 mainLayout: rootWindow.mainLayout,
                 appBar: rootWindow.appBar,
                 titleBarStatus: rootWindow.titleBarStatus,
+                diagnostics: rootWindow.diagnostics,
                 excludeSemantics: rootWindow.excludeSemantics
             });
         }

@@ -11,6 +11,9 @@ Item {
     property MainLayoutController mainLayout: null
     property NavigationHistory history: null
     property AppBarController appBar: null
+    // The report of the diagnostics route.
+    property DiagnosticsReport diagnostics: null
+    readonly property bool showsDiagnostics: outlet.router.path === "/diagnostics" && outlet.diagnostics !== null
 
     MainShell {
         objectName: "mainShell"
@@ -28,7 +31,7 @@ Item {
 
         objectName: "topLevelPage"
         anchors.fill: parent
-        visible: !outlet.router.inShell && outlet.router.error === ""
+        visible: !outlet.router.inShell && outlet.router.error === "" && !outlet.showsDiagnostics
         active: visible
         source: outlet.router.pattern === "/login" ? "../auth/LoginScreen.qml"
                 : outlet.router.pattern === "/manual-auth" ? "../auth/ManualAuthScreen.qml"
@@ -38,6 +41,20 @@ Item {
         onLoaded: {
             if (topLevel.item.hasOwnProperty("location"))
                 topLevel.item.location = Qt.binding(() => outlet.router.location);
+        }
+    }
+
+    // Built anew each time the route opens, so the report is collected then.
+    Loader {
+        id: diagnosticsLoader
+
+        objectName: "diagnosticsScreen"
+        anchors.fill: parent
+        active: outlet.showsDiagnostics && outlet.router.error === ""
+        onActiveChanged: {
+            if (diagnosticsLoader.active)
+                diagnosticsLoader.setSource("../diagnostics/DiagnosticsScreen.qml",
+                                            { report: outlet.diagnostics, history: outlet.history });
         }
     }
 

@@ -1,0 +1,4 @@
+list(APPEND QUORVALIS_QML_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/diagnostics_qml_types.h)
+list(APPEND QUORVALIS_QML_FILES
+    ${CMAKE_CURRENT_LIST_DIR}/DiagnosticsScreen.qml)
