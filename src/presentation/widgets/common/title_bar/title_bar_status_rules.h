@@ -4,7 +4,9 @@
 // inputs: the coach's lifecycle and warm-up, the coach updater, and the
 // application's two updaters. The first rule that matches wins.
 
+#include "core/services/coach/coach_lifecycle.h"
 #include "core/services/coach/quorvalis_backend_service.h"
+#include "core/services/coach_updater_state.h"
 
 #include <QColor>
 #include <QString>
@@ -14,31 +16,11 @@
 namespace quorvalis::title_bar {
 
 // Why the supervisor is reconnecting to (or gave up on) the coach.
-enum class RecoveryCause { hung, wontStart, wontLaunch, pluginLoop, crashed };
+using RecoveryCause = CoachRecoveryCause;
 
 // The coach updater's states in their declared order; ranges of this order
 // are tested.
-enum class UpdaterState {
-    idle,
-    checking,
-    upToDate,
-    updateAvailable,
-    fetchError,
-    downloading,
-    verifying,
-    extracting,
-    smokeChecking,
-    readyToInstall,
-    downloadFailed,
-    snapshottingSettings,
-    stoppingOldCoach,
-    swappingBinaries,
-    startingNewCoach,
-    applyingSettings,
-    installCompleted,
-    installRolledBack,
-    installCorrupted,
-};
+using UpdaterState = CoachUpdaterState;
 
 struct VoiceWarmup
 {
