@@ -9,6 +9,7 @@
 #include "core/services/credentials/keychain_credential_store.h"
 #include "integration/startup/app_process.h"
 #include "support/fake_backend/coach_release_role.h"
+#include "support/fake_backend/control_post.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_coach_bundle.h"
 #include "support/temp_dir.h"
@@ -17,8 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTest>
 
 #include <algorithm>
@@ -53,12 +52,9 @@ Release startRelease(const QString &zipPath)
 
 bool issueToken(const FakeBackend &backend)
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(backend.baseUrl().resolved(QUrl(QStringLiteral("/control/issue-token"))));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    std::unique_ptr<QNetworkReply> reply(
-        manager.post(request, QJsonDocument(QJsonObject { { QStringLiteral("token"), kToken } }).toJson()));
-    return QTest::qWaitFor([&] { return reply->isFinished(); }, 10000) && reply->error() == QNetworkReply::NoError;
+    return postJson(backend.baseUrl(), QStringLiteral("/control/issue-token"),
+               QJsonDocument(QJsonObject { { QStringLiteral("token"), kToken } }).toJson())
+        == 200;
 }
 
 // The saved session the app restores, and an environment pointing every
@@ -162,8 +158,13 @@ private Q_SLOTS:
             20000));
         QJsonObject player;
         for (const QJsonObject &call : calls) {
-            QCOMPARE(call.value(QStringLiteral("token")).toString(), QStringLiteral("ok"));
-            if (call.value(QStringLiteral("path")).toString() == u"/set_player")
+            // The hardware check's probe runs a coach without a control token.
+            const QString token = call.value(QStringLiteral("token")).toString();
+            QVERIFY2(token == u"ok" || token == u"not_required", qPrintable(token));
+            const QString path = call.value(QStringLiteral("path")).toString();
+            if (path == u"/set_player" || path == u"/hotkey_config")
+                QCOMPARE(token, QStringLiteral("ok"));
+            if (path == u"/set_player")
                 player = call.value(QStringLiteral("body")).toObject();
         }
         QCOMPARE(player.value(QStringLiteral("steam_id")).toString(), kSteamId);

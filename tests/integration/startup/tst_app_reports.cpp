@@ -95,8 +95,10 @@ private Q_SLOTS:
             QVERIFY(app.log().contains(QStringLiteral("[main] UpdateService init failed (degraded): ")));
             QCOMPARE(app.log().contains(kLoopLine), launch == 3);
             QTRY_COMPARE_WITH_TIMEOUT(countInitFailures(*m_errorStub), launch, 10000);
-            // Every launch that reaches its root view says so.
-            QTRY_COMPARE_WITH_TIMEOUT(m_analyticsStub->captures().size(), launch, 10000);
+            // Every launch that reaches its root view says so. A launch ended
+            // before its event went out sends it with the next one, so the
+            // count can run ahead of the launches.
+            QTRY_VERIFY_WITH_TIMEOUT(m_analyticsStub->captures().size() >= launch, 10000);
             app.end();
         }
 
