@@ -652,8 +652,6 @@ void ProductionStartupSteps::listenToUpdateStateReady(std::function<void()> onRe
 void ProductionStartupSteps::runRoot()
 {
     m_providers = std::make_unique<AppProviders>(m_auth.get());
-    m_providers->setGameIntegration(
-        m_storage.get(), [] { return GameMonitor::isDotaRunning(); }, &m_clock);
     m_providers->setSources(providerSources());
     // The coach supervisor starts nothing until sign-in asks for it.
     m_coach = createProductionCoachSupervisor(*m_storage, *m_sentry, m_clock,
@@ -691,6 +689,12 @@ void ProductionStartupSteps::runRoot()
     // global grabs it stays empty.
     m_hotkeys = std::make_unique<HotkeyManagerService>(HotkeyManagerService::createPlatformBackend());
     m_hotkeys->setRoleOverride([](QString role) { return CoachControlApi::callRoleOverrideStatic(role); });
+    m_hotkeys->setReporter([](const QString &error, const QString &reason) { ErrorLogger::logError(error, reason); });
+    AnalyticsService *analytics = m_analytics.get();
+    m_hotkeys->setEventLogger([analytics](const QString &name, const QVariantMap &parameters) {
+        if (analytics)
+            runDetached(analytics->logEvent(name, parameters), QStringLiteral("hotkey event"));
+    });
     GoalSettingProvider::CoachServices coach;
     coach.backend = m_coach->service.get();
     coach.control = m_coach->control ? m_coach->control->control.get() : nullptr;
@@ -701,12 +705,6 @@ void ProductionStartupSteps::runRoot()
     coach.clock = &m_clock;
     coach.record = [](const QString &line, const QString &tag) { CoachLifecycleLog::instance().record(line, tag); };
     m_providers->setCoachServices(coach);
-    m_hotkeys->setReporter([](const QString &error, const QString &reason) { ErrorLogger::logError(error, reason); });
-    AnalyticsService *analytics = m_analytics.get();
-    m_hotkeys->setEventLogger([analytics](const QString &name, const QVariantMap &parameters) {
-        if (analytics)
-            runDetached(analytics->logEvent(name, parameters), QStringLiteral("hotkey event"));
-    });
     // Made now rather than when the goals tab first asks: the coach comes up
     // at the first sign-in of the run.
     m_providers->goalSettingProvider();

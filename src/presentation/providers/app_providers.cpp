@@ -76,19 +76,10 @@ GsiSetupProvider *AppProviders::gsiSetupProvider()
 {
     if (!m_gsiSetup) {
         m_gsiSetup = new GsiSetupProvider(this);
-        m_gsiSetup->setServices(m_storage, m_isDotaRunning, m_clock);
+        if (m_coachServices)
+            m_gsiSetup->setServices(m_coachServices->storage, m_coachServices->isDotaRunning, m_coachServices->clock);
     }
     return m_gsiSetup;
-}
-
-void AppProviders::setGameIntegration(
-    StorageService *storage, std::function<QCoro::Task<bool>()> isDotaRunning, Clock *clock)
-{
-    m_storage = storage;
-    m_isDotaRunning = std::move(isDotaRunning);
-    m_clock = clock;
-    if (m_gsiSetup)
-        m_gsiSetup->setServices(m_storage, m_isDotaRunning, m_clock);
 }
 
 PerformanceProvider *AppProviders::performanceProvider()
@@ -136,6 +127,8 @@ GoalSettingProvider *AppProviders::goalSettingProvider()
 void AppProviders::setCoachServices(GoalSettingProvider::CoachServices services)
 {
     m_coachServices = services;
+    if (m_gsiSetup)
+        m_gsiSetup->setServices(services.storage, services.isDotaRunning, services.clock);
     if (m_goalSetting)
         m_goalSetting->setCoachServices(std::move(services));
 }

@@ -5,8 +5,8 @@
 // update step right after creation and again whenever the auth provider
 // notifies. Updates on a notification run in the list's order.
 
-#include "presentation/providers/goal_setting_provider.h"
 #include "presentation/providers/diagnostics_upload_state.h"
+#include "presentation/providers/goal_setting_provider.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,8 +27,6 @@ class CoachUpdaterService;
 class GameAnalysisProvider;
 class GoalSettingProvider;
 class QuorvalisBackendService;
-class StorageService;
-class Clock;
 class GsiSetupProvider;
 class LessonsProvider;
 class PGADetailProvider;
@@ -69,15 +67,12 @@ public:
     CoachPatchService &coachPatchService() const;
     AuthProvider *authProvider();
     GsiSetupProvider *gsiSetupProvider();
-    // What the game-integration set-up writes with and records into; set
-    // before the provider is made.
-    void setGameIntegration(StorageService *storage, std::function<QCoro::Task<bool>()> isDotaRunning, Clock *clock);
     PerformanceProvider *performanceProvider();
     ProfileProvider *profileProvider();
     GameAnalysisProvider *gameAnalysisProvider();
     GoalSettingProvider *goalSettingProvider();
-    // What the coach start at sign-in and the coach controls go through; set
-    // before the provider is made.
+    // What the coach start at sign-in, the coach controls and the
+    // game-integration set-up go through; set before those providers are made.
     void setCoachServices(GoalSettingProvider::CoachServices services);
     SettingsProvider *settingsProvider();
     // The settings page's diagnostics upload, created and updated with the
@@ -114,9 +109,6 @@ private:
     GameAnalysisProvider *m_gameAnalysis = nullptr;
     GoalSettingProvider *m_goalSetting = nullptr;
     std::optional<GoalSettingProvider::CoachServices> m_coachServices;
-    StorageService *m_storage = nullptr;
-    Clock *m_clock = nullptr;
-    std::function<QCoro::Task<bool>()> m_isDotaRunning;
     SettingsProvider *m_settings = nullptr;
     DiagnosticsUploadState *m_diagnosticsUpload = nullptr;
     CoachCalloutsProvider *m_coachCallouts = nullptr;

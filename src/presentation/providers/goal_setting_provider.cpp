@@ -74,7 +74,6 @@ GoalSettingProvider::GoalSettingProvider(QObject *parent) : AuthScopedProvider(p
 void GoalSettingProvider::setCoachServices(CoachServices services)
 {
     m_services = std::move(services);
-    m_backend = m_services.backend;
 }
 
 Clock &GoalSettingProvider::clock() const
@@ -198,7 +197,7 @@ QCoro::Task<> GoalSettingProvider::startBackendOnStartup()
         qCInfo(lcGoalSetting).noquote() << "[Quorvalis] No Steam ID yet, skipping backend startup";
         co_return;
     }
-    QPointer<QuorvalisBackendService> backend = m_backend;
+    QPointer<QuorvalisBackendService> backend = m_services.backend;
     if (!backend) {
         qCInfo(lcGoalSetting).noquote() << "[Quorvalis] No coach supervisor, skipping backend startup";
         co_return;
@@ -366,9 +365,13 @@ QCoro::Task<> GoalSettingProvider::ensureGsiConfigured()
         }
         // A folder the player picked by hand is not found by detection: write
         // into the recorded one while it is still an installation.
+        bool storedIsInstall = false;
+        if (stored) {
+            QCoro::Task<bool> valid = service.validateDotaPath(*stored);
+            storedIsInstall = co_await valid;
+        }
         GsiResult result;
-        QCoro::Task<bool> valid = stored ? service.validateDotaPath(*stored) : QCoro::Task<bool>();
-        if (stored && co_await valid) {
+        if (storedIsInstall) {
             QCoro::Task<GsiResult> create = service.createGsiConfig(*stored);
             result = co_await create;
         } else {
@@ -595,7 +598,7 @@ QCoro::Task<> GoalSettingProvider::stopBackend()
 {
     qCInfo(lcGoalSetting).noquote() << "[Quorvalis] Stopping backend...";
     QPointer<GoalSettingProvider> self(this);
-    QPointer<QuorvalisBackendService> backend = m_backend;
+    QPointer<QuorvalisBackendService> backend = m_services.backend;
     if (!backend)
         co_return;
     try {

@@ -125,7 +125,6 @@ private:
 
     QPointer<PerformanceProvider> m_performance;
     QPointer<GameAnalysisProvider> m_gameAnalysis;
-    QPointer<QuorvalisBackendService> m_backend;
     CoachServices m_services;
     std::unique_ptr<ClockTimer> m_watcherTimer;
     bool m_watcherTickBusy = false;

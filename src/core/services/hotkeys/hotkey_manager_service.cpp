@@ -13,7 +13,6 @@ namespace quorvalis {
 
 namespace {
 Q_LOGGING_CATEGORY(lcHotkeys, "quorvalis.hotkeys")
-HotkeyManagerService *g_instance = nullptr;
 } // namespace
 
 // Hands every event of the application's X11 connection to the grabs.
@@ -41,8 +40,6 @@ HotkeyManagerService::HotkeyManagerService(std::unique_ptr<native::GlobalHotkeys
         if (QCoreApplication *app = QCoreApplication::instance())
             app->installNativeEventFilter(m_filter.get());
     }
-    if (!g_instance)
-        g_instance = this;
 }
 
 HotkeyManagerService::~HotkeyManagerService()
@@ -51,13 +48,6 @@ HotkeyManagerService::~HotkeyManagerService()
         QCoreApplication::instance()->removeNativeEventFilter(m_filter.get());
     if (m_backend)
         m_backend->unregisterAll();
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-HotkeyManagerService *HotkeyManagerService::instance()
-{
-    return g_instance;
 }
 
 std::unique_ptr<native::GlobalHotkeys> HotkeyManagerService::createPlatformBackend()

@@ -35,9 +35,6 @@ public:
     // hotkey window; null under a platform without either (offscreen, Wayland).
     static std::unique_ptr<native::GlobalHotkeys> createPlatformBackend();
 
-    // The one the composition root made; null before and after.
-    static HotkeyManagerService *instance();
-
     void setRoleOverride(RoleOverride roleOverride) { m_roleOverride = std::move(roleOverride); }
     void setReporter(Report report) { m_report = std::move(report); }
     void setEventLogger(LogEvent log) { m_logEvent = std::move(log); }
