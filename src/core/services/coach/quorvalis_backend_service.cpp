@@ -253,6 +253,9 @@ QCoro::Task<> QuorvalisBackendService::startBackend(bool isRespawn, StatusLine o
         co_return;
     }
     m_gate = std::make_shared<CoachSpawnGate>();
+    // A start can outlive the supervisor (a respawn waiting out its back-off
+    // when the supervisor goes): nothing of it is touched after that.
+    QPointer<QuorvalisBackendService> self(this);
     std::exception_ptr failure;
     try {
         QCoro::Task<> inner
@@ -261,7 +264,8 @@ QCoro::Task<> QuorvalisBackendService::startBackend(bool isRespawn, StatusLine o
     } catch (...) {
         failure = std::current_exception();
     }
-    releaseSpawnGate(failure);
+    if (self)
+        releaseSpawnGate(failure);
     if (failure)
         std::rethrow_exception(failure);
 }
