@@ -1,5 +1,6 @@
 #include "core/errors/app_exception.h"
 #include "core/network/client_identity.h"
+#include "core/services/secret_redactor.h"
 #include "core/utils/logging.h"
 #include "data/datasources/remote/diagnostics_log_bundle.h"
 #include "data/datasources/remote/settings_remote_datasource.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <zlib.h>
 
 using namespace std::chrono_literals;
 using namespace quorvalis;
@@ -58,6 +61,26 @@ QByteArray plantedLines()
         + "Authorization: Bearer abcdefghij.klmnopqrst\n" + "short " + kShortSecret.toUtf8() + "\n";
 }
 
+QByteArray gunzip(const QByteArray &packed)
+{
+    z_stream stream {};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK)
+        return {};
+    QByteArray out;
+    char buffer[16384];
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+    stream.avail_in = static_cast<uInt>(packed.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(buffer);
+        stream.avail_out = sizeof buffer;
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, static_cast<qsizetype>(sizeof buffer - stream.avail_out));
+    }
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? out : QByteArray("<corrupt gzip>");
+}
+
 struct Outcome
 {
     std::optional<DiagnosticsUploadResponse> response;
@@ -83,6 +106,8 @@ private Q_SLOTS:
     void cleanup();
 
     void uploadsTailsRedactedAndGzipped();
+    void piecesRedactAsTheWholeText_data();
+    void piecesRedactAsTheWholeText();
     void withoutFilesOnlyMetadataGoes();
     void unreadableFileIsLeftOutAndLogged();
     void statuses_data();
@@ -254,6 +279,35 @@ void TestDiagnosticsUpload::uploadsTailsRedactedAndGzipped()
             headersMasked = line.contains("X-API-Key: [REDACTED]");
     }
     QVERIFY(headersMasked);
+}
+
+void TestDiagnosticsUpload::piecesRedactAsTheWholeText_data()
+{
+    QTest::addColumn<qsizetype>("pieceBytes");
+    // A piece of one byte cuts at every line break the redaction allows.
+    QTest::addRow("every line") << qsizetype(1);
+    QTest::addRow("7 bytes") << qsizetype(7);
+    QTest::addRow("64 bytes") << qsizetype(64);
+    QTest::addRow("default") << kDiagnosticsRedactPieceBytes;
+}
+
+void TestDiagnosticsUpload::piecesRedactAsTheWholeText()
+{
+    QFETCH(qsizetype, pieceBytes);
+    // Credentials whose value sits on the line after their name, a broken
+    // UTF-8 sequence just before a line break, and text past one piece.
+    QByteArray text = plantedLines() + "password:\n   hunter2-across-lines\n" + "Authorization: Bearer\r\n\r\n"
+        + "tok-after-break\n" + "api_key = '\n'quoted-next-line\n" + "caf\xc3\xa9 \xe2\x82\n" + "trailing "
+        + kIdToken.toUtf8();
+    text = padTo(text, 600 * 1024, 'x') + plantedLines();
+    const QStringList secrets { kApiToken, kIdToken };
+    const QByteArray whole = SecretRedactor::redact(QString::fromUtf8(text), secrets).toUtf8();
+    QVERIFY(!whole.contains("hunter2-across-lines"));
+    QVERIFY(!whole.contains("tok-after-break"));
+
+    const QByteArray pieces = gunzip(redactAndGzipLogBytes(text, secrets, pieceBytes));
+    QCOMPARE(pieces.size(), whole.size());
+    QVERIFY(pieces == whole);
 }
 
 void TestDiagnosticsUpload::withoutFilesOnlyMetadataGoes()

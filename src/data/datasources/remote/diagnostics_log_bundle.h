@@ -27,7 +27,11 @@ QByteArray readLogTail(const QString &path, const QString &fieldName, qint64 cap
 
 // Decodes as UTF-8 (malformed sequences replaced), redacts with `secrets`,
 // and gzips (level 6, memory level 8, window bits 15 with the gzip header).
-// Safe off the UI thread.
-QByteArray redactAndGzipLogBytes(const QByteArray &bytes, const QStringList &secrets);
+// Safe off the UI thread. The text is redacted in pieces of about
+// `chunkBytes`, cut only at line breaks, so the result is the same as for the
+// text whole.
+inline constexpr qsizetype kDiagnosticsRedactPieceBytes = 256 * 1024;
+QByteArray redactAndGzipLogBytes(
+    const QByteArray &bytes, const QStringList &secrets, qsizetype chunkBytes = kDiagnosticsRedactPieceBytes);
 
 } // namespace quorvalis
