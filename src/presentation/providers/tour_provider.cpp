@@ -3,6 +3,7 @@
 #include "core/services/analytics_service.h"
 #include "core/services/storage/storage_service.h"
 #include "core/utils/detached_task.h"
+#include "presentation/widgets/tour/tour_copy.h"
 
 #include <QLoggingCategory>
 
@@ -76,12 +77,23 @@ void TourProvider::logEvent(const QString &name)
         QStringLiteral("TourProvider.logEvent ") + name);
 }
 
+bool TourProvider::copyMissing() const
+{
+    if (TourCopy::isLoaded())
+        return false;
+    // Without its texts no stop can be drawn; the tour stays off.
+    qCWarning(lcTour).noquote() << "[TOUR] the tour copy is not loaded; the tour stays off";
+    return true;
+}
+
 bool TourProvider::maybeStart()
 {
     if (m_isActive) {
         qCDebug(lcTour).noquote() << "[TOUR] should show tour: no (already active)";
         return false;
     }
+    if (copyMissing())
+        return false;
     if (hasSeenTour()) {
         qCDebug(lcTour).noquote() << "[TOUR] should show tour: false (already seen)";
         return false;
@@ -153,6 +165,8 @@ QCoro::Task<> TourProvider::complete()
 
 QCoro::Task<> TourProvider::replay()
 {
+    if (copyMissing())
+        co_return;
     co_await storage().setWelcomeTourCompleted(false);
     co_await storage().setWelcomeTourPausedAtSessionEnd(false);
     co_await storage().setWelcomeTourSessionEndSeen(false);
@@ -179,7 +193,7 @@ QCoro::Task<> TourProvider::pauseUntilSessionEnd()
 
 QCoro::Task<> TourProvider::resumeFromSessionEnd()
 {
-    if (m_isActive || !isPausedAtSessionEnd())
+    if (m_isActive || !isPausedAtSessionEnd() || copyMissing())
         co_return;
     m_isActive = true;
     m_stopIndex = kSessionSummaryStop;
@@ -195,7 +209,7 @@ QCoro::Task<> TourProvider::resumeFromSessionEnd()
 
 void TourProvider::startSessionEndMiniTour()
 {
-    if (m_isActive)
+    if (m_isActive || copyMissing())
         return;
     m_isActive = true;
     m_isSessionEndMiniTour = true;

@@ -73,6 +73,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    bool copyMissing() const;
     StorageService &storage() const;
     AnalyticsService &analytics() const;
     void setMode(TourMode mode);

@@ -4,6 +4,7 @@
 #include "core/services/telemetry_service.h"
 #include "core/utils/logging.h"
 #include "presentation/providers/tour_provider.h"
+#include "presentation/widgets/tour/tour_copy.h"
 #include "support/debug_categories.h"
 #include "support/ingest_stubs.h"
 #include "support/manual_clock.h"
@@ -69,12 +70,15 @@ private Q_SLOTS:
     {
         quorvalis::test::forceDebugCategory("quorvalis.tour");
         logging::install();
+        QCoro::waitFor(TourCopy::load());
+        QVERIFY(TourCopy::isLoaded());
     }
     void init();
     void cleanup();
     void wireNames();
     void operations_data();
     void operations();
+    void withoutCopyNothingStarts();
 
 private:
     std::unique_ptr<TempDir> m_dir;
@@ -428,6 +432,32 @@ void TestTourProvider::operations()
     QStringList expected = events;
     expected.sort();
     QCOMPARE(captured, expected);
+}
+
+void TestTourProvider::withoutCopyNothingStarts()
+{
+    TourProvider tour(m_storage.get(), m_analytics.get());
+    QVERIFY(runUntilDone(m_storage->setWelcomeTourCompleted(true))->done);
+    QVERIFY(runUntilDone(m_storage->setWelcomeTourPausedAtSessionEnd(true))->done);
+    TourCopy::useDocumentForTesting({});
+    QStringList lines;
+    const auto sink = logging::addSink([&lines](QtMsgType, const QString &line) { lines << line; });
+    QSignalSpy changed(&tour, &TourProvider::changed);
+    QVERIFY(runUntilDone(m_storage->setWelcomeTourCompleted(false))->done);
+    QVERIFY(!tour.maybeStart());
+    tour.startSessionEndMiniTour();
+    QVERIFY(runUntilDone(tour.resumeFromSessionEnd())->done);
+    QVERIFY(runUntilDone(m_storage->setWelcomeTourCompleted(true))->done);
+    QVERIFY(runUntilDone(tour.replay())->done);
+    logging::removeSink(sink);
+    QCoro::waitFor(TourCopy::load());
+
+    QVERIFY(!tour.isActive());
+    QCOMPARE(changed.count(), 0);
+    // The replay that did not start left the stored flags alone.
+    QVERIFY(tour.hasSeenTour());
+    QVERIFY(tour.isPausedAtSessionEnd());
+    QCOMPARE(lines.count(QStringLiteral("[TOUR] the tour copy is not loaded; the tour stays off")), 4);
 }
 
 QTEST_GUILESS_MAIN(TestTourProvider)

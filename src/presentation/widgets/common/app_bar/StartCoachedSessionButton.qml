@@ -10,6 +10,7 @@ CustomButton {
     property bool desktop: true
 
     objectName: "appBar.startCoachedSession"
+    TourAnchor.key: "tour_pp_start_coached_session"
     text: qsTr("Start Coached Session")
     variant: ButtonStyles.Filled
     size: root.desktop ? ButtonStyles.Medium : ButtonStyles.Small

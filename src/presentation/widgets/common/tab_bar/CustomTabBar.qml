@@ -13,6 +13,8 @@ Item {
     property int selectedIndex: -1
     // Index -> key placed on that tab (tour anchors and automation).
     property var tabKeys: ({})
+    // Index -> guided-tour anchor key placed on that tab.
+    property list<string> tourKeys
     readonly property SweepRelay relay: relay
 
     signal tapped(int index)
@@ -41,6 +43,7 @@ Item {
                 required property int index
 
                 objectName: root.tabKeys[tab.index] !== undefined ? root.tabKeys[tab.index] : "mainTab" + tab.index
+                TourAnchor.key: tab.index < root.tourKeys.length ? root.tourKeys[tab.index] : ""
                 width: root.labels.length > 0 ? (root.width - row.spacing * (root.labels.length - 1)) / root.labels.length : 0
                 height: 40
                 label: tab.modelData

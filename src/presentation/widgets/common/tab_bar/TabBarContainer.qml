@@ -10,6 +10,8 @@ Item {
     property list<string> labels
     property int selectedIndex: -1
     property var tabKeys: ({})
+    // The tour's stops on the main tabs, in the tabs' order.
+    property list<string> tourKeys: ["tour_tab_pp", "tour_tab_game_analysis", "tour_tab_goal_setting"]
 
     signal tapped(int index)
 
@@ -24,6 +26,7 @@ Item {
         labels: root.labels
         selectedIndex: root.selectedIndex
         tabKeys: root.tabKeys
+        tourKeys: root.tourKeys
         onTapped: index => root.tapped(index)
     }
 }
