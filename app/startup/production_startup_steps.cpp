@@ -741,6 +741,7 @@ void ProductionStartupSteps::runRoot()
     layout.profile = m_providers->profileProvider();
     layout.updater = &m_providers->coachUpdaterService();
     layout.maybeStartTour = [tour = m_providers->tourProvider()] { return tour->maybeStart(); };
+    layout.tour = m_providers->tourProvider();
     layout.clock = &m_clock;
     layout.isTelemetrySelected = [storage] { return storage->isTelemetrySelected(); };
     // The statistics and match-history loads arrive with their data layer;

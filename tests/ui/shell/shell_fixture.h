@@ -15,8 +15,10 @@
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/goal_setting_provider.h"
 #include "presentation/providers/profile_provider.h"
+#include "presentation/providers/tour_provider.h"
 #include "presentation/qml_engine.h"
 #include "presentation/screens/main_layout/main_layout_controller.h"
+#include "presentation/widgets/common/app_bar/app_bar_controller.h"
 #include "root/my_app.h"
 #include "ui/controls/sheet_probe.h"
 
@@ -64,11 +66,14 @@ struct Shell
     NavigationHistory history;
     std::unique_ptr<MyApp> app;
     std::unique_ptr<MainLayoutController> layout;
+    // Made with a tour, so its Start Coached Session can answer the tour.
+    std::unique_ptr<AppBarController> appBar;
     QQuickWindow *window = nullptr;
     int performanceRefreshes = 0;
     int gameAnalysisRefreshes = 0;
 
-    explicit Shell(QSize size = QSize(1440, 900))
+    // With `tour`, the main layout starts it and its overlay draws it.
+    explicit Shell(QSize size = QSize(1440, 900), TourProvider *tour = nullptr)
     {
         configureQmlEngine(engine);
         MyApp::Collaborators c;
@@ -86,6 +91,10 @@ struct Shell
         l.clock = &Clock::system();
         l.refreshPerformanceScreen = [this] { ++performanceRefreshes; };
         l.refreshGameAnalysisScreen = [this] { ++gameAnalysisRefreshes; };
+        if (tour) {
+            l.tour = tour;
+            l.maybeStartTour = [tour] { return tour->maybeStart(); };
+        }
         layout = std::make_unique<MainLayoutController>(std::move(l));
         engine.load(QUrl(QString::fromLatin1(kModule) + "shell/RootWindow.qml"));
         window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
@@ -97,6 +106,15 @@ struct Shell
         window->setProperty("history", QVariant::fromValue<QObject *>(&history));
         window->setProperty("responsive", QVariant::fromValue<QObject *>(&responsive));
         window->setProperty("mainLayout", QVariant::fromValue<QObject *>(layout.get()));
+        if (tour) {
+            AppBarController::Collaborators a;
+            a.router = app->router();
+            a.tour = tour;
+            a.logEvent = [](const QString &) {};
+            a.logScreenView = [](const QString &) {};
+            appBar = std::make_unique<AppBarController>(std::move(a));
+            window->setProperty("appBar", QVariant::fromValue<QObject *>(appBar.get()));
+        }
         window->setProperty("contentActive", true);
         window->resize(size);
         window->show();

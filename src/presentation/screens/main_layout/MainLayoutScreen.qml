@@ -296,5 +296,12 @@ Item {
         objectName: "mainLayout.tourLayer"
         anchors.fill: parent
         z: 10
+
+        TourOverlay {
+            objectName: "mainLayout.tourOverlay"
+            anchors.fill: parent
+            tour: root.layout ? root.layout.tour : null
+            router: root.router
+        }
     }
 }

@@ -5,6 +5,7 @@
 #include "core/utils/clock.h"
 #include "presentation/providers/goal_setting_provider.h"
 #include "presentation/providers/profile_provider.h"
+#include "presentation/providers/tour_provider.h"
 
 #include <QLoggingCategory>
 
@@ -35,6 +36,11 @@ MainLayoutController::MainLayoutController(Collaborators collaborators, QObject 
 }
 
 MainLayoutController::~MainLayoutController() = default;
+
+QObject *MainLayoutController::tourObject() const
+{
+    return m_c.tour;
+}
 
 QString MainLayoutController::screenName_() const
 {

@@ -23,6 +23,7 @@ class CoachUpdaterService;
 class GoalSettingProvider;
 class ProfileProvider;
 class Router;
+class TourProvider;
 
 class MainLayoutController : public QObject
 {
@@ -40,6 +41,8 @@ class MainLayoutController : public QObject
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY viewChanged)
     Q_PROPERTY(bool pullToRefresh READ pullToRefresh NOTIFY viewChanged)
     Q_PROPERTY(QString currentScreenName READ currentScreenName NOTIFY currentScreenNameChanged)
+    // The guided tour the shell's overlay draws; null when there is none.
+    Q_PROPERTY(QObject *tour READ tourObject CONSTANT)
 
 public:
     struct Collaborators
@@ -50,6 +53,7 @@ public:
         CoachUpdaterService *updater = nullptr;
         // TourProvider.maybeStart: does nothing when the tour runs or was seen.
         std::function<bool()> maybeStartTour;
+        TourProvider *tour = nullptr;
         Clock *clock = nullptr;
         // The stored telemetry-consent choice.
         std::function<bool()> isTelemetrySelected;
@@ -64,6 +68,7 @@ public:
     const MainLayoutReadiness &readiness() const { return m_readiness; }
     const MainLayoutView &view() const { return m_view; }
     bool tourStarted() const { return m_tourStarted; }
+    QObject *tourObject() const;
     int restoreTries() const { return m_restoreTries; }
 
     QString screenName_() const;
