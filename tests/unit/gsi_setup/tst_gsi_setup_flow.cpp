@@ -218,7 +218,9 @@ private Q_SLOTS:
         QCOMPARE(f.router.location(), location);
         if (!lastMessage.isEmpty())
             QCOMPARE(f.flow->dialogMessage(), lastMessage);
-        // Every pick is asked with the same title.
+        // Each scripted pick was asked for, every time with the same title.
+        QVERIFY(f.picker.answers.isEmpty());
+        QCOMPARE(f.picker.titles.size(), picks.size());
         for (const QString &title : std::as_const(f.picker.titles))
             QCOMPARE(title, QStringLiteral("Select your Dota 2 folder"));
         if (location == u"/performance-profile") {
