@@ -60,9 +60,11 @@
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/coach_callouts_provider.h"
 #include "presentation/providers/goal_setting_provider.h"
+#include "presentation/providers/gsi_setup_provider.h"
 #include "presentation/providers/sign_in_services.h"
 #include "presentation/providers/tour_provider.h"
 #include "presentation/screens/diagnostics/diagnostics_report.h"
+#include "presentation/screens/gsi_setup/gsi_setup_flow.h"
 #include "presentation/screens/main_layout/main_layout_controller.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
 #include "presentation/widgets/common/app_bar/app_bar_controller.h"
@@ -724,6 +726,7 @@ void ProductionStartupSteps::runRoot()
     c.logEvent = [this](QString name) { return logEvent(name); };
     m_app = std::make_unique<MyApp>(std::move(c));
     installSignInServices();
+    GsiSetupFlow::installCollaborators({ m_providers->gsiSetupProvider(), m_app->router() });
     // The error-report client records every navigation as a breadcrumb,
     // and the log names every location reached.
     SentryService *sentry = m_sentry.get();

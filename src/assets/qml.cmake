@@ -14,6 +14,9 @@ list(APPEND QUORVALIS_QML_RESOURCES
     ${CMAKE_CURRENT_LIST_DIR}/icons/refresh.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/content-copy.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/lock-outline-rounded.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/folder-open.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/folder-off.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/check-circle.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/circular-meter-bg-logo.png
     ${CMAKE_CURRENT_LIST_DIR}/icons/steam-seeklogo.png
     "${CMAKE_CURRENT_LIST_DIR}/images/Background Image.png"

@@ -43,12 +43,7 @@ const QColor kTicked = QColor::fromRgba(0xFF3D8BFF);
 // Pixels of `colour` (within the probe's tolerance) inside an item.
 int pixelsOf(const QImage &image, QQuickItem *item, const QColor &colour)
 {
-    const QRect r = sheet_probe::sceneRect(item).toAlignedRect().intersected(image.rect());
-    int count = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            count += sheet_probe::near(image.pixelColor(x, y), colour, 24) ? 1 : 0;
-    return count;
+    return sheet_probe::pixelsNear(image, sheet_probe::sceneRect(item), colour, 24);
 }
 
 } // namespace

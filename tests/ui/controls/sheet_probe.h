@@ -43,4 +43,15 @@ inline QColor at(const QImage &image, QPointF p)
     return image.pixelColor(int(p.x()), int(p.y()));
 }
 
+// Pixels of `colour` (within `tolerance`) inside a scene rectangle.
+inline int pixelsNear(const QImage &image, const QRectF &area, const QColor &colour, int tolerance)
+{
+    const QRect r = area.toAlignedRect().intersected(image.rect());
+    int count = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            count += near(image.pixelColor(x, y), colour, tolerance) ? 1 : 0;
+    return count;
+}
+
 } // namespace sheet_probe

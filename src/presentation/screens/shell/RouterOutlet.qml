@@ -37,6 +37,7 @@ Item {
                 : outlet.router.pattern === "/manual-auth" ? "../auth/ManualAuthScreen.qml"
                 : outlet.router.pattern === "/end-user-license-agreement"
                   ? "../end_user_license_agreement/EndUserLicenseAgreementScreen.qml"
+                : outlet.router.pattern === "/gsi-setup" ? "../gsi_setup/GsiSetupScreen.qml"
                 : "PlaceholderPage.qml"
         onLoaded: {
             if (topLevel.item.hasOwnProperty("location"))
