@@ -57,16 +57,19 @@ void endPid(qint64 pid)
     }
 }
 
-bool xdotoolKey(const QString &combination)
+// One xdotool run, ended by its own handle; its output, or none on failure.
+std::optional<QByteArray> xdotool(const QStringList &arguments)
 {
     QProcess tool;
-    tool.start(QStringLiteral(XDOTOOL_PROGRAM), { QStringLiteral("key"), combination });
+    tool.start(QStringLiteral(XDOTOOL_PROGRAM), arguments);
     if (!tool.waitForFinished(10000)) {
         tool.kill();
         tool.waitForFinished(2000);
-        return false;
+        return std::nullopt;
     }
-    return tool.exitCode() == 0;
+    if (tool.exitCode() != 0)
+        return std::nullopt;
+    return tool.readAllStandardOutput();
 }
 
 // One start of the real binary whose coach reports into `reportDir`.
@@ -199,7 +202,7 @@ private Q_SLOTS:
         // press goes nowhere, so press until one lands (bounded).
         const QString roles = first->reportDir + QStringLiteral("/fake_role_overrides.jsonl");
         for (int i = 0; i < 20 && readJsonLines(roles).isEmpty(); ++i) {
-            QVERIFY(xdotoolKey(QStringLiteral("ctrl+shift+2")));
+            QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+shift+2") }).has_value());
             QTest::qWait(500);
         }
         const QList<QJsonObject> overrides = readJsonLines(roles);
@@ -233,6 +236,15 @@ private Q_SLOTS:
         QVERIFY(!executable.isEmpty());
         FakeGameRun game;
         QVERIFY(game.start(executable, m_game, m_dir.filePath(QStringLiteral("game-report")), 200));
+        // A real X11 window of the game's process, as the window-focus code
+        // finds the game's.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                   QString::number(game.pid()), QStringLiteral("--name"), QStringLiteral("^Dota 2$") })
+                    .has_value();
+            },
+            10000));
         QJsonObject status;
         QVERIFY2(QTest::qWaitFor(
                      [&] {

@@ -5,15 +5,20 @@
 // records the hotkey config and role overrides it is sent.
 
 #include "core/services/game/game_monitor.h"
+#include "core/services/gsi/gsi_auth_token_store.h"
 #include "core/services/gsi/gsi_constants.h"
+#include "core/services/gsi/gsi_service.h"
+#include "core/services/storage/storage_service.h"
 #include "fake_game/gsi_cfg_reader.h"
 #include "native/process_table.h"
 #include "support/fake_coach_bundle.h"
 #include "support/fake_game/fake_coach_process.h"
 #include "support/fake_game/fake_game_install.h"
 #include "support/fake_steam/fake_steam.h"
+#include "support/manual_clock.h"
 #include "support/raw_http_exchange.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -272,6 +277,33 @@ private Q_SLOTS:
         const QJsonObject status = jsonOf(coach.control("GET", "/fake_gsi_status"));
         QVERIFY(status.value("unchecked").toInt() >= 3);
         QCOMPARE(status.value("refused").toInt(), 0);
+    }
+
+    // The launch token's "Dota running" case with the real game-running
+    // check: while the fake game runs, a cfg lacking this install's token is
+    // left for the next launch, byte for byte.
+    void launchTokenWaitsWhileTheGameRuns()
+    {
+        Install install;
+        const QString file = GsiService::configFileFor(install.game);
+        const QByteArray old = GsiConstants::gsiConfigContentFor(QStringLiteral("another_install_token_xyz")).toUtf8();
+        install.writeCfg(QString::fromLatin1(GsiConstants::kConfigFileName), old);
+        ManualClock clock;
+        StorageService storage(install.dir.filePath(QStringLiteral("support")), clock, nullptr);
+        test::waitFor(storage.initialize());
+        test::waitFor(storage.markGsiConfigured(file, install.game));
+        BoxGsiAuthTokenStore tokens(storage);
+        GsiService service(tokens, GsiService::ConfigRecord::of(storage), &GameMonitor::isDotaRunning);
+
+        FakeGameRun game;
+        QVERIFY(
+            game.start(install.executable, install.game, install.report(), 1000, { QStringLiteral("--no-window") }));
+        QVERIFY(QTest::qWaitFor([&] { return processNameOf(game.pid()) == GameMonitor::kImageName; }, 5000));
+        QVERIFY(test::waitFor(GameMonitor::isDotaRunning()));
+        QCOMPARE(test::waitFor(service.prepareAuthForCoachLaunch(19163)), std::nullopt);
+        QFile cfg(file);
+        QVERIFY(cfg.open(QIODevice::ReadOnly));
+        QCOMPARE(cfg.readAll(), old);
     }
 
     // What the coach does with the key-binding routes' bodies.
