@@ -55,7 +55,8 @@ bool isLoopbackUri(const QString &uri)
     return !address.isNull() && address.isLoopback();
 }
 
-GameStatePoster::GameStatePoster(QList<Integration> integrations, QString postLogPath, int intervalMs, QObject *parent)
+GameStatePoster::GameStatePoster(
+    QList<Integration> integrations, QString postLogPath, std::optional<int> intervalMs, QObject *parent)
     : QObject(parent)
     , m_integrations(std::move(integrations))
     , m_postLogPath(std::move(postLogPath))
@@ -68,16 +69,12 @@ GameStatePoster::GameStatePoster(QList<Integration> integrations, QString postLo
 
 void GameStatePoster::start()
 {
-    auto *timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, &GameStatePoster::postAll);
-    timer->start(m_intervalMs);
-    postAll();
-}
-
-void GameStatePoster::postAll()
-{
-    for (const Integration &integration : std::as_const(m_integrations))
+    for (const Integration &integration : std::as_const(m_integrations)) {
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, integration] { post(integration); });
+        timer->start(m_intervalMs.value_or(std::max(20, int(integration.target.heartbeatSeconds * 1000))));
         post(integration);
+    }
 }
 
 void GameStatePoster::post(const Integration &integration)

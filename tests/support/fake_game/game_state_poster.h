@@ -2,7 +2,8 @@
 
 // Posts the game's state to every integration the game found, as the game
 // does while a match runs: a JSON document of the switched-on sections with
-// the file's auth block, to the file's uri, again at every interval. Only
+// the file's auth block, to the file's uri, again at every interval (the
+// file's heartbeat unless the test gives one). Only
 // loopback uris are ever posted to; others are reported and skipped.
 
 #include "gsi_cfg_reader.h"
@@ -11,6 +12,8 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -31,17 +34,17 @@ bool isLoopbackUri(const QString &uri);
 class GameStatePoster : public QObject
 {
 public:
-    GameStatePoster(QList<Integration> integrations, QString postLogPath, int intervalMs, QObject *parent = nullptr);
+    GameStatePoster(
+        QList<Integration> integrations, QString postLogPath, std::optional<int> intervalMs, QObject *parent = nullptr);
 
     void start();
 
 private:
-    void postAll();
     void post(const Integration &integration);
 
     QList<Integration> m_integrations;
     QString m_postLogPath;
-    int m_intervalMs;
+    std::optional<int> m_intervalMs;
     QNetworkAccessManager *m_network;
     QElapsedTimer m_sinceStart;
 };

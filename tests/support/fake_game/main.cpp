@@ -5,6 +5,7 @@
 // posts its state with each file's auth block to each file's uri.
 //
 //   dota2.exe --install <game folder> [--report-dir <dir>] [--interval-ms <n>]
+//             (posts every --interval-ms, else every file's "heartbeat")
 //             [--lifetime-ms <n>] [--no-window] [--activate]
 //
 // Writes into the report folder (the working directory by default):
@@ -84,7 +85,7 @@ int main(int argc, char **argv)
     QCommandLineParser options;
     const QCommandLineOption install(QStringLiteral("install"), QString(), QStringLiteral("folder"));
     const QCommandLineOption reportDir(QStringLiteral("report-dir"), QString(), QStringLiteral("folder"));
-    const QCommandLineOption interval(QStringLiteral("interval-ms"), QString(), QStringLiteral("ms"), "500");
+    const QCommandLineOption interval(QStringLiteral("interval-ms"), QString(), QStringLiteral("ms"));
     const QCommandLineOption lifetime(QStringLiteral("lifetime-ms"), QString(), QStringLiteral("ms"), "120000");
     const QCommandLineOption noWindow(QStringLiteral("no-window"));
     const QCommandLineOption activate(QStringLiteral("activate"));
@@ -120,7 +121,8 @@ int main(int argc, char **argv)
             { "window", !options.isSet(noWindow) }, { "files", files } });
 
     GameStatePoster poster(integrations, report.filePath(QStringLiteral("fake_game_posts.jsonl")),
-        std::clamp(options.value(interval).toInt(), 20, 60'000));
+        options.isSet(interval) ? std::optional(std::clamp(options.value(interval).toInt(), 20, 60'000))
+                                : std::nullopt);
     poster.start();
     QTimer::singleShot(std::clamp(options.value(lifetime).toInt(), 100, 600'000), &app, [] {
         std::fprintf(stderr, "fake game: lifetime cap reached\n");
