@@ -35,6 +35,20 @@ constexpr const char *kDisplayClassKey
 
 } // namespace
 
+std::optional<std::string> regQueryStringValue(std::string_view output)
+{
+    constexpr std::string_view type = "REG_SZ";
+    const auto at = output.find(type);
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string value = trimmed(output.substr(at + type.size()));
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 bool isIntegratedOrBasic(std::string_view name)
 {
     const std::string lower = lowered(name);

@@ -27,6 +27,10 @@ struct DisplayAdapterEntry
 // root names), trimmed; empty for any other type, a blank value, or on Linux.
 std::optional<std::string> readRegistryString(std::string_view path, std::string_view valueName);
 
+// What `reg query <key> /v <name>` printed for a string value: the text after
+// the first "REG_SZ", trimmed; none without one or when it is blank.
+std::optional<std::string> regQueryStringValue(std::string_view output);
+
 // Windows: EnumDisplayDevicesW. Linux: the cards under /sys/class/drm.
 std::optional<std::vector<DisplayAdapterEntry>> enumerateDisplayAdapters();
 

@@ -213,11 +213,11 @@ QString runCall(Rig &rig, const QString &call, std::chrono::milliseconds heldFor
     if (call == u"previewCallout")
         return outcomeText(*rig.run(api.previewCallout(QStringLiteral("Stack the camp")), heldFor));
     if (call == u"callRoleOverride")
-        return outcomeText(*rig.run(api.callRoleOverride(QStringLiteral("mid")), heldFor));
+        return outcomeText(*rig.run(api.callRoleOverride(QStringLiteral("Mid")), heldFor));
     if (call == u"callRoleOverrideStatic")
-        return outcomeText(*rig.run(CoachControlApi::callRoleOverrideStatic(QStringLiteral("carry")), heldFor));
+        return outcomeText(*rig.run(CoachControlApi::callRoleOverrideStatic(QStringLiteral("Carry")), heldFor));
     if (call == u"pushHotkeyConfig") {
-        const Json bindings = { { "role_carry", { { "modifiers", { "ctrl" } }, { "key", "F1" } } } };
+        const Json bindings = { { "1", { { "modifiers", { "ctrl" } }, { "key", "f1" } } } };
         return outcomeText(*rig.run(api.pushHotkeyConfig(bindings), heldFor));
     }
     QTest::qFail(qPrintable(QStringLiteral("unknown call ") + call), __FILE__, __LINE__);
@@ -428,24 +428,24 @@ private Q_SLOTS:
         // Role override (3 s).
         QTest::addRow("role override") << "callRoleOverride" << QJsonObject() << "POST"
                                        << "/role_override"
-                                       << R"({"role":"mid"})" << 0 << "true" << none;
+                                       << R"({"role":"Mid"})" << 0 << "true" << none;
         QTest::addRow("role override: status error")
             << "callRoleOverride" << routeTo("/role_override", reply(200, object(R"({"status": "error"})"))) << "POST"
             << "/role_override"
-            << R"({"role":"mid"})" << 0 << "false" << none;
+            << R"({"role":"Mid"})" << 0 << "false" << none;
         QTest::addRow("role override: 500") << "callRoleOverride" << routeTo("/role_override", reply(500)) << "POST"
                                             << "/role_override"
-                                            << R"({"role":"mid"})" << 0 << "false"
+                                            << R"({"role":"Mid"})" << 0 << "false"
                                             << "[Backend] callRoleOverride non-200: 500";
         QTest::addRow("role override: held") << "callRoleOverride" << routeTo("/role_override", held()) << "POST"
                                              << "/role_override"
-                                             << R"({"role":"mid"})" << 3000 << "false"
+                                             << R"({"role":"Mid"})" << 3000 << "false"
                                              << "[Backend] callRoleOverride error: TimeoutException";
         QTest::addRow("role override, static") << "callRoleOverrideStatic" << QJsonObject() << "POST"
                                                << "/role_override"
-                                               << R"({"role":"carry"})" << 0 << "true" << none;
+                                               << R"({"role":"Carry"})" << 0 << "true" << none;
         // Hotkeys (5 s).
-        const QString hotkeys = R"({"hotkey_bindings":{"role_carry":{"modifiers":["ctrl"],"key":"F1"}}})";
+        const QString hotkeys = R"({"hotkey_bindings":{"1":{"modifiers":["ctrl"],"key":"f1"}}})";
         QTest::addRow("hotkeys") << "pushHotkeyConfig" << QJsonObject() << "POST"
                                  << "/hotkey_config" << hotkeys << 0 << "true" << none;
         QTest::addRow("hotkeys: status other than ok")
@@ -526,7 +526,7 @@ private Q_SLOTS:
         QCOMPARE(runCall(rig, "callRoleOverride", 0ms), QString("false"));
         QVERIFY(!rig.api->rememberedRole());
         QCOMPARE(runCall(rig, "callRoleOverride", 0ms), QString("true"));
-        QCOMPARE(rig.api->rememberedRole(), std::optional<QString>("mid"));
+        QCOMPARE(rig.api->rememberedRole(), std::optional<QString>("Mid"));
         QCOMPARE(runCall(rig, "setVolume", 0ms), QString("error: /volume_set answered 500"));
         QCOMPARE(rig.api->rememberedVolume(), std::optional<int>(55));
         QCOMPARE(runCall(rig, "pushHotkeyConfig", 0ms), QString("false"));

@@ -88,7 +88,7 @@ private Q_SLOTS:
             QStringLiteral("api-key-of-the-player"), true, { {}, false, { QStringLiteral("mid") } }));
         QVERIFY(registered->done && !registered->error);
         QVERIFY(jsonAt(*registered->value, "status") == Json("success"));
-        QVERIFY(*test::runUntilDone(control->control->callRoleOverride(QStringLiteral("mid")))->value);
+        QVERIFY(*test::runUntilDone(control->control->callRoleOverride(QStringLiteral("Mid")))->value);
         QVERIFY(!test::runUntilDone(control->control->setVolume(35))->error);
         const int before = int(requests().size());
 
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(log.readAll());
         QVERIFY2(text.contains(QStringLiteral("✅ Restored player config after respawn")), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("✅ Restored role override \"mid\" after respawn")));
+        QVERIFY(text.contains(QStringLiteral("✅ Restored role override \"Mid\" after respawn")));
         QVERIFY(text.contains(QStringLiteral("✅ Restored TTS volume 35 after respawn")));
         QVERIFY(!text.contains(QStringLiteral("api-key-of-the-player")));
 

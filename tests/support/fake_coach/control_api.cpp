@@ -91,6 +91,11 @@ ControlApi::ControlApi(const Scenario &scenario, const CoachEnvironment &env, QS
     : m_scenario(scenario), m_env(env), m_requestLogPath(std::move(requestLogPath)), m_version(std::move(version))
 { }
 
+void ControlApi::addRoute(const QByteArray &path, const QByteArray &method, Route route)
+{
+    m_added.insert(path, { method, std::move(route) });
+}
+
 HttpReply ControlApi::handle(const HttpRequest &request)
 {
     // A coach started without a control token (the hardware-check probe)
@@ -106,12 +111,13 @@ HttpReply ControlApi::handle(const HttpRequest &request)
             return detail(401, "invalid or missing control token");
         }
     }
+    const auto added = m_added.constFind(request.path);
     const auto known = knownPaths().constFind(request.path);
-    if (known == knownPaths().constEnd()) {
+    if (added == m_added.constEnd() && known == knownPaths().constEnd()) {
         record(request, tokenState, 404);
         return detail(404, "Not Found");
     }
-    if (request.method != known.value()) {
+    if (request.method != (added != m_added.constEnd() ? added->first : known.value())) {
         record(request, tokenState, 405);
         return detail(405, "Method Not Allowed");
     }
@@ -127,6 +133,7 @@ HttpReply ControlApi::handle(const HttpRequest &request)
     }
     ++m_calls[request.path];
     HttpReply reply = m_scenario.object("routes").contains(QLatin1String(request.path)) ? scripted(request.path)
+        : added != m_added.constEnd()                                                   ? added->second(request, body)
                                                                                         : route(request, body);
     if (request.path == "/stop") {
         const QString mode = m_scenario.text("stop", QStringLiteral("exit"));
@@ -182,8 +189,6 @@ HttpReply ControlApi::route(const HttpRequest &request, const QJsonObject &body)
         return ok({ { "dota_detected", m_scenario.flag("dota_detected") },
             { "voice_warmup", QJsonObject { { "state", "done" }, { "done", 3 }, { "total", 3 } } },
             { "capabilities", capabilities } });
-    if (path == "/dota_keybinds")
-        return ok({ { "source", "not_found" } });
     if (path == "/voice_get")
         return ok({ { "voice", m_voice } });
     if (path == "/voice_list")
@@ -215,10 +220,6 @@ HttpReply ControlApi::route(const HttpRequest &request, const QJsonObject &body)
         m_player = {};
         return ok({ { "status", "success" } });
     }
-    if (path == "/role_override")
-        return ok({ { "status", "success" }, { "role", body.value("role") } });
-    if (path == "/hotkey_config")
-        return ok({ { "status", "ok" } });
     if (path == "/volume_set") {
         m_volume = body.value("volume").toInt(m_volume);
         return ok({ { "status", "ok" }, { "volume", m_volume } });

@@ -23,6 +23,11 @@ public:
     HttpReply handle(const HttpRequest &request);
     void setReady(bool ready) { m_ready = ready; }
 
+    // A route kept in its own file: answered after the token, method and
+    // body checks, unless the scenario's "routes" script the path.
+    using Route = std::function<HttpReply(const HttpRequest &request, const QJsonObject &body)>;
+    void addRoute(const QByteArray &path, const QByteArray &method, Route route);
+
     // Run after the "/stop" reply went out, when the scenario lets "/stop" end
     // the coach; and after a patch reply that says "restarting".
     std::function<void()> onStop;
@@ -38,6 +43,7 @@ private:
     QString m_requestLogPath;
     QString m_version;
     QHash<QByteArray, int> m_calls;
+    QHash<QByteArray, QPair<QByteArray, Route>> m_added;
     bool m_ready = false;
     QJsonObject m_player;
     QString m_voice = QStringLiteral("af_heart");

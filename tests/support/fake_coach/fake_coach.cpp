@@ -2,6 +2,8 @@
 
 #include "coach_files.h"
 #include "flight_recorder_writer.h"
+#include "game_state_listener.h"
+#include "hotkey_routes.h"
 #include "strict_http_server.h"
 
 #include <QCoreApplication>
@@ -87,9 +89,11 @@ bool FakeCoach::start()
             return false;
         }
     }
+    registerHotkeyRoutes(*m_api, m_scenario, m_reportDir);
     if (m_env.gsiPort != 0 && m_scenario.flag("listen_gsi", true)) {
-        m_gsi = new StrictHttpServer(
-            [](const HttpRequest &) { return HttpReply::json(200, R"({"status": "ok"})"); }, {}, this);
+        m_gsi
+            = new GameStateListener(m_env.gsiToken, QDir(m_reportDir).filePath(QStringLiteral("fake_gsi.jsonl")), this);
+        m_gsi->registerStatusRoute(*m_api);
         if (!m_gsi->listen(m_env.gsiPort))
             writeOut(stderr, "WARNING: game-state port " + QByteArray::number(m_env.gsiPort) + " is in use\n");
     }

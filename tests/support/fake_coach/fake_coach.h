@@ -19,6 +19,7 @@ class QTcpServer;
 
 namespace fakecoach {
 
+class GameStateListener;
 class StrictHttpServer;
 
 class FakeCoach : public QObject
@@ -57,7 +58,7 @@ private:
     QElapsedTimer m_sinceStart;
     std::unique_ptr<ControlApi> m_api;
     StrictHttpServer *m_http = nullptr;
-    StrictHttpServer *m_gsi = nullptr;
+    GameStateListener *m_gsi = nullptr;
     QNetworkAccessManager *m_network = nullptr;
     QList<QTcpServer *> m_heldPorts;
     QJsonArray m_heldReport;

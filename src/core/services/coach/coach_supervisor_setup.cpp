@@ -12,6 +12,9 @@
 #include "core/services/coach_update/coach_manifest_source.h"
 #include "core/services/coach_update/sentry_delivery_reporter.h"
 #include "core/services/coach_update/storage_coach_key_value_store.h"
+#include "core/services/game/game_monitor.h"
+#include "core/services/gsi/gsi_auth_token_store.h"
+#include "core/services/gsi/gsi_service.h"
 #include "core/services/storage/storage_service.h"
 #include "core/utils/detached_task.h"
 
@@ -27,6 +30,16 @@ QCoro::Task<> afterReady(QPointer<CoachPlayerRegistration> registration)
 {
     if (registration)
         co_await registration->onCoachReady();
+}
+
+// The token the coach must expect from the game for this launch. A plain
+// function, so the service it builds lives in the coroutine's own frame.
+QCoro::Task<std::optional<QString>> prepareGsiAuthForLaunch(StorageService *storage, int gsiPort)
+{
+    BoxGsiAuthTokenStore tokens(*storage);
+    GsiService service(tokens, GsiService::ConfigRecord::of(*storage), &GameMonitor::isDotaRunning);
+    QCoro::Task<std::optional<QString>> prepared = service.prepareAuthForCoachLaunch(gsiPort);
+    co_return co_await prepared;
 }
 
 } // namespace
@@ -79,6 +92,7 @@ std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
     deps.appVersion = std::move(appVersion);
     StorageService *store = &storage;
     deps.enableBotLobby = [store] { return store->coachInBotLobbies(); };
+    deps.prepareGsiAuth = [store](int gsiPort) { return prepareGsiAuthForLaunch(store, gsiPort); };
     deps.calibrationCache = setup->calibrationCache.get();
     deps.manifests = setup->manifests.get();
     deps.reporter = setup->reporter.get();

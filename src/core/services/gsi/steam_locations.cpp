@@ -1,5 +1,7 @@
 #include "core/services/gsi/steam_locations.h"
 
+#include "native/system_queries.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -45,13 +47,10 @@ QStringList steamRegistryKeys()
 
 std::optional<QString> parseRegQueryInstallPath(const QString &output)
 {
-    const qsizetype at = output.indexOf(QLatin1String("REG_SZ"));
-    if (at < 0)
+    const std::optional<std::string> value = native::regQueryStringValue(output.toStdString());
+    if (!value)
         return std::nullopt;
-    const QString value = output.mid(at + 6).trimmed();
-    if (value.isEmpty())
-        return std::nullopt;
-    return value;
+    return QString::fromStdString(*value);
 }
 
 namespace {
