@@ -3,10 +3,48 @@
 #include "native/window_foreground.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
 
 namespace quorvalis {
+
+namespace {
+
+// Gives the window its focus back at its next exposure, or after `limit`
+// when none comes; then goes away.
+class FocusHoldRelease final : public QObject
+{
+public:
+    FocusHoldRelease(QWindow *window, std::chrono::milliseconds limit) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(limit, this, &FocusHoldRelease::release);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && m_window && m_window->isExposed())
+            QTimer::singleShot(0, this, &FocusHoldRelease::release);
+        return false;
+    }
+
+private:
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        if (m_window)
+            m_window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        deleteLater();
+    }
+
+    QPointer<QWindow> m_window;
+    bool m_released = false;
+};
+
+} // namespace
 
 QtWindowChannel::QtWindowChannel(QWindow *window, QObject *parent) : WindowChannel(parent), m_window(window)
 {
@@ -44,16 +82,12 @@ bool QtWindowChannel::showWithoutActivating()
     return native::showWithoutActivating(nullptr, std::uintptr_t(m_window->winId()));
 #else
     // A window that does not take the focus is mapped without it; once the
-    // window manager has it on screen it takes the focus again, so that the
-    // player's click activates it.
+    // window manager has it on screen (its first exposure) it takes the
+    // focus again, so that the player's click activates it.
     m_window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    new FocusHoldRelease(m_window, kNoFocusHold);
     m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
     m_window->show();
-    QPointer<QWindow> window = m_window;
-    QTimer::singleShot(kNoFocusHold, m_window, [window] {
-        if (window)
-            window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
-    });
     return true;
 #endif
 }

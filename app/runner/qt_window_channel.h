@@ -18,9 +18,8 @@ class QtWindowChannel final : public WindowChannel
     Q_OBJECT
 
 public:
-    // How long a window shown without activation refuses the focus: long
-    // enough for the window manager to have mapped it, short enough that
-    // the player's click on it activates it.
+    // How long a window shown without activation refuses the focus when the
+    // window manager never exposes it.
     static constexpr std::chrono::milliseconds kNoFocusHold { 500 };
 
     explicit QtWindowChannel(QWindow *window, QObject *parent = nullptr);

@@ -10,14 +10,16 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTest>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using quorvalis::test::ChildProcess;
@@ -35,15 +37,19 @@ double sequence(ChildProcess &host, const QString &command)
 // User plus system CPU seconds of a process.
 double cpuSeconds(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
         return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    // utime and stime are fields 14 and 15 of proc(5); 3 is the first here.
-    if (fields.size() < 13)
-        return -1;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+    // Fields from the state (3 in proc(5)) on; utime and stime are 14 and 15.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number >= 14)
+            ticks += std::stoll(field);
+    }
+    return double(ticks) / double(::sysconf(_SC_CLK_TCK));
 }
 
 double cpuPerMinute(qint64 pid, int seconds)
@@ -135,13 +141,16 @@ int main(int argc, char **argv)
         wrongAwake += awake ? 0 : 1;
     }
 
-    if (game)
-        game.reset();
-    desktop.activate(hostWindow);
+    // The player comes back to the window, then closes the game.
+    if (!desktop.activate(hostWindow))
+        std::fprintf(stderr, "the window did not take the focus back: %s vs %s, %s\n", qPrintable(desktop.activeWindow()), qPrintable(hostWindow), qPrintable(host->ask(QStringLiteral("state"))));
+    game.reset();
     QTest::qWait(1000);
+    const QString awakeState = host->ask(QStringLiteral("state"));
     const double awakeCpu = cpuPerMinute(host->pid(), cpuWindow);
     sequence(*host, QStringLiteral("hibernate"));
     QTest::qWait(1000);
+    const QString hibernatedState = host->ask(QStringLiteral("state"));
     const double hibernatedCpu = cpuPerMinute(host->pid(), cpuWindow);
 
     std::printf("hibernation: %d hibernate/wake cycles under openbox (%d with the game's window in front)\n", cycles,
@@ -151,8 +160,9 @@ int main(int argc, char **argv)
     printTimes("hibernate", hibernateMs);
     printTimes("wake, nobody in front", wakeMs);
     printTimes("wake, the game in front", wakeUnderGameMs);
-    std::printf("  CPU per minute awake         %.2f s (animation running, over %d s)\n", awakeCpu, cpuWindow);
-    std::printf("  CPU per minute hibernated    %.2f s (over %d s)\n", hibernatedCpu, cpuWindow);
+    std::printf("  CPU per minute awake         %.2f s over %d s (%s)\n", awakeCpu, cpuWindow, qPrintable(awakeState));
+    std::printf("  CPU per minute hibernated    %.2f s over %d s (%s)\n", hibernatedCpu, cpuWindow,
+        qPrintable(hibernatedState));
     host.reset();
     desktop.end();
     return wrongHibernated + wrongAwake == 0 ? 0 : 2;

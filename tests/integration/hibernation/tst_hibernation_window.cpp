@@ -3,7 +3,8 @@
 // properties: a hibernate iconifies the window and posts the hidden
 // lifecycle state; a wake while the game's window has the focus shows the
 // window without taking the focus and flashes it until the player focuses
-// it; a restore by hand wakes it.
+// it, and a click right after it shows focuses it; a restore by hand wakes
+// it.
 
 #include "support/x11_desktop.h"
 
@@ -95,6 +96,20 @@ private Q_SLOTS:
         QVERIFY(activate(m_hostWindow));
         QVERIFY(X11Desktop::waitFor([&] { return state() == u"awake resumed flashing=0 active=1 ticking=1"; }));
         QVERIFY(!netWmState(m_hostWindow).contains(u"_NET_WM_STATE_DEMANDS_ATTENTION"));
+    }
+
+    // The window refuses the focus only while it is being mapped: a click
+    // right after it shows activates it.
+    void aClickRightAfterTheWakeFocusesTheWindow()
+    {
+        QVERIFY(m_game);
+        QVERIFY(activate(m_gameWindow));
+        QVERIFY(sequence(QStringLiteral("hibernate")));
+        QVERIFY(X11Desktop::waitFor([&] { return iconic(m_hostWindow); }));
+        QVERIFY(sequence(QStringLiteral("wake")));
+        QVERIFY(X11Desktop::waitFor([&] { return !iconic(m_hostWindow); }));
+        QVERIFY(activate(m_hostWindow));
+        QVERIFY(X11Desktop::waitFor([&] { return state() == u"awake resumed flashing=0 active=1 ticking=1"; }));
         m_game.reset();
     }
 
