@@ -155,6 +155,19 @@ QString X11Desktop::netWmState(const QString &window) const
     return xprop({ "-id", window, "_NET_WM_STATE" });
 }
 
+QString X11Desktop::windowOf(qint64 pid) const
+{
+    QString listing;
+    if (!run(QStringLiteral("wmctrl"), { "-lp" }, &listing))
+        return {};
+    for (const QString &line : listing.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList columns = line.simplified().split(u' ');
+        if (columns.size() >= 3 && columns[2].toLongLong() == pid)
+            return windowId(columns[0]);
+    }
+    return {};
+}
+
 bool X11Desktop::activate(const QString &window) const
 {
     return run(QStringLiteral("wmctrl"), { "-i", "-a", window })

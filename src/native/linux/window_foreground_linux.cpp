@@ -99,6 +99,12 @@ std::optional<ForegroundWindow> foregroundWindow(void *connection)
     if (activeWindow->empty() || activeWindow->front() == XCB_WINDOW_NONE)
         return answer;
     const xcb_window_t window = activeWindow->front();
+    // Some window managers leave the property naming a window that has gone
+    // (the game has quit and nothing took the focus): nobody holds it then.
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    if (!attributes)
+        return answer;
     if (const auto types = cardinals(c, window, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 16)) {
         const xcb_atom_t desktop = atom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
         const xcb_atom_t dock = atom(c, "_NET_WM_WINDOW_TYPE_DOCK");

@@ -113,6 +113,21 @@ private Q_SLOTS:
         m_game.reset();
     }
 
+    // The window manager may still name the game's window, gone with the
+    // game, as the active one: nobody holds the foreground then.
+    void aWakeAfterTheGameQuitTakesTheFocus()
+    {
+        m_game = m_desktop.startClient(QStringLiteral(FOREGROUND_STAND_IN), &m_gameWindow);
+        QVERIFY2(m_game, "the stand-in did not start");
+        QVERIFY(activate(m_gameWindow));
+        QVERIFY(sequence(QStringLiteral("hibernate")));
+        QVERIFY(X11Desktop::waitFor([&] { return iconic(m_hostWindow); }));
+        m_game.reset();
+        QVERIFY(sequence(QStringLiteral("wake")));
+        QVERIFY(X11Desktop::waitFor([&] { return activeWindow() == m_hostWindow; }));
+        QVERIFY(X11Desktop::waitFor([&] { return state() == u"awake resumed flashing=0 active=1 ticking=1"; }));
+    }
+
     void aRestoreByHandWakes()
     {
         QVERIFY(sequence(QStringLiteral("hibernate")));
