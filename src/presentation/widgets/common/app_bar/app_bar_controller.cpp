@@ -50,7 +50,7 @@ bool AppBarController::profileLoading() const
 
 bool AppBarController::profileFailed() const
 {
-    return m_c.profile && m_c.profile->failure().has_value();
+    return m_c.profile && m_c.profile->hasError();
 }
 
 QString AppBarController::steamId() const
