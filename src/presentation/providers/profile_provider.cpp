@@ -29,6 +29,24 @@ PlayerPublicAccountCheckResult cachedVerdict(const PublicCheckUnlock &stored)
     return result;
 }
 
+// Records are built in plain functions: GCC 12 miscounts the copies of an
+// aggregate initialised inside a coroutine (a QString member freed twice).
+PublicCheckUnlock unlockOf(const PlayerPublicAccountCheckModel &model, const QDateTime &checkedAt)
+{
+    PublicCheckUnlock unlock;
+    unlock.status = model.status;
+    unlock.resultType = model.resultType;
+    unlock.checkedAt = checkedAt;
+    return unlock;
+}
+
+PlayerPublicAccountCheckResult unknownFailure()
+{
+    PlayerPublicAccountCheckResult result;
+    result.failure = std::make_shared<UnknownFailure>(QStringLiteral("An unknown error occurred"));
+    return result;
+}
+
 } // namespace
 
 ProfileProvider::ProfileProvider(PerformanceProvider *performance, QObject *parent)
@@ -242,8 +260,7 @@ QCoro::Task<ProfileProvider::Wait> ProfileProvider::check(bool keepState, bool r
     }
     if (thrown) {
         qCWarning(lcProfileProvider).noquote() << kTag + QStringLiteral("isProfilePublic failed: ") + *thrown;
-        result = {};
-        result.failure = std::make_shared<UnknownFailure>(QStringLiteral("An unknown error occurred"));
+        result = unknownFailure();
     }
     if (stale())
         co_return std::nullopt;
@@ -278,11 +295,12 @@ QCoro::Task<ProfileProvider::Wait> ProfileProvider::check(bool keepState, bool r
 
     // Held here: the provider may go while the write runs.
     const std::shared_ptr<const PublicCheckUnlockStore> unlockStore = store();
-    if (definitive && public_check_status::isUnlocked(result.data->status))
-        co_await unlockStore->write(
-            steamId, PublicCheckUnlock { result.data->status, result.data->resultType, nowUtc() });
-    else if (definitive)
+    if (definitive && public_check_status::isUnlocked(result.data->status)) {
+        const PublicCheckUnlock unlock = unlockOf(*result.data, nowUtc());
+        co_await unlockStore->write(steamId, unlock);
+    } else if (definitive) {
         co_await unlockStore->remove(steamId);
+    }
     if (stale())
         co_return std::nullopt;
 
@@ -325,7 +343,8 @@ QCoro::Task<> ProfileProvider::setRefreshAvailableAt(QDateTime time)
     m_refreshAvailableAt = time.toUTC();
     m_refreshAvailableAtLoaded = true;
     const std::shared_ptr<const PublicCheckUnlockStore> unlockStore = store();
-    co_await unlockStore->writeRefreshAvailableAt(m_steamId, time);
+    const QString steamId = m_steamId;
+    co_await unlockStore->writeRefreshAvailableAt(steamId, time);
 }
 
 QCoro::Task<> ProfileProvider::refreshProfile()
@@ -339,7 +358,8 @@ QCoro::Task<> ProfileProvider::refreshProfile()
         return !self || self->m_generation != generation || self->m_steamId != steamId;
     };
 
-    co_await setRefreshAvailableAt(nowUtc().addSecs(kRefreshCooldown.count()));
+    const QDateTime cooldownEnd = nowUtc().addSecs(kRefreshCooldown.count());
+    co_await setRefreshAvailableAt(cooldownEnd);
     if (stale())
         co_return;
     m_isRefreshing = true;

@@ -45,7 +45,11 @@ QCoro::Task<> BoxPublicCheckUnlockStore::write(const QString &steamId, const Pub
         co_return;
     std::optional<QString> failure;
     try {
-        co_await storage().cacheString(unlockKey(steamId), QString::fromUtf8(toCompactJson(unlock.toJson())));
+        // Named, not temporaries: GCC 12 ends temporaries of a co_await
+        // operand before the awaited write resumes.
+        const QString key = unlockKey(steamId);
+        const QString text = QString::fromUtf8(toCompactJson(unlock.toJson()));
+        co_await storage().cacheString(key, text);
     } catch (const std::exception &error) {
         failure = errorText(error);
     }
@@ -58,7 +62,8 @@ QCoro::Task<> BoxPublicCheckUnlockStore::remove(const QString &steamId) const
 {
     if (steamId.isEmpty())
         co_return;
-    co_await storage().removeCached(unlockKey(steamId));
+    const QString key = unlockKey(steamId);
+    co_await storage().removeCached(key);
 }
 
 std::optional<QDateTime> BoxPublicCheckUnlockStore::readRefreshAvailableAt(const QString &steamId) const
@@ -78,7 +83,9 @@ QCoro::Task<> BoxPublicCheckUnlockStore::writeRefreshAvailableAt(const QString &
         co_return;
     std::optional<QString> failure;
     try {
-        co_await storage().cacheString(refreshKey(steamId), time.toUTC().toString(Qt::ISODateWithMs));
+        const QString key = refreshKey(steamId);
+        const QString text = time.toUTC().toString(Qt::ISODateWithMs);
+        co_await storage().cacheString(key, text);
     } catch (const std::exception &error) {
         failure = errorText(error);
     }

@@ -85,25 +85,37 @@ QCoro::Task<PlayerPublicAccountCheckModel> PublicAccountCheckRemoteDataSourceImp
     throw ServerException(QStringLiteral("Unexpected error: ") + *unexpected, QStringLiteral("UNKNOWN"));
 }
 
-QCoro::Task<PlayerPublicAccountCheckModel> PublicAccountCheckRemoteDataSourceImpl::fetch(QString steamId, bool refresh)
+// Plain functions, not coroutine bodies: GCC 12 miscounts the copies of
+// braced records built inside a coroutine.
+HttpQuery PublicAccountCheckRemoteDataSourceImpl::queryFor(const QString &steamId, bool refresh)
 {
-    HttpQuery query { { QStringLiteral("steam_id"), steamId } };
+    HttpQuery query;
+    query.append(qMakePair(QStringLiteral("steam_id"), steamId));
     if (refresh)
-        query.append({ QStringLiteral("refresh"), QStringLiteral("1") });
+        query.append(qMakePair(QStringLiteral("refresh"), QStringLiteral("1")));
+    return query;
+}
 
+void PublicAccountCheckRemoteDataSourceImpl::logRequest(const HttpQuery &query) const
+{
     QStringList queryTexts;
     for (const auto &item : query)
         queryTexts << item.first + QStringLiteral(": ") + item.second;
     SecretRedactor::HeaderList headers;
     for (const auto &header : m_client->client().options().headers.entries())
-        headers.append({ QString::fromUtf8(header.first), QString::fromUtf8(header.second) });
+        headers.append(qMakePair(QString::fromUtf8(header.first), QString::fromUtf8(header.second)));
     QStringList headerTexts;
     for (const auto &header : SecretRedactor::redactHeaders(headers))
         headerTexts << header.first + QStringLiteral(": ") + header.second;
     qCDebug(lcPublicCheck).noquote() << kTag + QStringLiteral("Request URL: ") + kEndpoint;
     qCDebug(lcPublicCheck).noquote() << kTag + QStringLiteral("Query Params: ") + braced(queryTexts);
     qCDebug(lcPublicCheck).noquote() << kTag + QStringLiteral("Headers: ") + braced(headerTexts);
+}
 
+QCoro::Task<PlayerPublicAccountCheckModel> PublicAccountCheckRemoteDataSourceImpl::fetch(QString steamId, bool refresh)
+{
+    const HttpQuery query = queryFor(steamId, refresh);
+    logRequest(query);
     const HttpResponse response = co_await m_client->get(kEndpoint, query);
     if (response.body.trimmed().isEmpty())
         throw ServerException(QStringLiteral("Empty response from server"), QStringLiteral("EMPTY_RESPONSE"));

@@ -4,6 +4,7 @@
 // public-check API client, its answer read leniently and its failures
 // mapped to the data layer's exceptions.
 
+#include "core/network/http_types.h"
 #include "data/models/player_public_account_check_model.h"
 
 #include <qcorotask.h>
@@ -34,6 +35,8 @@ public:
     QCoro::Task<PlayerPublicAccountCheckModel> fetchPlayerPublicAccountCheck(QString steamId, bool refresh) override;
 
 private:
+    static HttpQuery queryFor(const QString &steamId, bool refresh);
+    void logRequest(const HttpQuery &query) const;
     QCoro::Task<PlayerPublicAccountCheckModel> fetch(QString steamId, bool refresh);
 
     std::unique_ptr<BackendHttpClient> m_client;
