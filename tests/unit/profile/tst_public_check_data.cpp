@@ -9,6 +9,8 @@
 #include "data/datasources/remote/public_account_check_remote_datasource.h"
 #include "data/repositories/public_account_check_repository.h"
 #include "support/debug_categories.h"
+#include "support/fake_backend/control_post.h"
+#include "support/fake_backend/fake_backend.h"
 #include "support/loopback_http_server.h"
 #include "support/manual_clock.h"
 #include "support/task_probe.h"
@@ -252,6 +254,53 @@ private Q_SLOTS:
         QCOMPARE(
             outcome->value->failure->message(), QStringLiteral("Request timeout while fetching public account check"));
         QVERIFY(!outcome->value->failure->code());
+    }
+
+    // The fake backend's check, as the app's data path reads it: each
+    // scripted verdict, and a token it never issued.
+    void fakeBackendAnswers_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<int>("status"); // -1: a failure
+        QTest::addColumn<QString>("code");
+        QTest::addRow("public") << "public"
+                                << "issued-token-1" << 1 << QString();
+        QTest::addRow("private") << "private"
+                                 << "issued-token-1" << 15 << QString();
+        QTest::addRow("no match") << "no_match"
+                                  << "issued-token-1" << 16 << QString();
+        QTest::addRow("error") << "error"
+                               << "issued-token-1" << -1 << "500";
+        QTest::addRow("unknown token") << "public"
+                                       << "someone-else" << -1 << "UNAUTHORIZED";
+    }
+    void fakeBackendAnswers()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, token);
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        auto backend = FakeBackend::withAllRoles(FakeBackend::defaultFixturesDir());
+        QVERIFY(backend->listen() != 0);
+        QCOMPARE(
+            postJson(backend->baseUrl(), QStringLiteral("/control/issue-token"), R"({"token":"issued-token-1"})"), 200);
+        QCOMPARE(postJson(backend->baseUrl(), QStringLiteral("/control/public-check"),
+                     QByteArray(R"({"mode":")") + mode.toUtf8() + "\"}"),
+            200);
+        auto client = std::make_unique<BackendHttpClient>(backend->baseUrl().toString(), m_environment);
+        client->client().options().headers.set("X-API-Key", token.toUtf8());
+        PublicAccountCheckRepositoryImpl repository(
+            std::make_unique<PublicAccountCheckRemoteDataSourceImpl>(std::move(client)), connected());
+        const auto outcome = runUntilDone(repository.isProfilePublic(QStringLiteral("76561198000000042"), false));
+        QVERIFY(outcome->done && !outcome->error);
+        if (status >= 0) {
+            QVERIFY(outcome->value->data);
+            QCOMPARE(outcome->value->data->status, status);
+        } else {
+            QVERIFY(outcome->value->failure);
+            QCOMPARE(outcome->value->failure->code().value_or(QString()), code);
+        }
     }
 
     void storeInTheCacheBox()
