@@ -761,7 +761,8 @@ void ProductionStartupSteps::runRoot()
     m_window->setProperty("mainLayout", QVariant::fromValue<QObject *>(m_mainLayout.get()));
     m_window->setProperty("excludeSemantics", semanticsExcludedForThisProcess());
     m_titleBarStatus = createTitleBarStatus(m_coach ? m_coach->service.get() : nullptr, m_clock);
-    m_appBar = createAppBarController(*m_providers, *m_app->router(), m_analytics.get(), m_window);
+    m_appBar = createAppBarController(
+        *m_providers, *m_app->router(), m_analytics.get(), m_window, m_coach ? m_coach->service.get() : nullptr);
     m_window->setProperty("titleBarStatus", QVariant::fromValue<QObject *>(m_titleBarStatus.get()));
     m_window->setProperty("appBar", QVariant::fromValue<QObject *>(m_appBar.get()));
     m_diagnostics = createDiagnosticsReport();

@@ -4,6 +4,7 @@
 
 #include "core/navigation/navigation_history.h"
 #include "core/navigation/router.h"
+#include "core/services/coach/coach_health.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/storage/box_signup_completion_store.h"
 #include "core/services/storage/storage_service.h"
@@ -90,6 +91,10 @@ struct Shell
     title_bar::UpdaterInputs updater;
     title_bar::AppUpdateInputs appUpdate;
     std::unique_ptr<TitleBarStatus> status;
+    // What the app bar's coach health chip follows, and its retry offer.
+    CoachLifecycleNotifier coachLifecycle;
+    bool coachCanRetry = false;
+    int coachRetries = 0;
     std::unique_ptr<AppBarController> appBar;
     CoachUpdaterService coachUpdater;
     std::unique_ptr<MainLayoutController> layout;
@@ -132,6 +137,8 @@ struct Shell
         b.profile = providers->profileProvider();
         b.auth = auth.get();
         b.cue = &cue;
+        b.coachHealth = new CoachHealthIndicatorModel(
+            coachLifecycle, [this] { return coachCanRetry; }, [this] { ++coachRetries; }, false);
         b.logout = [this] {
             resets << QStringLiteral("logout");
             runDetached(auth->logout(), QStringLiteral("log out"));
@@ -514,6 +521,48 @@ private Q_SLOTS:
         QTRY_COMPARE(shell.installs, QStringList({ "force", "defer" }));
     }
 
+    // The coach health chip left of the gear: nothing while the coach runs
+    // or restarts (the title bar shows that), "Coach unavailable" once it
+    // is given up on, with Retry only when the supervisor offers one.
+    void coachHealthChip()
+    {
+        Shell shell;
+        QVERIFY(settle(shell, 1.0, 0.9));
+        shell.signIn();
+        QQuickItem *chip = nullptr;
+        QQuickItem *gear = nullptr;
+        QTRY_VERIFY((chip = shell.item("appBar.coachHealth")) && (gear = shell.item("appBar.settingsGear"))
+            && gear->isVisible());
+        QTest::qWait(100);
+        const qreal gearX = sheet_probe::sceneRect(gear).x();
+        QVERIFY(!chip->isVisible());
+        shell.coachLifecycle.set(CoachLifecycle::reconnecting, CoachRecoveryCause::crashed);
+        QTest::qWait(50);
+        QVERIFY(!chip->isVisible());
+
+        shell.coachLifecycle.set(CoachLifecycle::degraded, CoachRecoveryCause::wontStart);
+        QTRY_VERIFY(chip->isVisible());
+        QQuickItem *label = shell.item("appBar.coachHealth.label");
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Coach unavailable"));
+        QVERIFY(!shell.item("coach-health-retry")->isVisible());
+        // The chip grows leftwards: the gear and the face keep their place.
+        QTest::qWait(100);
+        QCOMPARE(sheet_probe::sceneRect(gear).x(), gearX);
+        QVERIFY(sheet_probe::sceneRect(chip).right() <= gearX);
+
+        shell.coachCanRetry = true;
+        shell.coachLifecycle.set(CoachLifecycle::degraded, CoachRecoveryCause::crashed);
+        QQuickItem *retry = nullptr;
+        QTRY_VERIFY((retry = shell.item("coach-health-retry")) && retry->isVisible());
+        QTest::qWait(100);
+        saveScreenshot(shell.window->grabWindow(), QStringLiteral("app_bar_coach_unavailable_1440x900_1.png"));
+        QTest::mouseClick(shell.window, Qt::LeftButton, {},
+            retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+        QTRY_COMPARE(shell.coachRetries, 1);
+        shell.coachLifecycle.set(CoachLifecycle::ready);
+        QTRY_VERIFY(!chip->isVisible());
+    }
+
     // "Start Coached Session" goes to the goals tab with the cue raised.
     void startCoachedSessionGoesToGoals()
     {
@@ -533,8 +582,8 @@ private Q_SLOTS:
         QCOMPARE(shell.cue.requests(), 1);
     }
 
-    // The page follows the profile check: loading, then the page, or
-    // "Profile unavailable" after a failed check; no Steam id, no rank line
+    // The page follows the profile check: loading, then the page; a failed
+    // check gives the main layout's error screen; no Steam id, no rank line
     // and no photo without a profile.
     void profilePageStates()
     {
@@ -549,12 +598,13 @@ private Q_SLOTS:
         QVERIFY(!shell.item("profile.page")->isVisible());
         QTest::qWait(100);
         saveScreenshot(shell.window->grabWindow(), QStringLiteral("profile_loading_1440x900_1.png"));
+        // A failed check is the one the main layout's gate reads too: its
+        // "Unable to Load Data" screen takes the window, page and all.
         profile->setCheckState(false, QStringLiteral("timed out"));
-        QQuickItem *unavailable = shell.item("profile.unavailable");
-        QTRY_VERIFY(unavailable->isVisible());
-        QVERIFY(!loading->isVisible());
+        QTRY_COMPARE(shell.layout->screenName_(), QStringLiteral("error"));
+        QTRY_VERIFY(!loading->isVisible());
         QTest::qWait(100);
-        saveScreenshot(shell.window->grabWindow(), QStringLiteral("profile_unavailable_1440x900_1.png"));
+        saveScreenshot(shell.window->grabWindow(), QStringLiteral("profile_check_failed_1440x900_1.png"));
         profile->setCheckState(false, std::nullopt);
         QQuickItem *page = shell.item("profile.page");
         QTRY_VERIFY(page->isVisible());

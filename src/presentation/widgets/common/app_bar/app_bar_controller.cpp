@@ -16,6 +16,8 @@ namespace quorvalis {
 AppBarController::AppBarController(Collaborators collaborators, QObject *parent)
     : QObject(parent), m_c(std::move(collaborators))
 {
+    if (m_c.coachHealth)
+        m_c.coachHealth->setParent(this);
     if (m_c.profile)
         connect(m_c.profile, &ProfileProvider::changed, this, &AppBarController::profileChanged);
     else if (m_c.performance)
