@@ -60,9 +60,6 @@ public:
     ProfileProvider(PerformanceProvider *performance, Dependencies dependencies, QObject *parent = nullptr);
     ~ProfileProvider() override;
 
-    // Before the first sign-in reaches it (the provider list hands it over).
-    void setDependencies(Dependencies dependencies);
-
     PerformanceProvider *performanceProvider() const { return m_performance; }
     QString token() const { return m_token; }
     bool isSignedIn() const { return m_isSignedIn; }
@@ -121,6 +118,7 @@ Q_SIGNALS:
 private:
     using Wait = std::optional<std::chrono::milliseconds>;
 
+    void setDependencies(Dependencies dependencies);
     void clearState();
     bool isShowingUnlock() const;
     QDateTime nowUtc() const;

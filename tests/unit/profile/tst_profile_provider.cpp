@@ -13,6 +13,7 @@
 #include <qcorosignal.h>
 
 #include <deque>
+#include <vector>
 
 using namespace std::chrono_literals;
 using namespace quorvalis;
@@ -56,15 +57,18 @@ public:
     };
     QList<Call> calls;
     std::deque<PlayerPublicAccountCheckResult> answers;
-    // While set, every check waits for the gate to open.
+    // While set, every check waits until its own gate opens.
     bool hold = false;
-    Gate gate;
+    std::vector<std::shared_ptr<Gate>> gates;
 
     QCoro::Task<PlayerPublicAccountCheckResult> isProfilePublic(QString steamId, bool refresh) override
     {
         calls.append({ steamId, refresh });
-        if (hold)
-            co_await qCoro(&gate, &Gate::opened);
+        if (hold) {
+            const auto gate = std::make_shared<Gate>();
+            gates.push_back(gate);
+            co_await qCoro(gate.get(), &Gate::opened);
+        }
         PlayerPublicAccountCheckResult result = answer(1);
         if (!answers.empty()) {
             result = answers.front();
@@ -141,9 +145,14 @@ struct Fixture
         store->unlocks.insert(kPlayer,
             PublicCheckUnlock { status, QStringLiteral("public"), clock.now().toUTC().addSecs(-age.count() * 3600) });
     }
-    void open()
+    // Lets the held checks answer, in the order they were asked, or only
+    // the one asked `index`-th.
+    void open(std::optional<size_t> index = std::nullopt)
     {
-        Q_EMIT repository->gate.opened();
+        const auto gates = repository->gates;
+        for (size_t i = 0; i < gates.size(); ++i)
+            if (!index || *index == i)
+                Q_EMIT gates[i]->opened();
         QCoreApplication::processEvents();
     }
 };
@@ -382,12 +391,15 @@ private Q_SLOTS:
         f.signIn(kPlayer, QStringLiteral("tok-2"));
         f.signIn(kOther, QStringLiteral("tok-3"));
         QCOMPARE(f.repository->calls.size(), 4);
-        // The first player's check takes the unlocked answer, the second's 16.
-        f.repository->answers = { answer(1), answer(16) };
-        f.open();
+        // The second player's check answers first; the first player's
+        // unlocked answer comes after it and is dropped, stored nowhere.
+        f.repository->answers = { answer(16), answer(1) };
+        f.open(1);
         QCOMPARE(f.profile->steamId(), kOther);
         QCOMPARE(f.profile->status(), 16);
-        QVERIFY(!f.store->unlocks.contains(kOther));
+        f.open(0);
+        QCOMPARE(f.profile->status(), 16);
+        QVERIFY(f.store->unlocks.isEmpty());
     }
 
     void resetClearsAndIgnoresTheRunningCheck()
