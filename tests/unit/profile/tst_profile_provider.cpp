@@ -6,116 +6,26 @@
 #include "core/utils/detached_task.h"
 #include "presentation/providers/profile_provider.h"
 #include "support/manual_clock.h"
+#include "unit/profile/fake_public_check.h"
 
-#include <QHash>
 #include <QSignalSpy>
 #include <QTest>
-#include <qcorosignal.h>
-
-#include <deque>
-#include <vector>
 
 using namespace std::chrono_literals;
 using namespace quorvalis;
 using quorvalis::test::ManualClock;
+using namespace quorvalis::test;
 
 namespace {
 
 const QString kPlayer = QStringLiteral("76561198000000042");
 const QString kOther = QStringLiteral("76561198000000043");
 
-class Gate : public QObject
-{
-    Q_OBJECT
-Q_SIGNALS:
-    void opened();
-};
-
-PlayerPublicAccountCheckResult answer(
-    int status, std::optional<int> refreshAfter = std::nullopt, bool inProgress = false, bool retryable = false)
-{
-    PlayerPublicAccountCheckModel model;
-    model.status = status;
-    model.refreshAfterSeconds = refreshAfter;
-    model.refreshInProgress = inProgress;
-    model.retryable = retryable;
-    return { model, nullptr, false };
-}
-
-PlayerPublicAccountCheckResult failed(const QString &message = QStringLiteral("No internet connection"))
-{
-    return { std::nullopt, std::make_shared<NetworkFailure>(message), false };
-}
-
-class FakeRepository final : public PublicAccountCheckRepository
-{
-public:
-    struct Call
-    {
-        QString steamId;
-        bool refresh;
-    };
-    QList<Call> calls;
-    std::deque<PlayerPublicAccountCheckResult> answers;
-    // While set, every check waits until its own gate opens.
-    bool hold = false;
-    std::vector<std::shared_ptr<Gate>> gates;
-
-    QCoro::Task<PlayerPublicAccountCheckResult> isProfilePublic(QString steamId, bool refresh) override
-    {
-        calls.append({ steamId, refresh });
-        if (hold) {
-            const auto gate = std::make_shared<Gate>();
-            gates.push_back(gate);
-            co_await qCoro(gate.get(), &Gate::opened);
-        }
-        PlayerPublicAccountCheckResult result = answer(1);
-        if (!answers.empty()) {
-            result = answers.front();
-            answers.pop_front();
-        }
-        co_return result;
-    }
-};
-
-class MemoryUnlockStore final : public PublicCheckUnlockStore
-{
-public:
-    mutable QHash<QString, PublicCheckUnlock> unlocks;
-    mutable QHash<QString, QDateTime> refreshAt;
-    mutable int removes = 0;
-
-    std::optional<PublicCheckUnlock> read(const QString &id) const override
-    {
-        return unlocks.contains(id) ? std::optional(unlocks.value(id)) : std::nullopt;
-    }
-    QCoro::Task<> write(const QString &id, const PublicCheckUnlock &unlock) const override
-    {
-        unlocks.insert(id, unlock);
-        co_return;
-    }
-    QCoro::Task<> remove(const QString &id) const override
-    {
-        ++removes;
-        unlocks.remove(id);
-        co_return;
-    }
-    std::optional<QDateTime> readRefreshAvailableAt(const QString &id) const override
-    {
-        return refreshAt.contains(id) ? std::optional(refreshAt.value(id)) : std::nullopt;
-    }
-    QCoro::Task<> writeRefreshAvailableAt(const QString &id, const QDateTime &time) const override
-    {
-        refreshAt.insert(id, time.toUTC());
-        co_return;
-    }
-};
-
 struct Fixture
 {
     ManualClock clock;
     PerformanceProvider performance;
-    std::shared_ptr<FakeRepository> repository = std::make_shared<FakeRepository>();
+    std::shared_ptr<FakePublicCheckRepository> repository = std::make_shared<FakePublicCheckRepository>();
     std::shared_ptr<MemoryUnlockStore> store = std::make_shared<MemoryUnlockStore>();
     QList<std::chrono::milliseconds> waits;
     QStringList tokensBuilt;
