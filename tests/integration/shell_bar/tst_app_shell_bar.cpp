@@ -101,8 +101,17 @@ class AppShellBarTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // With the check failing first, the gate shows its full-window error;
+    // its "Try Again" runs the check again and, now public, opens it.
+    void appBarAndProfileMenuFromOutside_data()
+    {
+        QTest::addColumn<bool>("checkFailsFirst");
+        QTest::addRow("public") << false;
+        QTest::addRow("check fails, then retried") << true;
+    }
     void appBarAndProfileMenuFromOutside()
     {
+        QFETCH(bool, checkFailsFirst);
         if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING") || qEnvironmentVariableIsEmpty("DISPLAY")
             || QString::fromLatin1(XDOTOOL_PROGRAM).isEmpty())
             QSKIP("runs under run_with_keyring.sh on an X display with xdotool");
@@ -124,6 +133,8 @@ private Q_SLOTS:
                      R"("consent_method":"clickwrap_checkbox"})",
                      token.toUtf8()),
             201);
+        if (checkFailsFirst)
+            QCOMPARE(postJson(backend->baseUrl(), QStringLiteral("/control/public-check"), R"({"mode":"error"})"), 200);
         KeychainCredentialStore keyring;
         if (run(keyring.write(QStringLiteral("steam_id"), QString::fromLatin1(kSteamId)))->error)
             QSKIP("the keyring daemon did not start on the private bus");
@@ -195,26 +206,49 @@ private Q_SLOTS:
         auto isNotPanelFill = [](QRgb p) { return p != 0xFF0A111B; };
         QImage image;
         QPoint ink(-1, -1);
-        for (int attempt = 0; attempt < 40 && ink.x() < 0; ++attempt) {
-            QTest::qWait(200);
-            image = grab(window);
-            if (image.width() != 1440)
-                continue;
-            int best = 0;
-            for (int y = titleRows; y < titleRows + 100; ++y) {
-                int count = 0, first = -1;
-                for (int x = faceLeft; x < faceRight; ++x)
-                    if (qGray(image.pixel(x, y)) > 120) {
-                        ++count;
-                        if (first < 0)
-                            first = x;
+        const auto findFace = [&](int attempts) {
+            ink = QPoint(-1, -1);
+            for (int attempt = 0; attempt < attempts && ink.x() < 0; ++attempt) {
+                QTest::qWait(200);
+                image = grab(window);
+                if (image.width() != 1440)
+                    continue;
+                int best = 0;
+                for (int y = titleRows; y < titleRows + 100; ++y) {
+                    int count = 0, first = -1;
+                    for (int x = faceLeft; x < faceRight; ++x)
+                        if (qGray(image.pixel(x, y)) > 120) {
+                            ++count;
+                            if (first < 0)
+                                first = x;
+                        }
+                    if (count > best && count >= 12) {
+                        best = count;
+                        ink = QPoint(first, y);
                     }
-                if (count > best && count >= 12) {
-                    best = count;
-                    ink = QPoint(first, y);
                 }
             }
+        };
+        if (checkFailsFirst) {
+            // The 500 is answered at once; the loading screen gives way.
+            QTest::qWait(1000);
+            findFace(5);
+            QVERIFY2(ink.x() < 0, "the app bar showed although the check failed");
+            // "Try Again" is the lowest white text of the error view centred
+            // in the window.
+            int retryY = -1;
+            for (int y = 300; y < 800; ++y)
+                for (int x = 620; x < 820 && retryY < y; ++x)
+                    if (qGray(image.pixel(x, y)) > 200)
+                        retryY = y;
+            QVERIFY2(retryY > 0, "no error view");
+            QCOMPARE(
+                postJson(backend->baseUrl(), QStringLiteral("/control/public-check"), R"({"mode":"public"})"), 200);
+            xdotool({ "mousemove", "--window", window, "--sync", "720", QString::number(retryY - 4), "click", "1" });
+            QVERIFY2(QTest::qWaitFor([&] { return backend->requestLog().count(u"GET /public-check-dev") >= 2; }, 10000),
+                qPrintable(backend->requestLog().join(u'\n')));
         }
+        findFace(40);
         if (ink.x() < 0 && !image.isNull())
             image.save(QDir::temp().filePath(QStringLiteral("tst_app_shell_bar.png")));
         QVERIFY2(ink.x() >= 0, qPrintable(app.log()));
