@@ -4,6 +4,7 @@
 #include "core/config/environment_file.h"
 #include "core/navigation/navigation_history.h"
 #include "core/navigation/router.h"
+#include "core/network/backend_http_client.h"
 #include "core/network/client_identity.h"
 #include "core/network/network_failure_reporter.h"
 #include "core/network/network_info.h"
@@ -50,10 +51,13 @@
 #include "core/utils/responsive.h"
 #include "core/utils/with_timeout.h"
 #include "data/datasources/local/auth_local_data_source.h"
+#include "data/datasources/local/public_check_unlock_store.h"
 #include "data/datasources/remote/auth_remote_datasource.h"
 #include "data/datasources/remote/coach_callouts_remote_datasource.h"
+#include "data/datasources/remote/public_account_check_remote_datasource.h"
 #include "data/datasources/remote/settings_remote_datasource.h"
 #include "data/repositories/consent_service.h"
+#include "data/repositories/public_account_check_repository.h"
 #include "data/repositories/settings_repository.h"
 #include "native/link_scheme.h"
 #include "native/quit_sequence.h"
@@ -768,7 +772,8 @@ void ProductionStartupSteps::runRoot()
     m_window->setProperty("mainLayout", QVariant::fromValue<QObject *>(m_mainLayout.get()));
     m_window->setProperty("excludeSemantics", semanticsExcludedForThisProcess());
     m_titleBarStatus = createTitleBarStatus(m_coach ? m_coach->service.get() : nullptr, m_clock);
-    m_appBar = createAppBarController(*m_providers, *m_app->router(), m_analytics.get(), m_window);
+    m_appBar = createAppBarController(
+        *m_providers, *m_app->router(), m_analytics.get(), m_window, m_coach ? m_coach->service.get() : nullptr);
     m_window->setProperty("titleBarStatus", QVariant::fromValue<QObject *>(m_titleBarStatus.get()));
     m_window->setProperty("appBar", QVariant::fromValue<QObject *>(m_appBar.get()));
     m_diagnostics = createDiagnosticsReport();
@@ -888,6 +893,12 @@ AppProviders::Sources ProductionStartupSteps::providerSources()
         return std::make_unique<SettingsRepositoryImpl>(
             std::make_unique<SettingsRemoteDatasourceImpl>(std::move(d)), NetworkInfo());
     };
+    sources.publicCheckRepository = [](const QString &token) -> std::shared_ptr<PublicAccountCheckRepository> {
+        return std::make_shared<PublicAccountCheckRepositoryImpl>(
+            std::make_unique<PublicAccountCheckRemoteDataSourceImpl>(BackendHttpClient::publicCheckApi(token)),
+            NetworkInfo());
+    };
+    sources.publicCheckUnlockStore = std::make_shared<const BoxPublicCheckUnlockStore>(m_storage.get());
     return sources;
 }
 

@@ -3,6 +3,7 @@
 #include "core/navigation/navigation_history.h"
 #include "core/services/analytics_service.h"
 #include "core/services/app_update/binary_update_service.h"
+#include "core/services/coach/coach_health.h"
 #include "core/services/coach/quorvalis_backend_service.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/update_service.h"
@@ -51,10 +52,21 @@ std::unique_ptr<TitleBarStatus> createTitleBarStatus(QuorvalisBackendService *co
     return status;
 }
 
-std::unique_ptr<AppBarController> createAppBarController(
-    AppProviders &providers, Router &router, AnalyticsService *analytics, QQuickWindow *window)
+std::unique_ptr<AppBarController> createAppBarController(AppProviders &providers, Router &router,
+    AnalyticsService *analytics, QQuickWindow *window, QuorvalisBackendService *coach)
 {
     AppBarController::Collaborators c;
+    if (coach) {
+        // Only an unavailable coach: the title bar's coach icon covers a restart.
+        QPointer<QuorvalisBackendService> backend(coach);
+        c.coachHealth = new CoachHealthIndicatorModel(
+            coach->lifecycleNotifier(), [backend] { return backend && backend->canRetryCoach(); },
+            [backend] {
+                if (backend)
+                    runDetached(backend->retryCoach(), QStringLiteral("coach retry"));
+            },
+            false);
+    }
     c.router = &router;
     c.history = &NavigationHistory::instance();
     c.performance = providers.performanceProvider();

@@ -25,7 +25,9 @@ class TitleBarStatus;
 // running reports stopped (coach) or idle (updaters).
 std::unique_ptr<TitleBarStatus> createTitleBarStatus(QuorvalisBackendService *coach, Clock &clock);
 
-std::unique_ptr<AppBarController> createAppBarController(
-    AppProviders &providers, Router &router, AnalyticsService *analytics, QQuickWindow *window);
+// `coach`: the supervisor whose lifecycle the bar's health chip follows;
+// none: no chip.
+std::unique_ptr<AppBarController> createAppBarController(AppProviders &providers, Router &router,
+    AnalyticsService *analytics, QQuickWindow *window, QuorvalisBackendService *coach);
 
 } // namespace quorvalis

@@ -95,7 +95,10 @@ PerformanceProvider *AppProviders::performanceProvider()
 ProfileProvider *AppProviders::profileProvider()
 {
     if (!m_profile) {
-        m_profile = new ProfileProvider(performanceProvider(), this);
+        ProfileProvider::Dependencies d;
+        d.repository = m_sources.publicCheckRepository;
+        d.unlockStore = m_sources.publicCheckUnlockStore;
+        m_profile = new ProfileProvider(performanceProvider(), std::move(d), this);
         updateProfile();
     }
     return m_profile;

@@ -32,6 +32,8 @@ class LessonsProvider;
 class PGADetailProvider;
 class PerformanceProvider;
 class ProfileProvider;
+class PublicAccountCheckRepository;
+class PublicCheckUnlockStore;
 class SettingsProvider;
 class TourProvider;
 class UpdateService;
@@ -55,6 +57,10 @@ public:
     {
         std::function<std::shared_ptr<CoachCalloutsRemoteDatasource>()> calloutsRemote;
         DiagnosticsUploadState::RepositoryFactory diagnosticsRepository;
+        // The public-profile check per session token, and where its
+        // verdicts are kept; no factory: no check runs.
+        std::function<std::shared_ptr<PublicAccountCheckRepository>(const QString &token)> publicCheckRepository;
+        std::shared_ptr<const PublicCheckUnlockStore> publicCheckUnlockStore;
     };
     void setSources(Sources sources) { m_sources = std::move(sources); }
 

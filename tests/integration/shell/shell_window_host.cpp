@@ -4,12 +4,15 @@
 //   rect <objectName>          the item's rectangle in screen pixels
 //   prop <objectName> <name>   a property of the item
 //   id <objectName>            the item's identity
+//   focus <objectName>         whether the keyboard focus is in the item
 //   geometry                   the window's geometry
 //   location                   the router's location
+//   resets                     the log-out's steps so far, in order
+//   keyring                    the keys the keyring holds, sorted
 // and prints "ready <window id>" once the shell shows.
 
 #include "support/stdin_lines.h"
-#include "ui/shell/shell_fixture.h"
+#include "ui/shell/signed_in_shell.h"
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -22,9 +25,16 @@ using namespace quorvalis::test;
 
 namespace {
 
-QString answer(Shell &shell, const QStringList &words)
+QString answer(SignedInShell &shell, const QStringList &words)
 {
     const QString verb = words.value(0);
+    if (verb == u"resets")
+        return shell.resets.join(u',');
+    if (verb == u"keyring") {
+        QStringList keys = shell.keyring.entries.keys();
+        keys.sort();
+        return keys.join(u',');
+    }
     if (verb == u"geometry") {
         const QRect g = shell.window->geometry();
         return QStringLiteral("%1 %2 %3 %4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
@@ -47,6 +57,11 @@ QString answer(Shell &shell, const QStringList &words)
         return item->property(qPrintable(words.value(2))).toString();
     if (verb == u"id")
         return QString::number(quintptr(item), 16);
+    if (verb == u"focus") {
+        QQuickItem *focused = shell.window->activeFocusItem();
+        return focused && (focused == item || item->isAncestorOf(focused)) ? QStringLiteral("true")
+                                                                           : QStringLiteral("false");
+    }
     return QStringLiteral("unknown");
 }
 
@@ -55,7 +70,7 @@ QString answer(Shell &shell, const QStringList &words)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    Shell shell;
+    SignedInShell shell;
     if (!shell.window)
         return 2;
     shell.signIn();
@@ -68,7 +83,7 @@ int main(int argc, char **argv)
             return;
         // The placeholder pages are made tall enough to scroll.
         for (const char *page : { "mainLayout.page0", "mainLayout.page1", "mainLayout.page2" }) {
-            if (QQuickItem *p = findItem(shell.item(page), QStringLiteral("shellPlaceholder")))
+            if (QQuickItem *p = sheet_probe::findItem(shell.item(page), QStringLiteral("shellPlaceholder")))
                 p->setImplicitHeight(4000);
         }
         ready.stop();

@@ -1,7 +1,8 @@
 // The shell's window on a display and window manager of its own, driven from
 // outside with xdotool and wmctrl: moving by the title bar, maximising by a
 // double click and by the window manager, resizing by a corner down to the
-// minimum size, and tab pages that keep their place across switches.
+// minimum size, tab pages that keep their place across switches, and the
+// keyboard's way through the profile menu to the log-out and the sign-in page.
 
 #include "support/x11_desktop.h"
 
@@ -190,6 +191,42 @@ private Q_SLOTS:
         QCOMPARE(ask(QStringLiteral("id mainLayout.page1")), page);
         QCOMPARE(prop("mainLayout.page1", "contentY"), offset);
         QCOMPARE(prop("mainLayout.page0", "contentY").toDouble(), 0.0);
+    }
+
+    // The face takes the focus with a click (which opens the menu, closed
+    // again by Escape); then keys alone: Enter opens the menu, Down reaches
+    // "Log out", Enter opens the confirmation, Tab reaches its "Log out" and
+    // Space runs the two resets and the sign-out in order, empties the
+    // keyring and ends on the sign-in page.
+    void keyboardLogOutEndsOnTheSignInPage()
+    {
+        QCOMPARE(ask(QStringLiteral("keyring")), QStringLiteral("api_key,steam_id"));
+        const auto shown = [this](const char *name) { return prop(QString::fromLatin1(name), "visible") == u"true"; };
+        const auto focused
+            = [this](const char *name) { return ask(QStringLiteral("focus ") + QString::fromLatin1(name)) == u"true"; };
+        click(QStringLiteral("appBar.profileMenu"));
+        QVERIFY(waitFor([&] { return shown("profileMenu.entry.profile"); }));
+        QVERIFY(xdotool({ "key", "--clearmodifiers", "Escape" }));
+        QVERIFY(waitFor([&] { return !shown("profileMenu.entry.profile"); }));
+        QVERIFY(focused("appBar.profileMenu"));
+
+        QVERIFY(xdotool({ "key", "--clearmodifiers", "Return" }));
+        QVERIFY(waitFor([&] { return focused("profileMenu.entry.profile"); }));
+        QVERIFY(xdotool({ "key", "--clearmodifiers", "Down" }));
+        QVERIFY(waitFor([&] { return focused("profileMenu.entry.logout"); }));
+        QVERIFY(xdotool({ "key", "--clearmodifiers", "Return" }));
+        QVERIFY(waitFor([&] { return shown("logoutDialog.logOut"); }));
+        QVERIFY(!shown("profileMenu.entry.logout"));
+        QCOMPARE(ask(QStringLiteral("resets")), QString());
+        for (int tabs = 0; tabs < 6 && !focused("logoutDialog.logOut"); ++tabs) {
+            QVERIFY(xdotool({ "key", "--clearmodifiers", "Tab" }));
+            QTest::qWait(100);
+        }
+        QVERIFY(focused("logoutDialog.logOut"));
+        QVERIFY(xdotool({ "key", "--clearmodifiers", "space" }));
+        QVERIFY(waitFor([&] { return ask(QStringLiteral("location")) == u"/login"; }));
+        QCOMPARE(ask(QStringLiteral("resets")), QStringLiteral("performance,profile,logout"));
+        QVERIFY(waitFor([&] { return ask(QStringLiteral("keyring")).isEmpty(); }));
     }
 };
 

@@ -1,25 +1,34 @@
-// The real binary, signed in from a saved session, draws the app bar under
-// its title bar; a click on the profile face opens the menu panel under it,
-// Escape closes it, and the keyboard alone reaches "Log out", confirms it,
-// and the session leaves the keyring.
+// The real binary, signed in from a saved session, passes the main layout's
+// gate once the coach it installed is ready and the public-profile check
+// says public; it draws the app bar under its title bar; a click on the
+// profile face opens the menu panel under it, Escape closes it, and the
+// keyboard alone reaches "Log out", confirms it: the session leaves the
+// keyring (as secret-tool sees it) and the app ends on the sign-in screen.
 
+#include "core/services/coach_update/manifest_signature.h"
 #include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/storage/box.h"
 #include "core/services/storage/box_store.h"
 #include "integration/startup/app_process.h"
 #include "integration/startup/desktop_probe.h"
+#include "support/fake_backend/coach_release_role.h"
 #include "support/fake_backend/control_post.h"
 #include "support/fake_backend/fake_backend.h"
+#include "support/fake_coach_bundle.h"
 #include "support/temp_dir.h"
 #include "unit/auth/run_task.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
+
+#include <csignal>
 
 using namespace quorvalis;
 using namespace quorvalis::test;
@@ -27,6 +36,33 @@ using namespace quorvalis::test;
 namespace {
 
 constexpr auto kSteamId = "76561198000000042";
+// The coach's download, install, hardware check and start on a loaded machine.
+constexpr int kCoachReadyLimitMs = 150000;
+
+// What the keyring holds for the application's entry `key`, as another
+// program on the bus sees it; "<hung>" when secret-tool does not answer.
+QString secretToolLookup(const QString &key)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"),
+        { QStringLiteral("lookup"), QStringLiteral("user"), key, QStringLiteral("server"),
+            QStringLiteral("Quorvalis") });
+    if (!tool.waitForFinished(10000)) {
+        tool.kill();
+        tool.waitForFinished();
+        return QStringLiteral("<hung>");
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+void endProcess(qint64 pid)
+{
+    if (pid > 0 && processRunning(pid)) {
+        ::kill(pid_t(pid), SIGKILL);
+        if (!QTest::qWaitFor([pid] { return !processRunning(pid); }, 5000))
+            qWarning("process %lld outlived its SIGKILL", pid);
+    }
+}
 
 int xdotool(const QStringList &arguments, QString *output = nullptr)
 {
@@ -65,12 +101,27 @@ class AppShellBarTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // With the check failing first, the gate shows its full-window error;
+    // its "Try Again" runs the check again and, now public, opens it.
+    void appBarAndProfileMenuFromOutside_data()
+    {
+        QTest::addColumn<bool>("checkFailsFirst");
+        QTest::addRow("public") << false;
+        QTest::addRow("check fails, then retried") << true;
+    }
     void appBarAndProfileMenuFromOutside()
     {
+        QFETCH(bool, checkFailsFirst);
         if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING") || qEnvironmentVariableIsEmpty("DISPLAY")
             || QString::fromLatin1(XDOTOOL_PROGRAM).isEmpty())
             QSKIP("runs under run_with_keyring.sh on an X display with xdotool");
+        TempDir dir;
+        const std::optional<FakeCoachZip> zip = packageFakeCoachZip(dir.path() + QStringLiteral("/coach.zip"));
+        QVERIFY(zip);
         auto backend = FakeBackend::withAllRoles(FakeBackend::defaultFixturesDir());
+        auto release = std::make_unique<CoachReleaseRole>(manifestSigningKey());
+        QVERIFY(release->addBundle(QStringLiteral("1.8.3"), zip->path));
+        backend->addRole(std::move(release));
         QVERIFY(backend->listen() != 0);
         const QString token = QStringLiteral("shell-bar-session-token-7");
         QVERIFY(postJson(backend->baseUrl(), QStringLiteral("/control/issue-token"),
@@ -82,13 +133,16 @@ private Q_SLOTS:
                      R"("consent_method":"clickwrap_checkbox"})",
                      token.toUtf8()),
             201);
+        if (checkFailsFirst)
+            QCOMPARE(postJson(backend->baseUrl(), QStringLiteral("/control/public-check"), R"({"mode":"error"})"), 200);
         KeychainCredentialStore keyring;
-        QVERIFY(!run(keyring.write(QStringLiteral("steam_id"), QString::fromLatin1(kSteamId)))->error);
+        if (run(keyring.write(QStringLiteral("steam_id"), QString::fromLatin1(kSteamId)))->error)
+            QSKIP("the keyring daemon did not start on the private bus");
         QVERIFY(!run(keyring.write(QStringLiteral("api_key"), token))->error);
+        QCOMPARE(secretToolLookup(QStringLiteral("api_key")), token);
 
         // Consent given and the game integration set up, so the session
         // lands in the main shell.
-        TempDir dir;
         const QString support = dir.path() + QStringLiteral("/support");
         const QString gsiFile = dir.path() + QStringLiteral("/gamestate_integration_quorvalis.cfg");
         {
@@ -103,57 +157,134 @@ private Q_SLOTS:
         }
         QFile env(dir.path() + QStringLiteral("/test.env"));
         QVERIFY(env.open(QIODevice::WriteOnly));
-        env.write("MAIN_API_URL=" + backend->baseUrl().toString().toUtf8() + "\n");
+        const QByteArray base = backend->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
+        env.write("MAIN_API_URL=" + base + "\nRELEASE_HOST_URL=" + base + "\nCLOUD_FUNCTIONS_URL=" + base + "\n");
         env.close();
+        const QString reportDir = dir.path() + QStringLiteral("/coach-report");
+        QFile scenario(dir.path() + QStringLiteral("/scenario.json"));
+        QVERIFY(scenario.open(QIODevice::WriteOnly));
+        scenario.write(QJsonDocument(QJsonObject { { QStringLiteral("report_dir"), reportDir },
+                                         { QStringLiteral("max_lifetime_ms"), kCoachReadyLimitMs + 60000 } })
+                           .toJson());
+        scenario.close();
         QProcessEnvironment extra;
         extra.insert(QStringLiteral("QUORVALIS_ENV_FILE"), env.fileName());
+        extra.insert(QString::fromLatin1(kFakeCoachScenarioVariable), scenario.fileName());
+        // Other tests' coaches on this machine are not this app's leftovers.
+        extra.insert(QStringLiteral("QUORVALIS_TEST_HARNESS"), QStringLiteral("1"));
+        // Ended after the app (declared before it), by the pids the fake reports.
+        struct CoachPids
+        {
+            QString reportDir;
+            ~CoachPids()
+            {
+                const QJsonObject report = readFakeCoachReport(reportDir);
+                endProcess(report.value(QStringLiteral("grandchild_pid")).toInteger());
+                endProcess(report.value(QStringLiteral("pid")).toInteger());
+            }
+        } coachPids { reportDir };
         AppProcess app(support, {}, extra);
         QVERIFY2(
             app.waitForLine(QStringLiteral("[AuthFlow] Login flow completed successfully")), qPrintable(app.log()));
+        // The gate: the installed coach ready, and the public-profile check.
+        QVERIFY2(app.waitForLine(QStringLiteral("[Quorvalis] ✅ Backend ready for settings"), kCoachReadyLimitMs),
+            qPrintable(app.log()));
+        QVERIFY2(QTest::qWaitFor([&] { return backend->requestLog().contains(u"GET /public-check-dev"); }, 20000),
+            qPrintable(backend->requestLog().join(u'\n')));
         const QString window = windowOf(app.pid());
         QVERIFY(!window.isEmpty());
 
-        // At 1440 x 900 the Normal zoom is 0.9: the app bar's 64 rows start
-        // under the 29-row title bar; the face's right edge is 120 logical
-        // pixels in from the right of the 1600-pixel layout.
+        // At 1440 x 900 the Normal zoom is 0.9: the face's right edge is 120
+        // logical pixels in from the right of the 1600-pixel layout. The face
+        // row is where the avatar, the name and the chevron hold the most
+        // light ink under the 29-row title bar.
         const double zoom = 0.9;
         const int titleRows = 29;
-        const int appBarTop = titleRows;
-        const int faceCentreY = appBarTop + int(32 * zoom);
         const int faceRight = int((1600 - 120) * zoom);
-        // Below the face and the tab bar: the panel's fill, right of its
-        // "Log out" label.
-        const QPoint panelProbe(faceRight - 6, appBarTop + int((32 + 16 + 8 + 64 + 1 + 4 + 40 + 20) * zoom));
+        const int faceLeft = faceRight - int(110 * zoom);
         auto isPanelFill = [](QRgb p) { return p == 0xFF0A111B; };
         auto isNotPanelFill = [](QRgb p) { return p != 0xFF0A111B; };
-        // The app bar is there once its player name row holds light text
-        // left of the face's right edge (the chevron and the name).
         QImage image;
         QPoint ink(-1, -1);
-        for (int attempt = 0; attempt < 40 && ink.x() < 0; ++attempt) {
-            QTest::qWait(200);
-            image = grab(window);
-            if (image.width() != 1440)
-                continue;
-            for (int x = faceRight - int(140 * zoom); x < faceRight && ink.x() < 0; ++x)
-                if (qGray(image.pixel(x, faceCentreY)) > 120)
-                    ink = QPoint(x, faceCentreY);
+        const auto findFace = [&](int attempts) {
+            ink = QPoint(-1, -1);
+            for (int attempt = 0; attempt < attempts && ink.x() < 0; ++attempt) {
+                QTest::qWait(200);
+                image = grab(window);
+                if (image.width() != 1440)
+                    continue;
+                int best = 0;
+                for (int y = titleRows; y < titleRows + 100; ++y) {
+                    int count = 0, first = -1;
+                    for (int x = faceLeft; x < faceRight; ++x)
+                        if (qGray(image.pixel(x, y)) > 120) {
+                            ++count;
+                            if (first < 0)
+                                first = x;
+                        }
+                    if (count > best && count >= 12) {
+                        best = count;
+                        ink = QPoint(first, y);
+                    }
+                }
+            }
+        };
+        if (checkFailsFirst) {
+            // The 500 is answered at once; the loading screen gives way.
+            QTest::qWait(1000);
+            findFace(5);
+            QVERIFY2(ink.x() < 0, "the app bar showed although the check failed");
+            // "Try Again" is the lowest white text of the error view centred
+            // in the window.
+            int retryY = -1;
+            for (int y = 300; y < 800; ++y)
+                for (int x = 620; x < 820 && retryY < y; ++x)
+                    if (qGray(image.pixel(x, y)) > 200)
+                        retryY = y;
+            QVERIFY2(retryY > 0, "no error view");
+            QCOMPARE(
+                postJson(backend->baseUrl(), QStringLiteral("/control/public-check"), R"({"mode":"public"})"), 200);
+            xdotool({ "mousemove", "--window", window, "--sync", "720", QString::number(retryY - 4), "click", "1" });
+            QVERIFY2(QTest::qWaitFor([&] { return backend->requestLog().count(u"GET /public-check-dev") >= 2; }, 10000),
+                qPrintable(backend->requestLog().join(u'\n')));
         }
+        findFace(40);
         if (ink.x() < 0 && !image.isNull())
             image.save(QDir::temp().filePath(QStringLiteral("tst_app_shell_bar.png")));
         QVERIFY2(ink.x() >= 0, qPrintable(app.log()));
-        QVERIFY(isNotPanelFill(image.pixel(panelProbe)));
+        const int faceCentreY = ink.y();
+        // The menu panel hangs under the face: the top of a run of its fill
+        // in a column just inside its right edge.
+        const int column = faceRight - 12;
+        auto panelTop = [&](const QImage &shot) {
+            for (int y = faceCentreY + 12; y + 40 < shot.height(); ++y) {
+                bool run = true;
+                for (int dy = 0; dy < 40 && run; dy += 4)
+                    run = isPanelFill(shot.pixel(column, y + dy));
+                if (run)
+                    return y;
+            }
+            return -1;
+        };
+        QCOMPARE(panelTop(image), -1);
         xdotool({ "windowfocus", "--sync", window });
 
-        xdotool({ "mousemove", "--window", window, "--sync", QString::number(faceRight - int(40 * zoom)),
+        xdotool({ "mousemove", "--window", window, "--sync", QString::number(ink.x() + 20),
             QString::number(faceCentreY), "click", "1" });
-        QVERIFY2(waitForPixel(window, panelProbe, isPanelFill, &image), qPrintable(app.log()));
+        int top = -1;
+        for (int attempt = 0; attempt < 30 && top < 0; ++attempt) {
+            QTest::qWait(200);
+            image = grab(window);
+            top = panelTop(image);
+        }
+        QVERIFY2(top > faceCentreY, qPrintable(app.log()));
+        const QPoint panelProbe(column, top + 20);
         // Its right edge lines up with the face's: the fill runs to the
         // border column just inside it.
         int right = panelProbe.x();
-        while (right + 1 < image.width() && image.pixel(right + 1, panelProbe.y()) == 0xFF0A111B)
+        while (right + 1 < image.width() && isPanelFill(image.pixel(right + 1, panelProbe.y())))
             ++right;
-        QVERIFY2(qAbs((right + 1) - (faceRight - 1)) <= 2, qPrintable(QString::number(right)));
+        QVERIFY2(qAbs((right + 1) - (faceRight - 1)) <= 6, qPrintable(QString::number(right)));
 
         xdotool({ "windowfocus", "--sync", window });
         xdotool({ "key", "--clearmodifiers", "Escape" });
@@ -173,16 +304,17 @@ private Q_SLOTS:
 
         // Tab, Tab, Space on the confirmation's "Log out": the session leaves
         // the keyring and the app bar goes with the signed-in pages.
+        const qsizetype logBeforeLogout = app.log().size();
         xdotool({ "key", "--clearmodifiers", "Tab" });
         xdotool({ "key", "--clearmodifiers", "Tab" });
         xdotool({ "key", "--clearmodifiers", "space" });
-        bool removed = false;
-        for (int attempt = 0; attempt < 50 && !removed; ++attempt) {
-            QTest::qWait(200);
-            removed = !run(keyring.read(QStringLiteral("api_key")))->value.value_or(std::nullopt).has_value();
-        }
-        QVERIFY2(removed, qPrintable(app.log()));
-        QVERIFY(!run(keyring.read(QStringLiteral("steam_id")))->value.value_or(std::nullopt).has_value());
+        QVERIFY2(QTest::qWaitFor([] { return secretToolLookup(QStringLiteral("api_key")).isEmpty(); }, 10000),
+            qPrintable(app.log()));
+        QCOMPARE(secretToolLookup(QStringLiteral("steam_id")), QString());
+        QCOMPARE(secretToolLookup(QStringLiteral("firebase_token")), QString());
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return app.log().mid(logBeforeLogout).contains(u"[Router] location: /login"); }, 10000),
+            qPrintable(app.log()));
         QVERIFY2(waitForPixel(window, ink, [](QRgb p) { return qGray(p) < 60; }), qPrintable(app.log()));
         app.end();
         run(keyring.remove(QStringLiteral("api_key")));

@@ -4,6 +4,7 @@
 
 #include "core/navigation/navigation_history.h"
 #include "core/navigation/router.h"
+#include "core/services/coach/coach_health.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/storage/box_signup_completion_store.h"
 #include "core/services/storage/storage_service.h"
@@ -32,6 +33,7 @@
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
 #include "ui/controls/sheet_probe.h"
+#include "ui/shell/signed_in_shell.h"
 #include "unit/auth/fake_secure_credential_store.h"
 
 #include <QDir>
@@ -52,8 +54,6 @@ using namespace quorvalis::test;
 
 namespace {
 
-constexpr auto kModule = "qrc:/qt/qml/Quorvalis/Ui/presentation/screens/";
-
 void saveScreenshot(const QImage &image, const QString &name)
 {
     const QString dir = qEnvironmentVariable("QUORVALIS_SCREENSHOT_DIR", QDir::currentPath() + "/screenshots");
@@ -69,139 +69,7 @@ QRect physicalRect(QQuickItem *item, qreal dpr)
         QPoint(int(std::lround(r.right() * dpr)) - 1, int(std::lround(r.bottom() * dpr)) - 1));
 }
 
-// The signed-in app in its real root window, over an in-memory keyring, a
-// key-value store in a temporary folder and the fake backend's photos.
-struct Shell
-{
-    TempDir dir;
-    StorageService storage { dir.path(), Clock::system(), nullptr };
-    FakeSecureCredentialStore keyring;
-    std::shared_ptr<AuthLocalDataSource> local;
-    std::unique_ptr<AuthProvider> auth;
-    std::unique_ptr<AppProviders> providers;
-    QQmlApplicationEngine engine;
-    AppLifecycle lifecycle;
-    UiScaleController uiScale;
-    ResponsiveUtil responsive;
-    NavigationHistory history;
-    CoachedSessionCue cue;
-    std::unique_ptr<MyApp> app;
-    title_bar::CoachInputs coach;
-    title_bar::UpdaterInputs updater;
-    title_bar::AppUpdateInputs appUpdate;
-    std::unique_ptr<TitleBarStatus> status;
-    std::unique_ptr<AppBarController> appBar;
-    CoachUpdaterService coachUpdater;
-    std::unique_ptr<MainLayoutController> layout;
-    // What the log-out ran, in order.
-    QStringList resets;
-    // The coach updater's install calls.
-    QStringList installs;
-    QQuickWindow *window = nullptr;
-
-    explicit Shell(QSize size = QSize(1440, 900))
-    {
-        runUntilDone(storage.initialize());
-        local = std::make_shared<AuthLocalDataSource>(keyring, &storage);
-        auth = std::make_unique<AuthProvider>(
-            std::make_unique<AuthRemoteDatasourceImpl>(QUrl(QStringLiteral("http://127.0.0.1:9"))), local);
-        auth->setStorage(&storage);
-        auth->setSignupCompletionStore(std::make_shared<BoxSignupCompletionStore>(&storage));
-        providers = std::make_unique<AppProviders>(auth.get());
-        configureQmlEngine(engine);
-        MyApp::Collaborators c;
-        c.providers = providers.get();
-        c.lifecycle = &lifecycle;
-        c.clock = &Clock::system();
-        c.store = { [](const QString &) { return true; }, [] { return true; } };
-        app = std::make_unique<MyApp>(std::move(c));
-        history.attach(app->router());
-
-        TitleBarStatus::Sources sources;
-        sources.coach = [this] { return coach; };
-        sources.updater = [this] { return updater; };
-        sources.appUpdate = [this] { return appUpdate; };
-        sources.tryAutoInstall = [this](bool force) { installs << (force ? "force" : "normal"); };
-        sources.deferToNextLaunch = [this] { installs << QStringLiteral("defer"); };
-        status = std::make_unique<TitleBarStatus>(std::move(sources), Clock::system());
-
-        AppBarController::Collaborators b;
-        b.router = app->router();
-        b.history = &history;
-        b.performance = providers->performanceProvider();
-        b.profile = providers->profileProvider();
-        b.auth = auth.get();
-        b.cue = &cue;
-        b.logout = [this] {
-            resets << QStringLiteral("logout");
-            runDetached(auth->logout(), QStringLiteral("log out"));
-        };
-        appBar = std::make_unique<AppBarController>(std::move(b));
-        QObject::connect(providers->performanceProvider(), &PerformanceProvider::changed, appBar.get(), [this] {
-            if (!providers->performanceProvider()->profile())
-                resets << QStringLiteral("performance");
-        });
-        QObject::connect(providers->profileProvider(), &ProfileProvider::changed, appBar.get(), [this] {
-            if (providers->profileProvider()->steamId().isEmpty() && !resets.isEmpty())
-                resets << QStringLiteral("profile");
-        });
-
-        MainLayoutController::Collaborators l;
-        l.router = app->router();
-        l.goalSetting = providers->goalSettingProvider();
-        l.profile = providers->profileProvider();
-        l.updater = &coachUpdater;
-        l.clock = &Clock::system();
-        layout = std::make_unique<MainLayoutController>(std::move(l));
-
-        engine.load(QUrl(QString::fromLatin1(kModule) + "shell/RootWindow.qml"));
-        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        if (!window)
-            return;
-        window->setProperty("router", QVariant::fromValue<QObject *>(app->router()));
-        window->setProperty("uiScale", QVariant::fromValue<QObject *>(&uiScale));
-        window->setProperty("history", QVariant::fromValue<QObject *>(&history));
-        window->setProperty("responsive", QVariant::fromValue<QObject *>(&responsive));
-        window->setProperty("mainLayout", QVariant::fromValue<QObject *>(layout.get()));
-        window->setProperty("titleBarStatus", QVariant::fromValue<QObject *>(status.get()));
-        window->setProperty("appBar", QVariant::fromValue<QObject *>(appBar.get()));
-        window->setProperty("contentActive", true);
-        window->resize(size);
-        window->show();
-    }
-
-    void signIn()
-    {
-        keyring.entries.insert(QStringLiteral("api_key"), QStringLiteral("t"));
-        keyring.entries.insert(QStringLiteral("steam_id"), QStringLiteral("76561198000000001"));
-        AuthProvider::Session s;
-        s.state = AuthProvider::AuthState::authenticated;
-        s.steamId = QStringLiteral("76561198000000001");
-        s.token = QStringLiteral("t");
-        auth->applySession(s);
-        // The coach answered ready and the public-profile check unlocked:
-        // the main layout's gate opens on the shell.
-        providers->goalSettingProvider()->setBackendReady(true);
-        providers->profileProvider()->setCheckResult(true, false, 1);
-    }
-
-    void setProfile(const QString &photoUrl)
-    {
-        providers->performanceProvider()->setProfile(
-            PerformanceProvider::PlayerSummary { QStringLiteral("Nyx Main"), photoUrl, QStringLiteral("Legend") });
-    }
-
-    QQuickItem *item(const char *name) const
-    {
-        return sheet_probe::findItem(window->contentItem(), QString::fromLatin1(name));
-    }
-
-    ~Shell()
-    {
-        // The window goes before the objects its bindings read.
-        delete window;
-    }
-};
+using Shell = SignedInShell;
 
 void addSizes()
 {
@@ -514,6 +382,48 @@ private Q_SLOTS:
         QTRY_COMPARE(shell.installs, QStringList({ "force", "defer" }));
     }
 
+    // The coach health chip left of the gear: nothing while the coach runs
+    // or restarts (the title bar shows that), "Coach unavailable" once it
+    // is given up on, with Retry only when the supervisor offers one.
+    void coachHealthChip()
+    {
+        Shell shell;
+        QVERIFY(settle(shell, 1.0, 0.9));
+        shell.signIn();
+        QQuickItem *chip = nullptr;
+        QQuickItem *gear = nullptr;
+        QTRY_VERIFY((chip = shell.item("appBar.coachHealth")) && (gear = shell.item("appBar.settingsGear"))
+            && gear->isVisible());
+        QTest::qWait(100);
+        const qreal gearX = sheet_probe::sceneRect(gear).x();
+        QVERIFY(!chip->isVisible());
+        shell.coachLifecycle.set(CoachLifecycle::reconnecting, CoachRecoveryCause::crashed);
+        QTest::qWait(50);
+        QVERIFY(!chip->isVisible());
+
+        shell.coachLifecycle.set(CoachLifecycle::degraded, CoachRecoveryCause::wontStart);
+        QTRY_VERIFY(chip->isVisible());
+        QQuickItem *label = shell.item("appBar.coachHealth.label");
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Coach unavailable"));
+        QVERIFY(!shell.item("coach-health-retry")->isVisible());
+        // The chip grows leftwards: the gear and the face keep their place.
+        QTest::qWait(100);
+        QCOMPARE(sheet_probe::sceneRect(gear).x(), gearX);
+        QVERIFY(sheet_probe::sceneRect(chip).right() <= gearX);
+
+        shell.coachCanRetry = true;
+        shell.coachLifecycle.set(CoachLifecycle::degraded, CoachRecoveryCause::crashed);
+        QQuickItem *retry = nullptr;
+        QTRY_VERIFY((retry = shell.item("coach-health-retry")) && retry->isVisible());
+        QTest::qWait(100);
+        saveScreenshot(shell.window->grabWindow(), QStringLiteral("app_bar_coach_unavailable_1440x900_1.png"));
+        QTest::mouseClick(shell.window, Qt::LeftButton, {},
+            retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+        QTRY_COMPARE(shell.coachRetries, 1);
+        shell.coachLifecycle.set(CoachLifecycle::ready);
+        QTRY_VERIFY(!chip->isVisible());
+    }
+
     // "Start Coached Session" goes to the goals tab with the cue raised.
     void startCoachedSessionGoesToGoals()
     {
@@ -533,8 +443,8 @@ private Q_SLOTS:
         QCOMPARE(shell.cue.requests(), 1);
     }
 
-    // The page follows the profile check: loading, then the page, or
-    // "Profile unavailable" after a failed check; no Steam id, no rank line
+    // The page follows the profile check: loading, then the page; a failed
+    // check gives the main layout's error screen; no Steam id, no rank line
     // and no photo without a profile.
     void profilePageStates()
     {
@@ -549,12 +459,13 @@ private Q_SLOTS:
         QVERIFY(!shell.item("profile.page")->isVisible());
         QTest::qWait(100);
         saveScreenshot(shell.window->grabWindow(), QStringLiteral("profile_loading_1440x900_1.png"));
+        // A failed check is the one the main layout's gate reads too: its
+        // "Unable to Load Data" screen takes the window, page and all.
         profile->setCheckState(false, QStringLiteral("timed out"));
-        QQuickItem *unavailable = shell.item("profile.unavailable");
-        QTRY_VERIFY(unavailable->isVisible());
-        QVERIFY(!loading->isVisible());
+        QTRY_COMPARE(shell.layout->screenName_(), QStringLiteral("error"));
+        QTRY_VERIFY(!loading->isVisible());
         QTest::qWait(100);
-        saveScreenshot(shell.window->grabWindow(), QStringLiteral("profile_unavailable_1440x900_1.png"));
+        saveScreenshot(shell.window->grabWindow(), QStringLiteral("profile_check_failed_1440x900_1.png"));
         profile->setCheckState(false, std::nullopt);
         QQuickItem *page = shell.item("profile.page");
         QTRY_VERIFY(page->isVisible());

@@ -16,6 +16,7 @@
 #include "presentation/providers/settings_provider.h"
 #include "presentation/providers/tour_provider.h"
 #include "presentation/router_config.h"
+#include "unit/profile/fake_public_check.h"
 
 #include <QTest>
 
@@ -137,6 +138,41 @@ private Q_SLOTS:
         QCOMPARE(providers.goalSettingProvider()->token(), QString());
         auth.applySession(signedIn());
         QCOMPARE(providers.gameAnalysisProvider()->token(), QStringLiteral("tok-1"));
+    }
+
+    // The public-profile check is built and run for a session that passed
+    // the sign-up check only, with its token; a sign-out drops the verdict.
+    void publicCheckRunsForACheckedSessionOnly()
+    {
+        AuthProvider auth;
+        AppProviders providers(&auth);
+        auto repository = std::make_shared<quorvalis::test::FakePublicCheckRepository>();
+        QStringList tokens;
+        AppProviders::Sources sources;
+        sources.publicCheckRepository = [&tokens, repository](const QString &token) {
+            tokens << token;
+            return repository;
+        };
+        sources.publicCheckUnlockStore = std::make_shared<quorvalis::test::MemoryUnlockStore>();
+        providers.setSources(std::move(sources));
+        ProfileProvider *profile = providers.profileProvider();
+        AuthProvider::Session checking = signedIn();
+        checking.state = AuthProvider::AuthState::checkingEligibility;
+        auth.applySession(checking);
+        QVERIFY(repository->calls.isEmpty());
+        QVERIFY(!profile->hasChecked());
+
+        auth.applySession(signedIn());
+        QCOMPARE(tokens, QStringList({ "tok-1" }));
+        QCOMPARE(repository->calls.size(), 1);
+        QCOMPARE(repository->calls[0].steamId, QStringLiteral("76561198000000001"));
+        QVERIFY(profile->hasChecked());
+        QCOMPARE(profile->status(), 1);
+
+        auth.applySession({});
+        QVERIFY(!profile->hasChecked());
+        QVERIFY(!profile->status());
+        QCOMPARE(repository->calls.size(), 1);
     }
 
     void routerFollowsTheProviders()

@@ -2,7 +2,9 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Quorvalis.Ui
 
-// The settings gear and the profile dropdown ("My profile", "Log out").
+// The coach health chip (unavailable coach only: the title bar covers a
+// restart), the settings gear and the profile dropdown ("My profile",
+// "Log out").
 Row {
     id: root
 
@@ -17,6 +19,14 @@ Row {
 
     spacing: 0
 
+    CoachHealthIndicator {
+        anchors.verticalCenter: parent.verticalCenter
+        model: root.controller ? root.controller.coachHealth : null
+    }
+    Item {
+        width: 12
+        height: 1
+    }
     SettingsGearButton {
         anchors.verticalCenter: parent.verticalCenter
         action: function () { root.controller.openSettings(); }

@@ -16,6 +16,8 @@ namespace quorvalis {
 AppBarController::AppBarController(Collaborators collaborators, QObject *parent)
     : QObject(parent), m_c(std::move(collaborators))
 {
+    if (m_c.coachHealth)
+        m_c.coachHealth->setParent(this);
     if (m_c.profile)
         connect(m_c.profile, &ProfileProvider::changed, this, &AppBarController::profileChanged);
     else if (m_c.performance)
@@ -50,7 +52,7 @@ bool AppBarController::profileLoading() const
 
 bool AppBarController::profileFailed() const
 {
-    return m_c.profile && m_c.profile->failure().has_value();
+    return m_c.profile && m_c.profile->hasError();
 }
 
 QString AppBarController::steamId() const

@@ -6,6 +6,8 @@
 // confirmation's three resets. Start-up creates it over the providers and
 // the router; the views only bind to it.
 
+#include "core/services/coach/coach_health.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -34,6 +36,7 @@ class AppBarController : public QObject
     Q_PROPERTY(bool profileLoading READ profileLoading NOTIFY profileChanged)
     Q_PROPERTY(bool profileFailed READ profileFailed NOTIFY profileChanged)
     Q_PROPERTY(QString steamId READ steamId NOTIFY profileChanged)
+    Q_PROPERTY(quorvalis::CoachHealthIndicatorModel *coachHealth READ coachHealth CONSTANT)
 
 public:
     // The tour stop whose action is "Start Coached Session".
@@ -48,6 +51,9 @@ public:
         AuthProvider *auth = nullptr;
         TourProvider *tour = nullptr;
         CoachedSessionCue *cue = nullptr;
+        // The coach health chip's model, made with its reconnecting chip
+        // off; the controller takes it over. None: no chip.
+        CoachHealthIndicatorModel *coachHealth = nullptr;
         std::function<void(const QString &event)> logEvent;
         std::function<void(const QString &screen)> logScreenView;
         // The account's sign-out, not awaited.
@@ -64,6 +70,7 @@ public:
     bool profileLoading() const;
     bool profileFailed() const;
     QString steamId() const;
+    CoachHealthIndicatorModel *coachHealth() const { return m_c.coachHealth; }
 
     Q_INVOKABLE void goHome();
     Q_INVOKABLE void openCoachCallouts();
