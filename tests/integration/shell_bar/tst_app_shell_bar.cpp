@@ -154,6 +154,8 @@ private Q_SLOTS:
                 .putAll({ { QStringLiteral("eula_accepted_") + QString::fromLatin1(kSteamId), true } });
             seed.openBox(QStringLiteral("gsi_box"))
                 .putAll({ { QStringLiteral("gsi_configured"), true }, { QStringLiteral("gsi_config_path"), gsiFile } });
+            // Seen already: the first sign-in's tour would cover the app bar.
+            seed.openBox(QStringLiteral("cache_box")).putAll({ { QStringLiteral("welcome_tour_completed"), true } });
         }
         QFile env(dir.path() + QStringLiteral("/test.env"));
         QVERIFY(env.open(QIODevice::WriteOnly));
