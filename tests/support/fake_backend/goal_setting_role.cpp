@@ -1,5 +1,7 @@
 #include "support/fake_backend/goal_setting_role.h"
 
+#include "support/fake_backend/route_helpers.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHttpServer>
@@ -11,26 +13,6 @@ namespace quorvalis::test {
 namespace {
 
 using Status = QHttpServerResponse::StatusCode;
-
-QJsonObject readFixture(const QDir &folder, const QString &name)
-{
-    QFile file(folder.filePath(name));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-QByteArray methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return "GET";
-    case QHttpServerRequest::Method::Post:
-        return "POST";
-    default:
-        return "OTHER";
-    }
-}
 
 QHttpServerResponse json(const QJsonObject &object, int status = 200)
 {
@@ -96,13 +78,13 @@ bool GoalSettingRole::accepted(const Request &request) const
 void GoalSettingRole::install(QHttpServer &server, const QDir &fixtures)
 {
     const QDir folder(fixtures.filePath(QStringLiteral("sample_backend")));
-    m_summaryFixture = readFixture(folder, QStringLiteral("session_summary.json"));
-    m_metaFixture = readFixture(folder, QStringLiteral("meta_fallback.json"));
-    m_benchmarkFixture = readFixture(folder, QStringLiteral("benchmark_fallback.json"));
+    m_summaryFixture = readFixtureObject(folder, QStringLiteral("session_summary.json"));
+    m_metaFixture = readFixtureObject(folder, QStringLiteral("meta_fallback.json"));
+    m_benchmarkFixture = readFixtureObject(folder, QStringLiteral("benchmark_fallback.json"));
 
     // Records the request and answers 401 for a token this host did not issue.
     const auto seen = [this](const QHttpServerRequest &request) -> std::optional<QHttpServerResponse> {
-        Request recorded { methodName(request.method()), request.url().path(QUrl::FullyEncoded).toLatin1(),
+        Request recorded { requestMethodName(request.method()), request.url().path(QUrl::FullyEncoded).toLatin1(),
             QUrlQuery(request.url()), request.body(), keyHash(request.value("X-API-Key")) };
         m_requests << recorded;
         if (!accepted(recorded))
