@@ -53,6 +53,7 @@
 #include "data/datasources/remote/coach_callouts_remote_datasource.h"
 #include "data/datasources/remote/settings_remote_datasource.h"
 #include "data/repositories/consent_service.h"
+#include "data/repositories/goal_settings_repository_impl.h"
 #include "data/repositories/settings_repository.h"
 #include "native/link_scheme.h"
 #include "native/quit_sequence.h"
@@ -708,6 +709,8 @@ void ProductionStartupSteps::runRoot()
     // Made now rather than when the goals tab first asks: the coach comes up
     // at the first sign-in of the run.
     m_providers->goalSettingProvider();
+    // Its goal-setting data, rebuilt for every session token.
+    m_providers->goalSettingProvider()->setGoalSettingsRepositoryFactory(&GoalSettingsRepositoryImpl::forToken);
     MyApp::Collaborators c;
     c.providers = m_providers.get();
     c.lifecycle = &m_lifecycle;
