@@ -172,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(sent[1].toObject()["session_benchmarks"].toObject().isEmpty());
     }
 
-    void sessionSummaryFailures_data()
+    void sessionSummaryEnds_data()
     {
         QTest::addColumn<int>("submitStatus");
         QTest::addColumn<QByteArray>("submitBody");
@@ -190,9 +190,10 @@ private Q_SLOTS:
         QTest::addRow("202 with a task id too long")
             << 0 << QByteArray("{\"task_id\":\"" + QByteArray(300, 'a') + "\"}") << complete << 0 << 200 << 0;
         QTest::addRow("still pending at the last attempt") << 0 << QByteArray() << complete << 5 << 4 << 4;
+        QTest::addRow("complete at the last attempt") << 0 << QByteArray() << complete << 3 << 4 << 4;
     }
 
-    void sessionSummaryFailures()
+    void sessionSummaryEnds()
     {
         QFETCH(int, submitStatus);
         QFETCH(QByteArray, submitBody);
@@ -211,8 +212,12 @@ private Q_SLOTS:
         const auto outcome
             = runUntilDone(s.repository->analyzeSession({ std::nullopt }, { match("81", 1, "carry", 1, 1, 1) }));
         QVERIFY(outcome->done);
-        QCOMPARE(failureCode(*outcome->value), QStringLiteral("ANALYSIS_FAILED"));
-        QCOMPARE(outcome->value->failure->message(), QStringLiteral("Failed to analyze session"));
+        if (QByteArray(QTest::currentDataTag()) == "complete at the last attempt") {
+            QCOMPARE(failureCode(*outcome->value), QStringLiteral("<data>"));
+        } else {
+            QCOMPARE(failureCode(*outcome->value), QStringLiteral("ANALYSIS_FAILED"));
+            QCOMPARE(outcome->value->failure->message(), QStringLiteral("Failed to analyze session"));
+        }
         QCOMPARE(m_role->requestsTo("/session-summary/").size(), polls);
     }
 
