@@ -709,8 +709,6 @@ void ProductionStartupSteps::runRoot()
     // Made now rather than when the goals tab first asks: the coach comes up
     // at the first sign-in of the run.
     m_providers->goalSettingProvider();
-    // Its goal-setting data, rebuilt for every session token.
-    m_providers->goalSettingProvider()->setGoalSettingsRepositoryFactory(&GoalSettingsRepositoryImpl::forToken);
     MyApp::Collaborators c;
     c.providers = m_providers.get();
     c.lifecycle = &m_lifecycle;
@@ -727,6 +725,9 @@ void ProductionStartupSteps::runRoot()
     c.logEvent = [this](QString name) { return logEvent(name); };
     m_app = std::make_unique<MyApp>(std::move(c));
     installSignInServices();
+    // The coached-session provider's goal-setting data, rebuilt for every
+    // session token (at once when a restored sign-in already holds one).
+    m_providers->goalSettingProvider()->setGoalSettingsRepositoryFactory(&GoalSettingsRepositoryImpl::forToken);
     // The error-report client records every navigation as a breadcrumb,
     // and the log names every location reached.
     SentryService *sentry = m_sentry.get();

@@ -14,9 +14,7 @@
 #include "presentation/providers/game_analysis_provider.h"
 #include "presentation/providers/performance_provider.h"
 
-#include <QMap>
 #include <QPointer>
-#include <QSet>
 #include <qcorotask.h>
 
 #include <optional>

@@ -28,6 +28,9 @@ QString describe(const std::exception &error)
 
 void GoalSettingProvider::setGoalSettingsRepositoryFactory(GoalSettingsRepositoryFactory factory)
 {
+    // Every updateAuth ends with authUpdated, after the token is stored.
+    connect(this, &AuthScopedProvider::authUpdated, this, &GoalSettingProvider::rebuildGoalSettingsRepository,
+        Qt::UniqueConnection);
     m_goalSettingsRepositoryFactory = std::move(factory);
     m_goalSettingsToken.clear();
     m_goalSettingsSteamId.clear();
