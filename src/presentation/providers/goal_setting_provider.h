@@ -178,7 +178,6 @@ public:
 private:
     void rebuildGoalSettingsRepository();
     void notifyGoalDataChanged();
-    bool goalDataDisposed() const;
     QVariantMap areasToFocusVariant() const;
     QVariantMap metaByPositionVariant() const;
     QVariantMap metaFetchStateVariant() const;

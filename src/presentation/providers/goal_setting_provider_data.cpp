@@ -51,14 +51,9 @@ void GoalSettingProvider::rebuildGoalSettingsRepository()
 
 void GoalSettingProvider::notifyGoalDataChanged()
 {
-    if (!goalDataDisposed())
-        Q_EMIT changed();
-}
-
-bool GoalSettingProvider::goalDataDisposed() const
-{
-    // The provider is disposed with its QObject; nothing else ends it yet.
-    return false;
+    // The one place this half announces a change: where the provider gains
+    // its own notification rule, it goes here.
+    Q_EMIT changed();
 }
 
 QCoro::Task<> GoalSettingProvider::fetchAreasToFocus(QStringList roleKeys)
@@ -113,12 +108,9 @@ QCoro::Task<> GoalSettingProvider::fetchMetaForPosition(std::optional<qint64> ra
     } catch (const std::exception &error) {
         failure = describe(error);
     }
+    // Destroyed meanwhile: nothing is left to update or notify.
     if (!self)
         co_return;
-    if (goalDataDisposed()) {
-        m_metaFetchesInFlight.remove(position);
-        co_return;
-    }
     if (failure) {
         m_metaFetchStateByPosition.insert(position, MetadataFetchState::error);
         ErrorLogger::logError(
