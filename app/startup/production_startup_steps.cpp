@@ -53,7 +53,6 @@
 #include "data/datasources/remote/coach_callouts_remote_datasource.h"
 #include "data/datasources/remote/settings_remote_datasource.h"
 #include "data/repositories/consent_service.h"
-#include "data/repositories/goal_settings_repository_impl.h"
 #include "data/repositories/settings_repository.h"
 #include "native/link_scheme.h"
 #include "native/quit_sequence.h"
@@ -725,9 +724,6 @@ void ProductionStartupSteps::runRoot()
     c.logEvent = [this](QString name) { return logEvent(name); };
     m_app = std::make_unique<MyApp>(std::move(c));
     installSignInServices();
-    // The coached-session provider's goal-setting data, rebuilt for every
-    // session token (at once when a restored sign-in already holds one).
-    m_providers->goalSettingProvider()->setGoalSettingsRepositoryFactory(&GoalSettingsRepositoryImpl::forToken);
     // The error-report client records every navigation as a breadcrumb,
     // and the log names every location reached.
     SentryService *sentry = m_sentry.get();

@@ -14,7 +14,9 @@
 #include "presentation/providers/game_analysis_provider.h"
 #include "presentation/providers/performance_provider.h"
 
+#include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <qcorotask.h>
 
 #include <optional>
@@ -178,6 +180,7 @@ public:
 private:
     void rebuildGoalSettingsRepository();
     void notifyGoalDataChanged();
+    bool goalDataDisposed() const;
     QVariantMap areasToFocusVariant() const;
     QVariantMap metaByPositionVariant() const;
     QVariantMap metaFetchStateVariant() const;

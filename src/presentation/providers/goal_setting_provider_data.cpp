@@ -28,9 +28,6 @@ QString describe(const std::exception &error)
 
 void GoalSettingProvider::setGoalSettingsRepositoryFactory(GoalSettingsRepositoryFactory factory)
 {
-    // Every updateAuth ends with authUpdated, after the token is stored.
-    connect(this, &AuthScopedProvider::authUpdated, this, &GoalSettingProvider::rebuildGoalSettingsRepository,
-        Qt::UniqueConnection);
     m_goalSettingsRepositoryFactory = std::move(factory);
     m_goalSettingsToken.clear();
     m_goalSettingsSteamId.clear();
@@ -51,9 +48,14 @@ void GoalSettingProvider::rebuildGoalSettingsRepository()
 
 void GoalSettingProvider::notifyGoalDataChanged()
 {
-    // The one place this half announces a change: where the provider gains
-    // its own notification rule, it goes here.
-    Q_EMIT changed();
+    if (!goalDataDisposed())
+        Q_EMIT changed();
+}
+
+bool GoalSettingProvider::goalDataDisposed() const
+{
+    // The provider is disposed with its QObject; nothing else ends it yet.
+    return false;
 }
 
 QCoro::Task<> GoalSettingProvider::fetchAreasToFocus(QStringList roleKeys)
@@ -108,9 +110,12 @@ QCoro::Task<> GoalSettingProvider::fetchMetaForPosition(std::optional<qint64> ra
     } catch (const std::exception &error) {
         failure = describe(error);
     }
-    // Destroyed meanwhile: nothing is left to update or notify.
     if (!self)
         co_return;
+    if (goalDataDisposed()) {
+        m_metaFetchesInFlight.remove(position);
+        co_return;
+    }
     if (failure) {
         m_metaFetchStateByPosition.insert(position, MetadataFetchState::error);
         ErrorLogger::logError(
