@@ -370,6 +370,7 @@ private Q_SLOTS:
         cache.failWrites = true;
         Stack s = stack(m_backend->baseUrl(), cache);
         const auto meta = runUntilDone(s.repository->fetchMetaData(false, 60, QStringLiteral("2")));
+        QVERIFY(meta->value->data);
         QCOMPARE(meta->value->data->heroesFor(QStringLiteral("mid")), QStringList({ "74", "11", "39" }));
         const auto areas = runUntilDone(s.repository->fetchAreasToFocus({ QStringLiteral("carry") }, kSteamId), 10s);
         QVERIFY(areas->value->has_value());
