@@ -72,6 +72,13 @@ std::optional<qint64> parseIntegerLiteral(std::string_view raw)
 
 } // namespace
 
+QString jsonValueText(const Json &value)
+{
+    if (value.is_string())
+        return toQString(value.get_ref<const std::string &>());
+    return toQString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
 std::optional<bool> asBool(const Json &value)
 {
     if (value.is_boolean())
@@ -96,14 +103,16 @@ std::optional<bool> asBool(const Json &value)
 
 std::optional<qint64> asInt(const Json &value)
 {
-    if (value.is_number_integer())
-        return value.get<qint64>();
+    // Unsigned first: nlohmann counts an unsigned value as an integer too,
+    // and 2^64 - 1 read as a signed one is -1.
     if (value.is_number_unsigned()) {
         const auto u = value.get<quint64>();
         if (u > static_cast<quint64>(std::numeric_limits<qint64>::max()))
             return std::nullopt;
         return static_cast<qint64>(u);
     }
+    if (value.is_number_integer())
+        return value.get<qint64>();
     if (value.is_number_float()) {
         const double d = value.get<double>();
         // Beyond the range of a 64-bit integer nothing sensible can be given.

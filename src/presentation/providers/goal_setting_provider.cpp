@@ -58,6 +58,7 @@ void GoalSettingProvider::updateAuth(const QString &token, const QString &steamI
 {
     const QString previous = AuthScopedProvider::steamId();
     AuthScopedProvider::updateAuth(token, steamId);
+    rebuildGoalSettingsRepository();
     CoachPlayerRegistration *registration = CoachPlayerRegistration::instance();
     if (steamId == previous || !registration)
         return;

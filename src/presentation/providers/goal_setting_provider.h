@@ -9,11 +9,14 @@
 #include "core/services/gsi/gsi_service.h"
 #include "core/services/hotkeys/hotkey_binding_model.h"
 #include "core/utils/clock.h"
+#include "data/repositories/goal_settings_repository.h"
 #include "presentation/providers/auth_scoped_provider.h"
 #include "presentation/providers/game_analysis_provider.h"
 #include "presentation/providers/performance_provider.h"
 
+#include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <qcorotask.h>
 
 #include <optional>
@@ -139,6 +142,60 @@ private:
     Json m_playerInfo;
     std::optional<HotkeyBindingModel> m_hotkeyBindings;
     QList<DotaBinding> m_dotaKeybinds;
+
+    // ---- Goal-setting data: meta heroes per position, areas to focus ----
+    // Implemented in goal_setting_provider_data.cpp. The repository is built
+    // for every new non-empty session token by the factory (none: no
+    // repository, and the operations below do nothing).
+    Q_PROPERTY(bool isLoadingAreasToFocus READ isLoadingAreasToFocus NOTIFY changed)
+    Q_PROPERTY(QVariantMap areasToFocus READ areasToFocusVariant NOTIFY changed)
+    Q_PROPERTY(QVariantMap metaByPosition READ metaByPositionVariant NOTIFY changed)
+    Q_PROPERTY(QVariantMap metaFetchStateByPosition READ metaFetchStateVariant NOTIFY changed)
+
+public:
+    enum class MetadataFetchState { initial, loading, loaded, error };
+    Q_ENUM(MetadataFetchState)
+
+    // Also builds the repository at once when a token is already held.
+    void setGoalSettingsRepositoryFactory(GoalSettingsRepositoryFactory factory);
+    std::shared_ptr<GoalSettingsRepository> goalSettingsRepository() const { return m_goalSettingsRepository; }
+
+    // Both complete and never fail.
+    QCoro::Task<> fetchAreasToFocus(QStringList roleKeys);
+    // `position` 1 (carry) to 5 (hard support); `rank` the player's rank
+    // code from the profile. A second call for a position still loading is
+    // dropped.
+    QCoro::Task<> fetchMetaForPosition(std::optional<qint64> rank, int position);
+    Q_INVOKABLE void requestAreasToFocus(const QStringList &roleKeys);
+    // `rank` undefined or null for none.
+    Q_INVOKABLE void requestMetaForPosition(const QVariant &rank, int position);
+
+    const std::optional<AreasToFocusResponse> &areasToFocus() const { return m_areasToFocus; }
+    bool isLoadingAreasToFocus() const { return m_isLoadingAreasToFocus; }
+    std::optional<MetaDataModel> metaForPosition(int position) const;
+    const QMap<int, MetaDataModel> &metaByPosition() const { return m_metaByPosition; }
+    const QMap<int, MetadataFetchState> &metaFetchStateByPosition() const { return m_metaFetchStateByPosition; }
+    const QSet<int> &metaFetchesInFlight() const { return m_metaFetchesInFlight; }
+
+private:
+    void rebuildGoalSettingsRepository();
+    void notifyGoalDataChanged();
+    bool goalDataDisposed() const;
+    QVariantMap areasToFocusVariant() const;
+    QVariantMap metaByPositionVariant() const;
+    QVariantMap metaFetchStateVariant() const;
+
+    GoalSettingsRepositoryFactory m_goalSettingsRepositoryFactory;
+    std::shared_ptr<GoalSettingsRepository> m_goalSettingsRepository;
+    // The sign-in the repository was built for.
+    QString m_goalSettingsToken;
+    QString m_goalSettingsSteamId;
+    std::optional<AreasToFocusResponse> m_areasToFocus;
+    bool m_isLoadingAreasToFocus = false;
+    QMap<int, MetaDataModel> m_metaByPosition;
+    QMap<int, MetadataFetchState> m_metaFetchStateByPosition;
+    QSet<int> m_metaFetchesInFlight;
+    // ---- end of the goal-setting data ----
 };
 
 } // namespace quorvalis

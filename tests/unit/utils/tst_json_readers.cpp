@@ -51,6 +51,8 @@ private Q_SLOTS:
         QTest::addRow("object") << Json::object({ { "a", 1 } }) << nb << ni << nd;
         QTest::addRow("big id") << Json(std::int64_t(76561198000000001)) << std::optional(true)
                                 << std::optional<qint64>(76561198000000001) << std::optional(76561198000000001.0);
+        QTest::addRow("unsigned beyond int64") << Json(std::uint64_t(18446744073709551615ULL)) << std::optional(true)
+                                               << ni << std::optional(18446744073709551615.0);
         QTest::addRow("real beyond int64") << Json(1e300) << std::optional(true) << ni << std::optional(1e300);
     }
 
