@@ -27,14 +27,24 @@ QCoro::Task<qint64> download(
     co_return co_await run;
 }
 
-QCoro::Task<bool> probe(QNetworkAccessManager *network, Clock *clock, QUrl url, std::chrono::milliseconds limit)
+// The coach's port and token are this run's: a wait that starts before the
+// supervisor picked them asks again with the ones of the moment, in slices.
+QCoro::Task<bool> probe(QNetworkAccessManager *network, Clock *clock, std::chrono::milliseconds limit)
 {
-    // The coach client adds the control token for loopback hosts only.
-    QList<QPair<QByteArray, QByteArray>> headers;
-    if (CoachHttpClient *client = CoachHttpClient::instance())
-        headers = client->headersFor(url).entries();
-    QCoro::Task<bool> ask = probeHealth(url, *network, *clock, headers, limit);
-    co_return co_await ask;
+    constexpr std::chrono::milliseconds kSlice { 5000 };
+    const auto deadline = clock->monotonic() + limit;
+    do {
+        const QUrl url = CoachHttpClient::coachUrl(QStringLiteral("/ready"));
+        // The coach client adds the control token for loopback hosts only.
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (CoachHttpClient *client = CoachHttpClient::instance())
+            headers = client->headersFor(url).entries();
+        const auto left = deadline - clock->monotonic();
+        QCoro::Task<bool> ask = probeHealth(url, *network, *clock, headers, std::min(left, kSlice));
+        if (co_await ask)
+            co_return true;
+    } while (clock->monotonic() < deadline);
+    co_return false;
 }
 
 // Leftover coach processes by image name; the native kill with its
@@ -87,9 +97,8 @@ std::unique_ptr<ProductionCoachUpdater> createProductionCoachUpdater(
     deps.reporter = setup->reporter.get();
     QNetworkAccessManager *network = setup->network.get();
     Clock *clockPointer = &clock;
-    deps.probeHealth = [network, clockPointer](QUrl url, std::chrono::milliseconds limit) {
-        return probe(network, clockPointer, std::move(url), limit);
-    };
+    deps.probeHealth = [network, clockPointer](
+                           QUrl, std::chrono::milliseconds limit) { return probe(network, clockPointer, limit); };
     deps.isCoachPortInUse = [] { return isCoachPortInUse(quint16(CoachPorts::current().coachHttp)); };
     deps.killCoachByName = &killCoachesByName;
     deps.installWait = CoachUpdaterService::installWaitFromConfig();
