@@ -482,8 +482,8 @@ private Q_SLOTS:
     {
         test::LoopbackHttpServer server;
         QVERIFY(server.listen());
-        const QList<QPair<int, QByteArray>> replies = { { 503, "{}" }, { 200, R"({"ready": false})" },
-            { 200, "[true]" }, { 200, R"({"ready": "true"})" }, { 200, "{}" }, { 200, R"({"ready": true})" } };
+        const QList<QPair<int, QByteArray>> replies = { { 503, "{}" }, { 200, "{\"ready\": false}" }, { 200, "[true]" },
+            { 200, "{\"ready\": \"true\"}" }, { 200, "{}" }, { 200, "{\"ready\": true}" } };
         int calls = 0;
         server.setRoute("GET", "/ready", [&calls, replies](const test::RecordedRequest &) {
             const auto &[status, body] = replies.at(std::min<qsizetype>(calls++, replies.size() - 1));
@@ -503,18 +503,15 @@ private Q_SLOTS:
         test::LoopbackHttpServer server;
         QVERIFY(server.listen());
         // Larger than any ready answer: never read as one.
-        const QByteArray huge = R"({"ready": true, "pad": ")" + QByteArray(200 * 1024, 'x') + ""
-    }
-    ";
+        const QByteArray huge = "{\"ready\": true, \"pad\": \"" + QByteArray(200 * 1024, 'x') + "\"}";
         server.setRoute(
             "GET", "/ready", [huge](const test::RecordedRequest &) { return test::ScriptedResponse::json(200, huge); });
-    QNetworkAccessManager network;
-    QVERIFY(!test::waitFor(
-        probeHealth(server.url("/ready"), network, Clock::system(), {}, std::chrono::milliseconds(2500))));
-    QVERIFY(server.requests().size() >= 2);
-}
-}
-;
+        QNetworkAccessManager network;
+        QVERIFY(!test::waitFor(
+            probeHealth(server.url("/ready"), network, Clock::system(), {}, std::chrono::milliseconds(2500))));
+        QVERIFY(server.requests().size() >= 2);
+    }
+};
 
 QTEST_GUILESS_MAIN(TestCoachBundleSwap)
 #include "tst_coach_bundle_swap.moc"
