@@ -21,6 +21,7 @@
 #include "core/services/coach/shutdown_classification.h"
 #include "core/services/coach/supervisor_log.h"
 #include "core/services/coach/webhook_setup.h"
+#include "core/services/coach_update/coach_updater_setup.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/error_logger.h"
@@ -411,10 +412,43 @@ KeyValueBox *ProductionStartupSteps::updateGuardBox()
     return m_updateGuardBox.get();
 }
 
+namespace {
+
+// Free coroutines, not capturing lambdas: captures would be gone while they
+// wait. The supervisor is looked up when a hook runs; it is composed later.
+QCoro::Task<> stopCoachForUpdate(QPointer<QuorvalisBackendService> backend)
+{
+    if (!backend)
+        co_return;
+    QCoro::Task<> stop = backend->stopBackend();
+    co_await stop;
+}
+
+QCoro::Task<> startCoachForUpdate(QPointer<QuorvalisBackendService> backend, QString executable)
+{
+    if (!backend)
+        throw std::runtime_error("the coach supervisor is not running");
+    backend->setCustomBinaryPath(executable);
+    QCoro::Task<> start = backend->startBackend();
+    co_await start;
+}
+
+} // namespace
+
 void ProductionStartupSteps::wireCoachUpdaterHooks()
 {
-    // The hooks lead to the coach supervisor and the game monitor, which this
-    // build does not have yet; the updater installs nothing until then.
+    CoachUpdaterService &updater = CoachUpdaterService::instance();
+    m_coachUpdater = createProductionCoachUpdater(updater, *m_storage, *m_sentry, m_clock,
+        formatAppVersion(QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER)));
+    CoachUpdaterService::Hooks hooks;
+    hooks.stopCoach = [this] { return stopCoachForUpdate(m_coach ? m_coach->service.get() : nullptr); };
+    hooks.startCoach = [this](QString executable) {
+        return startCoachForUpdate(m_coach ? m_coach->service.get() : nullptr, std::move(executable));
+    };
+    hooks.isPlayerBusy = [] { return GameMonitor::isDotaRunning(); };
+    hooks.isCoachKnownDead
+        = [this] { return m_coach && m_coach->service && m_coach->service->lifecycle() == CoachLifecycle::degraded; };
+    updater.setHooks(std::move(hooks));
 }
 
 QList<GroupedInitialisation> ProductionStartupSteps::groupedInitialisations()
@@ -662,8 +696,10 @@ void ProductionStartupSteps::runRoot()
     m_providers = std::make_unique<AppProviders>(m_auth.get());
     m_providers->setSources(providerSources());
     // The coach supervisor starts nothing until sign-in asks for it.
+    // Its first install reads the manifest of the updater's one check.
     m_coach = createProductionCoachSupervisor(*m_storage, *m_sentry, m_clock,
-        formatAppVersion(QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER)));
+        formatAppVersion(QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER)),
+        &CoachUpdaterService::instance());
     // The game monitor polls from now on: the webhook gate and, later, the
     // launch and hibernation read it.
     m_gameMonitor = std::make_unique<GameMonitor>(m_clock);

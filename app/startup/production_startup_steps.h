@@ -33,6 +33,7 @@ class BootForensicsService;
 class DiagnosticsReport;
 class Clock;
 class CoachFailureReporter;
+struct ProductionCoachUpdater;
 class DeepLinkChannel;
 class GameMonitor;
 class HibernationService;
@@ -160,6 +161,7 @@ private:
     std::unique_ptr<AppProviders> m_providers;
     std::unique_ptr<DiagnosticsReport> m_diagnostics;
     std::function<std::optional<quint16>()> m_webhookPort;
+    std::unique_ptr<ProductionCoachUpdater> m_coachUpdater;
     std::unique_ptr<ProductionCoachSupervisor> m_coach;
     std::unique_ptr<CoachFailureReporter> m_coachFailures;
     std::unique_ptr<BootForensicsService> m_bootForensics;

@@ -31,12 +31,23 @@ std::unique_ptr<TitleBarStatus> createTitleBarStatus(QuorvalisBackendService *co
             in.lifecycle = backend->lifecycle();
         return in;
     };
-    // The coach updater has no install flow yet: idle, with what it knows.
     sources.updater = [] {
+        const CoachUpdaterService &updater = CoachUpdaterService::instance();
         title_bar::UpdaterInputs in;
-        in.installedVersion = CoachUpdaterService::instance().installedVersion();
+        in.state = updater.state();
+        in.progress = updater.progress();
+        in.installedVersion = updater.installedVersion();
+        in.lastError = updater.lastError();
+        if (const QString offered = updater.availableVersion(); !offered.isEmpty())
+            in.offeredVersion = offered;
         return in;
     };
+    // "Install Coach update now" and "Install on next app launch".
+    sources.tryAutoInstall = [](bool force) {
+        runDetached(CoachUpdaterService::instance().tryAutoInstall(force),
+            QStringLiteral("coach install from title bar"), DetachedReport::logOnly);
+    };
+    sources.deferToNextLaunch = [] { CoachUpdaterService::instance().deferToNextLaunch(); };
     // The full-application updater reports no ready release yet.
     sources.appUpdate = [] {
         title_bar::AppUpdateInputs in;

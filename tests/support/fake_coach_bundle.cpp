@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTcpServer>
 
@@ -77,6 +78,14 @@ QString installFakeCoachBundle(const QString &bundleDir, const QString &version)
     return executable;
 }
 
+bool writeBundledFakeCoachScenario(const QString &bundleDir, const QJsonObject &scenario)
+{
+    const QString path = QDir(bundleDir).filePath(kCoachFolder + u'/' + QLatin1String(kBundledFakeCoachScenario));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(scenario).toJson()) > 0;
+}
+
 std::optional<FakeCoachZip> packageFakeCoachZip(
     const QString &zipPath, const QString &version, FakeCoachZipOptions options)
 {
@@ -97,6 +106,8 @@ std::optional<FakeCoachZip> packageFakeCoachZip(
     }
     if (ok && !version.isEmpty())
         ok = addBuffer(archive, folder + "_internal/VERSION", version.toUtf8() + '\n');
+    if (ok && !options.scenario.isEmpty())
+        ok = addBuffer(archive, folder + kBundledFakeCoachScenario, QJsonDocument(options.scenario).toJson());
     if (!ok) {
         zip_discard(archive);
         return std::nullopt;

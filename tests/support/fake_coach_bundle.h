@@ -33,11 +33,21 @@ struct FakeCoachZip
     qint64 size = 0;
 };
 
+// Where a bundle carries its own scenario (read when the scenario variable
+// is unset), under the executable's folder.
+inline constexpr auto kBundledFakeCoachScenario = "_internal/fake_coach_scenario.json";
+
 struct FakeCoachZipOptions
 {
     // False gives a bundle without the executable (an install must refuse it).
     bool withExecutable = true;
+    // Written into the bundle as its scenario when not empty (for example
+    // {"never_ready": true} for a release that never becomes ready).
+    QJsonObject scenario;
 };
+
+// Writes `scenario` as the bundle's own scenario beside its executable.
+bool writeBundledFakeCoachScenario(const QString &bundleDir, const QJsonObject &scenario);
 
 // The same tree as installFakeCoachBundle, as a zip at `zipPath`, with the
 // executable's Unix mode bits recorded so that extraction keeps it runnable.

@@ -476,22 +476,40 @@ private Q_SLOTS:
         QVERIFY(!isCoachPortInUse(port));
     }
 
+    // A starting coach answers 200 before it is ready: only "ready": true
+    // counts, whatever else a 200 carries.
     void healthProbe()
     {
         test::LoopbackHttpServer server;
         QVERIFY(server.listen());
+        const QList<QPair<int, QByteArray>> replies = { { 503, "{}" }, { 200, "{\"ready\": false}" }, { 200, "[true]" },
+            { 200, "{\"ready\": \"true\"}" }, { 200, "{}" }, { 200, "{\"ready\": true}" } };
         int calls = 0;
-        server.setRoute("GET", "/ready", [&calls](const test::RecordedRequest &) {
-            ++calls;
-            return test::ScriptedResponse::json(calls < 3 ? 503 : 200, "{}");
+        server.setRoute("GET", "/ready", [&calls, replies](const test::RecordedRequest &) {
+            const auto &[status, body] = replies.at(std::min<qsizetype>(calls++, replies.size() - 1));
+            return test::ScriptedResponse::json(status, body);
         });
         QNetworkAccessManager network;
         QElapsedTimer elapsed;
         elapsed.start();
         QVERIFY(test::waitFor(probeHealth(server.url("/ready"), network, Clock::system(), { { "X-Token", "t" } })));
-        QCOMPARE(calls, 3);
-        QVERIFY(elapsed.elapsed() >= 1900);
+        QCOMPARE(calls, int(replies.size()));
+        QVERIFY(elapsed.elapsed() >= 4900);
         QCOMPARE(server.requests().last().header("X-Token"), QByteArray("t"));
+    }
+
+    void healthProbeGivesUpAtItsLimit()
+    {
+        test::LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        // Larger than any ready answer: never read as one.
+        const QByteArray huge = "{\"ready\": true, \"pad\": \"" + QByteArray(200 * 1024, 'x') + "\"}";
+        server.setRoute(
+            "GET", "/ready", [huge](const test::RecordedRequest &) { return test::ScriptedResponse::json(200, huge); });
+        QNetworkAccessManager network;
+        QVERIFY(!test::waitFor(
+            probeHealth(server.url("/ready"), network, Clock::system(), {}, std::chrono::milliseconds(2500))));
+        QVERIFY(server.requests().size() >= 2);
     }
 };
 

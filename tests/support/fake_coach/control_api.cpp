@@ -183,8 +183,8 @@ HttpReply ControlApi::route(const HttpRequest &request, const QJsonObject &body)
     const QJsonArray capabilities = m_scenario.has("capabilities") ? m_scenario.array("capabilities")
                                                                    : QJsonArray { QStringLiteral("webhook_token") };
     if (path == "/ready")
-        return ok(
-            { { "ready", m_ready }, { "state", m_ready ? "ready" : "starting" }, { "capabilities", capabilities } });
+        return ok({ { "ready", m_ready }, { "state", m_ready ? "ready" : "starting" }, { "capabilities", capabilities },
+            { "version", m_version } });
     if (path == "/watcher_status")
         return ok({ { "dota_detected", m_scenario.flag("dota_detected") },
             { "voice_warmup", QJsonObject { { "state", "done" }, { "done", 3 }, { "total", 3 } } },

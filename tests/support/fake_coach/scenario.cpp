@@ -1,6 +1,8 @@
 #include "scenario.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 namespace fakecoach {
@@ -33,9 +35,15 @@ bool jsonDepthWithin(const QByteArray &json, int maxDepth)
 Scenario Scenario::load(QString *error)
 {
     Scenario scenario;
-    const QString path = qEnvironmentVariable(kScenarioVariable);
-    if (path.isEmpty())
-        return scenario;
+    QString path = qEnvironmentVariable(kScenarioVariable);
+    if (path.isEmpty()) {
+        // A bundle may carry its own scenario, so a release can be scripted
+        // to misbehave wherever the application installs it.
+        const QString bundled = QCoreApplication::applicationDirPath() + u'/' + QLatin1String(kBundledScenarioFile);
+        if (!QFileInfo::exists(bundled))
+            return scenario;
+        path = bundled;
+    }
     scenario.m_path = path;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -12,6 +12,8 @@
 namespace fakecoach {
 
 inline constexpr auto kScenarioVariable = "QUORVALIS_FAKE_COACH_SCENARIO";
+// Read when the variable is unset, beside the executable.
+inline constexpr auto kBundledScenarioFile = "_internal/fake_coach_scenario.json";
 inline constexpr qsizetype kMaxScenarioBytes = 256 * 1024;
 inline constexpr int kMaxScenarioDepth = 16;
 

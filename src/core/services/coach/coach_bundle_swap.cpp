@@ -1,5 +1,6 @@
 #include "core/services/coach/coach_bundle_swap.h"
 
+#include "core/utils/json.h"
 #include "core/utils/with_timeout.h"
 
 #include <QDateTime>
@@ -106,14 +107,26 @@ QCoro::Task<> swapSteps(const CoachSwapPaths &paths, CoachFileOps &ops, Clock &c
     co_await move;
 }
 
-QCoro::Task<int> statusOf(QPointer<QNetworkReply> reply)
+// A coach answers 200 while it still starts, with "ready" false: only an
+// object whose "ready" is true counts. The body is a few dozen bytes; the
+// read buffer keeps a lying server from filling memory.
+constexpr qint64 kReadyBodyLimit = 64 * 1024;
+
+QCoro::Task<bool> saysReady(QPointer<QNetworkReply> reply)
 {
     if (reply && !reply->isFinished()) {
         // The signal pointer is a local: qCoro keeps a reference to it across the suspension.
         auto signal = &QNetworkReply::finished;
         co_await qCoro(reply.data(), signal);
     }
-    co_return reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+    if (!reply || reply->error() != QNetworkReply::NoError
+        || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        co_return false;
+    const QByteArray body = reply->read(kReadyBodyLimit + 1);
+    if (body.size() > kReadyBodyLimit)
+        co_return false;
+    const std::optional<Json> json = parseJson(body);
+    co_return json && json->is_object() && jsonAt(*json, "ready").is_boolean() && jsonAt(*json, "ready").get<bool>();
 }
 
 } // namespace
@@ -294,10 +307,10 @@ bool isCoachPortInUse(quint16 port)
     return false;
 }
 
-QCoro::Task<bool> probeHealth(
-    QUrl url, QNetworkAccessManager &network, Clock &clock, QList<QPair<QByteArray, QByteArray>> headers)
+QCoro::Task<bool> probeHealth(QUrl url, QNetworkAccessManager &network, Clock &clock,
+    QList<QPair<QByteArray, QByteArray>> headers, std::chrono::milliseconds limit)
 {
-    const auto deadline = clock.monotonic() + kHealthProbeLimit;
+    const auto deadline = clock.monotonic() + limit;
     for (;;) {
         if (clock.monotonic() >= deadline)
             co_return false;
@@ -305,16 +318,17 @@ QCoro::Task<bool> probeHealth(
         for (const auto &[name, value] : headers)
             request.setRawHeader(name, value);
         QPointer<QNetworkReply> reply = network.get(request);
-        auto bounded = withTimeout(statusOf(reply), std::chrono::seconds(1), clock);
-        const std::optional<int> status = co_await bounded;
+        reply->setReadBufferSize(kReadyBodyLimit + 1);
+        auto bounded = withTimeout(saysReady(reply), std::chrono::seconds(1), clock);
+        const std::optional<bool> ready = co_await bounded;
         // Deleted only after the wait: QCoro resumes on a queued call, which a
         // reply deleted on its own finished signal would never deliver.
         if (reply) {
-            if (!status)
+            if (!ready)
                 reply->abort();
             reply->deleteLater();
         }
-        if (status && *status == 200)
+        if (ready && *ready)
             co_return true;
         auto pause = clock.sleep(std::chrono::seconds(1));
         co_await pause;

@@ -65,9 +65,10 @@ std::optional<QString> readBundledCoachVersion(const QString &bundleDir);
 // listen that fails counts as taken.
 bool isCoachPortInUse(quint16 port);
 
-// Asks `url` about once a second until it answers 200 or 360 s have passed.
+// Asks `url` about once a second, each request given 1 s, until it answers
+// 200 with a JSON object whose "ready" is true, or `limit` has passed.
 // `headers` carry what the coach client adds for loopback hosts (its token).
 QCoro::Task<bool> probeHealth(QUrl url, QNetworkAccessManager &network, Clock &clock = Clock::system(),
-    QList<QPair<QByteArray, QByteArray>> headers = {});
+    QList<QPair<QByteArray, QByteArray>> headers = {}, std::chrono::milliseconds limit = kHealthProbeLimit);
 
 } // namespace quorvalis

@@ -72,7 +72,7 @@ ProductionCoachSupervisor::ProductionCoachSupervisor() = default;
 ProductionCoachSupervisor::~ProductionCoachSupervisor() = default;
 
 std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
-    StorageService &storage, SentryService &sentry, Clock &clock, QString appVersion)
+    StorageService &storage, SentryService &sentry, Clock &clock, QString appVersion, CoachManifestSource *manifests)
 {
     auto setup = std::make_unique<ProductionCoachSupervisor>();
     setup->network = std::make_unique<QNetworkAccessManager>();
@@ -83,8 +83,11 @@ std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
         = std::make_unique<CoachManifestFetcher>(*setup->network, clock, manifestSigningKey(), setup->reporter.get());
     setup->manifestCache = std::make_unique<CoachManifestCache>(
         *setup->calibrationStore, clock, manifestSigningKey(), appVersion, setup->reporter.get());
-    setup->manifests = std::make_unique<FetchedCoachManifestSource>(
-        *setup->fetcher, setup->manifestCache.get(), AppConfig::releaseHostBaseUrl(), clock);
+    if (!manifests) {
+        setup->manifests = std::make_unique<FetchedCoachManifestSource>(
+            *setup->fetcher, setup->manifestCache.get(), AppConfig::releaseHostBaseUrl(), clock);
+        manifests = setup->manifests.get();
+    }
     QuorvalisBackendService::Dependencies deps;
     deps.clock = &clock;
     deps.network = setup->network.get();
@@ -94,7 +97,7 @@ std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
     deps.enableBotLobby = [store] { return store->coachInBotLobbies(); };
     deps.prepareGsiAuth = [store](int gsiPort) { return prepareGsiAuthForLaunch(store, gsiPort); };
     deps.calibrationCache = setup->calibrationCache.get();
-    deps.manifests = setup->manifests.get();
+    deps.manifests = manifests;
     deps.reporter = setup->reporter.get();
     setup->failureReports = std::make_unique<ReporterRecoveryTelemetry>(
         []() -> CoachFailureReporter & { return CoachFailureReporter::instance(); });

@@ -16,6 +16,7 @@ namespace quorvalis {
 class CoachControlApi;
 class CoachHttpClient;
 class CoachManifestCache;
+class CoachManifestSource;
 class CoachPlayerRegistration;
 class CoachManifestFetcher;
 class DeliveryReporter;
@@ -59,11 +60,12 @@ struct ProductionCoachSupervisor
     std::unique_ptr<CoachControlSet> control;
 };
 
-// Starts nothing: the coach is started when sign-in asks for it, and the
-// manifest of the release host (RELEASE_HOST_URL) is fetched when an install
-// first needs it.
-std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
-    StorageService &storage, SentryService &sentry, Clock &clock, QString appVersion);
+// Starts nothing: the coach is started when sign-in asks for it. The first
+// install reads the manifest from `manifests` (the coach updater's); without
+// one, the manifest of the release host (RELEASE_HOST_URL) is fetched when an
+// install first needs it.
+std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(StorageService &storage,
+    SentryService &sentry, Clock &clock, QString appVersion, CoachManifestSource *manifests = nullptr);
 
 // The quit path's coach stop: the given stop first, then the supervisor's.
 QCoro::Task<> stopCoachThenBackend(std::function<QCoro::Task<>()> first, QuorvalisBackendService *backend);

@@ -131,15 +131,20 @@ QCoro::Task<std::optional<CoachManifest>> FetchedCoachManifestSource::waitForMan
     co_return manifest();
 }
 
-QCoro::Task<std::optional<CoachManifest>> FetchedCoachManifestSource::fetchProductionManifest()
+QCoro::Task<std::optional<CoachManifest>> fetchVerifiedManifestAt(CoachManifestFetcher &fetcher, QString url)
 {
     try {
-        QCoro::Task<std::optional<VerifiedCoachManifest>> fetch = m_fetcher.fetchVerifiedManifest(productionUrl());
+        QCoro::Task<std::optional<VerifiedCoachManifest>> fetch = fetcher.fetchVerifiedManifest(url);
         std::optional<VerifiedCoachManifest> verified = co_await fetch;
         if (verified)
             co_return std::move(verified->manifest);
     } catch (const std::exception &) { }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<CoachManifest>> FetchedCoachManifestSource::fetchProductionManifest()
+{
+    return fetchVerifiedManifestAt(m_fetcher, productionUrl());
 }
 
 } // namespace quorvalis

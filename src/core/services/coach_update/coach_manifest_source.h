@@ -42,6 +42,9 @@ public:
 // "<host>/coach/manifest.json" for anything else.
 QString coachManifestUrlForTrack(const QString &releaseHost, const QString &track);
 
+// The verified manifest at `url` fetched now; none on any failure.
+QCoro::Task<std::optional<CoachManifest>> fetchVerifiedManifestAt(CoachManifestFetcher &fetcher, QString url);
+
 // Over the signed fetch and the manifest cache, against the release host.
 // The first wait starts the run's one fetch when nothing started it before,
 // so a run that never installs fetches nothing.
