@@ -405,15 +405,35 @@ QCoro::Task<> CoachPatchService::restartCoach()
     co_await m_deps.startCoach();
 }
 
+QCoro::Task<> CoachPatchService::restartThenRefresh(
+    const char *path, std::optional<QByteArray> body, FileFallback fallback, QString notBack, QString failurePrefix)
+{
+    std::exception_ptr error;
+    try {
+        if (!co_await postRestarting(path, std::move(body))) {
+            fallback();
+            co_await restartCoach();
+        }
+        if (co_await waitForCoachReady())
+            co_await fetchStatus();
+        else
+            fail(notBack);
+        co_return;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    fail(failurePrefix + exceptionText(error));
+}
+
 QCoro::Task<> CoachPatchService::resetPatches()
 {
     if (m_state != State::idle && m_state != State::failed)
         co_return;
     m_lastRestartRequestAt = clock().now();
     setState(State::resetting);
-    std::exception_ptr error;
-    try {
-        if (!co_await postRestarting("/patch_reset", std::nullopt)) {
+    co_await restartThenRefresh(
+        "/patch_reset", std::nullopt,
+        [this] {
             // Without an absolute base folder the rule would name a folder
             // under the working directory; delete nothing then.
             const std::optional<QString> folder = pluginsCacheDir();
@@ -427,17 +447,8 @@ QCoro::Task<> CoachPatchService::resetPatches()
                 if (QFile::exists(override) && !QFile::remove(override))
                     throw failure(QStringLiteral("could not delete plugin_env.json"));
             }
-            co_await restartCoach();
-        }
-        if (co_await waitForCoachReady())
-            co_await fetchStatus();
-        else
-            fail(QStringLiteral("Coach did not come back after reset"));
-        co_return;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    fail(QStringLiteral("Patch reset failed: ") + exceptionText(error));
+        },
+        QStringLiteral("Coach did not come back after reset"), QStringLiteral("Patch reset failed: "));
 }
 
 QCoro::Task<> CoachPatchService::switchEnv(QString env)
@@ -450,10 +461,10 @@ QCoro::Task<> CoachPatchService::switchEnv(QString env)
         co_return;
     m_lastRestartRequestAt = clock().now();
     setState(State::switching);
-    std::exception_ptr error;
-    try {
-        const QByteArray body = toCompactJson(Json { { "env", env.toStdString() } });
-        if (!co_await postRestarting("/patch_env", body)) {
+    const QByteArray body = toCompactJson(Json { { "env", env.toStdString() } });
+    co_await restartThenRefresh(
+        "/patch_env", body,
+        [this, body] {
             if (!m_deps.supportDirectory)
                 throw failure(QStringLiteral("no application-support folder"));
             const QString path = pluginEnvPathFor(m_deps.supportDirectory());
@@ -462,17 +473,8 @@ QCoro::Task<> CoachPatchService::switchEnv(QString env)
             QSaveFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
                 throw failure(QStringLiteral("could not write plugin_env.json: ") + file.errorString());
-            co_await restartCoach();
-        }
-        if (co_await waitForCoachReady())
-            co_await fetchStatus();
-        else
-            fail(QStringLiteral("Coach did not come back after env switch"));
-        co_return;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    fail(QStringLiteral("Env switch failed: ") + exceptionText(error));
+        },
+        QStringLiteral("Coach did not come back after env switch"), QStringLiteral("Env switch failed: "));
 }
 
 QCoro::Task<> CoachPatchService::checkForPatchNow()

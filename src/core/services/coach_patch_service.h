@@ -189,6 +189,11 @@ private:
     QCoro::Task<bool> defaultWaitForCoachReady();
     QCoro::Task<bool> postRestarting(const char *path, std::optional<QByteArray> jsonBody);
     QCoro::Task<> restartCoach();
+    // The endpoint first; without it the file edit and a restart through the
+    // supervisor. Then the ready wait and a fresh status, or the failure.
+    using FileFallback = std::function<void()>;
+    QCoro::Task<> restartThenRefresh(const char *path, std::optional<QByteArray> body, FileFallback fallback,
+        QString notBack, QString failurePrefix);
     // Nothing, or the request error that ended the attempt (not a time-out).
     QCoro::Task<std::optional<std::exception_ptr>> attemptCheck();
     QCoro::Task<> checkAfterRestart(std::exception_ptr error);
