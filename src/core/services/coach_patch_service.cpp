@@ -431,24 +431,28 @@ QCoro::Task<> CoachPatchService::resetPatches()
         co_return;
     m_lastRestartRequestAt = clock().now();
     setState(State::resetting);
+    // Every argument is a named local: GCC 12 destroys temporaries that are
+    // converted into a coroutine's by-value parameters twice.
+    FileFallback removePatches = [this] {
+        // Without an absolute base folder the rule would name a folder
+        // under the working directory; delete nothing then.
+        const std::optional<QString> folder = pluginsCacheDir();
+        if (!folder)
+            throw failure(QStringLiteral("no plugins cache folder (its base folder variables are unset)"));
+        QDir plugins(*folder);
+        if (plugins.exists() && !plugins.removeRecursively())
+            throw failure(QStringLiteral("could not delete the plugins cache folder"));
+        if (m_deps.supportDirectory) {
+            const QString override = pluginEnvPathFor(m_deps.supportDirectory());
+            if (QFile::exists(override) && !QFile::remove(override))
+                throw failure(QStringLiteral("could not delete plugin_env.json"));
+        }
+    };
+    QString notBack = QStringLiteral("Coach did not come back after reset");
+    QString failurePrefix = QStringLiteral("Patch reset failed: ");
+    std::optional<QByteArray> noBody;
     co_await restartThenRefresh(
-        "/patch_reset", std::nullopt,
-        [this] {
-            // Without an absolute base folder the rule would name a folder
-            // under the working directory; delete nothing then.
-            const std::optional<QString> folder = pluginsCacheDir();
-            if (!folder)
-                throw failure(QStringLiteral("no plugins cache folder (its base folder variables are unset)"));
-            QDir plugins(*folder);
-            if (plugins.exists() && !plugins.removeRecursively())
-                throw failure(QStringLiteral("could not delete the plugins cache folder"));
-            if (m_deps.supportDirectory) {
-                const QString override = pluginEnvPathFor(m_deps.supportDirectory());
-                if (QFile::exists(override) && !QFile::remove(override))
-                    throw failure(QStringLiteral("could not delete plugin_env.json"));
-            }
-        },
-        QStringLiteral("Coach did not come back after reset"), QStringLiteral("Patch reset failed: "));
+        "/patch_reset", std::move(noBody), std::move(removePatches), std::move(notBack), std::move(failurePrefix));
 }
 
 QCoro::Task<> CoachPatchService::switchEnv(QString env)
@@ -462,19 +466,21 @@ QCoro::Task<> CoachPatchService::switchEnv(QString env)
     m_lastRestartRequestAt = clock().now();
     setState(State::switching);
     const QByteArray body = toCompactJson(Json { { "env", env.toStdString() } });
+    FileFallback writeOverride = [this, body] {
+        if (!m_deps.supportDirectory)
+            throw failure(QStringLiteral("no application-support folder"));
+        const QString path = pluginEnvPathFor(m_deps.supportDirectory());
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            throw failure(QStringLiteral("could not create the folder of plugin_env.json"));
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
+            throw failure(QStringLiteral("could not write plugin_env.json: ") + file.errorString());
+    };
+    QString notBack = QStringLiteral("Coach did not come back after env switch");
+    QString failurePrefix = QStringLiteral("Env switch failed: ");
+    std::optional<QByteArray> request = body;
     co_await restartThenRefresh(
-        "/patch_env", body,
-        [this, body] {
-            if (!m_deps.supportDirectory)
-                throw failure(QStringLiteral("no application-support folder"));
-            const QString path = pluginEnvPathFor(m_deps.supportDirectory());
-            if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-                throw failure(QStringLiteral("could not create the folder of plugin_env.json"));
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
-                throw failure(QStringLiteral("could not write plugin_env.json: ") + file.errorString());
-        },
-        QStringLiteral("Coach did not come back after env switch"), QStringLiteral("Env switch failed: "));
+        "/patch_env", std::move(request), std::move(writeOverride), std::move(notBack), std::move(failurePrefix));
 }
 
 QCoro::Task<> CoachPatchService::checkForPatchNow()
@@ -666,8 +672,8 @@ QCoro::Task<> CoachPatchService::unreachableFailure(std::exception_ptr error)
     extras.insert(QStringLiteral("seconds_since_spawn"), number(sinceSpawn));
     extras.insert(QStringLiteral("seconds_since_restart_request"), number(sinceRestart));
     try {
-        co_await m_deps.reportWarning(
-            QStringLiteral("Coach patch check: coach not reachable"), fingerprint, tags, extras);
+        const QString message = QStringLiteral("Coach patch check: coach not reachable");
+        co_await m_deps.reportWarning(message, fingerprint, tags, extras);
     } catch (...) {
         // A report that cannot be sent changes nothing for the player.
     }
