@@ -21,6 +21,7 @@
 #include "core/services/coach/shutdown_classification.h"
 #include "core/services/coach/supervisor_log.h"
 #include "core/services/coach/webhook_setup.h"
+#include "core/services/coach_patch_service.h"
 #include "core/services/coach_update/coach_updater_setup.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/credentials/keychain_credential_store.h"
@@ -814,6 +815,7 @@ void ProductionStartupSteps::runRoot()
     m_window->setProperty("appBar", QVariant::fromValue<QObject *>(m_appBar.get()));
     m_diagnostics = createDiagnosticsReport();
     m_window->setProperty("diagnostics", QVariant::fromValue<QObject *>(m_diagnostics.get()));
+    m_window->setProperty("coachPatch", QVariant::fromValue<QObject *>(&wireCoachPatchService()));
     if (const QString location = qEnvironmentVariable(kOpenLocationForTesting); !location.isEmpty())
         openLocationWhenSignedIn(location);
     m_window->setProperty("contentActive", true);
@@ -870,6 +872,56 @@ void ProductionStartupSteps::createHibernation()
         co_return;
     });
     m_hibernation->start();
+}
+
+CoachPatchService &ProductionStartupSteps::wireCoachPatchService()
+{
+    QuorvalisBackendService *backend = m_coach ? m_coach->service.get() : nullptr;
+    CoachPatchService::Dependencies deps;
+    deps.clock = &m_clock;
+    deps.client = backend ? &backend->httpClient() : nullptr;
+    deps.lifecycle = [backend]() -> std::optional<CoachLifecycle> {
+        if (!backend)
+            return std::nullopt;
+        return backend->lifecycle();
+    };
+    deps.coachSpawnedAt = [backend]() -> std::optional<QDateTime> {
+        if (!backend || !backend->hasProcess() || !backend->heartbeatMonitor().spawnedAt().isValid())
+            return std::nullopt;
+        return backend->heartbeatMonitor().spawnedAt();
+    };
+    deps.stopCoach = [backend]() -> QCoro::Task<> {
+        if (backend)
+            co_await backend->stopBackend();
+    };
+    deps.startCoach = [backend]() -> QCoro::Task<> {
+        if (backend)
+            co_await backend->startBackend();
+    };
+    deps.log = [backend](const QString &line) {
+        if (backend)
+            backend->log(line);
+    };
+    deps.supportDirectory = [folder = m_storage->folder()] { return folder; };
+    deps.reportWarning = [sentry = m_sentry.get()](QString message, QStringList fingerprint,
+                             QMap<QString, QString> tags, QVariantMap extras) -> QCoro::Task<> {
+        const std::optional<QStringList> grouping = fingerprint;
+        if (sentry)
+            co_await sentry->captureHandledWarning(message, grouping, tags, extras);
+    };
+    CoachPatchService &service = CoachPatchService::instance();
+    service.setDependencies(std::move(deps));
+    if (backend && qEnvironmentVariable(kCoachPatchCheckForTesting) == QLatin1String("1")) {
+        auto asked = std::make_shared<bool>(false);
+        QObject::connect(
+            backend, &QuorvalisBackendService::lifecycleChanged, &service, [&service, asked](CoachLifecycle lifecycle) {
+                if (lifecycle != CoachLifecycle::ready || *asked)
+                    return;
+                *asked = true;
+                service.requestCheck();
+            });
+    }
+    return service;
 }
 
 // After the redirect that the sign-in itself causes, so the location stays.

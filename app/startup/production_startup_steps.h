@@ -30,6 +30,7 @@ class AppBarController;
 class AppProviders;
 class AuthProvider;
 class BootForensicsService;
+class CoachPatchService;
 class DiagnosticsReport;
 class Clock;
 class CoachFailureReporter;
@@ -71,6 +72,9 @@ public:
     // Names a location the router opens once the window shows, so that a
     // screen no built page leads to yet can be seen from outside the process.
     static constexpr auto kOpenLocationForTesting = "QUORVALIS_OPEN_LOCATION_FOR_TESTING";
+    // "1": one coach patch check once the coach is first ready, as the
+    // settings page's button asks for it (the real-binary tests).
+    static constexpr auto kCoachPatchCheckForTesting = "QUORVALIS_COACH_PATCH_CHECK_FOR_TESTING";
     static constexpr auto kOutboxFolder = "error_report_outbox";
 
     // `folder` is the application-support folder the store opens in.
@@ -118,6 +122,8 @@ public:
     QCoro::Task<> applyWindowBorder() override;
     QCoro::Task<QVariantMap> readPatchMetadata() override;
     AppProviders::Sources providerSources();
+    // The coach patch service with its readers of the coach supervisor.
+    CoachPatchService &wireCoachPatchService();
     void openLocationWhenSignedIn(const QString &location);
     std::unique_ptr<DiagnosticsReport> createDiagnosticsReport();
     QCoro::Task<bool> setErrorReportTags(QVariantMap tags) override;

@@ -6,14 +6,6 @@ namespace quorvalis::native {
 
 namespace {
 
-std::string lowered(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-        [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return out;
-}
-
 ProcessTableCache::Stopwatch steadyStopwatch()
 {
     const auto start = std::chrono::steady_clock::now();
@@ -23,6 +15,13 @@ ProcessTableCache::Stopwatch steadyStopwatch()
 }
 
 } // namespace
+
+bool sameImageName(std::string_view a, std::string_view b)
+{
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(), [&](unsigned char x, unsigned char y) { return lower(x) == lower(y); });
+}
 
 ProcessTableCache::ProcessTableCache(Walk walk, Stopwatch stopwatch)
     : m_walk(std::move(walk)), m_stopwatch(stopwatch ? std::move(stopwatch) : steadyStopwatch())
@@ -69,9 +68,8 @@ std::optional<bool> ProcessTableCache::isProcessRunning(std::string_view imageNa
     if (!list) {
         return std::nullopt;
     }
-    const std::string wanted = lowered(imageName);
     return std::any_of(
-        list->begin(), list->end(), [&](const ProcessEntry &entry) { return lowered(entry.name) == wanted; });
+        list->begin(), list->end(), [&](const ProcessEntry &entry) { return sameImageName(entry.name, imageName); });
 }
 
 ProcessList ProcessTableCache::snapshotProcessEntries()

@@ -25,6 +25,10 @@ struct ProcessEntry
 
 using ProcessList = std::shared_ptr<const std::vector<ProcessEntry>>;
 
+// Whether two executable names are the same without regard to ASCII case, as
+// Windows compares image names.
+bool sameImageName(std::string_view a, std::string_view b);
+
 // A fresh read of the process list (Toolhelp snapshot, or /proc); empty when
 // it cannot be read.
 std::optional<std::vector<ProcessEntry>> walkProcessTable();

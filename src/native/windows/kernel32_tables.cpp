@@ -91,6 +91,19 @@ const ToolhelpKernel32 *ToolhelpKernel32::instance()
     return binding.value();
 }
 
+const ProcessKillKernel32 *ProcessKillKernel32::instance()
+{
+    static LazyNativeBinding<ProcessKillKernel32> binding(
+        "kernel32.dll", [](const NativeLookup &l) -> std::optional<ProcessKillKernel32> {
+            return ProcessKillKernel32 {
+                required<decltype(&::OpenProcess)>(l, "OpenProcess"),
+                required<decltype(&::TerminateProcess)>(l, "TerminateProcess"),
+                required<decltype(&::CloseHandle)>(l, "CloseHandle"),
+            };
+        });
+    return binding.value();
+}
+
 std::optional<std::chrono::microseconds> readProcessTimes(const WinKernel32 &kernel32, HANDLE process, void *scratch)
 {
     NativeBuffer owned;

@@ -76,6 +76,15 @@ struct ToolhelpKernel32
     static const ToolhelpKernel32 *instance();
 };
 
+struct ProcessKillKernel32
+{
+    decltype(&::OpenProcess) openProcess;
+    decltype(&::TerminateProcess) terminateProcess;
+    decltype(&::CloseHandle) closeHandle;
+
+    static const ProcessKillKernel32 *instance();
+};
+
 // CPU time used by a process (kernel + user), or empty when it cannot be read.
 // scratch, when given, is a caller-owned buffer of at least 32 bytes reused
 // across many processes.

@@ -1,8 +1,9 @@
 // The running application brings the coach up on its own: a saved session
 // is restored at start (keyring on a private bus, run_with_keyring.sh), the
 // first sign-in of the run checks the install, downloads the bundle the
-// release host's signed manifest names, installs and starts it. A release
-// that fails its checks is never installed or run.
+// release host's signed manifest names, installs and starts it; the ready
+// coach gets the player, the hotkeys and a patch check from the app's patch
+// service. A release that fails its checks is never installed or run.
 
 #include "core/services/coach/coach_bundle_layout.h"
 #include "core/services/coach_update/manifest_signature.h"
@@ -78,6 +79,8 @@ QProcessEnvironment prepareRun(const TempDir &dir, const FakeBackend &backend, K
     extra.insert(QString::fromLatin1(kFakeCoachScenarioVariable), scenario.fileName());
     // Other tests' coaches on this machine are not this app's leftovers.
     extra.insert(QStringLiteral("QUORVALIS_TEST_HARNESS"), QStringLiteral("1"));
+    // The settings page's patch check, asked once the coach is ready.
+    extra.insert(QStringLiteral("QUORVALIS_COACH_PATCH_CHECK_FOR_TESTING"), QStringLiteral("1"));
     return extra;
 }
 
@@ -148,12 +151,15 @@ private Q_SLOTS:
         // The ready coach is given the signed-in player and the role hotkeys,
         // every call with its control token.
         QList<QJsonObject> calls;
+        const auto called = [&](const char *path) {
+            return std::any_of(calls.cbegin(), calls.cend(), [path](const QJsonObject &call) {
+                return call.value(QStringLiteral("path")).toString() == QLatin1String(path);
+            });
+        };
         QVERIFY(QTest::qWaitFor(
             [&] {
                 calls = readJsonLines(reportDir + QStringLiteral("/fake_requests.jsonl"));
-                return std::any_of(calls.cbegin(), calls.cend(), [](const QJsonObject &call) {
-                    return call.value(QStringLiteral("path")).toString() == u"/hotkey_config";
-                });
+                return called("/hotkey_config") && called("/update_and_restart");
             },
             20000));
         QJsonObject player;
@@ -162,7 +168,7 @@ private Q_SLOTS:
             const QString token = call.value(QStringLiteral("token")).toString();
             QVERIFY2(token == u"ok" || token == u"not_required", qPrintable(token));
             const QString path = call.value(QStringLiteral("path")).toString();
-            if (path == u"/set_player" || path == u"/hotkey_config")
+            if (path == u"/set_player" || path == u"/hotkey_config" || path == u"/update_and_restart")
                 QCOMPARE(token, QStringLiteral("ok"));
             if (path == u"/set_player")
                 player = call.value(QStringLiteral("body")).toObject();

@@ -1,16 +1,20 @@
 // Console-less runs, kill-on-close jobs and detached starts with real child
 // processes. Every process a test starts is ended by its id.
 #include "native/hidden_process.h"
+#include "native/kill_coach.h"
 #include "native/kill_on_close_job.h"
 #include "native/local_peer.h"
+#include "native/process_table.h"
 #include "native/relaunch.h"
 #include "native_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -411,6 +415,74 @@ TEST(LocalPeer, SameUserAtTheOtherEndAndNothingElse)
     ::close(pipeEnds[1]);
     EXPECT_FALSE(localPeerIsCurrentUser(-1, PeerEnd::server));
 #endif
+}
+
+// Copies of the test child under names no other run uses, so that the sweep
+// cannot reach anyone else's processes.
+TEST(KillByImageName, KillsEveryMatchInAnyCaseAndSparesAForeignProcess)
+{
+    namespace fs = std::filesystem;
+    TempFolder folder;
+    const std::string tag = std::to_string(test::currentPid());
+    const std::string targetName = "Qv Kill Target " + tag + ".exe";
+    const fs::path target = folder.path() / targetName;
+    const fs::path foreign = folder.path() / ("Qv Kill Target " + tag + ".exe.bak");
+    for (const auto &copy : { target, foreign }) {
+        fs::copy_file(test::testChildPath(), copy);
+        fs::permissions(copy, fs::perms::owner_all);
+    }
+    TestProcess first(target.string(), { "sleep", "60000" });
+    TestProcess second(target.string(), { "sleep", "60000" });
+    TestProcess bystander(foreign.string(), { "sleep", "60000" });
+
+    // The image names are visible once exec has happened.
+    const auto visible = [&] {
+        const auto table = snapshotProcesses();
+        return table && table->count(first.pid()) && table->at(first.pid()) == targetName && table->count(second.pid())
+            && table->at(second.pid()) == targetName && table->count(bystander.pid());
+    };
+    for (int i = 0; i < 500 && !visible(); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(visible());
+
+    std::string shouted = targetName;
+    std::transform(shouted.begin(), shouted.end(), shouted.begin(), [](unsigned char c) { return std::toupper(c); });
+    EXPECT_EQ(killProcessesByImageName(shouted, [] { return snapshotProcesses(); }), 2);
+    EXPECT_TRUE(first.waitForExit(10s).has_value());
+    EXPECT_TRUE(second.waitForExit(10s).has_value());
+    EXPECT_FALSE(bystander.waitForExit(300ms).has_value());
+    EXPECT_TRUE(test::isProcessAlive(bystander.pid()));
+}
+
+TEST(KillByImageName, FailedKillsSpareNoOtherAndAnUnreadableTableFallsBack)
+{
+    const std::uint32_t self = test::currentPid();
+    const std::map<std::uint32_t, std::string> table { { 11, "quorvalis coach.exe" }, { 12, "QUORVALIS COACH.EXE" },
+        { 13, "Quorvalis Coach.exe" }, { 14, "Quorvalis Coach" }, { 15, "Quorvalis Coach.exe.old" },
+        { self, "Quorvalis Coach.exe" } };
+    std::vector<std::uint32_t> asked;
+    int fallbacks = 0;
+    const auto kill = [&](std::uint32_t pid) {
+        asked.push_back(pid);
+        if (pid == 11) {
+            throw std::runtime_error("access denied");
+        }
+        return pid != 12;
+    };
+    EXPECT_EQ(killProcessesByImageName(
+                  kCoachImageName, [&] { return table; }, kill, [&] { ++fallbacks; }),
+        1);
+    EXPECT_EQ(asked, (std::vector<std::uint32_t> { 11, 12, 13 }));
+    EXPECT_EQ(fallbacks, 0);
+
+    asked.clear();
+    EXPECT_EQ(killProcessesByImageName(
+                  kCoachImageName, [] { return std::optional<std::map<std::uint32_t, std::string>>(); }, kill,
+                  [&] { ++fallbacks; }),
+        0);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(fallbacks, 1);
 }
 
 TEST(KillOnCloseJob, CloseKillsChildAndGrandchild)

@@ -2,6 +2,7 @@
 
 #include "callout_catalog.h"
 #include "coach_files.h"
+#include "coach_patches.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -182,6 +183,8 @@ HttpReply ControlApi::route(const HttpRequest &request, const QJsonObject &body)
     const QByteArray &path = request.path;
     const QJsonArray capabilities = m_scenario.has("capabilities") ? m_scenario.array("capabilities")
                                                                    : QJsonArray { QStringLiteral("webhook_token") };
+    if (auto patch = patchReply(m_scenario, path, body, onRestart))
+        return *patch;
     if (path == "/ready")
         return ok({ { "ready", m_ready }, { "state", m_ready ? "ready" : "starting" }, { "capabilities", capabilities },
             { "version", m_version } });

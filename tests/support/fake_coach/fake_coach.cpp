@@ -1,6 +1,7 @@
 #include "fake_coach.h"
 
 #include "coach_files.h"
+#include "coach_patches.h"
 #include "flight_recorder_writer.h"
 #include "game_state_listener.h"
 #include "hotkey_routes.h"
@@ -101,6 +102,7 @@ bool FakeCoach::start()
         writeJsonAtomically(runtimeFile("coach_control.json"),
             { { "token", QString::fromUtf8(m_env.controlToken) }, { "port", int(m_env.httpPort) } });
     writeSession();
+    preparePatchState(m_scenario, m_launch, m_version);
     if (m_scenario.has("episode"))
         writeJsonAtomically(runtimeFile("episode.json"), m_scenario.object("episode"));
     printStartupOutput();

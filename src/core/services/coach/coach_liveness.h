@@ -131,6 +131,8 @@ public:
     void start();
     void stop();
     bool running() const { return m_timer != nullptr; }
+    // Wall time of the last start().
+    const QDateTime &spawnedAt() const { return m_spawnedAt; }
     // Coach output counts as start-up progress.
     void noteOutput();
     // Wall time of the newest heartbeat of this run in a live-match state.

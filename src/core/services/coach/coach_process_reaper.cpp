@@ -3,6 +3,7 @@
 #include "core/services/coach/coach_ports.h"
 #include "core/services/coach/safe_zip_extractor.h"
 #include "native/hidden_process.h"
+#include "native/kill_coach.h"
 #include "native/process_table.h"
 #include "native/system_queries.h"
 
@@ -93,23 +94,15 @@ CoachProcessSweep::CoachProcessSweep(Table table, ProcessKiller killer, Fallback
 
 int CoachProcessSweep::killAll(const std::function<void(const QString &)> &debug) const
 {
-    const std::optional<std::map<std::uint32_t, std::string>> table = m_table();
-    if (!table) {
-        if (m_fallback)
-            m_fallback();
-        return 0;
-    }
-    const QString wanted = QString::fromLatin1(kCoachExecutableName).toLower();
-    int kills = 0;
-    for (const auto &[pid, name] : *table) {
-        if (QString::fromStdString(name).toLower() != wanted)
-            continue;
-        if (m_killer(pid, KillSignal::kill))
-            ++kills;
-        else if (debug)
-            debug(QStringLiteral("[Backend] could not kill coach PID %1").arg(pid));
-    }
-    return kills;
+    return native::killProcessesByImageName(
+        kCoachExecutableName, m_table,
+        [&](std::uint32_t pid) {
+            const bool killed = m_killer(pid, KillSignal::kill);
+            if (!killed && debug)
+                debug(QStringLiteral("[Backend] could not kill coach PID %1").arg(pid));
+            return killed;
+        },
+        m_fallback);
 }
 
 CoachPortReaper::CoachPortReaper(Clock &clock, ProcessKiller killer, HolderQuery holder, HeldProbe held)

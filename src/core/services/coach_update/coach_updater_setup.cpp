@@ -12,8 +12,12 @@
 #include "core/services/coach_update/storage_coach_key_value_store.h"
 #include "core/services/coach_updater_service.h"
 #include "core/services/storage/storage_service.h"
+#include "native/kill_coach.h"
 
+#include <QFuture>
 #include <QNetworkAccessManager>
+#include <QtConcurrent>
+#include <qcorofuture.h>
 
 namespace quorvalis {
 
@@ -47,13 +51,14 @@ QCoro::Task<bool> probe(QNetworkAccessManager *network, Clock *clock, std::chron
     co_return false;
 }
 
-// Leftover coach processes by image name; the native kill with its
-// Windows fallback replaces this sweep once it lands.
+// Leftover coach processes by image name, with the native layer's Windows
+// fallback. It blocks on the process table, so it runs on a worker.
 QCoro::Task<> killCoachesByName()
 {
-    if (processKillsAllowed())
-        CoachProcessSweep().killAll();
-    co_return;
+    if (!processKillsAllowed())
+        co_return;
+    QFuture<void> killing = QtConcurrent::run(&native::killCoachByName);
+    co_await killing;
 }
 
 } // namespace

@@ -18,6 +18,7 @@ T.ApplicationWindow {
     property AppBarController appBar: null
     property TitleBarStatus titleBarStatus: null
     property DiagnosticsReport diagnostics: null
+    property CoachPatchService coachPatch: null
     property bool contentActive: false
     // True when the accessibility tree is to be kept out.
     property bool excludeSemantics: true
