@@ -1,13 +1,14 @@
 // The webhook server as the running app composes it, against the real fake
 // coach started by the supervisor: the coach's match start, match end and
-// session end reach the registered handlers with the launch's token, and
-// after the coach dies the webhooks it left in its outbox are re-posted
+// session end reach the coached-session provider with the launch's token,
+// and after the coach dies the webhooks it left in its outbox are re-posted
 // (and an entry naming anything but a loopback webhook path is dropped).
 
 #include "core/services/coach/quorvalis_backend_service.h"
 #include "core/services/coach/webhook_setup.h"
 #include "core/services/game/game_monitor.h"
 #include "event_wait.h"
+#include "presentation/providers/goal_setting_provider.h"
 #include "support/fake_coach_bundle.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
@@ -40,8 +41,10 @@ struct Rig
     std::unique_ptr<QuorvalisBackendService> supervisor;
     std::unique_ptr<GameMonitor> monitor;
     std::unique_ptr<ProductionWebhooks> webhooks;
+    GoalSettingProvider provider;
     QStringList debug;
     QStringList events;
+    QStringList hibernations;
 
     Rig(QJsonObject scenario, const QString &version)
     {
@@ -71,6 +74,13 @@ struct Rig
         inputs.debug = [this](const QString &line) { debug << line; };
         inputs.sendEvent = [this](const QString &name, const QVariantMap &) { events << name; };
         webhooks = createProductionWebhooks(std::move(inputs));
+        GoalSettingProvider::CoachServices services;
+        services.hibernate = [this](const QString &reason) { hibernations << reason; };
+        services.breadcrumb = [](const QString &) {};
+        services.reportError = [](const QString &, const QString &) {};
+        services.sessionLog = [](const QString &, const QString &) {};
+        provider.setCoachServices(std::move(services));
+        webhooks->server->setHandlers(provider.webhookHandlers());
     }
     ~Rig()
     {
@@ -115,27 +125,32 @@ class TstWebhookFakeCoach : public QObject
 private Q_SLOTS:
     void coachWebhooksReachTheHandlersAndTheOutboxIsRePosted()
     {
-        Rig rig({ { "webhooks",
-                    QJsonArray { webhook("/match_started", { { "match_id", "7712345678" } }, 100),
-                        webhook("/match_end",
-                            { { "match_id", "7712345678" },
-                                { "session_data", QJsonObject { { "hero_id", 1 }, { "kills", 7 } } } },
-                            300),
-                        webhook("/session_end", {}, 500) } } },
+        Rig rig(
+            { { "webhooks",
+                QJsonArray { webhook("/match_started", { { "match_id", "7712345678" } }, 100),
+                    webhook("/match_end",
+                        { { "match_id", "7712345678" },
+                            { "session_data", QJsonObject { { "hero_id", 1 }, { "kills", 7 }, { "result", "win" } } } },
+                        300),
+                    webhook("/session_end", {}, 500) } } },
             QStringLiteral("1.8.3"));
         QVERIFY(rig.webhooks->server->isListening());
         const int port = rig.webhooks->server->port();
         QCOMPARE(CoachPorts::current().webhook, port);
         QVERIFY(rig.start());
         const qint64 pid = rig.supervisor->processId();
-        const RecordingWebhookHandlers &recorded = *rig.webhooks->recording;
-        QVERIFY(test::waitUntil([&] { return !recorded.sessionsEnded().isEmpty(); }, 15s));
-        QCOMPARE(recorded.matchesStarted(), QStringList { "7712345678" });
-        QCOMPARE(recorded.matchesEnded().size(), 1);
-        QCOMPARE(webhookMatchId(recorded.matchesEnded().first()), QStringLiteral("7712345678"));
-        QVERIFY(test::waitUntil([&] { return rig.sentWebhooks().size() == 3; }, 5s));
+        const GoalSettingProvider &provider = rig.provider;
+        QVERIFY(test::waitUntil([&] { return rig.sentWebhooks().size() == 3; }, 15s));
         for (const QJsonObject &sent : rig.sentWebhooks())
             QCOMPARE(sent.value(QStringLiteral("status")).toInt(), 200);
+        QCOMPARE(rig.hibernations, QStringList { "match_started webhook" });
+        QCOMPARE(provider.matchHistory().size(), 1);
+        QCOMPARE(provider.matchHistory().first().matchId, QStringLiteral("7712345678"));
+        QCOMPARE(provider.matchHistory().first().kills, 7);
+        QVERIFY(rig.sentWebhooks().at(1).value(QStringLiteral("reply")).toString().contains(QLatin1String("recorded")));
+        // Without a sign-in there is no repository: the session is dropped.
+        QVERIFY(provider.sessionMatches().isEmpty());
+        QVERIFY(!provider.currentMatchId());
         QCOMPARE(test::readFakeCoachReport(rig.report)
                      .value(QStringLiteral("variables"))
                      .toObject()
@@ -146,12 +161,12 @@ private Q_SLOTS:
         const QString outbox = rig.supervisor->runtimeDir().path() + QStringLiteral("/outbox");
         QVERIFY(QDir().mkpath(outbox));
         const QByteArray queued = "{\"endpoint\": \"http://127.0.0.1:" + QByteArray::number(port)
-            + "/match_end\", \"payload\": {\"match_id\": \"7712345679\", \"session_data\": {}}}";
+            + "/match_end\", \"payload\": {\"match_id\": \"7712345679\", \"session_data\": {\"result\": \"loss\"}}}";
         rig.support.write(QStringLiteral("runtime/outbox/100-1.json"), queued);
         rig.support.write(QStringLiteral("runtime/outbox/100-2.json"), kForeignEntry);
         ::kill(pid_t(pid), SIGKILL);
-        QVERIFY(test::waitUntil([&] { return recorded.matchesEnded().size() == 2; }, 15s));
-        QCOMPARE(webhookMatchId(recorded.matchesEnded().last()), QStringLiteral("7712345679"));
+        QVERIFY(test::waitUntil([&] { return provider.matchHistory().size() == 2; }, 15s));
+        QCOMPARE(provider.matchHistory().first().matchId, QStringLiteral("7712345679"));
         QVERIFY(test::waitUntil([&] { return QDir(outbox).isEmpty(QDir::Files); }, 5s));
         QCOMPARE(rig.supervisorLog().count(
                      QStringLiteral("[Webhook] outbox entry dropped: its endpoint is not a loopback webhook path")),
@@ -175,7 +190,8 @@ private Q_SLOTS:
         for (const QJsonObject &sent : rig.sentWebhooks())
             statuses << sent.value(QStringLiteral("status")).toInt();
         QCOMPARE(statuses, (QList<int> { 200, 200, 200, 401 }));
-        QCOMPARE(rig.webhooks->recording->matchesStarted(), (QStringList { "1", "2", "3" }));
+        QCOMPARE(rig.hibernations.size(), 3);
+        QCOMPARE(rig.provider.currentMatchId(), std::optional<QString>(QStringLiteral("3")));
         const QString log = rig.supervisorLog();
         QCOMPARE(
             log.count(QStringLiteral("[Webhook] WARNING: accepted a webhook without X-Quorvalis-Webhook-Token")), 1);
