@@ -12,6 +12,7 @@
 #include "support/fake_coach_bundle.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
+#include "unit/session/session_rig.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,7 @@ struct Rig
     std::unique_ptr<GameMonitor> monitor;
     std::unique_ptr<ProductionWebhooks> webhooks;
     GoalSettingProvider provider;
+    test::ScriptedRepository *repository = nullptr;
     QStringList debug;
     QStringList events;
     QStringList hibernations;
@@ -79,6 +81,11 @@ struct Rig
         services.breadcrumb = [](const QString &) {};
         services.reportError = [](const QString &, const QString &) {};
         services.sessionLog = [](const QString &, const QString &) {};
+        services.makeRepository = [this](const QString &) {
+            auto made = std::make_unique<test::ScriptedRepository>();
+            repository = made.get();
+            return made;
+        };
         provider.setCoachServices(std::move(services));
         webhooks->server->setHandlers(provider.webhookHandlers());
     }
@@ -114,6 +121,36 @@ struct Rig
 QJsonObject webhook(const QString &path, const QJsonObject &body, int afterReadyMs, QJsonValue token = true)
 {
     return { { "path", path }, { "body", body }, { "after_ready_ms", afterReadyMs }, { "token", token } };
+}
+
+QJsonObject matchEnd(const QString &id, QJsonObject data = {})
+{
+    if (!data.contains(QStringLiteral("result")))
+        data.insert(QStringLiteral("result"), QStringLiteral("win"));
+    data.insert(QStringLiteral("hero_id"), 8);
+    data.insert(QStringLiteral("duration_seconds"), 1900);
+    return { { "match_id", id }, { "session_data", data } };
+}
+
+// Each webhook the fake sent as "<path> <status>" and its reply's
+// disposition or status, when it is a JSON object with one.
+QStringList outcomes(const QList<QJsonObject> &sent)
+{
+    QStringList list;
+    for (const QJsonObject &entry : sent) {
+        const QJsonObject reply
+            = QJsonDocument::fromJson(entry.value(QStringLiteral("reply")).toString().toUtf8()).object();
+        QString line = QStringLiteral("%1 %2")
+                           .arg(entry.value(QStringLiteral("path")).toString())
+                           .arg(entry.value(QStringLiteral("status")).toInt());
+        const QString what = reply.contains(QStringLiteral("disposition"))
+            ? reply.value(QStringLiteral("disposition")).toString()
+            : reply.value(QStringLiteral("status")).toString();
+        if (!what.isEmpty())
+            line += u' ' + what;
+        list << line;
+    }
+    return list;
 }
 
 } // namespace
@@ -199,6 +236,72 @@ private Q_SLOTS:
             log.count(QStringLiteral("[Webhook] WARNING: coach 1.8.2 predates the webhook token (needs 1.8.3)")), 1);
         QCOMPARE(log.count(QStringLiteral("[Webhook] rejected: missing webhook token")), 1);
         QCOMPARE(rig.events, QStringList { "coach_webhook_tokenless" });
+    }
+
+    // One coached session with everything a coach may get wrong, then a
+    // coach restart replaying an old match end. The provider records each
+    // match once, the summary is asked for with exactly the recorded ones,
+    // and the second session end inside the window is a duplicate.
+    void hostileSessionOverTheRealServer()
+    {
+        const QJsonArray first {
+            webhook("/match_started", { { "match_id", "m1" } }, 100),
+            webhook("/match_end", matchEnd("m1"), 300),
+            webhook("/match_end", matchEnd("m1"), 500),
+            // An end whose start never came.
+            webhook("/match_end", matchEnd("m2"), 700),
+            webhook("/match_end", matchEnd("m3", { { "status", "recovered_after_restart" } }), 900),
+            webhook("/match_end", { { "session_data", QJsonObject {} } }, 1100),
+            webhook("/match_end", { { "match_id", "m4" } }, 1300),
+            webhook("/session_end", {}, 1500),
+            webhook("/session_end", {}, 11500),
+        };
+        QJsonObject oversized = webhook("/match_end", matchEnd("m5"), 1400);
+        oversized.insert(QStringLiteral("body_bytes"), 65537);
+        oversized.insert(QStringLiteral("queue_on_failure"), false);
+        QJsonArray firstLaunch = first;
+        firstLaunch.append(oversized);
+        const QJsonArray second {
+            webhook("/match_end", matchEnd("m1"), 100, QStringLiteral("previous")),
+            webhook("/match_end", matchEnd("m1"), 400),
+        };
+        QJsonObject replayOld = second.at(0).toObject();
+        replayOld.insert(QStringLiteral("queue_on_failure"), false);
+        Rig rig({ { "record_webhook_token", true },
+                    { "launches",
+                        QJsonArray { QJsonObject { { "webhooks", firstLaunch } },
+                            QJsonObject { { "webhooks", QJsonArray { replayOld, second.at(1) } } } } } },
+            QStringLiteral("1.8.3"));
+        rig.provider.updateAuth(QStringLiteral("session-token"), QStringLiteral("76561198000000042"));
+        QVERIFY(rig.repository);
+        QVERIFY(rig.start());
+        QVERIFY(test::waitUntil([&] { return rig.sentWebhooks().size() == firstLaunch.size(); }, 30s));
+        QStringList seen = outcomes(rig.sentWebhooks());
+        seen.sort();
+        QStringList expected { "/match_end 200 recorded", "/match_end 200 duplicate", "/match_end 200 recorded",
+            "/match_end 200 endedNotRecorded", "/match_end 200 malformed", "/match_end 200 malformed", "/match_end 413",
+            "/match_started 200 ok", "/session_end 200 ok", "/session_end 200 duplicate" };
+        expected.sort();
+        QCOMPARE(seen, expected);
+        const GoalSettingProvider &provider = rig.provider;
+        QCOMPARE(provider.matchHistory().size(), 2);
+        QCOMPARE(provider.sessionMatches().size(), 2);
+        QVERIFY(provider.hasPendingSessionNavigation());
+        QCOMPARE(rig.repository->summaries.size(), 1);
+        QCOMPARE(rig.repository->summaries.first()->matchIds, (QStringList { "m1", "m2" }));
+        test::ScriptedRepository::release(*rig.repository->summaries.first(), Json { { "session_id", "s-9" } });
+        QVERIFY(jsonAt(*provider.sessionAnalytics(), "session_id") == Json("s-9"));
+
+        // The coach restarts with new tokens: the old launch's token is
+        // refused, the current one gets the repeat answered as a duplicate.
+        QVERIFY(test::runUntilDone(rig.supervisor->stopBackend(), 15s)->done);
+        QVERIFY(rig.start());
+        QVERIFY(test::waitUntil([&] { return rig.sentWebhooks().size() == firstLaunch.size() + 2; }, 30s));
+        const QStringList replays = outcomes(rig.sentWebhooks()).mid(firstLaunch.size());
+        QCOMPARE(replays.size(), 2);
+        QVERIFY2(replays.at(0).startsWith(QLatin1String("/match_end 401")), qPrintable(replays.join(u';')));
+        QCOMPARE(replays.at(1), QStringLiteral("/match_end 200 duplicate"));
+        QCOMPARE(provider.matchHistory().size(), 2);
     }
 
     void aLaunchWithoutTheServerDoesNotSpawn()

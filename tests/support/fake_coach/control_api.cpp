@@ -3,6 +3,8 @@
 #include "callout_catalog.h"
 #include "coach_files.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -71,6 +73,21 @@ const QHash<QByteArray, QByteArray> &knownPaths()
         { "/update_and_restart", "POST" },
     };
     return paths;
+}
+
+// Whether a process runs whose executable has this file name (the game's
+// stand-in is a copy named like the game).
+bool processWithImageRuns(const QString &image)
+{
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        if (pid.isEmpty() || !pid.front().isDigit())
+            continue;
+        const QString target = QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).symLinkTarget();
+        if (!target.isEmpty() && QFileInfo(target).fileName() == image)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -179,7 +196,9 @@ HttpReply ControlApi::route(const HttpRequest &request, const QJsonObject &body)
         return ok(
             { { "ready", m_ready }, { "state", m_ready ? "ready" : "starting" }, { "capabilities", capabilities } });
     if (path == "/watcher_status")
-        return ok({ { "dota_detected", m_scenario.flag("dota_detected") },
+        return ok({ { "dota_detected",
+                        m_scenario.has("watch_game") ? processWithImageRuns(m_scenario.text("watch_game"))
+                                                     : m_scenario.flag("dota_detected") },
             { "voice_warmup", QJsonObject { { "state", "done" }, { "done", 3 }, { "total", 3 } } },
             { "capabilities", capabilities } });
     if (path == "/dota_keybinds")
