@@ -57,6 +57,7 @@
 #include "native/link_scheme.h"
 #include "native/quit_sequence.h"
 #include "presentation/providers/app_providers.h"
+#include "data/repositories/goal_settings_repository_impl.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/coach_callouts_provider.h"
 #include "presentation/providers/goal_setting_provider.h"
@@ -720,6 +721,7 @@ void ProductionStartupSteps::runRoot()
     // Made now rather than when the goals tab first asks: the coach comes up
     // at the first sign-in of the run, and its handlers take the webhooks.
     GoalSettingProvider *goalSetting = m_providers->goalSettingProvider();
+    goalSetting->setGoalSettingsRepositoryFactory(&GoalSettingsRepositoryImpl::forToken);
     if (m_webhooks && m_webhooks->server)
         m_webhooks->server->setHandlers(goalSetting->webhookHandlers());
     MyApp::Collaborators c;

@@ -72,6 +72,13 @@ std::optional<qint64> parseIntegerLiteral(std::string_view raw)
 
 } // namespace
 
+QString jsonValueText(const Json &value)
+{
+    if (value.is_string())
+        return toQString(value.get_ref<const std::string &>());
+    return toQString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
 std::optional<bool> asBool(const Json &value)
 {
     if (value.is_boolean())

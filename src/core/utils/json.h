@@ -23,6 +23,10 @@ std::optional<double> asDouble(const Json &value);
 // A text as itself; any other kind of value gives nothing.
 std::optional<QString> asString(const Json &value);
 
+// The text form of any value: a text as itself, anything else as written
+// compactly (42 gives "42", 2.5 gives "2.5", null gives "null").
+QString jsonValueText(const Json &value);
+
 // The member `key` of an object, or a null value when `object` is not an
 // object or has no such member. Never throws, never inserts.
 const Json &jsonAt(const Json &object, std::string_view key);

@@ -99,8 +99,8 @@ void GoalSettingProvider::updateAuth(const QString &token, const QString &steamI
         }
     }
     AuthScopedProvider::updateAuth(token, steamId);
-    if (!token.isEmpty())
-        initializeDependencies();
+    // A new non-empty token rebuilds the goal-settings data sources.
+    rebuildGoalSettingsRepository();
     const bool willStart = wasEmpty && !steamId.isEmpty();
     qCDebug(lcGoalSetting).noquote() << "[Provider] Checking backend start condition...";
     qCDebug(lcGoalSetting).noquote() << "[Provider]   wasEmpty:" << yesNo(wasEmpty);
@@ -113,12 +113,6 @@ void GoalSettingProvider::updateAuth(const QString &token, const QString &steamI
         qCDebug(lcGoalSetting).noquote() << "[Provider] ❌ Skipping backend start (wasEmpty=" + yesNo(wasEmpty)
                 + ", isNotEmpty=" + yesNo(!steamId.isEmpty()) + ")";
     }
-}
-
-void GoalSettingProvider::initializeDependencies()
-{
-    if (m_services.makeRepository)
-        m_repository = m_services.makeRepository(token());
 }
 
 GoalSettingProvider::GoalSettingProvider(QObject *parent) : AuthScopedProvider(parent)
@@ -767,11 +761,16 @@ QVariantList GoalSettingProvider::dotaKeybindsVariant() const
 }
 
 namespace {
-QVariantList matchesVariant(const QList<CoachedMatch> &matches)
+QVariantList matchesVariant(const QList<MatchEndModel> &matches)
 {
     QVariantList list;
-    for (const CoachedMatch &match : matches)
-        list << toVariant(match.payload);
+    for (const MatchEndModel &match : matches) {
+        list << QVariantMap { { QStringLiteral("matchId"), match.matchId }, { QStringLiteral("heroId"), match.heroId },
+            { QStringLiteral("role"), match.role }, { QStringLiteral("result"), match.result },
+            { QStringLiteral("durationSeconds"), match.durationSeconds }, { QStringLiteral("kills"), match.kills },
+            { QStringLiteral("deaths"), match.deaths }, { QStringLiteral("assists"), match.assists },
+            { QStringLiteral("kda"), match.kdaString() }, { QStringLiteral("gameDuration"), match.gameDuration() } };
+    }
     return list;
 }
 } // namespace
@@ -789,14 +788,28 @@ QVariantList GoalSettingProvider::sessionMatchesVariant() const
 QVariantList GoalSettingProvider::sessionBenchmarksVariant() const
 {
     QVariantList list;
-    for (const std::optional<Json> &benchmark : m_sessionBenchmarks)
-        list << (benchmark ? toVariant(*benchmark) : QVariant());
+    for (const std::optional<BenchmarGCSModel> &benchmark : m_sessionBenchmarks) {
+        if (!benchmark) {
+            list << QVariant();
+            continue;
+        }
+        QVariantMap values;
+        for (const char *key : { "net_worth", "xp_per_min", "gold_per_min", "last_hits", "denies", "kills", "deaths",
+                 "assists", "kill_participation", "death_participation", "kda" }) {
+            if (const std::optional<double> value = benchmark->value(QString::fromLatin1(key)))
+                values.insert(QString::fromLatin1(key), *value);
+        }
+        list << values;
+    }
     return list;
 }
 
 QVariant GoalSettingProvider::sessionAnalyticsVariant() const
 {
-    return m_sessionAnalytics ? toVariant(*m_sessionAnalytics) : QVariant();
+    if (!m_sessionAnalytics)
+        return {};
+    return QVariantMap { { QStringLiteral("sessionId"), m_sessionAnalytics->result.sessionId },
+        { QStringLiteral("summary"), m_sessionAnalytics->result.summary } };
 }
 
 void GoalSettingProvider::updatePlayerRank(const QString &rankName)
@@ -851,7 +864,7 @@ void GoalSettingProvider::handleMatchStarted(const QString &matchId)
 
 QCoro::Task<MatchEndDisposition> GoalSettingProvider::handleMatchEnded(Json payload)
 {
-    if (const std::optional<QString> reason = CoachedMatch::malformedReason(payload)) {
+    if (const std::optional<QString> reason = MatchEndModel::malformedReason(payload)) {
         breadcrumb(
             QStringLiteral("session: ignored malformed match_end %1 (%2)").arg(webhookMatchId(payload), *reason));
         co_return MatchEndDisposition::malformed;
@@ -869,12 +882,12 @@ QCoro::Task<MatchEndDisposition> GoalSettingProvider::handleMatchEnded(Json payl
     if (tracked && *tracked != matchId)
         breadcrumb(QStringLiteral("session: match_end %1 while tracking %2").arg(matchId, *tracked));
     try {
-        if (const std::optional<QString> reason = CoachedMatch::statsRejectionReason(payload)) {
+        if (const std::optional<QString> reason = MatchEndModel::statsRejectionReason(payload)) {
             breadcrumb(QStringLiteral("session: ignored match_end %1 (%2)").arg(matchId, *reason));
             notifyListeners();
             co_return MatchEndDisposition::endedNotRecorded;
         }
-        const CoachedMatch match = CoachedMatch::fromPayload(payload);
+        const MatchEndModel match = MatchEndModel::fromJson(payload);
         m_matchHistory.prepend(match);
         m_sessionMatches.append(match);
         if (m_matchHistory.size() > kMatchHistoryLimit)
@@ -890,15 +903,15 @@ QCoro::Task<MatchEndDisposition> GoalSettingProvider::handleMatchEnded(Json payl
     co_return MatchEndDisposition::endedNotRecorded;
 }
 
-QCoro::Task<> GoalSettingProvider::cacheEndedMatch(CoachedMatch match)
+QCoro::Task<> GoalSettingProvider::cacheEndedMatch(MatchEndModel match)
 {
     QPointer<GoalSettingProvider> self(this);
     try {
-        std::optional<Json> benchmark;
-        if (std::shared_ptr<CoachedSessionRepository> repository = m_repository) {
-            QCoro::Task<std::optional<Json>> fetch
-                = repository->fetchBenchmark(match.durationSeconds, match.heroId, m_playerRank, match.role);
-            benchmark = co_await fetch;
+        std::optional<BenchmarGCSModel> benchmark;
+        if (std::shared_ptr<GoalSettingsRepository> repository = m_goalSettingsRepository) {
+            QCoro::Task<BenchmarkResult> fetch
+                = repository->fetchBenchmarkDataV2(match.durationSeconds, match.heroId, m_playerRank, match.role);
+            benchmark = (co_await fetch).data;
             if (!self)
                 co_return;
         }
@@ -929,7 +942,7 @@ QCoro::Task<> GoalSettingProvider::handleSessionEnded(Json payload)
     qCDebug(lcGoalSetting).noquote() << "[SessionEnd] Raw webhook data:" << toQString(payload.dump());
     qCInfo(lcGoalSetting).noquote() << "[SessionEnd] Session ended with" << m_sessionMatches.size() << "matches";
     for (qsizetype i = 0; i < m_sessionMatches.size(); ++i) {
-        const CoachedMatch &m = m_sessionMatches.at(i);
+        const MatchEndModel &m = m_sessionMatches.at(i);
         qCInfo(lcGoalSetting).noquote() << QStringLiteral(
             "[SessionEnd] Match[%1]: id=%2 hero=%3 result=%4 role=%5 kda=%6/%7/%8")
                                                .arg(i)
@@ -948,7 +961,7 @@ QCoro::Task<> GoalSettingProvider::handleSessionEnded(Json payload)
         m_processedMatches.clear();
         co_return;
     }
-    std::shared_ptr<CoachedSessionRepository> repository = m_repository;
+    std::shared_ptr<GoalSettingsRepository> repository = m_goalSettingsRepository;
     if (!repository) {
         qCInfo(lcGoalSetting).noquote() << "[Analytics] Repository not initialized";
         m_sessionMatches.clear();
@@ -962,20 +975,20 @@ QCoro::Task<> GoalSettingProvider::handleSessionEnded(Json payload)
     m_sessionAnalytics.reset();
     const quint64 generation = ++m_summaryGeneration;
     try {
-        const QList<CoachedMatch> snapshot = m_sessionMatches;
+        const QList<MatchEndModel> snapshot = m_sessionMatches;
         notifyListeners();
-        QList<std::optional<Json>> benchmarks;
-        for (const CoachedMatch &match : snapshot)
+        QList<std::optional<BenchmarGCSModel>> benchmarks;
+        for (const MatchEndModel &match : snapshot)
             benchmarks << m_processedMatches.value(match.matchId);
         m_sessionBenchmarks = benchmarks;
         for (qsizetype i = 0; i < snapshot.size(); ++i) {
-            const CoachedMatch &match = snapshot.at(i);
+            const MatchEndModel &match = snapshot.at(i);
             if (m_processedMatches.contains(match.matchId))
                 continue;
             qCInfo(lcGoalSetting).noquote() << "[Cache] ⚠ Match" << match.matchId << "not in cache, fetching now...";
-            QCoro::Task<std::optional<Json>> fetch
-                = repository->fetchBenchmark(match.durationSeconds, match.heroId, m_playerRank, match.role);
-            benchmarks[i] = co_await fetch;
+            QCoro::Task<BenchmarkResult> fetch
+                = repository->fetchBenchmarkDataV2(match.durationSeconds, match.heroId, m_playerRank, match.role);
+            benchmarks[i] = (co_await fetch).data;
             if (!self)
                 co_return;
             if (generation != m_summaryGeneration)
@@ -1002,32 +1015,33 @@ QCoro::Task<> GoalSettingProvider::handleSessionEnded(Json payload)
     }
 }
 
-QCoro::Task<> GoalSettingProvider::analyzeSession(QList<std::optional<Json>> benchmarks, QList<CoachedMatch> matches)
+QCoro::Task<> GoalSettingProvider::analyzeSession(
+    QList<std::optional<BenchmarGCSModel>> benchmarks, QList<MatchEndModel> matches)
 {
     QPointer<GoalSettingProvider> self(this);
     const quint64 generation = m_summaryGeneration;
-    std::shared_ptr<CoachedSessionRepository> repository = m_repository;
+    std::shared_ptr<GoalSettingsRepository> repository = m_goalSettingsRepository;
     auto stillWanted
         = [self, generation] { return self && !self->isDisposed() && self->m_summaryGeneration == generation; };
     try {
-        QCoro::Task<SessionSummaryAnswer> analysis
+        QCoro::Task<SessionAnalyticsResult> analysis
             = repository->analyzeSession(std::move(benchmarks), std::move(matches), stillWanted);
-        const SessionSummaryAnswer answer = co_await analysis;
+        const SessionAnalyticsResult answer = co_await analysis;
         if (!stillWanted()) {
             qCInfo(lcGoalSetting).noquote() << "[Analytics] Summary dropped: the session or the sign-in changed";
             co_return;
         }
-        if (!answer.summary) {
-            qCInfo(lcGoalSetting).noquote() << "[Analytics] Failed:" << answer.failure;
+        if (!answer.data) {
+            qCInfo(lcGoalSetting).noquote()
+                << "[Analytics] Failed:" << (answer.failure ? answer.failure->message() : QString());
         } else {
-            m_sessionAnalytics = answer.summary;
+            m_sessionAnalytics = answer.data;
             const QString line = QStringLiteral("═══════════════════════════════════════");
             qCInfo(lcGoalSetting).noquote() << "[Analytics] Session analysis complete";
-            qCInfo(lcGoalSetting).noquote()
-                << "[Analytics] Session ID:" << asString(jsonAt(*answer.summary, "session_id")).value_or(QString());
+            qCInfo(lcGoalSetting).noquote() << "[Analytics] Session ID:" << answer.data->result.sessionId;
             qCDebug(lcGoalSetting).noquote() << "[Analytics] LLM Summary:";
             qCDebug(lcGoalSetting).noquote() << line;
-            qCDebug(lcGoalSetting).noquote() << asString(jsonAt(*answer.summary, "summary")).value_or(QString());
+            qCDebug(lcGoalSetting).noquote() << answer.data->result.summary;
             qCDebug(lcGoalSetting).noquote() << line;
         }
         notifyListeners();

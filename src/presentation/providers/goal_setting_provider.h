@@ -13,13 +13,15 @@
 #include "core/services/gsi/gsi_service.h"
 #include "core/services/hotkeys/hotkey_binding_model.h"
 #include "core/utils/clock.h"
+#include "data/repositories/goal_settings_repository.h"
 #include "presentation/providers/auth_scoped_provider.h"
-#include "presentation/providers/coached_session.h"
 #include "presentation/providers/game_analysis_provider.h"
 #include "presentation/providers/performance_provider.h"
 
 #include <QHash>
+#include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 #include <qcorotask.h>
 
@@ -91,9 +93,6 @@ public:
         // Where start-up failures are recorded durably.
         LifecycleRecord record;
         Clock *clock = nullptr;
-        // The goal-settings data for a session token; none leaves the
-        // provider without a repository (a session end then records nothing).
-        CoachedSessionRepositoryFactory makeRepository;
         // The game launch and the process monitor it follows.
         std::shared_ptr<GameLauncher> launcher;
         GameMonitor *gameMonitor = nullptr;
@@ -123,14 +122,13 @@ public:
 
     std::optional<QString> currentMatchId() const { return m_currentMatchId; }
     QString currentMatchIdText() const { return m_currentMatchId.value_or(QString()); }
-    const QList<CoachedMatch> &matchHistory() const { return m_matchHistory; }
-    const QList<CoachedMatch> &sessionMatches() const { return m_sessionMatches; }
-    const QList<std::optional<Json>> &sessionBenchmarks() const { return m_sessionBenchmarks; }
-    const std::optional<Json> &sessionAnalytics() const { return m_sessionAnalytics; }
+    const QList<MatchEndModel> &matchHistory() const { return m_matchHistory; }
+    const QList<MatchEndModel> &sessionMatches() const { return m_sessionMatches; }
+    const QList<std::optional<BenchmarGCSModel>> &sessionBenchmarks() const { return m_sessionBenchmarks; }
+    const std::optional<SessionAnalyticsModel> &sessionAnalytics() const { return m_sessionAnalytics; }
     // Match id to the benchmark fetched when its match end arrived.
-    const QHash<QString, std::optional<Json>> &processedMatches() const { return m_processedMatches; }
+    const QHash<QString, std::optional<BenchmarGCSModel>> &processedMatches() const { return m_processedMatches; }
     QStringList processedMatchIds() const { return m_processedMatches.keys(); }
-    CoachedSessionRepository *repository() const { return m_repository.get(); }
     QString playerRank() const { return m_playerRank; }
     void updatePlayerRank(const QString &rankName);
 
@@ -242,11 +240,10 @@ private:
     void breadcrumb(const QString &message) const;
     void reportError(const QString &error, const QString &reason) const;
     void sessionLog(const QString &message, const QString &tag) const;
-    void initializeDependencies();
     void setLaunchState(LaunchGameState state);
     void subscribeToGameRunning();
-    QCoro::Task<> cacheEndedMatch(CoachedMatch match);
-    QCoro::Task<> analyzeSession(QList<std::optional<Json>> benchmarks, QList<CoachedMatch> matches);
+    QCoro::Task<> cacheEndedMatch(MatchEndModel match);
+    QCoro::Task<> analyzeSession(QList<std::optional<BenchmarGCSModel>> benchmarks, QList<MatchEndModel> matches);
     QCoro::Task<> refreshDataAfterSession();
     QCoro::Task<> restoreSavedVolume();
     QCoro::Task<> ensureGsiConfigured();
@@ -265,13 +262,12 @@ private:
     // Bumped at every session end with matches and every change of account:
     // a summary poll started before stops and its answer is dropped.
     quint64 m_summaryGeneration = 0;
-    std::shared_ptr<CoachedSessionRepository> m_repository;
     std::optional<QString> m_currentMatchId;
-    QList<CoachedMatch> m_matchHistory;
-    QList<CoachedMatch> m_sessionMatches;
-    QList<std::optional<Json>> m_sessionBenchmarks;
-    std::optional<Json> m_sessionAnalytics;
-    QHash<QString, std::optional<Json>> m_processedMatches;
+    QList<MatchEndModel> m_matchHistory;
+    QList<MatchEndModel> m_sessionMatches;
+    QList<std::optional<BenchmarGCSModel>> m_sessionBenchmarks;
+    std::optional<SessionAnalyticsModel> m_sessionAnalytics;
+    QHash<QString, std::optional<BenchmarGCSModel>> m_processedMatches;
     QString m_playerRank = QStringLiteral("Legend");
     LaunchGameState m_launchState = LaunchGameState::ready;
     std::optional<QString> m_roleOverrideError;
@@ -286,6 +282,60 @@ private:
     Json m_playerInfo;
     std::optional<HotkeyBindingModel> m_hotkeyBindings;
     QList<DotaBinding> m_dotaKeybinds;
+
+    // ---- Goal-setting data: meta heroes per position, areas to focus ----
+    // Implemented in goal_setting_provider_data.cpp. The repository is built
+    // for every new non-empty session token by the factory (none: no
+    // repository, and the operations below do nothing).
+    Q_PROPERTY(bool isLoadingAreasToFocus READ isLoadingAreasToFocus NOTIFY changed)
+    Q_PROPERTY(QVariantMap areasToFocus READ areasToFocusVariant NOTIFY changed)
+    Q_PROPERTY(QVariantMap metaByPosition READ metaByPositionVariant NOTIFY changed)
+    Q_PROPERTY(QVariantMap metaFetchStateByPosition READ metaFetchStateVariant NOTIFY changed)
+
+public:
+    enum class MetadataFetchState { initial, loading, loaded, error };
+    Q_ENUM(MetadataFetchState)
+
+    // Also builds the repository at once when a token is already held.
+    void setGoalSettingsRepositoryFactory(GoalSettingsRepositoryFactory factory);
+    std::shared_ptr<GoalSettingsRepository> goalSettingsRepository() const { return m_goalSettingsRepository; }
+
+    // Both complete and never fail.
+    QCoro::Task<> fetchAreasToFocus(QStringList roleKeys);
+    // `position` 1 (carry) to 5 (hard support); `rank` the player's rank
+    // code from the profile. A second call for a position still loading is
+    // dropped.
+    QCoro::Task<> fetchMetaForPosition(std::optional<qint64> rank, int position);
+    Q_INVOKABLE void requestAreasToFocus(const QStringList &roleKeys);
+    // `rank` undefined or null for none.
+    Q_INVOKABLE void requestMetaForPosition(const QVariant &rank, int position);
+
+    const std::optional<AreasToFocusResponse> &areasToFocus() const { return m_areasToFocus; }
+    bool isLoadingAreasToFocus() const { return m_isLoadingAreasToFocus; }
+    std::optional<MetaDataModel> metaForPosition(int position) const;
+    const QMap<int, MetaDataModel> &metaByPosition() const { return m_metaByPosition; }
+    const QMap<int, MetadataFetchState> &metaFetchStateByPosition() const { return m_metaFetchStateByPosition; }
+    const QSet<int> &metaFetchesInFlight() const { return m_metaFetchesInFlight; }
+
+private:
+    void rebuildGoalSettingsRepository();
+    void notifyGoalDataChanged();
+    bool goalDataDisposed() const;
+    QVariantMap areasToFocusVariant() const;
+    QVariantMap metaByPositionVariant() const;
+    QVariantMap metaFetchStateVariant() const;
+
+    GoalSettingsRepositoryFactory m_goalSettingsRepositoryFactory;
+    std::shared_ptr<GoalSettingsRepository> m_goalSettingsRepository;
+    // The sign-in the repository was built for.
+    QString m_goalSettingsToken;
+    QString m_goalSettingsSteamId;
+    std::optional<AreasToFocusResponse> m_areasToFocus;
+    bool m_isLoadingAreasToFocus = false;
+    QMap<int, MetaDataModel> m_metaByPosition;
+    QMap<int, MetadataFetchState> m_metaFetchStateByPosition;
+    QSet<int> m_metaFetchesInFlight;
+    // ---- end of the goal-setting data ----
 };
 
 } // namespace quorvalis

@@ -81,12 +81,12 @@ struct Rig
         services.breadcrumb = [](const QString &) {};
         services.reportError = [](const QString &, const QString &) {};
         services.sessionLog = [](const QString &, const QString &) {};
-        services.makeRepository = [this](const QString &) {
-            auto made = std::make_unique<test::ScriptedRepository>();
+        provider.setCoachServices(std::move(services));
+        provider.setGoalSettingsRepositoryFactory([this](const QString &) {
+            auto made = std::make_shared<test::ScriptedRepository>();
             repository = made.get();
             return made;
-        };
-        provider.setCoachServices(std::move(services));
+        });
         webhooks->server->setHandlers(provider.webhookHandlers());
     }
     ~Rig()
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(rig.hibernations, QStringList { "match_started webhook" });
         QCOMPARE(provider.matchHistory().size(), 1);
         QCOMPARE(provider.matchHistory().first().matchId, QStringLiteral("7712345678"));
-        QCOMPARE(provider.matchHistory().first().kills, 7);
+        QCOMPARE(provider.matchHistory().first().kills, qint64(7));
         QVERIFY(rig.sentWebhooks().at(1).value(QStringLiteral("reply")).toString().contains(QLatin1String("recorded")));
         // Without a sign-in there is no repository: the session is dropped.
         QVERIFY(provider.sessionMatches().isEmpty());
@@ -289,8 +289,8 @@ private Q_SLOTS:
         QVERIFY(provider.hasPendingSessionNavigation());
         QCOMPARE(rig.repository->summaries.size(), 1);
         QCOMPARE(rig.repository->summaries.first()->matchIds, (QStringList { "m1", "m2" }));
-        test::ScriptedRepository::release(*rig.repository->summaries.first(), Json { { "session_id", "s-9" } });
-        QVERIFY(jsonAt(*provider.sessionAnalytics(), "session_id") == Json("s-9"));
+        test::ScriptedRepository::release(*rig.repository->summaries.first(), QStringLiteral("s-9"));
+        QCOMPARE(provider.sessionAnalytics()->result.sessionId, QStringLiteral("s-9"));
 
         // The coach restarts with new tokens: the old launch's token is
         // refused, the current one gets the repeat answered as a duplicate.

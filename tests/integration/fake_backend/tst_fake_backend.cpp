@@ -46,7 +46,7 @@ private Q_SLOTS:
         const auto meta = runUntilDone(data->meta(60, QString()));
         QVERIFY(!meta->error);
         QCOMPARE(meta->value->game, QStringLiteral("dota2"));
-        QCOMPARE(meta->value->metaHeroes.size(), 2);
+        QCOMPARE(meta->value->heroesFor(QStringLiteral("carry")), QStringList({ "1", "74" }));
         const auto bench = runUntilDone(data->benchmark(17 * 60, 1, QStringLiteral("Immortal"), QStringLiteral("mid")));
         QVERIFY(!bench->error);
         QCOMPARE((*bench->value)->value(QStringLiteral("gold_per_min")), 520.5);

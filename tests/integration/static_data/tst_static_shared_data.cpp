@@ -96,11 +96,11 @@ private Q_SLOTS:
     void metaLoadsTheVariantFile()
     {
         m_server->setRoute("GET", "/shared-data/v1/meta/carry.rank_high.json",
-            ScriptedResponse::json(200, "{\"game\":\"dota2\",\"meta_heroes\":[{\"id\":1}]}"));
+            ScriptedResponse::json(200, "{\"game\":\"dota2\",\"meta_heroes\":{\"carry\":[\"1\"]}}"));
         const auto outcome = runUntilDone(m_data->meta(55, QStringLiteral("carry")));
         QCOMPARE(failureOf(outcome->error), QStringLiteral("<ok>"));
         QCOMPARE(outcome->value->game, QStringLiteral("dota2"));
-        QCOMPARE(outcome->value->metaHeroes.size(), 1);
+        QCOMPARE(outcome->value->heroesFor(QStringLiteral("carry")), QStringList { QStringLiteral("1") });
         QCOMPARE(failureOf(runUntilDone(m_data->meta(10, QStringLiteral("mid")))->error),
             QStringLiteral("meta variant mid.rank_low not found (404)"));
         m_server->setRoute(

@@ -3,6 +3,8 @@
 #include "support/fake_backend/avatar_role.h"
 #include "support/fake_backend/callouts_role.h"
 #include "support/fake_backend/diagnostics_role.h"
+#include "support/fake_backend/goal_setting_role.h"
+#include "support/fake_backend/route_helpers.h"
 #include "support/fake_backend/sample_player_role.h"
 #include "support/fake_backend/sign_in_roles.h"
 #include "support/fake_backend/static_shared_data_role.h"
@@ -11,33 +13,13 @@
 
 namespace quorvalis::test {
 
-namespace {
-
-QByteArray methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return "GET";
-    case QHttpServerRequest::Method::Post:
-        return "POST";
-    case QHttpServerRequest::Method::Put:
-        return "PUT";
-    case QHttpServerRequest::Method::Delete:
-        return "DELETE";
-    case QHttpServerRequest::Method::Head:
-        return "HEAD";
-    default:
-        return "OTHER";
-    }
-}
-
-} // namespace
+namespace { } // namespace
 
 FakeBackend::FakeBackend(QString fixturesDir, QObject *parent)
     : QObject(parent), m_fixtures(std::move(fixturesDir)), m_server(std::make_unique<QHttpServer>())
 {
     m_server->afterRequest([this](QHttpServerResponse &&response, const QHttpServerRequest &request) {
-        m_log << QString::fromLatin1(methodName(request.method())) + u' ' + request.url().path();
+        m_log << QString::fromLatin1(requestMethodName(request.method())) + u' ' + request.url().path();
         if (m_served)
             m_served();
         return std::move(response);
@@ -64,6 +46,7 @@ std::unique_ptr<FakeBackend> FakeBackend::withAllRoles(
     backend->addRole(std::make_unique<AccountRole>(signInHost));
     backend->addRole(std::make_unique<SamplePlayerRole>(signInHost));
     backend->addRole(std::make_unique<CalloutsRole>(signInHost));
+    backend->addRole(std::make_unique<GoalSettingRole>(signInHost));
     return backend;
 }
 

@@ -1,5 +1,7 @@
 #include "support/fake_backend/sample_player_role.h"
 
+#include "support/fake_backend/route_helpers.h"
+
 #include <QFile>
 #include <QHttpServer>
 #include <QJsonArray>
@@ -11,14 +13,6 @@ namespace quorvalis::test {
 namespace {
 
 using Status = QHttpServerResponse::StatusCode;
-
-QJsonObject readFixture(const QDir &folder, const QString &name)
-{
-    QFile file(folder.filePath(name));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
 
 bool issued(const SignInHostState &state, const QHttpServerRequest &request)
 {
@@ -38,8 +32,8 @@ void SamplePlayerRole::install(QHttpServer &server, const QDir &fixtures)
 {
     auto state = m_state;
     const QDir folder(fixtures.filePath(QStringLiteral("sample_backend")));
-    const QJsonObject profile = readFixture(folder, QStringLiteral("profile.json"));
-    const QJsonObject history = readFixture(folder, QStringLiteral("history.json"));
+    const QJsonObject profile = readFixtureObject(folder, QStringLiteral("profile.json"));
+    const QJsonObject history = readFixtureObject(folder, QStringLiteral("history.json"));
 
     server.route(QStringLiteral("/stats-api-dev/player/<arg>/history"), QHttpServerRequest::Method::Get,
         [state, history](const QString &steamId, const QHttpServerRequest &request) {

@@ -87,32 +87,39 @@ inline CoachReply coachReply(int status, const QByteArray &body)
 
 // Benchmarks by match duration; summaries as queued answers, each held until
 // the test releases it.
-class ScriptedRepository : public CoachedSessionRepository
+class ScriptedRepository : public GoalSettingsRepository
 {
 public:
     struct Summary
     {
-        std::shared_ptr<CoachPlayerRegistration::Pending<SessionSummaryAnswer>> answer
-            = std::make_shared<CoachPlayerRegistration::Pending<SessionSummaryAnswer>>();
+        std::shared_ptr<CoachPlayerRegistration::Pending<SessionAnalyticsResult>> answer
+            = std::make_shared<CoachPlayerRegistration::Pending<SessionAnalyticsResult>>();
         QList<QString> matchIds;
-        QList<std::optional<Json>> benchmarks;
-        std::function<bool()> stillWanted;
+        QList<std::optional<BenchmarGCSModel>> benchmarks;
+        StillWanted stillWanted;
     };
 
-    QList<int> benchmarkRequests; // durations asked for
+    QList<qint64> benchmarkRequests; // durations asked for
     QList<std::shared_ptr<Summary>> summaries;
 
-    QCoro::Task<std::optional<Json>> fetchBenchmark(int durationSeconds, int heroId, QString, QString) override
+    QCoro::Task<GoalSettingsResult> fetchMetaData(bool, std::optional<qint64>, QString) override { co_return {}; }
+    QCoro::Task<std::optional<AreasToFocusResponse>> fetchAreasToFocus(QStringList, QString) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<BenchmarkResult> fetchBenchmarkDataV2(qint64 durationSeconds, qint64, QString, QString) override
     {
         benchmarkRequests << durationSeconds;
-        co_return Json { { "hero_id", heroId }, { "duration", durationSeconds } };
+        BenchmarGCSModel benchmark;
+        benchmark.netWorth = double(durationSeconds);
+        co_return BenchmarkResult { benchmark };
     }
 
-    QCoro::Task<SessionSummaryAnswer> analyzeSession(
-        QList<std::optional<Json>> benchmarks, QList<CoachedMatch> matches, std::function<bool()> stillWanted) override
+    QCoro::Task<SessionAnalyticsResult> analyzeSession(QList<std::optional<BenchmarGCSModel>> benchmarks,
+        QList<MatchEndModel> matches, StillWanted stillWanted) override
     {
         auto summary = std::make_shared<Summary>();
-        for (const CoachedMatch &match : matches)
+        for (const MatchEndModel &match : matches)
             summary->matchIds << match.matchId;
         summary->benchmarks = benchmarks;
         summary->stillWanted = std::move(stillWanted);
@@ -120,10 +127,18 @@ public:
         co_return co_await CoachPlayerRegistration::awaitPending(summary->answer);
     }
 
-    static void release(Summary &summary, std::optional<Json> document)
+    // None: the summary failed.
+    static void release(Summary &summary, std::optional<QString> sessionId)
     {
-        summary.answer->value
-            = SessionSummaryAnswer { std::move(document), QStringLiteral("Failed to analyze session") };
+        SessionAnalyticsResult result;
+        if (sessionId) {
+            SessionAnalyticsModel model;
+            model.result.sessionId = *sessionId;
+            result.data = model;
+        } else {
+            result.failure = std::make_shared<Failure>(QStringLiteral("Failed to analyze session"));
+        }
+        summary.answer->value = result;
         summary.answer->done = true;
         Q_EMIT summary.answer->settled();
         settle();
@@ -156,14 +171,7 @@ struct SessionRig
         services.registration = &registration;
         services.clock = &clock;
         services.gameMonitor = &monitor;
-        if (withRepositories) {
-            services.makeRepository = [this](const QString &) {
-                auto made = std::make_unique<ScriptedRepository>();
-                repository = made.get();
-                ++repositoriesMade;
-                return made;
-            };
-        }
+
         GameLauncher::Platform platform;
         platform.os = GameLauncher::Os::linux;
         platform.isProcessRunning = [this](const QString &, std::chrono::milliseconds) { return steamRunning; };
@@ -182,6 +190,14 @@ struct SessionRig
         services.sessionLog = [this](const QString &line, const QString &tag) { sessionLines << tag + u' ' + line; };
         services.setCustomKey = [](const QString &, const QVariant &) {};
         provider.setCoachServices(std::move(services));
+        if (withRepositories) {
+            provider.setGoalSettingsRepositoryFactory([this](const QString &) {
+                auto made = std::make_shared<ScriptedRepository>();
+                repository = made.get();
+                ++repositoriesMade;
+                return made;
+            });
+        }
     }
 
     template<typename T>

@@ -61,7 +61,7 @@ private Q_SLOTS:
         QCOMPARE(rig.coach.to(QStringLiteral("/clear_player")).size(), clears);
         QCOMPARE(rig.repositoriesMade - madeBefore, rebuilds);
         if (rebuilds == 0 && before)
-            QCOMPARE(rig.provider.repository(), before);
+            QCOMPARE(rig.provider.goalSettingsRepository().get(), before);
         QCOMPARE(rig.provider.steamId(), toId);
         QCOMPARE(rig.provider.token(), toToken);
         QCOMPARE(changed.count(), 0);
@@ -129,7 +129,7 @@ private Q_SLOTS:
         rig.provider.handleMatchStarted(QStringLiteral("100"));
         QCOMPARE(rig.matchEnd(matchPayload(QStringLiteral("200"))), MatchEndDisposition::recorded);
         QCOMPARE(rig.breadcrumbs, QStringList { QStringLiteral("session: match_end 200 while tracking 100") });
-        QCOMPARE(rig.provider.matchHistory().first().kills, 7);
+        QCOMPARE(rig.provider.matchHistory().first().kills, qint64(7));
     }
 
     void theFiftyFirstMatchDropsTheOldestFromHistoryOnly()
@@ -174,21 +174,22 @@ private Q_SLOTS:
         rig.provider.updateAuth(QStringLiteral("t"), kA);
         rig.matchEnd(matchPayload(QStringLiteral("1"), 1000));
         rig.matchEnd(matchPayload(QStringLiteral("2"), 2000));
-        QCOMPARE(rig.repository->benchmarkRequests, (QList<int> { 1000, 2000 }));
+        QCOMPARE(rig.repository->benchmarkRequests, (QList<qint64> { 1000, 2000 }));
         // As if the second fetch had not come back yet.
-        const_cast<QHash<QString, std::optional<Json>> &>(rig.provider.processedMatches()).remove(QStringLiteral("2"));
+        const_cast<QHash<QString, std::optional<BenchmarGCSModel>> &>(rig.provider.processedMatches())
+            .remove(QStringLiteral("2"));
         rig.sessionEnd();
-        QCOMPARE(rig.repository->benchmarkRequests, (QList<int> { 1000, 2000, 2000 }));
+        QCOMPARE(rig.repository->benchmarkRequests, (QList<qint64> { 1000, 2000, 2000 }));
         QVERIFY(rig.provider.hasPendingSessionNavigation());
         QVERIFY(rig.provider.processedMatches().isEmpty());
         QCOMPARE(rig.repository->summaries.size(), 1);
         auto summary = rig.repository->summaries.first();
         QCOMPARE(summary->matchIds, (QStringList { "1", "2" }));
-        QVERIFY(jsonAt(*summary->benchmarks.at(1), "duration") == Json(2000));
+        QCOMPARE(summary->benchmarks.at(1)->netWorth, 2000.0);
         QCOMPARE(rig.provider.sessionBenchmarks().size(), 2);
 
-        ScriptedRepository::release(*summary, Json { { "session_id", "s-1" }, { "summary", "Good laning." } });
-        QVERIFY(jsonAt(*rig.provider.sessionAnalytics(), "session_id") == Json("s-1"));
+        ScriptedRepository::release(*summary, QStringLiteral("s-1"));
+        QCOMPARE(rig.provider.sessionAnalytics()->result.sessionId, QStringLiteral("s-1"));
         // The screen still has the matches it shows.
         QCOMPARE(rig.provider.sessionMatches().size(), 2);
 
@@ -209,7 +210,7 @@ private Q_SLOTS:
         rig.provider.updateAuth(QStringLiteral("t"), kA);
         rig.matchEnd(matchPayload(QStringLiteral("1")));
         rig.sessionEnd();
-        ScriptedRepository::release(*rig.repository->summaries.at(0), Json { { "session_id", "old" } });
+        ScriptedRepository::release(*rig.repository->summaries.at(0), QStringLiteral("old"));
         QVERIFY(rig.provider.sessionAnalytics());
         rig.matchEnd(matchPayload(QStringLiteral("2")));
         rig.sessionEnd();
@@ -243,13 +244,13 @@ private Q_SLOTS:
         }
         settle();
         QVERIFY(!first->stillWanted());
-        ScriptedRepository::release(*first, Json { { "session_id", "stale" } });
+        ScriptedRepository::release(*first, QStringLiteral("stale"));
         QVERIFY(!rig.provider.sessionAnalytics());
         if (!signOut) {
             auto second = rig.repository->summaries.at(1);
             QVERIFY(second->stillWanted());
-            ScriptedRepository::release(*second, Json { { "session_id", "current" } });
-            QVERIFY(jsonAt(*rig.provider.sessionAnalytics(), "session_id") == Json("current"));
+            ScriptedRepository::release(*second, QStringLiteral("current"));
+            QCOMPARE(rig.provider.sessionAnalytics()->result.sessionId, QStringLiteral("current"));
         }
     }
 

@@ -16,7 +16,70 @@ QString optionalText(const Json &object, const char *key)
     return toQString(value.get<std::string>());
 }
 
+QStringList textList(const Json &object, const char *key)
+{
+    const Json &value = jsonAt(object, key);
+    if (value.is_null())
+        return {};
+    if (!value.is_array())
+        throw StaticDataFormatError(QStringLiteral("%1 is not a list").arg(QLatin1String(key)));
+    QStringList texts;
+    for (const Json &element : value)
+        texts.append(jsonValueText(element));
+    return texts;
+}
+
+Json toJsonList(const QStringList &texts)
+{
+    Json list = Json::array();
+    for (const QString &text : texts)
+        list.push_back(toStdString(text));
+    return list;
+}
+
 } // namespace
+
+DrevanData DrevanData::fromJson(const Json &json)
+{
+    if (json.is_null())
+        return {};
+    if (!json.is_object())
+        throw StaticDataFormatError(QStringLiteral("drevan is not an object"));
+    return { textList(json, "low_rank_alternates"), textList(json, "heroes_to_avoid") };
+}
+
+Json DrevanData::toJson() const
+{
+    Json json = Json::object();
+    json["low_rank_alternates"] = toJsonList(lowRankAlternates);
+    json["heroes_to_avoid"] = toJsonList(heroesToAvoid);
+    return json;
+}
+
+CoachingData CoachingData::fromJson(const Json &json)
+{
+    if (json.is_null())
+        return {};
+    if (!json.is_object())
+        throw StaticDataFormatError(QStringLiteral("coaching_data is not an object"));
+    return { DrevanData::fromJson(jsonAt(json, "drevan")) };
+}
+
+Json CoachingData::toJson() const
+{
+    Json json = Json::object();
+    json["drevan"] = drevan.toJson();
+    return json;
+}
+
+QStringList MetaDataModel::heroesFor(const QString &roleKey) const
+{
+    for (const auto &entry : metaHeroes) {
+        if (entry.first == roleKey)
+            return entry.second;
+    }
+    return {};
+}
 
 MetaDataModel MetaDataModel::fromJson(const Json &json)
 {
@@ -25,17 +88,52 @@ MetaDataModel MetaDataModel::fromJson(const Json &json)
     MetaDataModel model;
     model.game = optionalText(json, "game");
     model.version = optionalText(json, "version");
-    model.updatedAt = optionalText(json, "updated_at");
+    const Json &updated = jsonAt(json, "updated_at");
+    if (!updated.is_null()) {
+        if (!updated.is_string())
+            throw StaticDataFormatError(QStringLiteral("updated_at is not a text"));
+        QDateTime parsed = QDateTime::fromString(toQString(updated.get<std::string>()), Qt::ISODateWithMs);
+        if (parsed.isValid())
+            model.updatedAt = parsed;
+    }
     model.selectedRole = optionalText(json, "selected_role");
     const Json &heroes = jsonAt(json, "meta_heroes");
-    if (!heroes.is_null() && !heroes.is_array())
-        throw StaticDataFormatError(QStringLiteral("meta_heroes is not a list"));
-    if (heroes.is_array()) {
-        for (const Json &hero : heroes)
-            model.metaHeroes.append(hero);
+    if (!heroes.is_null() && !heroes.is_object())
+        throw StaticDataFormatError(QStringLiteral("meta_heroes is not an object"));
+    if (heroes.is_object()) {
+        for (const auto &[role, list] : heroes.items()) {
+            if (!list.is_array())
+                throw StaticDataFormatError(QStringLiteral("meta_heroes.%1 is not a list").arg(toQString(role)));
+            QStringList ids;
+            for (const Json &id : list) {
+                if (!id.is_string())
+                    throw StaticDataFormatError(
+                        QStringLiteral("meta_heroes.%1 holds a non-text id").arg(toQString(role)));
+                ids.append(toQString(id.get<std::string>()));
+            }
+            model.metaHeroes.append({ toQString(role), ids });
+        }
     }
-    model.raw = json;
+    model.coachingData = CoachingData::fromJson(jsonAt(json, "coaching_data"));
+    model.dataAvailable = asBool(jsonAt(json, "data_available")).value_or(false);
     return model;
+}
+
+Json MetaDataModel::toJson() const
+{
+    Json json = Json::object();
+    json["game"] = toStdString(game);
+    json["version"] = toStdString(version);
+    if (updatedAt)
+        json["updated_at"] = toStdString(updatedAt->toString(Qt::ISODateWithMs));
+    json["selected_role"] = toStdString(selectedRole);
+    Json heroes = Json::object();
+    for (const auto &entry : metaHeroes)
+        heroes[toStdString(entry.first)] = toJsonList(entry.second);
+    json["meta_heroes"] = heroes;
+    json["coaching_data"] = coachingData.toJson();
+    json["data_available"] = dataAvailable;
+    return json;
 }
 
 SimilarHeroesFile SimilarHeroesFile::fromJson(const Json &json)
@@ -57,27 +155,69 @@ SimilarHeroesFile SimilarHeroesFile::fromJson(const Json &json)
     return file;
 }
 
-std::optional<double> BenchmarGCSModel::value(const QString &name) const
+namespace {
+
+struct BenchmarkKey
 {
-    const auto found = values.constFind(name);
-    return found == values.constEnd() ? std::nullopt : std::optional(found.value());
+    const char *key;
+    double BenchmarGCSModel::*member;
+};
+
+constexpr BenchmarkKey kBenchmarkKeys[] = {
+    { "net_worth", &BenchmarGCSModel::netWorth },
+    { "xp_per_min", &BenchmarGCSModel::xpPerMin },
+    { "gold_per_min", &BenchmarGCSModel::goldPerMin },
+    { "last_hits", &BenchmarGCSModel::lastHits },
+    { "denies", &BenchmarGCSModel::denies },
+    { "kills", &BenchmarGCSModel::kills },
+    { "deaths", &BenchmarGCSModel::deaths },
+    { "assists", &BenchmarGCSModel::assists },
+    { "kill_participation", &BenchmarGCSModel::killParticipation },
+    { "death_participation", &BenchmarGCSModel::deathParticipation },
+    { "obs_placed", &BenchmarGCSModel::obsPlaced },
+    { "sen_placed", &BenchmarGCSModel::senPlaced },
+    { "hero_damage", &BenchmarGCSModel::heroDamage },
+    { "tower_damage", &BenchmarGCSModel::towerDamage },
+    { "hero_healing", &BenchmarGCSModel::heroHealing },
+    { "camps_stacked", &BenchmarGCSModel::campsStacked },
+    { "stuns", &BenchmarGCSModel::stuns },
+    { "kda", &BenchmarGCSModel::kda },
+};
+
+QString realText(double value)
+{
+    return QString::fromStdString(Json(value).dump());
+}
+
+} // namespace
+
+std::optional<double> BenchmarGCSModel::value(const QString &key) const
+{
+    for (const BenchmarkKey &entry : kBenchmarkKeys) {
+        if (key == QLatin1String(entry.key))
+            return this->*entry.member;
+    }
+    return std::nullopt;
+}
+
+QString BenchmarGCSModel::toString() const
+{
+    return QStringLiteral("BenchmarkModel(netWorth: %1, kda: %2, xpm: %3, gpm: %4)")
+        .arg(realText(netWorth), realText(kda), realText(xpPerMin), realText(goldPerMin));
 }
 
 BenchmarGCSModel BenchmarGCSModel::fromJson(const Json &json)
 {
-    static const char *const kNames[] = { "net_worth", "xp_per_min", "gold_per_min", "last_hits", "denies", "kills",
-        "deaths", "assists", "kill_participation", "death_participation", "obs_placed", "sen_placed", "hero_damage",
-        "tower_damage", "hero_healing", "camps_stacked", "stuns", "kda" };
     if (!json.is_object())
         throw StaticDataFormatError(QStringLiteral("benchmark bucket is not an object"));
     BenchmarGCSModel model;
-    for (const char *name : kNames) {
-        const Json &value = jsonAt(json, name);
+    for (const BenchmarkKey &entry : kBenchmarkKeys) {
+        const Json &value = jsonAt(json, entry.key);
         if (value.is_null())
             continue;
         if (!value.is_number())
-            throw StaticDataFormatError(QStringLiteral("%1 is not a number").arg(QLatin1String(name)));
-        model.values.insert(QLatin1String(name), value.get<double>());
+            throw StaticDataFormatError(QStringLiteral("%1 is not a number").arg(QLatin1String(entry.key)));
+        model.*entry.member = value.get<double>();
     }
     return model;
 }

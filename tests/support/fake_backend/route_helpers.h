@@ -1,0 +1,41 @@
+#pragma once
+
+// Small pieces the fake backend's roles share.
+
+#include <QDir>
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace quorvalis::test {
+
+// A fixture file's JSON object; empty when missing, not an object or over
+// 1 MiB (our own files, still read with a cap).
+inline QJsonObject readFixtureObject(const QDir &folder, const QString &name)
+{
+    QFile file(folder.filePath(name));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+inline QByteArray requestMethodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    default:
+        return "OTHER";
+    }
+}
+
+} // namespace quorvalis::test
