@@ -73,7 +73,8 @@ QProcessEnvironment prepareRun(const TempDir &dir, const FakeBackend &backend, K
     if (!env.open(QIODevice::WriteOnly) || !scenario.open(QIODevice::WriteOnly))
         return {};
     const QByteArray base = backend.baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
-    env.write("MAIN_API_URL=" + base + "\nRELEASE_HOST_URL=" + base + "\n");
+    env.write("MAIN_API_URL=" + base + "\nRELEASE_HOST_URL=" + base + "\nSESSION_SUMMARY_URL=" + base
+        + "\nGOAL_SETTING_URL=" + base + "\nSTATIC_DATA_URL=" + base + "\n");
     const auto webhook = [](const char *path, const QJsonObject &body, int afterReadyMs) {
         return QJsonObject { { "path", QLatin1String(path) }, { "body", body }, { "after_ready_ms", afterReadyMs } };
     };
@@ -202,6 +203,16 @@ private Q_SLOTS:
             app.waitForLine(QStringLiteral("[Quorvalis] 🎮 Match started: 7712345678"), 20000), qPrintable(app.log()));
         QVERIFY2(
             app.waitForLine(QStringLiteral("[SessionEnd] Session ended with 1 matches"), 20000), qPrintable(app.log()));
+        // The session's summary is asked for, polled until complete, and the
+        // shell opens the session screen.
+        QVERIFY2(
+            app.waitForLine(QStringLiteral("[Analytics] Session analysis complete"), 40000), qPrintable(app.log()));
+        QVERIFY2(
+            app.waitForLine(QStringLiteral("[App] Navigating to session summary..."), 10000), qPrintable(app.log()));
+        const QStringList backendLog = release.backend->requestLog();
+        QCOMPARE(backendLog.count(QStringLiteral("POST /session-summary")), 1);
+        QVERIFY2(
+            backendLog.filter(QStringLiteral("GET /session-summary/")).size() >= 2, qPrintable(backendLog.join(u'\n')));
         const QList<QJsonObject> sent = readJsonLines(reportDir + QStringLiteral("/fake_webhooks.jsonl"));
         QCOMPARE(sent.size(), 3);
         QVERIFY2(sent.at(1).value(QStringLiteral("reply")).toString().contains(QLatin1String("\"recorded\"")),
