@@ -25,6 +25,7 @@
 #include "core/services/error_logger.h"
 #include "core/services/error_reporter.h"
 #include "core/services/game/game_monitor.h"
+#include "core/services/hibernation/hibernation_service.h"
 #include "core/services/hotkeys/hotkey_manager_service.h"
 #include "core/services/process/hidden_process_task.h"
 #include "core/services/sentry_network_failure_sink.h"
@@ -79,6 +80,7 @@
 #include "runner/event_pumping_poll_clock.h"
 #include "runner/instance_handover.h"
 #include "runner/monitor_query.h"
+#include "runner/qt_hibernation_window.h"
 #include "runner/qt_lifecycle.h"
 #include "runner/qt_machine_facts.h"
 #include "runner/qt_window_channel.h"
@@ -666,6 +668,7 @@ void ProductionStartupSteps::runRoot()
     // launch and hibernation read it.
     m_gameMonitor = std::make_unique<GameMonitor>(m_clock);
     m_gameMonitor->start();
+    createHibernation();
     // The webhook server listens from here on, before any sign-in, so the
     // coach (and a probe) always finds it on the same port.
     ProductionWebhookInputs webhookInputs;
@@ -737,6 +740,10 @@ void ProductionStartupSteps::runRoot()
     };
     c.clearCacheKeepingKept = [this] { return clearCacheKeepingKept(); };
     c.disposeHotkeys = [hotkeys = m_hotkeys.get()]() -> QCoro::Task<> { return hotkeys->dispose(); };
+    c.noteWindowRestored = [hibernation = m_hibernation.get()] {
+        if (hibernation)
+            runDetached(hibernation->noteWindowRestoredExternally(), QStringLiteral("window restored by hand"));
+    };
     c.logEvent = [this](QString name) { return logEvent(name); };
     m_app = std::make_unique<MyApp>(std::move(c));
     installSignInServices();
@@ -805,6 +812,35 @@ void ProductionStartupSteps::runRoot()
                         [focus, source, clock] { return WindowFocusNotifier::queryFocused(focus, *source, *clock); }),
             QStringLiteral("initial focus correction"));
     });
+}
+
+// The window steps aside while a match runs: the game monitor's running
+// changes and the coach's match webhooks (through instance()) drive it.
+void ProductionStartupSteps::createHibernation()
+{
+    if (!m_window)
+        return;
+    m_hibernationWindow = std::make_unique<QtHibernationWindow>(m_window);
+    HibernationService::Collaborators c;
+    c.window = m_hibernationWindow.get();
+    c.foreground = m_foreground.get();
+    c.lifecycle = &m_lifecycle;
+    c.clock = &m_clock;
+    c.gameMonitor = m_gameMonitor.get();
+    StorageService *storage = m_storage.get();
+    c.autoHideDuringMatches = [storage] { return !storage || storage->autoHideDuringMatches(); };
+    c.readFocus = [this] { return WindowFocusNotifier::queryFocusedFresh(m_focus.get(), *m_focusSource, m_clock); };
+    // The performance monitor records operations once it is built; until
+    // then they go to the performance log category.
+    c.recordOperation = [](const QString &name, double milliseconds, bool failed) {
+        qCDebug(lcPerfMarks).noquote() << "operation" << name << milliseconds << "ms" << (failed ? "failed" : "");
+    };
+    m_hibernation = std::make_unique<HibernationService>(std::move(c));
+    m_hibernation->registerPurgeTask([]() -> QCoro::Task<> {
+        QPixmapCache::clear();
+        co_return;
+    });
+    m_hibernation->start();
 }
 
 // After the redirect that the sign-in itself causes, so the location stays.

@@ -35,6 +35,8 @@ class Clock;
 class CoachFailureReporter;
 class DeepLinkChannel;
 class GameMonitor;
+class HibernationService;
+class QtHibernationWindow;
 class InstanceHandover;
 class MainLayoutController;
 class MyApp;
@@ -132,6 +134,7 @@ private:
     QCoro::Task<> runQuitSequence(std::function<QCoro::Task<>()> stopCoach, std::chrono::milliseconds budget);
     QCoro::Task<> clearCacheKeepingKept();
     void prepareWindow();
+    void createHibernation();
     void feedMotionAndScale();
     void prepareBorder();
     QObject *loadRoot(const QString &file, const QVariantMap &initialProperties);
@@ -178,6 +181,10 @@ private:
     std::unique_ptr<HotkeyManagerService> m_hotkeys;
     std::unique_ptr<TitleBarStatus> m_titleBarStatus;
     std::unique_ptr<AppBarController> m_appBar;
+    // Drives the window and reads the game monitor, the focus and the
+    // lifecycle: it goes before all of them.
+    std::unique_ptr<QtHibernationWindow> m_hibernationWindow;
+    std::unique_ptr<HibernationService> m_hibernation;
 };
 
 } // namespace quorvalis

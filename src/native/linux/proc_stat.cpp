@@ -1,10 +1,13 @@
 #include "native/linux/proc_stat.h"
 
+#include "native/window_foreground.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <climits>
 
 namespace quorvalis::native::linux_detail {
 
@@ -100,6 +103,25 @@ std::vector<pid_t> listProcessIds()
     }
     ::closedir(dir);
     return pids;
+}
+
+std::string processImageName(pid_t pid)
+{
+    const std::string folder = "/proc/" + std::to_string(pid);
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink((folder + "/exe").c_str(), target, sizeof target - 1);
+    if (n > 0) {
+        std::string_view path(target, std::size_t(n));
+        constexpr std::string_view deleted = " (deleted)";
+        if (path.size() > deleted.size() && path.ends_with(deleted)) {
+            path.remove_suffix(deleted.size());
+        }
+        return std::string(imageBaseName(path));
+    }
+    if (const auto cmdline = readSmallFile(folder + "/cmdline", 1 << 16)) {
+        return std::string(imageBaseName(std::string_view(*cmdline).substr(0, cmdline->find('\0'))));
+    }
+    return {};
 }
 
 } // namespace quorvalis::native::linux_detail

@@ -27,6 +27,11 @@ std::optional<ProcStat> readProcStat(pid_t pid);
 // Every numeric entry of /proc.
 std::vector<pid_t> listProcessIds();
 
+// The executable's file name: the basename of /proc/<pid>/exe, or of argv[0]
+// for another user's process, whose exe link is closed to us; empty when
+// neither can be read.
+std::string processImageName(pid_t pid);
+
 std::optional<std::string> readSmallFile(const std::string &path, std::size_t limit = 1 << 20);
 
 } // namespace quorvalis::native::linux_detail

@@ -8,15 +8,12 @@
 //   location                   the router's location
 // and prints "ready <window id>" once the shell shows.
 
+#include "support/stdin_lines.h"
 #include "ui/shell/shell_fixture.h"
 
-#include <QFile>
 #include <QGuiApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
-
-#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
 
@@ -24,12 +21,6 @@ using namespace quorvalis;
 using namespace quorvalis::test;
 
 namespace {
-
-void reply(const QString &line)
-{
-    std::fputs(qPrintable(line + u'\n'), stdout);
-    std::fflush(stdout);
-}
 
 QString answer(Shell &shell, const QStringList &words)
 {
@@ -81,21 +72,12 @@ int main(int argc, char **argv)
                 p->setImplicitHeight(4000);
         }
         ready.stop();
-        reply(QStringLiteral("ready 0x%1").arg(shell.window->winId(), 0, 16));
+        replyLine(QStringLiteral("ready 0x%1").arg(shell.window->winId(), 0, 16));
     });
     ready.start();
 
-    // Unbuffered: a line left in a stdio buffer would never wake the notifier.
-    QFile input;
-    input.open(0, QIODevice::ReadOnly | QIODevice::Unbuffered);
-    QSocketNotifier notifier(0, QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
-        const QByteArray line = input.readLine().trimmed();
-        if (line.isEmpty() && input.atEnd()) {
-            notifier.setEnabled(false);
-            return;
-        }
-        reply(answer(shell, QString::fromUtf8(line).split(u' ', Qt::SkipEmptyParts)));
+    readStdinLines(&app, [&shell](const QByteArray &line) {
+        replyLine(answer(shell, QString::fromUtf8(line).split(u' ', Qt::SkipEmptyParts)));
     });
     return app.exec();
 }

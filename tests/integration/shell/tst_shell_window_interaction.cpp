@@ -3,67 +3,20 @@
 // double click and by the window manager, resizing by a corner down to the
 // minimum size, and tab pages that keep their place across switches.
 
-#include <QElapsedTimer>
+#include "support/x11_desktop.h"
+
 #include <QProcess>
 #include <QRect>
 #include <QTest>
 
-#include <sys/types.h>
-
-#include <csignal>
 #include <memory>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kLimitMs = 15000;
-
-// A child process that is ended by its own pid.
-class Child
-{
-public:
-    Child(const QString &program, const QStringList &arguments, const QProcessEnvironment &env)
-    {
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(program, arguments);
-    }
-    ~Child() { end(); }
-    Child(const Child &) = delete;
-    Child &operator=(const Child &) = delete;
-
-    QProcess &process() { return m_process; }
-    bool started() { return m_process.waitForStarted(5000); }
-
-    void end()
-    {
-        const qint64 pid = m_process.processId();
-        if (pid <= 0 || m_process.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(pid), SIGTERM);
-        if (!m_process.waitForFinished(3000)) {
-            ::kill(pid_t(pid), SIGKILL);
-            m_process.waitForFinished(3000);
-        }
-    }
-
-    // The next line on standard output, or an empty text after the limit.
-    QString readLine(int limitMs = kLimitMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_process.canReadLine()) {
-            if (timer.elapsed() > limitMs || m_process.state() == QProcess::NotRunning)
-                return {};
-            m_process.waitForReadyRead(100);
-        }
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-
-private:
-    QProcess m_process;
-};
+using quorvalis::test::ChildProcess;
+using quorvalis::test::X11Desktop;
 
 QRect rectOf(const QString &text)
 {
@@ -78,32 +31,14 @@ class TestShellWindowInteraction : public QObject
     Q_OBJECT
 
 private:
-    QProcessEnvironment m_env;
-    std::unique_ptr<Child> m_xvfb;
-    std::unique_ptr<Child> m_wm;
-    std::unique_ptr<Child> m_host;
+    X11Desktop m_desktop;
+    std::unique_ptr<ChildProcess> m_host;
     QString m_windowId;
 
-    bool run(const QString &program, const QStringList &arguments)
-    {
-        QProcess p;
-        p.setProcessEnvironment(m_env);
-        p.start(program, arguments);
-        if (!p.waitForFinished(10000)) {
-            p.kill();
-            p.waitForFinished(2000);
-            return false;
-        }
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
+    bool run(const QString &program, const QStringList &arguments) { return m_desktop.run(program, arguments); }
     bool xdotool(const QStringList &arguments) { return run(QStringLiteral(XDOTOOL_PROGRAM), arguments); }
 
-    QString ask(const QString &question)
-    {
-        m_host->process().write((question + u'\n').toUtf8());
-        m_host->process().waitForBytesWritten(1000);
-        return m_host->readLine();
-    }
+    QString ask(const QString &question) { return m_host->ask(question); }
     QRect rect(const QString &name) { return rectOf(ask(QStringLiteral("rect ") + name)); }
     QRect geometry() { return rectOf(ask(QStringLiteral("geometry"))); }
     QString prop(const QString &name, const QString &property)
@@ -141,17 +76,7 @@ private:
         QVERIFY(moveTo(r.center()));
         QVERIFY(xdotool({ "click", "1" }));
     }
-    bool waitFor(const std::function<bool()> &condition, int limitMs = kLimitMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > limitMs)
-                return false;
-            QTest::qWait(100);
-        }
-        return true;
-    }
+    static bool waitFor(const std::function<bool()> &condition) { return X11Desktop::waitFor(condition); }
     QPoint dragPoint()
     {
         const QRect r = rect(QStringLiteral("titleBar.dragRegion"));
@@ -161,24 +86,14 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_xvfb = std::make_unique<Child>(QStringLiteral("Xvfb"),
-            QStringList { "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp" }, m_env);
-        QVERIFY2(m_xvfb->started(), "Xvfb did not start");
-        const QString display = m_xvfb->readLine();
-        QVERIFY2(!display.isEmpty() && display.toInt() >= 0, "Xvfb told no display");
-        m_env.insert(QStringLiteral("DISPLAY"), u':' + display);
-        m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        QString error;
+        QVERIFY2(m_desktop.start(&error), qPrintable(error));
 
-        m_wm = std::make_unique<Child>(QStringLiteral("openbox"), QStringList { "--sm-disable" }, m_env);
-        QVERIFY2(m_wm->started(), "openbox did not start");
-        QVERIFY2(waitFor([this] { return run(QStringLiteral("wmctrl"), { "-m" }); }), "no window manager");
-
-        QProcessEnvironment hostEnv = m_env;
+        QProcessEnvironment hostEnv = m_desktop.environment();
         hostEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         hostEnv.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
         hostEnv.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false"));
-        m_host = std::make_unique<Child>(QStringLiteral(SHELL_WINDOW_HOST), QStringList {}, hostEnv);
+        m_host = std::make_unique<ChildProcess>(QStringLiteral(SHELL_WINDOW_HOST), QStringList {}, hostEnv);
         QVERIFY2(m_host->started(), "the shell host did not start");
         const QString ready = m_host->readLine(60000);
         QVERIFY2(ready.startsWith(u"ready 0x"), qPrintable(ready + m_host->process().readAllStandardError()));
@@ -189,8 +104,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_host.reset();
-        m_wm.reset();
-        m_xvfb.reset();
+        m_desktop.end();
     }
 
     void dragMovesTheWindowWithThePointer()
