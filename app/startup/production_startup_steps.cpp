@@ -54,11 +54,11 @@
 #include "data/datasources/remote/coach_callouts_remote_datasource.h"
 #include "data/datasources/remote/settings_remote_datasource.h"
 #include "data/repositories/consent_service.h"
+#include "data/repositories/goal_settings_repository_impl.h"
 #include "data/repositories/settings_repository.h"
 #include "native/link_scheme.h"
 #include "native/quit_sequence.h"
 #include "presentation/providers/app_providers.h"
-#include "data/repositories/goal_settings_repository_impl.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/coach_callouts_provider.h"
 #include "presentation/providers/goal_setting_provider.h"
@@ -714,6 +714,17 @@ void ProductionStartupSteps::runRoot()
     coach.clock = &m_clock;
     coach.record = [](const QString &line, const QString &tag) { CoachLifecycleLog::instance().record(line, tag); };
     coach.gameMonitor = m_gameMonitor.get();
+    // A match steps the window aside; its end and the session's end bring it
+    // back.
+    HibernationService *hibernation = m_hibernation.get();
+    coach.hibernate = [hibernation](const QString &reason) {
+        if (hibernation)
+            runDetached(hibernation->hibernate(reason), QStringLiteral("hibernate"));
+    };
+    coach.wake = [hibernation](const QString &reason, bool deferWhileOccluded) {
+        if (hibernation)
+            runDetached(hibernation->wake(reason, deferWhileOccluded), QStringLiteral("wake"));
+    };
     // The Steam link goes through the platform's URL opener, like sign-in's
     // browser page.
     coach.launcher = std::make_shared<GameLauncher>(
