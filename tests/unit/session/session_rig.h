@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 #include <QTest>
 
 #include <deque>
@@ -45,6 +46,19 @@ public:
 
     QHash<QString, CoachReply> replies;
     QList<CoachExchange> exchanges;
+    // Requests to these paths wait until the test answers them, oldest first.
+    QSet<QString> held;
+    std::deque<std::shared_ptr<CoachPlayerRegistration::Pending<CoachReply>>> waiting;
+
+    void answerOldest(const CoachReply &reply)
+    {
+        auto pending = waiting.front();
+        waiting.pop_front();
+        pending->value = reply;
+        pending->done = true;
+        Q_EMIT pending->settled();
+        settle();
+    }
 
     QStringList paths() const
     {
@@ -68,6 +82,11 @@ protected:
         QByteArray method, QUrl uri, HttpHeaders, std::optional<QByteArray> body, std::chrono::milliseconds) override
     {
         exchanges << CoachExchange { method, uri.path(), body.value_or(QByteArray()) };
+        if (held.contains(uri.path())) {
+            auto pending = std::make_shared<CoachPlayerRegistration::Pending<CoachReply>>();
+            waiting.push_back(pending);
+            co_return co_await CoachPlayerRegistration::awaitPending(pending);
+        }
         CoachReply reply;
         reply.status = 200;
         reply.body = "{}";

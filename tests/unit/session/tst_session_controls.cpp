@@ -214,6 +214,30 @@ private Q_SLOTS:
         QVERIFY(!GoalSettingProvider::storedVolume(std::nullopt));
     }
 
+    // A tick whose answer is still out keeps the next tick from asking, so a
+    // late answer can never undo a newer one.
+    void watcherDropsATickWhileOneIsAwaiting()
+    {
+        SessionRig rig;
+        rig.provider.setBackendReady(true);
+        rig.coach.held.insert(QStringLiteral("/watcher_status"));
+        rig.provider.startWatcherPolling();
+        rig.clock.advance(std::chrono::seconds(5));
+        settle();
+        rig.clock.advance(std::chrono::seconds(5));
+        settle();
+        QCOMPARE(rig.coach.to(QStringLiteral("/watcher_status")).size(), 1);
+        rig.coach.answerOldest(coachReply(200, R"({"dota_detected": true})"));
+        QVERIFY(rig.provider.isDotaDetected());
+        rig.coach.held.clear();
+        rig.coach.replies.insert(QStringLiteral("/watcher_status"), coachReply(200, R"({"dota_detected": false})"));
+        rig.clock.advance(std::chrono::seconds(5));
+        settle();
+        QCOMPARE(rig.coach.to(QStringLiteral("/watcher_status")).size(), 2);
+        QVERIFY(!rig.provider.isDotaDetected());
+        rig.provider.stopWatcherPolling();
+    }
+
     void matchLogConsentPush()
     {
         SessionRig rig;
