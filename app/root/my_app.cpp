@@ -94,7 +94,7 @@ void MyApp::didChangeAppLifecycleState(AppLifecycleState state)
         });
     }
     runDetached(m_c.providers->gameAnalysisProvider()->silentRefresh(), QStringLiteral("game analysis refresh"));
-    if (goalSetting->hasPendingNavigation()) {
+    if (goalSetting->hasPendingSessionNavigation()) {
         goalSetting->clearPendingNavigation();
         after(kSessionOpenDelay, [this] { openSessionSummary(); });
     }
@@ -103,7 +103,7 @@ void MyApp::didChangeAppLifecycleState(AppLifecycleState state)
 void MyApp::onGoalSettingChanged()
 {
     GoalSettingProvider *goalSetting = m_c.providers->goalSettingProvider();
-    if (!goalSetting->hasPendingNavigation())
+    if (!goalSetting->hasPendingSessionNavigation())
         return;
     goalSetting->clearPendingNavigation();
     QMetaObject::invokeMethod(this, &MyApp::openSessionSummary, Qt::QueuedConnection);

@@ -59,6 +59,7 @@
 #include "data/datasources/remote/public_account_check_remote_datasource.h"
 #include "data/datasources/remote/settings_remote_datasource.h"
 #include "data/repositories/consent_service.h"
+#include "data/repositories/goal_settings_repository_impl.h"
 #include "data/repositories/public_account_check_repository.h"
 #include "data/repositories/settings_repository.h"
 #include "native/link_scheme.h"
@@ -70,6 +71,7 @@
 #include "presentation/providers/gsi_setup_provider.h"
 #include "presentation/providers/sign_in_services.h"
 #include "presentation/providers/tour_provider.h"
+#include "presentation/providers/ui_build_phase.h"
 #include "presentation/screens/diagnostics/diagnostics_report.h"
 #include "presentation/screens/gsi_setup/gsi_setup_flow.h"
 #include "presentation/screens/main_layout/main_layout_controller.h"
@@ -317,7 +319,11 @@ QObject *ProductionStartupSteps::loadRoot(const QString &file, const QVariantMap
 {
     m_engine.setInitialProperties(initialProperties);
     const int before = m_engine.rootObjects().size();
-    m_engine.load(QUrl(QString::fromLatin1(kModuleRoot) + file));
+    {
+        // Providers hold their notifications until the view is built.
+        UiBuildPhase::Scope building;
+        m_engine.load(QUrl(QString::fromLatin1(kModuleRoot) + file));
+    }
     m_engine.setInitialProperties({});
     if (m_engine.rootObjects().size() == before)
         throw std::runtime_error(("the view " + file + " did not load").toStdString());
@@ -750,10 +756,31 @@ void ProductionStartupSteps::runRoot()
     coach.isDotaRunning = [] { return GameMonitor::isDotaRunning(); };
     coach.clock = &m_clock;
     coach.record = [](const QString &line, const QString &tag) { CoachLifecycleLog::instance().record(line, tag); };
+    coach.gameMonitor = m_gameMonitor.get();
+    // A match steps the window aside; its end and the session's end bring it
+    // back.
+    HibernationService *hibernation = m_hibernation.get();
+    coach.hibernate = [hibernation](const QString &reason) {
+        if (hibernation)
+            runDetached(hibernation->hibernate(reason), QStringLiteral("hibernate"));
+    };
+    coach.wake = [hibernation](const QString &reason, bool deferWhileOccluded) {
+        if (hibernation)
+            runDetached(hibernation->wake(reason, deferWhileOccluded), QStringLiteral("wake"));
+    };
+    // The Steam link goes through the platform's URL opener, like sign-in's
+    // browser page.
+    coach.launcher = std::make_shared<GameLauncher>(
+        GameLauncher::desktopPlatform([opener = AuthProvider::desktopUrlOpener()](QUrl link) {
+            return opener(std::move(link), AuthProvider::LaunchMode::externalApplication);
+        }));
     m_providers->setCoachServices(coach);
     // Made now rather than when the goals tab first asks: the coach comes up
-    // at the first sign-in of the run.
-    m_providers->goalSettingProvider();
+    // at the first sign-in of the run, and its handlers take the webhooks.
+    GoalSettingProvider *goalSetting = m_providers->goalSettingProvider();
+    goalSetting->setGoalSettingsRepositoryFactory(&GoalSettingsRepositoryImpl::forToken);
+    if (m_webhooks && m_webhooks->server)
+        m_webhooks->server->setHandlers(goalSetting->webhookHandlers());
     MyApp::Collaborators c;
     c.providers = m_providers.get();
     c.lifecycle = &m_lifecycle;

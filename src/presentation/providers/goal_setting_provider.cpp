@@ -2,11 +2,17 @@
 
 #include "core/services/coach/coach_player_registration.h"
 #include "core/services/coach/quorvalis_backend_service.h"
+#include "core/services/coach/webhook_server.h"
 #include "core/services/error_logger.h"
+#include "core/services/game/game_monitor.h"
 #include "core/services/hotkeys/hotkey_manager_service.h"
+#include "core/services/quorvalis_logger.h"
+#include "core/services/sentry_service.h"
 #include "core/services/storage/storage_service.h"
 #include "core/utils/detached_task.h"
+#include "presentation/providers/ui_build_phase.h"
 
+#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSet>
@@ -52,24 +58,72 @@ QCoro::Task<> clearCoachPlayer(CoachPlayerRegistration *registration)
 {
     co_await registration->clearCoachPlayer();
 }
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QVariant toVariant(const Json &value)
+{
+    if (value.is_null())
+        return {};
+    const QByteArray text = "[" + toCompactJson(value) + "]";
+    const QVariantList wrapped = QJsonDocument::fromJson(text).toVariant().toList();
+    return wrapped.isEmpty() ? QVariant() : wrapped.first();
+}
+
+int g_buildPhaseDeferrals = 0;
 } // namespace
 
 void GoalSettingProvider::updateAuth(const QString &token, const QString &steamId)
 {
-    const QString previous = AuthScopedProvider::steamId();
-    AuthScopedProvider::updateAuth(token, steamId);
-    rebuildGoalSettingsRepository();
-    CoachPlayerRegistration *registration = CoachPlayerRegistration::instance();
-    if (steamId == previous || !registration)
+    const QString oldId = AuthScopedProvider::steamId();
+    qCDebug(lcGoalSetting).noquote() << "[Provider] 📝 updateAuth called";
+    qCDebug(lcGoalSetting).noquote() << "[Provider] Steam ID:" << steamId << "(empty:" << yesNo(steamId.isEmpty())
+                                     << ")";
+    qCDebug(lcGoalSetting).noquote() << "[Provider] Current _steamId:" << oldId << "(empty:" << yesNo(oldId.isEmpty())
+                                     << ")";
+    const bool wasEmpty = oldId.isEmpty();
+    if (steamId == oldId && token == AuthScopedProvider::token())
         return;
-    registration->forgetUserSettings();
-    if (!previous.isEmpty())
-        runDetached(clearCoachPlayer(registration), QStringLiteral("clear_player"));
+    if (steamId != oldId) {
+        // Whatever a summary poll of the previous account brings is not this
+        // player's.
+        ++m_summaryGeneration;
+        if (CoachPlayerRegistration *registration
+            = m_services.registration ? m_services.registration : CoachPlayerRegistration::instance()) {
+            registration->forgetUserSettings();
+            if (!wasEmpty)
+                runDetached(clearCoachPlayer(registration), QStringLiteral("clear_player"));
+        }
+    }
+    AuthScopedProvider::updateAuth(token, steamId);
+    // A new non-empty token rebuilds the goal-settings data sources.
+    rebuildGoalSettingsRepository();
+    const bool willStart = wasEmpty && !steamId.isEmpty();
+    qCDebug(lcGoalSetting).noquote() << "[Provider] Checking backend start condition...";
+    qCDebug(lcGoalSetting).noquote() << "[Provider]   wasEmpty:" << yesNo(wasEmpty);
+    qCDebug(lcGoalSetting).noquote() << "[Provider]   _steamId.isNotEmpty:" << yesNo(!steamId.isEmpty());
+    qCDebug(lcGoalSetting).noquote() << "[Provider]   Will start backend:" << yesNo(willStart);
+    if (willStart) {
+        qCInfo(lcGoalSetting).noquote() << "[Quorvalis] Auth completed, starting backend...";
+        runDetached(startBackendOnStartup(), QStringLiteral("coach start at sign-in"));
+    } else {
+        qCDebug(lcGoalSetting).noquote() << "[Provider] ❌ Skipping backend start (wasEmpty=" + yesNo(wasEmpty)
+                + ", isNotEmpty=" + yesNo(!steamId.isEmpty()) + ")";
+    }
 }
 
 GoalSettingProvider::GoalSettingProvider(QObject *parent) : AuthScopedProvider(parent)
 {
-    connect(this, &AuthScopedProvider::authUpdated, this, &GoalSettingProvider::onAuthUpdated);
+    qCDebug(lcGoalSetting).noquote() << "[Provider] 🚀 GoalSettingProvider constructor called";
+}
+
+GoalSettingProvider::~GoalSettingProvider()
+{
+    if (m_gameRunningSubscription)
+        disconnect(m_gameRunningSubscription);
 }
 
 void GoalSettingProvider::setCoachServices(CoachServices services)
@@ -87,7 +141,7 @@ void GoalSettingProvider::setBackendReady(bool ready)
     if (ready == m_isBackendReady)
         return;
     m_isBackendReady = ready;
-    Q_EMIT changed();
+    notifyListeners();
 }
 
 void GoalSettingProvider::setDownload(double progress, const QString &status)
@@ -96,7 +150,7 @@ void GoalSettingProvider::setDownload(double progress, const QString &status)
         return;
     m_downloadProgress = progress;
     m_downloadStatus = status;
-    Q_EMIT changed();
+    notifyListeners();
 }
 
 void GoalSettingProvider::setBackendStatus(const QString &status)
@@ -104,13 +158,13 @@ void GoalSettingProvider::setBackendStatus(const QString &status)
     if (status == m_backendStatus)
         return;
     m_backendStatus = status;
-    Q_EMIT changed();
+    notifyListeners();
 }
 
 void GoalSettingProvider::clearPendingNavigation()
 {
-    m_hasPendingNavigation = false;
-    Q_EMIT changed();
+    m_hasPendingSessionNavigation = false;
+    notifyListeners();
 }
 
 std::optional<QString> GoalSettingProvider::friendlyBackendStatus(const QString &line)
@@ -145,20 +199,36 @@ std::optional<QString> GoalSettingProvider::friendlyBackendStatus(const QString 
     return std::nullopt;
 }
 
-void GoalSettingProvider::onAuthUpdated()
-{
-    const QString previous = m_lastSteamId;
-    m_lastSteamId = steamId();
-    if (previous.isEmpty() && !m_lastSteamId.isEmpty())
-        runDetached(startBackendOnStartup(), QStringLiteral("coach start at sign-in"));
-}
-
 void GoalSettingProvider::record(const QString &line) const
 {
     if (m_services.record)
         m_services.record(line, QStringLiteral("coach"));
     else
         qCWarning(lcGoalSetting).noquote() << line;
+}
+
+void GoalSettingProvider::breadcrumb(const QString &message) const
+{
+    if (m_services.breadcrumb)
+        m_services.breadcrumb(message);
+    else
+        SentryService::instance().log(message);
+}
+
+void GoalSettingProvider::reportError(const QString &error, const QString &reason) const
+{
+    if (m_services.reportError)
+        m_services.reportError(error, reason);
+    else
+        ErrorLogger::logError(error, reason);
+}
+
+void GoalSettingProvider::sessionLog(const QString &message, const QString &tag) const
+{
+    if (m_services.sessionLog)
+        m_services.sessionLog(message, tag);
+    else
+        runDetached(QuorvalisLogger::instance().log(message, tag), QStringLiteral("session log"));
 }
 
 QCoro::Task<> GoalSettingProvider::downloadStep(
@@ -172,7 +242,7 @@ QCoro::Task<> GoalSettingProvider::downloadStep(
             return;
         self->m_downloadProgress = fraction;
         self->m_downloadStatus = text;
-        Q_EMIT self->changed();
+        self->notifyListeners();
     };
     std::exception_ptr failure;
     try {
@@ -217,23 +287,23 @@ QCoro::Task<> GoalSettingProvider::startBackendOnStartup()
                 return;
             const QString text = exceptionMessage(error);
             self->record(QStringLiteral("[Quorvalis] Coach upgrade failed, starting the installed Coach: ") + text);
-            ErrorLogger::logError(text, QStringLiteral("coach_upgrade_failed_kept_installed"));
+            self->reportError(text, QStringLiteral("coach_upgrade_failed_kept_installed"));
             self->m_backendStatus = QStringLiteral("Couldn't update the coach. Starting the installed version...");
-            Q_EMIT self->changed();
+            self->notifyListeners();
         };
         QCoro::Task<CoachPrepareOutcome> prepare = prepareCoachForLaunch(check, install, keptAfterFailure);
         co_await prepare;
         if (!self || !backend)
             co_return;
         m_backendStatus = QStringLiteral("Starting backend...");
-        Q_EMIT changed();
+        notifyListeners();
         auto onStatusLine = [self](const QString &line) {
             if (!self)
                 return;
             const std::optional<QString> status = friendlyBackendStatus(line);
             if (status && *status != self->m_backendStatus) {
                 self->m_backendStatus = *status;
-                Q_EMIT self->changed();
+                self->notifyListeners();
             }
         };
         QCoro::Task<> start = backend->startBackend(false, onStatusLine);
@@ -254,6 +324,10 @@ QCoro::Task<> GoalSettingProvider::startBackendOnStartup()
             qCInfo(lcGoalSetting).noquote() << "[Quorvalis] ✅ Backend ready for settings";
             QCoro::Task<> gsi = ensureGsiConfigured();
             co_await gsi;
+            if (!self)
+                co_return;
+            QCoro::Task<> volume = restoreSavedVolume();
+            co_await volume;
             if (!self)
                 co_return;
             // The three are independent; each already swallows its own errors.
@@ -284,7 +358,7 @@ QCoro::Task<> GoalSettingProvider::startBackendOnStartup()
             }
             startWatcherPolling();
         }
-        Q_EMIT changed();
+        notifyListeners();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -293,10 +367,10 @@ QCoro::Task<> GoalSettingProvider::startBackendOnStartup()
     if (failure) {
         const QString text = exceptionMessage(failure);
         record(QStringLiteral("[Quorvalis] Backend startup failed: ") + text);
-        ErrorLogger::logError(text, QStringLiteral("coach_startup_failed"));
+        reportError(text, QStringLiteral("coach_startup_failed"));
         m_backendStatus = coachFailureUserMessage(failure);
         m_isBackendReady = false;
-        Q_EMIT changed();
+        notifyListeners();
     }
     Q_EMIT backendStartFinished();
 }
@@ -318,7 +392,7 @@ QCoro::Task<> GoalSettingProvider::configureMentorPlayer(QString token, QString 
         options.force = true;
         if (telemetry && uid)
             options.firebaseUid = *uid;
-        const bool autoUpload = m_services.storage && m_services.storage->matchLogAutoUpload();
+        const bool autoUpload = !m_services.storage || m_services.storage->matchLogAutoUpload();
         QCoro::Task<Json> set = m_services.registration->setPlayer(steamId, token, autoUpload, options);
         const Json answer = co_await set;
         if (!self)
@@ -329,7 +403,7 @@ QCoro::Task<> GoalSettingProvider::configureMentorPlayer(QString token, QString 
         }
         m_isPlayerConfigured = true;
         m_playerInfo = answer;
-        Q_EMIT changed();
+        notifyListeners();
         qCDebug(lcGoalSetting).noquote() << "[Quorvalis] ✅ Player configured";
     } catch (...) {
         qCDebug(lcGoalSetting).noquote() << "[Quorvalis] Failed to configure player:"
@@ -404,7 +478,7 @@ QCoro::Task<> GoalSettingProvider::refreshDotaDetected()
         const bool detected = co_await ask;
         if (self && detected != m_isDotaDetected) {
             m_isDotaDetected = detected;
-            Q_EMIT changed();
+            notifyListeners();
         }
     } catch (...) { }
 }
@@ -417,7 +491,7 @@ QCoro::Task<> GoalSettingProvider::loadHotkeyBindings()
             model = HotkeyBindingModel::fromRolesJson(*roles);
     }
     m_hotkeyBindings = model ? *model : HotkeyBindingModel::defaultBindings();
-    Q_EMIT changed();
+    notifyListeners();
     co_return;
 }
 
@@ -431,7 +505,7 @@ QCoro::Task<> GoalSettingProvider::loadDotaKeybinds()
         std::optional<QList<DotaBinding>> keybinds = co_await load;
         if (self && keybinds) {
             m_dotaKeybinds = std::move(*keybinds);
-            Q_EMIT changed();
+            notifyListeners();
         }
     } catch (...) {
         qCDebug(lcGoalSetting).noquote() << "[Hotkeys] loadDotaKeybinds error:"
@@ -511,7 +585,7 @@ QCoro::Task<std::optional<QString>> GoalSettingProvider::updateHotkeyBinding(
         }
     }
     m_hotkeyBindings = next;
-    Q_EMIT changed();
+    notifyListeners();
     if (m_isDotaDetected && m_services.hotkeys) {
         try {
             QCoro::Task<int> registerAll = m_services.hotkeys->registerAll(next);
@@ -570,7 +644,7 @@ QCoro::Task<> GoalSettingProvider::pollWatcherStatus()
         co_return;
     if (detected != m_isDotaDetected) {
         m_isDotaDetected = detected;
-        Q_EMIT changed();
+        notifyListeners();
         HotkeyManagerService *hotkeys = m_services.hotkeys;
         if (detected) {
             qCInfo(lcGoalSetting).noquote() << "[Hotkeys] Dota detected: registering hotkeys";
@@ -613,7 +687,801 @@ QCoro::Task<> GoalSettingProvider::stopBackend()
     if (!self)
         co_return;
     m_isBackendReady = false;
-    Q_EMIT changed();
+    notifyListeners();
+}
+
+// ---- notification, disposal --------------------------------------------
+
+int GoalSettingProvider::buildPhaseDeferrals()
+{
+    return g_buildPhaseDeferrals;
+}
+
+void GoalSettingProvider::notifyListeners()
+{
+    if (m_isDisposed)
+        return;
+    if (!UiBuildPhase::isActive()) {
+        Q_EMIT changed();
+        return;
+    }
+    ++g_buildPhaseDeferrals;
+    if (m_services.setCustomKey)
+        m_services.setCustomKey(kBuildPhaseDeferralsKey, g_buildPhaseDeferrals);
+    else
+        SentryService::instance().setCustomKey(kBuildPhaseDeferralsKey, g_buildPhaseDeferrals);
+    // One queued delivery carries every change made during the build.
+    if (m_notifyQueued)
+        return;
+    m_notifyQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_notifyQueued = false;
+            if (!m_isDisposed)
+                Q_EMIT changed();
+        },
+        Qt::QueuedConnection);
+}
+
+void GoalSettingProvider::dispose()
+{
+    if (m_isDisposed)
+        return;
+    m_isDisposed = true;
+    stopWatcherPolling();
+    if (m_services.hotkeys)
+        runDetached(m_services.hotkeys->unregisterAll(), QStringLiteral("unregister hotkeys"));
+    if (m_gameRunningSubscription)
+        disconnect(m_gameRunningSubscription);
+    m_gameRunningSubscription = {};
+    runDetached(stopBackend(), QStringLiteral("stop coach"));
+}
+
+// ---- what the views read -------------------------------------------------
+
+QVariant GoalSettingProvider::playerInfoVariant() const
+{
+    return toVariant(m_playerInfo);
+}
+
+QVariant GoalSettingProvider::hotkeyBindingsVariant() const
+{
+    return m_hotkeyBindings ? toVariant(m_hotkeyBindings->rolesJson()) : QVariant();
+}
+
+QVariantList GoalSettingProvider::dotaKeybindsVariant() const
+{
+    QVariantList list;
+    for (const DotaBinding &binding : m_dotaKeybinds) {
+        list << QVariantMap { { QStringLiteral("action"), binding.action }, { QStringLiteral("key"), binding.key },
+            { QStringLiteral("modifier"), binding.modifier ? QVariant(*binding.modifier) : QVariant() } };
+    }
+    return list;
+}
+
+namespace {
+QVariantList matchesVariant(const QList<MatchEndModel> &matches)
+{
+    QVariantList list;
+    for (const MatchEndModel &match : matches) {
+        list << QVariantMap { { QStringLiteral("matchId"), match.matchId }, { QStringLiteral("heroId"), match.heroId },
+            { QStringLiteral("role"), match.role }, { QStringLiteral("result"), match.result },
+            { QStringLiteral("durationSeconds"), match.durationSeconds }, { QStringLiteral("kills"), match.kills },
+            { QStringLiteral("deaths"), match.deaths }, { QStringLiteral("assists"), match.assists },
+            { QStringLiteral("kda"), match.kdaString() }, { QStringLiteral("gameDuration"), match.gameDuration() } };
+    }
+    return list;
+}
+} // namespace
+
+QVariantList GoalSettingProvider::matchHistoryVariant() const
+{
+    return matchesVariant(m_matchHistory);
+}
+
+QVariantList GoalSettingProvider::sessionMatchesVariant() const
+{
+    return matchesVariant(m_sessionMatches);
+}
+
+QVariantList GoalSettingProvider::sessionBenchmarksVariant() const
+{
+    QVariantList list;
+    for (const std::optional<BenchmarGCSModel> &benchmark : m_sessionBenchmarks) {
+        if (!benchmark) {
+            list << QVariant();
+            continue;
+        }
+        QVariantMap values;
+        for (const char *key : { "net_worth", "xp_per_min", "gold_per_min", "last_hits", "denies", "kills", "deaths",
+                 "assists", "kill_participation", "death_participation", "kda" }) {
+            if (const std::optional<double> value = benchmark->value(QString::fromLatin1(key)))
+                values.insert(QString::fromLatin1(key), *value);
+        }
+        list << values;
+    }
+    return list;
+}
+
+QVariant GoalSettingProvider::sessionAnalyticsVariant() const
+{
+    if (!m_sessionAnalytics)
+        return {};
+    return QVariantMap { { QStringLiteral("sessionId"), m_sessionAnalytics->result.sessionId },
+        { QStringLiteral("summary"), m_sessionAnalytics->result.summary } };
+}
+
+void GoalSettingProvider::updatePlayerRank(const QString &rankName)
+{
+    m_playerRank = rankName;
+    qCDebug(lcGoalSetting).noquote() << "[Analytics] Player rank updated to:" << rankName;
+}
+
+// ---- webhooks ------------------------------------------------------------
+
+namespace {
+QCoro::Task<MatchEndDisposition> dispatchMatchEnd(QPointer<GoalSettingProvider> self, Json payload)
+{
+    if (!self || self->isDisposed())
+        co_return MatchEndDisposition::noHandler;
+    QCoro::Task<MatchEndDisposition> handled = self->handleMatchEnded(std::move(payload));
+    co_return co_await handled;
+}
+} // namespace
+
+WebhookHandlers GoalSettingProvider::webhookHandlers()
+{
+    QPointer<GoalSettingProvider> self(this);
+    WebhookHandlers handlers;
+    handlers.matchStarted = [self](const QString &matchId) {
+        if (self && !self->isDisposed())
+            self->handleMatchStarted(matchId);
+    };
+    handlers.matchEnded = [self](Json payload) { return dispatchMatchEnd(self, std::move(payload)); };
+    handlers.sessionEnded = [self](Json payload) {
+        if (self && !self->isDisposed())
+            runDetached(self->handleSessionEnded(std::move(payload)), QStringLiteral("session end"));
+    };
+    return handlers;
+}
+
+void GoalSettingProvider::handleMatchStarted(const QString &matchId)
+{
+    m_currentMatchId = matchId;
+    try {
+        qCInfo(lcGoalSetting).noquote() << "[Quorvalis] 🎮 Match started:" << matchId;
+        if (m_services.hibernate)
+            m_services.hibernate(QStringLiteral("match_started webhook"));
+        notifyListeners();
+    } catch (...) {
+        const QString text = exceptionMessage(std::current_exception());
+        qCWarning(lcGoalSetting).noquote() << "[Quorvalis] Failed to handle match started:" << text;
+        reportError(text, QStringLiteral("Unexpected error - GoalSettingProvider._handleMatchStarted"));
+        sessionLog(QStringLiteral("Error handling match started: ") + text, QStringLiteral("goal_setting_provider"));
+    }
+}
+
+QCoro::Task<MatchEndDisposition> GoalSettingProvider::handleMatchEnded(Json payload)
+{
+    if (const std::optional<QString> reason = MatchEndModel::malformedReason(payload)) {
+        breadcrumb(
+            QStringLiteral("session: ignored malformed match_end %1 (%2)").arg(webhookMatchId(payload), *reason));
+        co_return MatchEndDisposition::malformed;
+    }
+    try {
+        if (m_services.wake)
+            m_services.wake(QStringLiteral("match_ended webhook"), true);
+    } catch (...) {
+        reportError(exceptionMessage(std::current_exception()),
+            QStringLiteral("Unexpected error - GoalSettingProvider._handleMatchEnded"));
+    }
+    const std::optional<QString> tracked = m_currentMatchId;
+    m_currentMatchId.reset();
+    const QString matchId = webhookMatchId(payload);
+    if (tracked && *tracked != matchId)
+        breadcrumb(QStringLiteral("session: match_end %1 while tracking %2").arg(matchId, *tracked));
+    try {
+        if (const std::optional<QString> reason = MatchEndModel::statsRejectionReason(payload)) {
+            breadcrumb(QStringLiteral("session: ignored match_end %1 (%2)").arg(matchId, *reason));
+            notifyListeners();
+            co_return MatchEndDisposition::endedNotRecorded;
+        }
+        const MatchEndModel match = MatchEndModel::fromJson(payload);
+        m_matchHistory.prepend(match);
+        m_sessionMatches.append(match);
+        if (m_matchHistory.size() > kMatchHistoryLimit)
+            m_matchHistory.resize(kMatchHistoryLimit);
+        notifyListeners();
+        runDetached(cacheEndedMatch(match), QStringLiteral("match benchmark"));
+        co_return MatchEndDisposition::recorded;
+    } catch (...) {
+        reportError(exceptionMessage(std::current_exception()),
+            QStringLiteral("Unexpected error - GoalSettingProvider._handleMatchEnded"));
+    }
+    notifyListeners();
+    co_return MatchEndDisposition::endedNotRecorded;
+}
+
+QCoro::Task<> GoalSettingProvider::cacheEndedMatch(MatchEndModel match)
+{
+    QPointer<GoalSettingProvider> self(this);
+    try {
+        std::optional<BenchmarGCSModel> benchmark;
+        if (std::shared_ptr<GoalSettingsRepository> repository = m_goalSettingsRepository) {
+            QCoro::Task<BenchmarkResult> fetch
+                = repository->fetchBenchmarkDataV2(match.durationSeconds, match.heroId, m_playerRank, match.role);
+            benchmark = (co_await fetch).data;
+            if (!self)
+                co_return;
+        }
+        m_processedMatches.insert(match.matchId, benchmark);
+        QCoro::Task<> refresh = refreshDataAfterSession();
+        co_await refresh;
+    } catch (...) {
+        if (!self)
+            co_return;
+        reportError(exceptionMessage(std::current_exception()),
+            QStringLiteral("Unexpected error - GoalSettingProvider._cacheEndedMatch"));
+        notifyListeners();
+    }
+}
+
+QCoro::Task<> GoalSettingProvider::handleSessionEnded(Json payload)
+{
+    QPointer<GoalSettingProvider> self(this);
+    try {
+        if (m_services.wake)
+            m_services.wake(QStringLiteral("session_ended webhook"), false);
+    } catch (...) {
+        reportError(exceptionMessage(std::current_exception()),
+            QStringLiteral("Unexpected error - GoalSettingProvider._handleSessionEnded"));
+    }
+    const QString rule = QStringLiteral("[SessionEnd] ══════════════════════════════════════");
+    qCInfo(lcGoalSetting).noquote() << rule;
+    qCDebug(lcGoalSetting).noquote() << "[SessionEnd] Raw webhook data:" << toQString(payload.dump());
+    qCInfo(lcGoalSetting).noquote() << "[SessionEnd] Session ended with" << m_sessionMatches.size() << "matches";
+    for (qsizetype i = 0; i < m_sessionMatches.size(); ++i) {
+        const MatchEndModel &m = m_sessionMatches.at(i);
+        qCInfo(lcGoalSetting).noquote() << QStringLiteral(
+            "[SessionEnd] Match[%1]: id=%2 hero=%3 result=%4 role=%5 kda=%6/%7/%8")
+                                               .arg(i)
+                                               .arg(m.matchId)
+                                               .arg(m.heroId)
+                                               .arg(m.result, m.role)
+                                               .arg(m.kills)
+                                               .arg(m.deaths)
+                                               .arg(m.assists);
+    }
+    qCInfo(lcGoalSetting).noquote() << rule;
+    if (m_sessionMatches.isEmpty()) {
+        qCInfo(lcGoalSetting).noquote() << "[Quorvalis] No matches to analyze";
+        m_currentMatchId.reset();
+        notifyListeners();
+        m_processedMatches.clear();
+        co_return;
+    }
+    std::shared_ptr<GoalSettingsRepository> repository = m_goalSettingsRepository;
+    if (!repository) {
+        qCInfo(lcGoalSetting).noquote() << "[Analytics] Repository not initialized";
+        m_sessionMatches.clear();
+        m_processedMatches.clear();
+        m_currentMatchId.reset();
+        notifyListeners();
+        co_return;
+    }
+    // This session's summary is not the last one's: the screen waits for its
+    // own, and a poll still running for an earlier session is dropped.
+    m_sessionAnalytics.reset();
+    const quint64 generation = ++m_summaryGeneration;
+    try {
+        const QList<MatchEndModel> snapshot = m_sessionMatches;
+        notifyListeners();
+        QList<std::optional<BenchmarGCSModel>> benchmarks;
+        for (const MatchEndModel &match : snapshot)
+            benchmarks << m_processedMatches.value(match.matchId);
+        m_sessionBenchmarks = benchmarks;
+        for (qsizetype i = 0; i < snapshot.size(); ++i) {
+            const MatchEndModel &match = snapshot.at(i);
+            if (m_processedMatches.contains(match.matchId))
+                continue;
+            qCInfo(lcGoalSetting).noquote() << "[Cache] ⚠ Match" << match.matchId << "not in cache, fetching now...";
+            QCoro::Task<BenchmarkResult> fetch
+                = repository->fetchBenchmarkDataV2(match.durationSeconds, match.heroId, m_playerRank, match.role);
+            benchmarks[i] = (co_await fetch).data;
+            if (!self)
+                co_return;
+            if (generation != m_summaryGeneration)
+                co_return;
+            m_sessionBenchmarks = benchmarks;
+        }
+        m_currentMatchId.reset();
+        m_hasPendingSessionNavigation = true;
+        notifyListeners();
+        m_processedMatches.clear();
+        qCInfo(lcGoalSetting).noquote() << "[Analytics] Analyzing session with LLM (background)...";
+        runDetached(analyzeSession(benchmarks, snapshot), QStringLiteral("session summary"));
+    } catch (...) {
+        if (!self)
+            co_return;
+        const QString text = exceptionMessage(std::current_exception());
+        qCWarning(lcGoalSetting).noquote() << "[Analytics] Error processing session:" << text;
+        reportError(text, QStringLiteral("Unexpected error - GoalSettingProvider._handleSessionEnded"));
+        m_sessionMatches.clear();
+        m_sessionBenchmarks.clear();
+        m_currentMatchId.reset();
+        m_processedMatches.clear();
+        notifyListeners();
+    }
+}
+
+QCoro::Task<> GoalSettingProvider::analyzeSession(
+    QList<std::optional<BenchmarGCSModel>> benchmarks, QList<MatchEndModel> matches)
+{
+    QPointer<GoalSettingProvider> self(this);
+    const quint64 generation = m_summaryGeneration;
+    std::shared_ptr<GoalSettingsRepository> repository = m_goalSettingsRepository;
+    auto stillWanted
+        = [self, generation] { return self && !self->isDisposed() && self->m_summaryGeneration == generation; };
+    try {
+        QCoro::Task<SessionAnalyticsResult> analysis
+            = repository->analyzeSession(std::move(benchmarks), std::move(matches), stillWanted);
+        const SessionAnalyticsResult answer = co_await analysis;
+        if (!stillWanted()) {
+            qCInfo(lcGoalSetting).noquote() << "[Analytics] Summary dropped: the session or the sign-in changed";
+            co_return;
+        }
+        if (!answer.data) {
+            qCInfo(lcGoalSetting).noquote()
+                << "[Analytics] Failed:" << (answer.failure ? answer.failure->message() : QString());
+        } else {
+            m_sessionAnalytics = answer.data;
+            const QString line = QStringLiteral("═══════════════════════════════════════");
+            qCInfo(lcGoalSetting).noquote() << "[Analytics] Session analysis complete";
+            qCInfo(lcGoalSetting).noquote() << "[Analytics] Session ID:" << answer.data->result.sessionId;
+            qCDebug(lcGoalSetting).noquote() << "[Analytics] LLM Summary:";
+            qCDebug(lcGoalSetting).noquote() << line;
+            qCDebug(lcGoalSetting).noquote() << answer.data->result.summary;
+            qCDebug(lcGoalSetting).noquote() << line;
+        }
+        notifyListeners();
+        runDetached(refreshDataAfterSession(), QStringLiteral("refresh after session"));
+    } catch (...) {
+        if (!stillWanted())
+            co_return;
+        notifyListeners();
+        reportError(exceptionMessage(std::current_exception()),
+            QStringLiteral("Unexpected error - GoalSettingProvider._handleSessionEnded"));
+    }
+}
+
+QCoro::Task<> GoalSettingProvider::refreshDataAfterSession()
+{
+    QPointer<GameAnalysisProvider> analysis = m_gameAnalysis;
+    qCDebug(lcGoalSetting).noquote() << "[Refresh] Refreshing data after session...";
+    try {
+        // The profile has no loader of its own yet; the match history has.
+        if (analysis) {
+            QCoro::Task<> reload = analysis->silentRefresh();
+            co_await reload;
+        }
+        qCDebug(lcGoalSetting).noquote() << "[Refresh] Data refresh complete";
+    } catch (...) {
+        qCWarning(lcGoalSetting).noquote()
+            << "[Refresh] Error refreshing data:" << exceptionMessage(std::current_exception());
+    }
+}
+
+void GoalSettingProvider::clearSessionAnalytics()
+{
+    m_sessionAnalytics.reset();
+    m_sessionMatches.clear();
+    m_sessionBenchmarks.clear();
+    m_processedMatches.clear();
+    notifyListeners();
+}
+
+// ---- game launch ---------------------------------------------------------
+
+namespace {
+QString launchStateName(GoalSettingProvider::LaunchGameState state)
+{
+    switch (state) {
+    case GoalSettingProvider::LaunchGameState::ready:
+        return QStringLiteral("ready");
+    case GoalSettingProvider::LaunchGameState::launching:
+        return QStringLiteral("launching");
+    case GoalSettingProvider::LaunchGameState::running:
+        return QStringLiteral("running");
+    case GoalSettingProvider::LaunchGameState::error:
+        return QStringLiteral("error");
+    }
+    return {};
+}
+} // namespace
+
+void GoalSettingProvider::setLaunchState(LaunchGameState state)
+{
+    m_launchState = state;
+    notifyListeners();
+}
+
+void GoalSettingProvider::subscribeToGameRunning()
+{
+    if (m_gameRunningSubscription || !m_services.gameMonitor)
+        return;
+    m_gameRunningSubscription
+        = connect(m_services.gameMonitor, &GameMonitor::gameRunningChanged, this, [this](bool running) {
+              if (running) {
+                  qCInfo(lcGoalSetting).noquote() << "[Notifier] onGameStarted";
+                  setLaunchState(LaunchGameState::running);
+              } else {
+                  qCInfo(lcGoalSetting).noquote() << "[Notifier] onGameExited";
+                  setLaunchState(LaunchGameState::ready);
+              }
+          });
+}
+
+QCoro::Task<> GoalSettingProvider::launch(std::optional<QString> roleOverride)
+{
+    QPointer<GoalSettingProvider> self(this);
+    // A failed launch may be tried again: only a launch in progress or a
+    // running game turns a new one away.
+    if (m_launchState == LaunchGameState::launching || m_launchState == LaunchGameState::running) {
+        qCInfo(lcGoalSetting).noquote() << "[Notifier] launch ignored, state=" + launchStateName(m_launchState);
+        co_return;
+    }
+    setLaunchState(LaunchGameState::launching);
+    if (m_isBackendReady) {
+        qCInfo(lcGoalSetting).noquote() << "[Launch] Backend already running";
+    } else {
+        qCInfo(lcGoalSetting).noquote() << "[Launch] Backend not ready, starting now...";
+        QString failure;
+        try {
+            QCoro::Task<> start = initializeBackend();
+            co_await start;
+        } catch (...) {
+            failure = exceptionMessage(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        if (!failure.isNull()) {
+            qCWarning(lcGoalSetting).noquote() << "[Launch] Backend start failed:" << failure;
+            sessionLog(QStringLiteral("Backend start failed: ") + failure + u'\n', QStringLiteral("ERROR"));
+            setLaunchState(LaunchGameState::error);
+            co_return;
+        }
+    }
+    m_roleOverrideError.reset();
+    if (roleOverride && !roleOverride->isEmpty() && !steamId().isEmpty() && !token().isEmpty()) {
+        QString failure;
+        try {
+            if (!m_services.registration)
+                throw std::runtime_error("the coach is not running");
+            SetPlayerOptions options;
+            options.force = true;
+            options.selectedRoles = { *roleOverride };
+            const bool autoUpload = !m_services.storage || m_services.storage->matchLogAutoUpload();
+            QCoro::Task<Json> set = m_services.registration->setPlayer(steamId(), token(), autoUpload, options);
+            co_await set;
+        } catch (...) {
+            failure = exceptionMessage(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        if (failure.isNull()) {
+            qCInfo(lcGoalSetting).noquote() << "[Launch] applied role override:" << *roleOverride;
+        } else {
+            qCWarning(lcGoalSetting).noquote() << "[Launch] role override apply failed:" << failure;
+            m_roleOverrideError = kRoleOverrideFailedText;
+            notifyListeners();
+        }
+    }
+    subscribeToGameRunning();
+    if (m_services.gameMonitor) {
+        m_services.gameMonitor->start();
+        m_services.gameMonitor->boost();
+    }
+    qCInfo(lcGoalSetting).noquote() << "[Launch] 🎮 Launching Dota 2...";
+    std::shared_ptr<GameLauncher> launcher = m_services.launcher;
+    std::exception_ptr failure;
+    try {
+        if (!launcher)
+            throw std::runtime_error("no game launcher");
+        QCoro::Task<> start = launcher->launch();
+        co_await start;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        qCInfo(lcGoalSetting).noquote() << "[Launch] ✅ Dota 2 launch command sent";
+        co_return;
+    }
+    const QString text = exceptionMessage(failure);
+    qCWarning(lcGoalSetting).noquote() << "[Launch] Game launch failed:" << text;
+    sessionLog(QStringLiteral("Game launch failed: ") + text + u'\n', QStringLiteral("ERROR"));
+    if (m_gameRunningSubscription)
+        disconnect(m_gameRunningSubscription);
+    m_gameRunningSubscription = {};
+    setLaunchState(LaunchGameState::error);
+    std::rethrow_exception(failure);
+}
+
+namespace {
+QCoro::Task<> launchForView(QPointer<GoalSettingProvider> self, QString roleOverride)
+{
+    if (!self)
+        co_return;
+    try {
+        QCoro::Task<> launch
+            = self->launch(roleOverride.isEmpty() ? std::nullopt : std::optional<QString>(roleOverride));
+        co_await launch;
+    } catch (const SteamNotRunningException &) {
+        if (self)
+            Q_EMIT self->launchFailed(QStringLiteral("Steam is not running. Please start Steam first."));
+    } catch (...) {
+        if (self)
+            Q_EMIT self->launchFailed(
+                QStringLiteral("Failed to launch: ") + exceptionMessage(std::current_exception()));
+    }
+}
+} // namespace
+
+void GoalSettingProvider::launchGame(const QString &roleOverride)
+{
+    runDetached(launchForView(QPointer<GoalSettingProvider>(this), roleOverride), QStringLiteral("game launch"));
+}
+
+void GoalSettingProvider::clearRoleOverrideError()
+{
+    if (!m_roleOverrideError)
+        return;
+    m_roleOverrideError.reset();
+    notifyListeners();
+}
+
+QCoro::Task<> GoalSettingProvider::initializeBackend()
+{
+    QPointer<GoalSettingProvider> self(this);
+    QPointer<QuorvalisBackendService> backend = m_services.backend;
+    qCInfo(lcGoalSetting).noquote() << "[Quorvalis] Starting backend...";
+    qCDebug(lcGoalSetting).noquote() << "[Quorvalis] Current Steam ID:" << steamId();
+    sessionLog(QStringLiteral("Starting backend..."), QStringLiteral("BACKEND"));
+    bool ready = false;
+    try {
+        if (!backend)
+            throw std::runtime_error("no coach supervisor");
+        QCoro::Task<> start = backend->startBackend();
+        co_await start;
+        qCInfo(lcGoalSetting).noquote() << "[Quorvalis] ✅ Backend startBackend() completed";
+        if (!backend)
+            throw std::runtime_error("no coach supervisor");
+        QCoro::Task<bool> check = backend->checkBackendReady();
+        ready = co_await check;
+    } catch (...) {
+        const QString text = exceptionMessage(std::current_exception());
+        qCWarning(lcGoalSetting).noquote() << "[Quorvalis] Backend start failed:" << text;
+        if (self)
+            sessionLog(QStringLiteral("Backend start failed: ") + text + u'\n', QStringLiteral("ERROR"));
+        throw;
+    }
+    if (!self)
+        co_return;
+    m_isBackendReady = ready;
+    if (!ready) {
+        qCInfo(lcGoalSetting).noquote() << "[Quorvalis] Backend not ready, continuing anyway...";
+        sessionLog(QStringLiteral("Backend not ready after start"), QStringLiteral("WARNING"));
+        notifyListeners();
+        co_return;
+    }
+    qCInfo(lcGoalSetting).noquote() << "[Quorvalis] ✅ Backend ready";
+    if (!steamId().isEmpty()) {
+        qCInfo(lcGoalSetting).noquote() << "[Quorvalis] Configuring player with Steam ID:" << steamId()
+                                        << "(force: true)";
+        QString failure;
+        try {
+            QCoro::Task<> configure = configureMentorPlayer(token(), steamId());
+            co_await configure;
+        } catch (...) {
+            failure = exceptionMessage(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        if (failure.isNull()) {
+            m_isPlayerConfigured = true;
+        } else {
+            qCWarning(lcGoalSetting).noquote() << "[Quorvalis] Failed to configure player:" << failure;
+            sessionLog(QStringLiteral("Player config failed: ") + failure + u'\n', QStringLiteral("ERROR"));
+            m_isPlayerConfigured = false;
+        }
+    }
+    if (m_services.control) {
+        QCoro::Task<std::optional<Json>> info = m_services.control->getPlayerInfo();
+        const std::optional<Json> answer = co_await info;
+        if (!self)
+            co_return;
+        m_playerInfo = answer.value_or(Json());
+    }
+    qCDebug(lcGoalSetting).noquote() << "[Quorvalis] Player info after config:" << toQString(m_playerInfo.dump());
+    notifyListeners();
+}
+
+// ---- voice and volume ----------------------------------------------------
+
+namespace {
+template<typename T, typename Call>
+QCoro::Task<std::optional<T>> askCoach(bool ready, CoachControlApi *control, Call call, const char *failure)
+{
+    if (!ready || !control)
+        co_return std::nullopt;
+    try {
+        QCoro::Task<std::optional<T>> ask = call(*control);
+        co_return co_await ask;
+    } catch (...) {
+        qCWarning(lcGoalSetting).noquote() << failure << exceptionMessage(std::current_exception());
+        co_return std::nullopt;
+    }
+}
+} // namespace
+
+QCoro::Task<std::optional<QString>> GoalSettingProvider::getCurrentVoice()
+{
+    return askCoach<QString>(
+        m_isBackendReady, m_services.control, [](CoachControlApi &c) { return c.getVoice(); },
+        "[Quorvalis] Failed to get voice:");
+}
+
+QCoro::Task<std::optional<QList<Json>>> GoalSettingProvider::getAvailableVoices()
+{
+    QCoro::Task<std::optional<Json>> ask = askCoach<Json>(
+        m_isBackendReady, m_services.control, [](CoachControlApi &c) { return c.getVoiceList(); },
+        "[Quorvalis] Failed to get voice list:");
+    const std::optional<Json> answer = co_await ask;
+    if (!answer || !jsonAt(*answer, "voices").is_array())
+        co_return std::nullopt;
+    QList<Json> voices;
+    for (const Json &entry : jsonAt(*answer, "voices")) {
+        const Json &description = jsonAt(entry, "description");
+        voices << Json { { "id", jsonAt(entry, "id") }, { "name", jsonAt(entry, "name") },
+            { "description", description.is_null() ? Json("") : description } };
+    }
+    co_return voices;
+}
+
+QCoro::Task<std::optional<bool>> GoalSettingProvider::isTtsAvailable()
+{
+    return askCoach<bool>(
+        m_isBackendReady, m_services.control, [](CoachControlApi &c) { return c.isTTSEnabled(); },
+        "[Quorvalis] Error checking TTS availability:");
+}
+
+QCoro::Task<std::optional<int>> GoalSettingProvider::getMentorVolume()
+{
+    return askCoach<int>(
+        m_isBackendReady, m_services.control, [](CoachControlApi &c) { return c.getVolume(); },
+        "[Quorvalis] Failed to get volume:");
+}
+
+QCoro::Task<> GoalSettingProvider::setMentorVoice(QString voice)
+{
+    if (!m_isBackendReady || !m_services.control)
+        co_return;
+    try {
+        QCoro::Task<> set = m_services.control->setVoice(voice);
+        co_await set;
+        qCInfo(lcGoalSetting).noquote() << "[Quorvalis] Voice set to" << voice;
+    } catch (...) {
+        qCWarning(lcGoalSetting).noquote()
+            << "[Quorvalis] Failed to set voice:" << exceptionMessage(std::current_exception());
+    }
+}
+
+QCoro::Task<bool> GoalSettingProvider::previewMentorVoice(QString voice)
+{
+    if (!m_isBackendReady || !m_services.control)
+        co_return false;
+    try {
+        QCoro::Task<bool> preview = m_services.control->previewVoice(voice);
+        const bool accepted = co_await preview;
+        qCInfo(lcGoalSetting).noquote() << "[Quorvalis] Voice preview for" << voice << "accepted=" + yesNo(accepted);
+        co_return accepted;
+    } catch (...) {
+        qCWarning(lcGoalSetting).noquote()
+            << "[Quorvalis] Failed to preview voice:" << exceptionMessage(std::current_exception());
+        co_return false;
+    }
+}
+
+QCoro::Task<> GoalSettingProvider::toggleTTSFeedback(bool enabled)
+{
+    QPointer<GoalSettingProvider> self(this);
+    if (!m_isBackendReady || !m_services.control)
+        co_return;
+    try {
+        QCoro::Task<bool> toggle = m_services.control->toggleTTS(enabled);
+        const bool answer = co_await toggle;
+        if (!self)
+            co_return;
+        if (answer) {
+            qCInfo(lcGoalSetting).noquote() << "[Quorvalis] TTS toggled:" << (enabled ? "ON" : "OFF");
+            notifyListeners();
+        } else {
+            qCWarning(lcGoalSetting).noquote() << "[Quorvalis] Failed to toggle TTS";
+        }
+    } catch (...) {
+        qCWarning(lcGoalSetting).noquote()
+            << "[Quorvalis] Failed to toggle TTS:" << exceptionMessage(std::current_exception());
+    }
+}
+
+std::optional<int> GoalSettingProvider::storedVolume(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const int volume = text->toInt(&ok);
+    if (!ok || volume < kMinVolume || volume > kMaxVolume)
+        return std::nullopt;
+    return volume;
+}
+
+QCoro::Task<> GoalSettingProvider::setMentorVolume(int volume)
+{
+    if (volume < kMinVolume || volume > kMaxVolume) {
+        qCWarning(lcGoalSetting).noquote() << "[Quorvalis] Volume" << volume << "is outside 0 to 100, not sent";
+        co_return;
+    }
+    if (!m_isBackendReady || !m_services.control)
+        co_return;
+    try {
+        QCoro::Task<> set = m_services.control->setVolume(volume);
+        co_await set;
+        qCInfo(lcGoalSetting).noquote() << "[Quorvalis] Volume set to" << volume;
+    } catch (...) {
+        qCWarning(lcGoalSetting).noquote()
+            << "[Quorvalis] Failed to set volume:" << exceptionMessage(std::current_exception());
+    }
+}
+
+QCoro::Task<> GoalSettingProvider::restoreSavedVolume()
+{
+    try {
+        const std::optional<QString> text
+            = m_services.storage ? m_services.storage->getCachedString(QStringLiteral("mentor_volume")) : std::nullopt;
+        const std::optional<int> volume = storedVolume(text);
+        if (!volume || !m_services.control)
+            co_return;
+        QCoro::Task<> set = m_services.control->setVolume(*volume);
+        co_await set;
+        qCInfo(lcGoalSetting).noquote() << "[Quorvalis] Restored saved volume:" << *volume;
+    } catch (...) {
+        qCWarning(lcGoalSetting).noquote()
+            << "[Quorvalis] Failed to restore volume:" << exceptionMessage(std::current_exception());
+    }
+}
+
+QCoro::Task<> GoalSettingProvider::pushMatchLogConsentToCoach()
+{
+    if (steamId().isEmpty() || token().isEmpty()) {
+        qCInfo(lcGoalSetting).noquote() << "[Consent] skip immediate push — player not configured yet (value will be "
+                                           "sent on next configurePlayer call)";
+        co_return;
+    }
+    try {
+        if (!m_services.registration)
+            throw std::runtime_error("the coach is not running");
+        const bool autoUpload = !m_services.storage || m_services.storage->matchLogAutoUpload();
+        SetPlayerOptions options;
+        options.force = false;
+        QCoro::Task<Json> set = m_services.registration->setPlayer(steamId(), token(), autoUpload, options);
+        co_await set;
+        qCInfo(lcGoalSetting).noquote() << "[Consent] pushed match_log_auto_upload =" << yesNo(autoUpload);
+    } catch (...) {
+        qCWarning(lcGoalSetting).noquote()
+            << "[Consent] immediate push failed (non-fatal):" << exceptionMessage(std::current_exception());
+    }
 }
 
 } // namespace quorvalis

@@ -48,14 +48,12 @@ void GoalSettingProvider::rebuildGoalSettingsRepository()
 
 void GoalSettingProvider::notifyGoalDataChanged()
 {
-    if (!goalDataDisposed())
-        Q_EMIT changed();
+    notifyListeners();
 }
 
 bool GoalSettingProvider::goalDataDisposed() const
 {
-    // The provider is disposed with its QObject; nothing else ends it yet.
-    return false;
+    return m_isDisposed;
 }
 
 QCoro::Task<> GoalSettingProvider::fetchAreasToFocus(QStringList roleKeys)

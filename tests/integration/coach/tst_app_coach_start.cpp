@@ -1,13 +1,15 @@
 // The running application brings the coach up on its own: a saved session
 // is restored at start (keyring on a private bus, run_with_keyring.sh), the
 // first sign-in of the run checks the install, downloads the bundle the
-// release host's signed manifest names, installs and starts it; the ready
-// coach gets the player, the hotkeys and a patch check from the app's patch
-// service. A release that fails its checks is never installed or run.
+// release host's signed manifest names, installs and starts it, gives it the
+// player, the stored volume and the hotkeys, takes its match webhooks and
+// gets a patch check from the app's patch service. A release that fails its
+// checks is never installed or run.
 
 #include "core/services/coach/coach_bundle_layout.h"
 #include "core/services/coach_update/manifest_signature.h"
 #include "core/services/credentials/keychain_credential_store.h"
+#include "core/services/storage/box_store.h"
 #include "integration/startup/app_process.h"
 #include "support/fake_backend/coach_release_role.h"
 #include "support/fake_backend/control_post.h"
@@ -16,8 +18,10 @@
 #include "support/temp_dir.h"
 #include "unit/auth/run_task.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -70,9 +74,18 @@ QProcessEnvironment prepareRun(const TempDir &dir, const FakeBackend &backend, K
     if (!env.open(QIODevice::WriteOnly) || !scenario.open(QIODevice::WriteOnly))
         return {};
     const QByteArray base = backend.baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
-    env.write("MAIN_API_URL=" + base + "\nRELEASE_HOST_URL=" + base + "\n");
+    env.write("MAIN_API_URL=" + base + "\nRELEASE_HOST_URL=" + base + "\nSESSION_SUMMARY_URL=" + base
+        + "\nGOAL_SETTING_URL=" + base + "\nSTATIC_DATA_URL=" + base + "\n");
+    const auto webhook = [](const char *path, const QJsonObject &body, int afterReadyMs) {
+        return QJsonObject { { "path", QLatin1String(path) }, { "body", body }, { "after_ready_ms", afterReadyMs } };
+    };
+    const QJsonObject matchEnd { { "match_id", "7712345678" },
+        { "session_data", QJsonObject { { "hero_id", 8 }, { "result", "win" }, { "duration_seconds", 1900 } } } };
     const QJsonObject script { { QStringLiteral("report_dir"), dir.path() + QStringLiteral("/coach-report") },
-        { QStringLiteral("max_lifetime_ms"), 80000 } };
+        { QStringLiteral("max_lifetime_ms"), 80000 },
+        { QStringLiteral("webhooks"),
+            QJsonArray { webhook("/match_started", { { "match_id", "7712345678" } }, 4000),
+                webhook("/match_end", matchEnd, 5000), webhook("/session_end", {}, 6000) } } };
     scenario.write(QJsonDocument(script).toJson());
     QProcessEnvironment extra;
     extra.insert(QStringLiteral("QUORVALIS_ENV_FILE"), env.fileName());
@@ -124,6 +137,12 @@ private Q_SLOTS:
         QVERIFY(!extra.isEmpty());
 
         const QString support = dir.path() + QStringLiteral("/support");
+        {
+            // The volume the player chose in an earlier run.
+            QVERIFY(QDir().mkpath(support));
+            BoxStore store(support);
+            store.openBox(QStringLiteral("cache_box")).put(QStringLiteral("mentor_volume"), QStringLiteral("70"));
+        }
         AppProcess app(support, {}, extra);
         QVERIFY2(
             app.waitForLine(QStringLiteral("[Quorvalis] Starting backend on app startup...")), qPrintable(app.log()));
@@ -163,6 +182,7 @@ private Q_SLOTS:
             },
             20000));
         QJsonObject player;
+        QJsonObject volume;
         for (const QJsonObject &call : calls) {
             // The hardware check's probe runs a coach without a control token.
             const QString token = call.value(QStringLiteral("token")).toString();
@@ -172,12 +192,37 @@ private Q_SLOTS:
                 QCOMPARE(token, QStringLiteral("ok"));
             if (path == u"/set_player")
                 player = call.value(QStringLiteral("body")).toObject();
+            if (path == u"/volume_set")
+                volume = call.value(QStringLiteral("body")).toObject();
         }
+        QCOMPARE(volume, (QJsonObject { { "volume", 70 } }));
+        // The API key reaches the coach and its log only as a digest.
+        QVERIFY(player.value(QStringLiteral("api_key")).isObject());
         QCOMPARE(player.value(QStringLiteral("steam_id")).toString(), kSteamId);
         QCOMPARE(player.value(QStringLiteral("force")).toBool(), true);
         QVERIFY(!player.contains(QStringLiteral("firebase_uid")));
         QVERIFY2(
             app.waitForLine(QStringLiteral("[Hotkeys] Watcher polling started (5s interval)")), qPrintable(app.log()));
+
+        // The coach's match webhooks reach the coached-session handlers.
+        QVERIFY2(
+            app.waitForLine(QStringLiteral("[Quorvalis] 🎮 Match started: 7712345678"), 20000), qPrintable(app.log()));
+        QVERIFY2(
+            app.waitForLine(QStringLiteral("[SessionEnd] Session ended with 1 matches"), 20000), qPrintable(app.log()));
+        // The session's summary is asked for, polled until complete, and the
+        // shell opens the session screen.
+        QVERIFY2(
+            app.waitForLine(QStringLiteral("[Analytics] Session analysis complete"), 40000), qPrintable(app.log()));
+        QVERIFY2(
+            app.waitForLine(QStringLiteral("[App] Navigating to session summary..."), 10000), qPrintable(app.log()));
+        const QStringList backendLog = release.backend->requestLog();
+        QCOMPARE(backendLog.count(QStringLiteral("POST /session-summary")), 1);
+        QVERIFY2(
+            backendLog.filter(QStringLiteral("GET /session-summary/")).size() >= 2, qPrintable(backendLog.join(u'\n')));
+        const QList<QJsonObject> sent = readJsonLines(reportDir + QStringLiteral("/fake_webhooks.jsonl"));
+        QCOMPARE(sent.size(), 3);
+        QVERIFY2(sent.at(1).value(QStringLiteral("reply")).toString().contains(QLatin1String("\"recorded\"")),
+            qPrintable(sent.at(1).value(QStringLiteral("reply")).toString()));
 
         app.end();
         endProcess(grandchild);

@@ -4,6 +4,8 @@
 #include "coach_files.h"
 #include "coach_patches.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -72,6 +74,21 @@ const QHash<QByteArray, QByteArray> &knownPaths()
         { "/update_and_restart", "POST" },
     };
     return paths;
+}
+
+// Whether a process runs whose executable has this file name (the game's
+// stand-in is a copy named like the game).
+bool processWithImageRuns(const QString &image)
+{
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        if (pid.isEmpty() || !pid.front().isDigit())
+            continue;
+        const QString target = QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).symLinkTarget();
+        if (!target.isEmpty() && QFileInfo(target).fileName() == image)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -189,7 +206,9 @@ HttpReply ControlApi::route(const HttpRequest &request, const QJsonObject &body)
         return ok({ { "ready", m_ready }, { "state", m_ready ? "ready" : "starting" }, { "capabilities", capabilities },
             { "version", m_version } });
     if (path == "/watcher_status")
-        return ok({ { "dota_detected", m_scenario.flag("dota_detected") },
+        return ok({ { "dota_detected",
+                        m_scenario.has("watch_game") ? processWithImageRuns(m_scenario.text("watch_game"))
+                                                     : m_scenario.flag("dota_detected") },
             { "voice_warmup", QJsonObject { { "state", "done" }, { "done", 3 }, { "total", 3 } } },
             { "capabilities", capabilities } });
     if (path == "/voice_get")

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -23,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -237,6 +239,9 @@ void FakeCoach::writeHeartbeat()
     };
     if (options.contains("match_id"))
         heartbeat.insert("match_id", options.value("match_id"));
+    // The timeline's latest step stands in for the fixed state and match.
+    for (auto it = m_heartbeatStep.begin(); it != m_heartbeatStep.end(); ++it)
+        heartbeat.insert(it.key(), it.value());
     writeJsonAtomically(runtimeFile("heartbeat.json"), heartbeat);
     if (m_scenario.flag("sentinel", true))
         writeJsonAtomically(runtimeFile("sentinel.json"),
@@ -251,6 +256,22 @@ void FakeCoach::becomeReady()
     m_ready = true;
     m_api->setReady(true);
     writeHeartbeat();
+    for (const QJsonValue &value : m_scenario.object("heartbeat").value("timeline").toArray()) {
+        const QJsonObject step = value.toObject();
+        QJsonObject fields;
+        for (const char *key : { "state", "match_id" }) {
+            if (step.contains(QLatin1String(key)))
+                fields.insert(QLatin1String(key), step.value(QLatin1String(key)));
+        }
+        after(step.value("after_ready_ms").toInt(0), this, [this, fields] {
+            m_heartbeatStep = fields;
+            if (!m_env.runtimeDir.isEmpty())
+                writeHeartbeat();
+        });
+    }
+    if (m_scenario.flag("record_webhook_token") && !m_env.webhookToken.isEmpty())
+        writeJsonAtomically(QDir(m_reportDir).filePath(QStringLiteral("fake_webhook_token.%1.json").arg(m_launch)),
+            { { "token", QString::fromUtf8(m_env.webhookToken) } });
     scheduleWebhooks(true);
 }
 
@@ -311,9 +332,13 @@ void FakeCoach::postWebhook(const QJsonObject &spec)
     const QString path = spec.value("path").toString(QStringLiteral("/match_started"));
     const QUrl url(QStringLiteral("http://127.0.0.1:%1%2").arg(m_env.webhookPort).arg(path));
     const QJsonValue payload = spec.value("body");
-    const QByteArray body = payload.isString() ? payload.toString().toUtf8()
-        : payload.isArray()                    ? QJsonDocument(payload.toArray()).toJson(QJsonDocument::Compact)
-                                               : QJsonDocument(payload.toObject()).toJson(QJsonDocument::Compact);
+    QByteArray body = payload.isString() ? payload.toString().toUtf8()
+        : payload.isArray()              ? QJsonDocument(payload.toArray()).toJson(QJsonDocument::Compact)
+                                         : QJsonDocument(payload.toObject()).toJson(QJsonDocument::Compact);
+    // Trailing blanks keep it JSON while making it exactly this long.
+    const qsizetype bodyBytes = std::clamp<qsizetype>(spec.value("body_bytes").toInt(0), 0, 1 << 20);
+    if (bodyBytes > body.size())
+        body += QByteArray(bodyBytes - body.size(), ' ');
     QNetworkRequest request(url);
     request.setHeader(
         QNetworkRequest::ContentTypeHeader, spec.value("content_type").toString(QStringLiteral("application/json")));
@@ -321,6 +346,8 @@ void FakeCoach::postWebhook(const QJsonObject &spec)
     const QJsonValue token = spec.value("token");
     if (token == QJsonValue(QStringLiteral("wrong")))
         request.setRawHeader("X-Quorvalis-Webhook-Token", "not-the-launch-token");
+    else if (token == QJsonValue(QStringLiteral("previous")))
+        request.setRawHeader("X-Quorvalis-Webhook-Token", previousWebhookToken());
     else if (token != QJsonValue(false) && !m_env.webhookToken.isEmpty())
         request.setRawHeader("X-Quorvalis-Webhook-Token", m_env.webhookToken);
     QNetworkReply *reply = m_network->post(request, body);
@@ -340,6 +367,14 @@ void FakeCoach::postWebhook(const QJsonObject &spec)
                         QStringLiteral("%1-%2.json").arg(QCoreApplication::applicationPid()).arg(++m_outboxCount)),
                 { { "endpoint", url.toString() }, { "payload", payload } });
     });
+}
+
+QByteArray FakeCoach::previousWebhookToken() const
+{
+    QFile file(QDir(m_reportDir).filePath(QStringLiteral("fake_webhook_token.%1.json").arg(m_launch - 1)));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 4096)
+        return "no-previous-launch-token";
+    return QJsonDocument::fromJson(file.readAll()).object().value("token").toString().toUtf8();
 }
 
 void FakeCoach::stopOnRequest()

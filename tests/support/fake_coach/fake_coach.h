@@ -9,6 +9,7 @@
 #include "scenario.h"
 
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 
@@ -46,6 +47,7 @@ private:
     void scheduleOutput();
     void scheduleWebhooks(bool afterReady);
     void postWebhook(const QJsonObject &spec);
+    QByteArray previousWebhookToken() const;
     void stopOnRequest();
     void finish(int code);
     [[noreturn]] void crash();
@@ -54,6 +56,8 @@ private:
     CoachEnvironment m_env;
     QString m_reportDir;
     int m_launch;
+    // Fields of the heartbeat timeline's current step.
+    QJsonObject m_heartbeatStep;
     QString m_version;
     QElapsedTimer m_sinceStart;
     std::unique_ptr<ControlApi> m_api;

@@ -5,6 +5,11 @@
 
 namespace quorvalis::test {
 
+QString fakeSteamProgram()
+{
+    return QStringLiteral(QUORVALIS_FAKE_STEAM_PROGRAM);
+}
+
 namespace {
 
 bool touch(const QString &path)

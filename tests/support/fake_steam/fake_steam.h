@@ -9,6 +9,10 @@
 
 namespace quorvalis::test {
 
+// The "steam" program of steam_main.cpp: the client, the game link's
+// handler, and the game's stand-in.
+QString fakeSteamProgram();
+
 enum class SteamLocation { xdgData, dotSteamSteam, dotSteamRoot, debianInstallation, flatpakLocal, flatpakData, snap };
 
 // The client folder for `location` under `home` (XDG data under home/.local/share).

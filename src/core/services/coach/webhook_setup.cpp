@@ -10,29 +10,6 @@
 
 namespace quorvalis {
 
-RecordingWebhookHandlers::RecordingWebhookHandlers(Line debug) : m_debug(std::move(debug))
-{ }
-
-WebhookHandlers RecordingWebhookHandlers::handlers()
-{
-    WebhookHandlers handlers;
-    handlers.matchStarted = [this](const QString &matchId) {
-        m_started << matchId;
-        m_debug(QStringLiteral("[Webhook] match started: ") + matchId);
-    };
-    handlers.matchEnded = [this](Json payload) -> QCoro::Task<MatchEndDisposition> {
-        const QString matchId = webhookMatchId(payload);
-        m_ended << payload;
-        m_debug(QStringLiteral("[Webhook] match ended: ") + matchId);
-        co_return MatchEndDisposition::recorded;
-    };
-    handlers.sessionEnded = [this](Json payload) {
-        m_sessions << payload;
-        m_debug(QStringLiteral("[Webhook] session ended"));
-    };
-    return handlers;
-}
-
 std::optional<LiveMatchHeartbeat> readLiveMatchHeartbeat(const CoachRuntimeDir &runtimeDir)
 {
     const std::optional<CoachHeartbeat> heartbeat = CoachPersistedState(runtimeDir).readHeartbeat();
@@ -79,8 +56,6 @@ std::unique_ptr<ProductionWebhooks> createProductionWebhooks(ProductionWebhookIn
     };
     setup->server
         = std::make_unique<WebhookServer>(*setup->guard, std::move(evidence), debug, supervisorLog, *inputs.clock);
-    setup->recording = std::make_unique<RecordingWebhookHandlers>(debug);
-    setup->server->setHandlers(setup->recording->handlers());
     setup->network = std::make_unique<QNetworkAccessManager>();
     setup->outboxSender
         = std::make_unique<WebhookOutboxSender>(*setup->network, supervisorLog, CoachLocalAuth::instance());

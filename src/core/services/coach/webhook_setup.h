@@ -3,8 +3,8 @@
 // The webhook server as the running application composes it: listening from
 // the start of the app, its evidence from the game monitor and the coach's
 // heartbeat, its launch hooks on the coach supervisor, and the outbox re-post
-// after an unexpected coach exit. Until the live-coaching controller
-// registers its handlers, a recording handler takes the three events.
+// after an unexpected coach exit. The three events go to the handlers the
+// coached-session provider registers; until then they answer "no handler".
 
 #include "core/services/coach/webhook_outbox_sender.h"
 #include "core/services/coach/webhook_request_guard.h"
@@ -23,26 +23,6 @@ class CoachRuntimeDir;
 class GameMonitor;
 class QuorvalisBackendService;
 
-// Remembers what each event brought and says so on the debug console.
-class RecordingWebhookHandlers
-{
-public:
-    using Line = std::function<void(const QString &)>;
-
-    explicit RecordingWebhookHandlers(Line debug);
-    WebhookHandlers handlers();
-
-    const QStringList &matchesStarted() const { return m_started; }
-    const QList<Json> &matchesEnded() const { return m_ended; }
-    const QList<Json> &sessionsEnded() const { return m_sessions; }
-
-private:
-    Line m_debug;
-    QStringList m_started;
-    QList<Json> m_ended;
-    QList<Json> m_sessions;
-};
-
 // The heartbeat as the gate weighs it; none when the file cannot be read.
 std::optional<LiveMatchHeartbeat> readLiveMatchHeartbeat(const CoachRuntimeDir &runtimeDir);
 
@@ -56,7 +36,6 @@ struct ProductionWebhooks
     std::unique_ptr<TokenlessCoachTelemetry> telemetry;
     std::unique_ptr<WebhookServer> server;
     std::unique_ptr<WebhookOutboxSender> outboxSender;
-    std::unique_ptr<RecordingWebhookHandlers> recording;
 };
 
 struct ProductionWebhookInputs
