@@ -3,6 +3,7 @@
 #include "support/fake_backend/avatar_role.h"
 #include "support/fake_backend/callouts_role.h"
 #include "support/fake_backend/diagnostics_role.h"
+#include "support/fake_backend/lessons_role.h"
 #include "support/fake_backend/sample_player_role.h"
 #include "support/fake_backend/sign_in_roles.h"
 #include "support/fake_backend/static_shared_data_role.h"
@@ -64,6 +65,7 @@ std::unique_ptr<FakeBackend> FakeBackend::withAllRoles(
     backend->addRole(std::make_unique<AccountRole>(signInHost));
     backend->addRole(std::make_unique<SamplePlayerRole>(signInHost));
     backend->addRole(std::make_unique<CalloutsRole>(signInHost));
+    backend->addRole(std::make_unique<LessonsRole>(signInHost));
     return backend;
 }
 
