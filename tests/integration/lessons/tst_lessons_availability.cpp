@@ -102,6 +102,22 @@ private Q_SLOTS:
         QVERIFY(m_breadcrumbs.isEmpty());
     }
 
+    // The player routes of the other roles share the prefix.
+    void servedAmongAllRoles()
+    {
+        auto tokens = std::make_shared<SignInHostState>();
+        tokens->issuedTokens.insert(kToken);
+        m_backend = FakeBackend::withAllRoles(FakeBackend::defaultFixturesDir(), tokens);
+        m_role = nullptr;
+        QVERIFY(m_backend->listen() != 0);
+        AppConfig::setEnvironmentValues(
+            { { "LESSONS_BASE_URL", m_backend->baseUrl().toString() + QStringLiteral("/stats-api-dev") } });
+        QCOMPARE(lessonAvailabilityName(fetch(LessonsRole::kReadyMatch).availability),
+            QStringLiteral("LessonAvailability.ready"));
+        QCOMPARE(lessonAvailabilityName(fetch(LessonsRole::kGoneMatch).availability),
+            QStringLiteral("LessonAvailability.expired"));
+    }
+
     void errorAnswersBecomeVerdicts_data()
     {
         QTest::addColumn<QString>("matchId");
