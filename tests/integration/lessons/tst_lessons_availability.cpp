@@ -12,6 +12,7 @@
 #include "support/task_probe.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -194,6 +195,22 @@ private Q_SLOTS:
         QCOMPARE(m_breadcrumbs.size(), availability == LessonAvailability::unreachable ? 1 : 0);
     }
 
+    void noAnswerIsUnreachable()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closed = probe.serverPort();
+        probe.close();
+        AppConfig::setEnvironmentValues(
+            { { "LESSONS_BASE_URL", QStringLiteral("http://127.0.0.1:%1/stats-api-dev").arg(closed) } });
+        const LessonFetchResult result = fetch(LessonsRole::kReadyMatch);
+        QCOMPARE(lessonAvailabilityName(result.availability), QStringLiteral("LessonAvailability.unreachable"));
+        QCOMPARE(m_breadcrumbs.size(), 1);
+        QVERIFY2(m_breadcrumbs.first().startsWith(
+                     QStringLiteral("lessons: availability fetch failed for 8100000001 (code null): ")),
+            qPrintable(m_breadcrumbs.first()));
+    }
+
     void badIdsSendNothing_data()
     {
         QTest::addColumn<QString>("matchId");
@@ -259,9 +276,12 @@ private Q_SLOTS:
         // The same session again keeps what is known; another one forgets it.
         provider.updateAuth(kToken, kSteamId);
         QVERIFY(provider.availabilityFor(LessonsRole::kReadyMatch));
+        awaited(provider.refreshAvailability(LessonsRole::kServerErrorMatch + QStringLiteral("0")));
+        m_role->setAvailability(LessonsRole::kServerErrorMatch + QStringLiteral("0"), { 500, "{}" });
+        awaited(provider.refreshAvailability(LessonsRole::kServerErrorMatch + QStringLiteral("0")));
         provider.updateAuth(kToken, QStringLiteral("76561198000000043"));
         QCOMPARE(provider.availabilityFor(LessonsRole::kReadyMatch).has_value(), false);
-        QCOMPARE(provider.unreachableCount(flaky), 0);
+        QCOMPARE(provider.unreachableCount(LessonsRole::kServerErrorMatch + QStringLiteral("0")), 1);
     }
 
     void answerForAnotherAccountIsNotStored()
