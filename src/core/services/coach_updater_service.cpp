@@ -301,7 +301,12 @@ QCoro::Task<> CoachUpdaterService::loadInstalledVersionStamp()
         std::optional<QString> version;
         try {
             version = readBundledCoachVersion(bundle);
-            if (!version && QFileInfo(bundle).isDir()) {
+            // An empty folder is not an extraction in progress: the coach
+            // start makes the folder before any install, and waiting on it
+            // would hold every start of an app without a coach.
+            const bool extracting = QFileInfo(bundle).isDir()
+                && !QDir(bundle).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+            if (!version && extracting) {
                 debug(QStringLiteral("[CoachUpdater] bundle dir present but no VERSION yet; waiting up to 60s for "
                                      "legacy extraction to finish"));
                 for (int waited = 1; waited <= kVersionWaitTries && !version; ++waited) {

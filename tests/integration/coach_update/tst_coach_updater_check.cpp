@@ -5,6 +5,7 @@
 #include "core/services/coach_update/resumable_download.h"
 #include "integration/coach_update/updater_fixture.h"
 
+#include <QDir>
 #include <QTest>
 
 using namespace quorvalis;
@@ -200,6 +201,17 @@ private Q_SLOTS:
             qPrintable(f.lines.join(u'\n')));
         QCOMPARE(updater.installedVersion(), QStringLiteral("1.8.3"));
         QCOMPARE(f.box.values.value(QStringLiteral("installed_version")).toString(), QStringLiteral("1.8.3"));
+    }
+
+    void emptyBundleFolderIsNotWaitedFor()
+    {
+        // The coach start makes the live folder before anything is installed.
+        UpdaterFixture f;
+        QVERIFY(QDir().mkpath(f.paths().current));
+        CoachUpdaterService &updater = f.make();
+        auto init = startTask(updater.initialize());
+        QVERIFY(QTest::qWaitFor([&] { return init->done; }, 5000));
+        QVERIFY(!f.logged(QStringLiteral("bundle dir present but no VERSION yet")));
     }
 
     void secondInitializeAndCheckDoNothing()
