@@ -251,6 +251,11 @@ QString AppConfig::releaseHostBaseUrl()
         setting(QStringLiteral("RELEASE_HOST_URL"), QStringLiteral("https://releases.quorvalis.gg")));
 }
 
+QString AppConfig::releaseHostCaFile()
+{
+    return setting(QStringLiteral("RELEASE_HOST_CA_FILE"), QString());
+}
+
 QString AppConfig::statsApiBaseUrl()
 {
     return cloudFunctionsBaseUrl() + QStringLiteral("/stats-api-dev");
