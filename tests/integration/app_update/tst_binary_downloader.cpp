@@ -6,6 +6,7 @@
 #include "core/services/app_update/release_host_network.h"
 #include "support/fake_backend/app_release_role.h"
 #include "support/fake_backend/fake_backend.h"
+#include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 
@@ -66,6 +67,7 @@ struct Client
     AppVersion version { 2, 4, 1 };
     QList<QPair<qint64, qint64>> progress;
     int verifyCalls = 0;
+    BinaryDownloadLimits limits { 20s, 5s, 5s, 1s };
 
     explicit Client(const Host &host)
     {
@@ -85,7 +87,7 @@ struct Client
     }
     DownloadResult download()
     {
-        BinaryDownloader downloader(network, Clock::system(), { 20s, 5s, 5s, 1s });
+        BinaryDownloader downloader(network, Clock::system(), limits);
         return test::waitFor(downloader.download(
             artifact, folder,
             [this](qint64 received, qint64 total) {
@@ -326,6 +328,63 @@ private Q_SLOTS:
         QVERIFY(client.download().file);
         QVERIFY(!QFileInfo::exists(old) && !QFileInfo::exists(old + ".part"));
         QVERIFY(QFileInfo::exists(QDir(client.folder).filePath("notes.txt")));
+    }
+
+    // Peers that stall, hang, cut off, never stop or frame the body two ways.
+    // A cut-off body is reported by the network stack or caught by its short
+    // length, whichever comes first; either way the partial stays.
+    void hostilePeers_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<qint64>("partialLeft"); // -1: none
+        QTest::addRow("stall") << 0 << int(DownloadFailure::network) << "download timed out: download stalled"
+                               << qint64(64 * 1024);
+        QTest::addRow("no headers") << 1 << int(DownloadFailure::network) << "no response headers within" << qint64(-1);
+        QTest::addRow("cut off") << 2 << int(DownloadFailure::network) << "" << qint64(64 * 1024);
+        QTest::addRow("endless") << 3 << int(DownloadFailure::sizeMismatch)
+                                 << QStringLiteral("received more than %1 bytes").arg(kSize) << qint64(-1);
+        QTest::addRow("two lengths") << 4 << int(DownloadFailure::network) << "" << qint64(-1);
+    }
+    void hostilePeers()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, failure);
+        QFETCH(QString, message);
+        QFETCH(qint64, partialLeft);
+        Host host;
+        test::LoopbackHttpServer peer;
+        peer.listen();
+        const QByteArray installer = host.installer;
+        peer.setRoute("GET", "/Setup.deb", [kind, installer](const test::RecordedRequest &) {
+            test::ScriptedResponse response;
+            for (qint64 i = 0; i < installer.size(); i += 16 * 1024)
+                response.chunks << installer.mid(i, 16 * 1024);
+            if (kind == 0)
+                response.stallAfterBytes = 64 * 1024;
+            else if (kind == 1)
+                response.hang = true;
+            else if (kind == 2)
+                response.closeAfterBytes = 64 * 1024;
+            else if (kind == 3) {
+                response.endlessChunk = QByteArray(16 * 1024, 'e');
+                response.sendContentLength = false;
+            } else {
+                response.withHeader("Content-Length", QByteArray::number(installer.size()));
+                response.withHeader("Content-Length", "10");
+            }
+            return response;
+        });
+        Client client(host);
+        client.artifact.url = peer.url("/Setup.deb");
+        client.limits = { 20s, 300ms, 500ms, 200ms };
+        const DownloadResult result = client.download();
+        QVERIFY(!result.file);
+        QCOMPARE(int(*result.failure), failure);
+        QVERIFY2(result.message->startsWith(message), qPrintable(*result.message));
+        QCOMPARE(QFileInfo::exists(client.partPath()) ? QFileInfo(client.partPath()).size() : -1, partialLeft);
+        QVERIFY(!QFileInfo::exists(client.finalPath()));
     }
 
     void folderMustBeOurs()

@@ -227,14 +227,10 @@ QCoro::Task<DownloadResult> BinaryDownloader::download(AppPlatformArtifact artif
     if (offset == 0)
         storeEtag(etagPath, etag);
 
-    qint64 expectedTotal = 0;
-    if (artifact.size > 0) {
-        expectedTotal = artifact.size;
-    } else {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
-            expectedTotal = length.toLongLong() + offset;
-    }
+    const QVariant lengthHeader = reply->header(QNetworkRequest::ContentLengthHeader);
+    const std::optional<qint64> contentLength
+        = lengthHeader.isValid() ? std::optional(lengthHeader.toLongLong()) : std::nullopt;
+    const qint64 expectedTotal = artifact.size > 0 ? artifact.size : (contentLength ? *contentLength + offset : 0);
 
     QFile file(partPath);
     if (!file.open(offset == 0 ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly | QIODevice::Append))
@@ -251,7 +247,13 @@ QCoro::Task<DownloadResult> BinaryDownloader::download(AppPlatformArtifact artif
     std::optional<DownloadResult> outcome;
     try {
         auto body = writeBodyWithDeadlines(reply.get(), onChunk, file, m_limits.body, m_clock, m_limits.stall);
-        co_await body;
+        const qint64 written = co_await body;
+        // A connection closed before the announced length is a broken
+        // connection, not a finished file: the partial is kept for a resume.
+        if (contentLength && written < *contentLength) {
+            outcome = failed(DownloadFailure::network,
+                QStringLiteral("connection closed after %1 of %2 bytes").arg(written).arg(*contentLength));
+        }
     } catch (const TooManyBytes &) {
         tooMany = true;
     } catch (const DownloadTimeoutException &error) {
