@@ -14,6 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -156,6 +159,29 @@ private Q_SLOTS:
         const auto forged = test::waitFor(fetcher.fetch(host.manifestUrl()));
         QCOMPARE(*forged.error, AppManifestFetchError::signature);
         QCOMPARE(*forged.detail, "signatureMismatch");
+    }
+
+    void releaseChangedFromOutside()
+    {
+        Host host;
+        Client client(host);
+        const QString file = client.temp.write("next.deb", "next release");
+        QNetworkRequest control(host.backend.baseUrl().resolved(QUrl("/control/app-release")));
+        control.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply *reply = client.network.post(control,
+            QJsonDocument(QJsonObject { { "version", "3.0.0" }, { "min_supported_version", "2.9.0" },
+                              { "artifact_path", file }, { "file_name", "next.deb" } })
+                .toJson());
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204);
+        reply->deleteLater();
+
+        AppManifestFetcher fetcher(AppManifestFetcher::plainGet(client.network), Clock::system(), kKey);
+        const auto fetched = test::waitFor(fetcher.fetch(host.manifestUrl()));
+        QCOMPARE(fetched.manifest->version.toString(), "3.0.0");
+        QCOMPARE(fetched.manifest->minSupportedVersion->toString(), "2.9.0");
+        QCOMPARE(fetched.manifest->artifactFor()->sha256,
+            QString::fromLatin1(QCryptographicHash::hash("next release", QCryptographicHash::Sha256).toHex()));
     }
 
     void untrustedHostIsRefused()

@@ -3,11 +3,18 @@
 #include "support/fake_backend/release_responses.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QHttpServer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace quorvalis::test {
+
+namespace {
+// The benchmark's artifact is the largest a test serves.
+constexpr qint64 kMaxArtifactBytes = qint64(512) << 20;
+} // namespace
 
 AppReleaseRole::AppReleaseRole(QByteArray signingKey) : m_key(std::move(signingKey))
 { }
@@ -100,6 +107,15 @@ void AppReleaseRole::install(QHttpServer &server, const QDir &)
             if (request.body().size() > 4096)
                 return QHttpServerResponse(QHttpServerResponse::StatusCode::PayloadTooLarge);
             const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+            const QString artifactPath = body.value(QStringLiteral("artifact_path")).toString();
+            if (!artifactPath.isEmpty()) {
+                QFile file(artifactPath);
+                if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxArtifactBytes)
+                    return QHttpServerResponse(QHttpServerResponse::StatusCode::BadRequest);
+                setArtifact(body.value(QStringLiteral("platform")).toString(QStringLiteral("linux")),
+                    body.value(QStringLiteral("file_name")).toString(QFileInfo(artifactPath).fileName()),
+                    file.readAll());
+            }
             setRelease(body.value(QStringLiteral("version")).toString(m_version),
                 body.value(QStringLiteral("min_supported_version")).toString(),
                 body.value(QStringLiteral("rollout_percent")).toInt(100));

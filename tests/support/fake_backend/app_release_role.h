@@ -16,7 +16,8 @@ namespace quorvalis::test {
 // single "bytes=N-" ranges (If-Range honoured). A test adds its artifacts,
 // sets the release and, to probe the client, a misbehaviour of the artifact
 // route. POST "/control/app-release" with {"version", "min_supported_version",
-// "rollout_percent"} changes the release from outside.
+// "rollout_percent"} and optionally {"artifact_path", "platform", "file_name"}
+// (a local file of at most 512 MiB) changes the release from outside.
 class AppReleaseRole final : public FakeBackendRole
 {
 public:

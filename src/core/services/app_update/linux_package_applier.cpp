@@ -1,6 +1,7 @@
 #include "core/services/app_update/linux_package_applier.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <qcoroprocess.h>
@@ -10,6 +11,8 @@ Q_LOGGING_CATEGORY(lcLinuxApplier, "quorvalis.app_update.applier")
 namespace quorvalis {
 
 namespace {
+
+constexpr std::chrono::seconds kStartLimit { 5 };
 
 QString shellQuoted(const QString &text)
 {
@@ -53,8 +56,14 @@ QCoro::Task<ApplyOutcome> LinuxPackageApplier::launch(QString installer)
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    auto starting
-        = qCoro(process).start(m_pkexec, { m_aptGet, QStringLiteral("install"), QStringLiteral("--yes"), file });
+    // A missing program never emits "started"; ask the file system first
+    // rather than wait out the start limit.
+    if (!QFileInfo(m_pkexec).isExecutable()) {
+        co_return ApplyOutcome { false, false,
+            QStringLiteral("could not start %1: no such program").arg(m_pkexec) + byHand };
+    }
+    auto starting = qCoro(process).start(m_pkexec,
+        { m_aptGet, QStringLiteral("install"), QStringLiteral("--yes"), file }, QIODevice::ReadWrite, kStartLimit);
     if (!co_await starting) {
         co_return ApplyOutcome { false, false,
             QStringLiteral("could not start %1: %2").arg(m_pkexec, process.errorString()) + byHand };
