@@ -251,6 +251,21 @@ QString AppConfig::releaseHostBaseUrl()
         setting(QStringLiteral("RELEASE_HOST_URL"), QStringLiteral("https://releases.quorvalis.gg")));
 }
 
+QString AppConfig::releaseHostCaFile()
+{
+    return setting(QStringLiteral("RELEASE_HOST_CA_FILE"), QString());
+}
+
+QString AppConfig::pkexecPath()
+{
+    return setting(QStringLiteral("PKEXEC_PATH"), QStringLiteral("/usr/bin/pkexec"));
+}
+
+QString AppConfig::aptGetPath()
+{
+    return setting(QStringLiteral("APT_GET_PATH"), QStringLiteral("/usr/bin/apt-get"));
+}
+
 QString AppConfig::statsApiBaseUrl()
 {
     return cloudFunctionsBaseUrl() + QStringLiteral("/stats-api-dev");

@@ -50,6 +50,13 @@ public:
     static QString benchmarkStorageBaseUrl(); // "BENCHMARK_STORAGE_URL": public benchmark bucket
     static QString staticDataBaseUrl(); // "STATIC_DATA_URL": static shared-data host
     static QString releaseHostBaseUrl(); // "RELEASE_HOST_URL": signed coach and app manifests and bundles
+    // "RELEASE_HOST_CA_FILE": a PEM certificate the release host's TLS is
+    // also trusted under (a test host's own); empty: the system's trust only.
+    static QString releaseHostCaFile();
+    // "PKEXEC_PATH" and "APT_GET_PATH": the elevation program and the package
+    // tool the Linux update hands the verified package to.
+    static QString pkexecPath();
+    static QString aptGetPath();
 
     // Pages opened in the external browser by the sign-in and consent screens.
     static QString termsOfUseUrl(); // "TERMS_OF_USE_URL"

@@ -1,26 +1,14 @@
 #include "support/fake_backend/coach_release_role.h"
 
+#include "support/fake_backend/release_responses.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHttpServer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMessageAuthenticationCode>
-#include <QRegularExpression>
 
 namespace quorvalis::test {
-
-namespace {
-
-QString baseUrlOf(const QHttpServerRequest &request)
-{
-    QUrl url = request.url();
-    url.setPath(QString());
-    url.setQuery(QString());
-    return url.toString(QUrl::StripTrailingSlash);
-}
-
-} // namespace
 
 CoachReleaseRole::CoachReleaseRole(QByteArray signingKey) : m_key(std::move(signingKey))
 { }
@@ -60,12 +48,8 @@ QByteArray CoachReleaseRole::manifestBody(const QString &baseUrl) const
 void CoachReleaseRole::install(QHttpServer &server, const QDir &)
 {
     auto serveManifest = [this](const QHttpServerRequest &request) {
-        const QByteArray body = manifestBody(baseUrlOf(request));
-        const QByteArray key = m_keyOverride.isEmpty() ? m_key : m_keyOverride;
-        QHttpServerResponse response("application/json", body);
-        response.addHeader("x-coach-manifest-signature",
-            QMessageAuthenticationCode::hash(body, key, QCryptographicHash::Sha256).toHex());
-        return response;
+        return signedJson(manifestBody(requestBaseUrl(request)), m_keyOverride.isEmpty() ? m_key : m_keyOverride,
+            "x-coach-manifest-signature");
     };
     server.route(QStringLiteral("/coach/manifest.json"), QHttpServerRequest::Method::Get, serveManifest);
     server.route(QStringLiteral("/coach/staging/manifest.json"), QHttpServerRequest::Method::Get, serveManifest);
@@ -80,31 +64,7 @@ void CoachReleaseRole::install(QHttpServer &server, const QDir &)
             QFile file(bundle == m_bundles.cend() ? QString() : bundle->path);
             if (bundle == m_bundles.cend() || !file.open(QIODevice::ReadOnly))
                 return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
-            const QByteArray all = file.readAll();
-            const QByteArray etag = '"' + bundle->sha256Hex.left(16) + '"';
-            static const QRegularExpression rangeForm(QStringLiteral(R"(^bytes=(\d+)-$)"));
-            const QRegularExpressionMatch range = rangeForm.match(QString::fromLatin1(request.value("Range")));
-            const QByteArray ifRange = request.value("If-Range");
-            if (range.hasMatch() && (ifRange.isEmpty() || ifRange == etag)) {
-                const qint64 start = range.captured(1).toLongLong();
-                if (start >= all.size()) {
-                    QHttpServerResponse refused(QHttpServerResponse::StatusCode::RequestRangeNotSatisfiable);
-                    refused.addHeader("Content-Range", "bytes */" + QByteArray::number(all.size()));
-                    return refused;
-                }
-                QHttpServerResponse partial(
-                    "application/zip", all.mid(start), QHttpServerResponse::StatusCode::PartialContent);
-                partial.addHeader("Content-Range",
-                    "bytes " + QByteArray::number(start) + '-' + QByteArray::number(all.size() - 1) + '/'
-                        + QByteArray::number(all.size()));
-                partial.addHeader("ETag", etag);
-                partial.addHeader("Accept-Ranges", "bytes");
-                return partial;
-            }
-            QHttpServerResponse response("application/zip", all);
-            response.addHeader("ETag", etag);
-            response.addHeader("Accept-Ranges", "bytes");
-            return response;
+            return rangedFile(request, file.readAll(), '"' + bundle->sha256Hex.left(16) + '"', "application/zip");
         });
 
     server.route(QStringLiteral("/control/coach-release"), QHttpServerRequest::Method::Post,

@@ -11,7 +11,10 @@
 #include "support/fake_backend/sign_in_roles.h"
 #include "support/fake_backend/static_shared_data_role.h"
 
+#include <QFile>
 #include <QHttpServer>
+#include <QSslCertificate>
+#include <QSslKey>
 
 namespace quorvalis::test {
 
@@ -68,6 +71,21 @@ QStringList FakeBackend::roles() const
     return names;
 }
 
+bool FakeBackend::useTls(const QString &certificatePem, const QString &keyPem)
+{
+    QFile certificateFile(certificatePem);
+    QFile keyFile(keyPem);
+    if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+        return false;
+    const QSslCertificate certificate(certificateFile.readAll(), QSsl::Pem);
+    const QSslKey key(keyFile.readAll(), QSsl::Rsa, QSsl::Pem);
+    if (certificate.isNull() || key.isNull())
+        return false;
+    m_server->sslSetup(certificate, key);
+    m_tls = true;
+    return true;
+}
+
 quint16 FakeBackend::listen(const QHostAddress &address, quint16 port)
 {
     if (!address.isLoopback())
@@ -80,7 +98,7 @@ quint16 FakeBackend::listen(const QHostAddress &address, quint16 port)
 QUrl FakeBackend::baseUrl() const
 {
     QUrl url;
-    url.setScheme(QStringLiteral("http"));
+    url.setScheme(m_tls ? QStringLiteral("https") : QStringLiteral("http"));
     url.setHost(m_address.toString());
     url.setPort(m_port);
     return url;

@@ -38,6 +38,10 @@ public:
     void addRole(std::unique_ptr<FakeBackendRole> role);
     QStringList roles() const;
 
+    // Serves https with this certificate and key (PEM files) from the next
+    // listen on; false when they cannot be read.
+    bool useTls(const QString &certificatePem, const QString &keyPem);
+
     // Loopback addresses only; the port (0 picks one). Gives the port, or
     // 0 when it could not listen.
     quint16 listen(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
@@ -53,6 +57,7 @@ private:
     std::vector<std::unique_ptr<FakeBackendRole>> m_roles;
     QHostAddress m_address;
     quint16 m_port = 0;
+    bool m_tls = false;
     QStringList m_log;
     std::function<void()> m_served;
 };

@@ -77,14 +77,14 @@ struct FetchState
 
 // Follows redirects by the rules every client shares and gives the final
 // answer; none (with the reason in `state`) on a failure.
-QCoro::Task<std::optional<ManifestHttpResponse>> readFinalReply(
-    QNetworkAccessManager &network, QUrl uri, HttpHeaders headers, std::shared_ptr<FetchState> state)
+QCoro::Task<std::optional<ManifestHttpResponse>> readFinalReply(QNetworkAccessManager &network, QUrl uri,
+    HttpHeaders headers, std::shared_ptr<FetchState> state, qint64 maxBodyBytes)
 {
     RedirectChain chain(uri, "GET", std::move(headers), { uri.host().toLower() });
     for (;;) {
         QNetworkReply *reply = network.get(wireRequest(chain.url(), chain.headers()));
         state->active = reply;
-        auto whole = readWholeReply(reply, CoachManifestFetcher::kMaxBodyBytes, &state->error);
+        auto whole = readWholeReply(reply, maxBodyBytes, &state->error);
         std::optional<ManifestHttpResponse> response = co_await whole;
         // Deleted only after the wait: QCoro resumes on a queued call, which
         // a reply deleted on its own finished signal would never deliver.
@@ -268,30 +268,46 @@ CoachManifestFetcher::CoachManifestFetcher(
     : m_network(network), m_clock(clock), m_signingKey(std::move(signingKey)), m_reporter(reporter)
 { }
 
-QCoro::Task<CoachManifestFetchOutcome> CoachManifestFetcher::fetchManifestOnce(
-    QUrl uri, ManifestRequestHeaders extraHeaders)
+QCoro::Task<WholeResponseOutcome> getWholeResponse(QNetworkAccessManager &network, QUrl uri,
+    ManifestRequestHeaders extraHeaders, std::chrono::milliseconds limit, Clock &clock, qint64 maxBodyBytes)
 {
-    // The signature covers the bytes as served; no transparent decompression
+    // Signatures cover the bytes as served; no transparent decompression
     // (wireRequest asks for identity encoding).
     HttpHeaders headers;
     for (const auto &[name, value] : extraHeaders)
         headers.set(name, value);
     auto state = std::make_shared<FetchState>();
-    auto bounded = withTimeout(readFinalReply(m_network, uri, headers, state), m_responseLimit, m_clock);
+    auto bounded = withTimeout(readFinalReply(network, uri, headers, state, maxBodyBytes), limit, clock);
     const auto finished = co_await bounded;
+    WholeResponseOutcome outcome;
     if (!finished) {
         state->cancelled = true;
         if (state->active)
             state->active->abort();
+        outcome.timedOut = true;
+    } else if (!*finished) {
+        outcome.error = state->error;
+    } else {
+        outcome.response = std::move(**finished);
+    }
+    co_return outcome;
+}
+
+QCoro::Task<CoachManifestFetchOutcome> CoachManifestFetcher::fetchManifestOnce(
+    QUrl uri, ManifestRequestHeaders extraHeaders)
+{
+    auto getting = getWholeResponse(m_network, uri, std::move(extraHeaders), m_responseLimit, m_clock, kMaxBodyBytes);
+    const WholeResponseOutcome got = co_await getting;
+    if (got.timedOut) {
         qCDebug(lcCoachFetch).noquote() << "[CoachUpdater] manifest fetch timed out after"
                                         << formatLimit(m_responseLimit);
         co_return CoachManifestFetchOutcome {};
     }
-    if (!*finished) {
-        qCDebug(lcCoachFetch).noquote() << "[CoachUpdater] manifest fetch error:" << state->error;
+    if (!got.response) {
+        qCDebug(lcCoachFetch).noquote() << "[CoachUpdater] manifest fetch error:" << got.error;
         co_return CoachManifestFetchOutcome {};
     }
-    co_return evaluateManifestResponse(**finished, m_signingKey, uri);
+    co_return evaluateManifestResponse(*got.response, m_signingKey, uri);
 }
 
 QCoro::Task<std::optional<VerifiedCoachManifest>> CoachManifestFetcher::fetchVerifiedManifest(QString url)

@@ -57,6 +57,17 @@ struct ManifestHttpResponse
     std::optional<QByteArray> header(QByteArrayView name) const;
 };
 
+// One GET that follows redirects and reads the whole body (capped at
+// `maxBodyBytes`) within `limit`; when the limit passes the reply is aborted.
+struct WholeResponseOutcome
+{
+    std::optional<ManifestHttpResponse> response;
+    QString error; // when there is no response and no time-out
+    bool timedOut = false;
+};
+QCoro::Task<WholeResponseOutcome> getWholeResponse(QNetworkAccessManager &network, QUrl uri,
+    ManifestRequestHeaders headers, std::chrono::milliseconds limit, Clock &clock, qint64 maxBodyBytes = 1 << 20);
+
 // The coach side's `_verifyHmac`: the message is the UTF-8 of the body text.
 bool verifyCoachManifestHmac(const QByteArray &key, const QString &bodyText, const QString &signature);
 

@@ -131,17 +131,6 @@ std::optional<QString> rangeProblem(QNetworkReply *reply, qint64 offset, std::op
     return std::nullopt;
 }
 
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const
-    {
-        if (!reply->isFinished())
-            reply->abort();
-        reply->deleteLater();
-    }
-};
-using ReplyHandle = std::unique_ptr<QNetworkReply, ReplyDeleter>;
-
 } // namespace
 
 TimeoutError::TimeoutError(const QString &message, std::chrono::milliseconds duration)
@@ -192,6 +181,38 @@ bool isWeakEtag(const QString &etag)
     while (i < etag.size() && etag[i].isSpace())
         ++i;
     return QStringView(etag).mid(i).startsWith(u"W/");
+}
+
+void StreamedReplyDeleter::operator()(QNetworkReply *reply) const
+{
+    if (!reply->isFinished())
+        reply->abort();
+    reply->deleteLater();
+}
+
+QCoro::Task<StreamedReply> openStreamedGet(QNetworkAccessManager &network, QString url, HttpHeaders headers,
+    std::chrono::milliseconds headersLimit, Clock &clock)
+{
+    // The wait for headers covers the whole redirect chain.
+    const auto headersBy = clock.monotonic() + headersLimit;
+    RedirectChain chain(QUrl(url), "GET", headers, { QUrl(url).host().toLower() });
+    StreamedReply reply;
+    for (;;) {
+        reply.reset(network.get(wireRequest(chain.url(), chain.headers())));
+        reply->setReadBufferSize(kReplyBuffer);
+        Latch arrived;
+        QObject context;
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &context, [&arrived] { arrived.fire(); });
+        QObject::connect(reply.get(), &QNetworkReply::finished, &context, [&arrived] { arrived.fire(); });
+        const auto limit = std::max(0ms, headersBy - clock.monotonic());
+        auto bounded = withTimeout(awaitLatch(arrived), limit, clock);
+        if (!co_await bounded)
+            throw TimeoutError(QStringLiteral("no response headers within %1 ms").arg(limit.count()), limit);
+        const QVariant hopStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!chain.follow(hopStatus.toInt(),
+                reply->hasRawHeader("Location") ? std::optional(reply->rawHeader("Location")) : std::nullopt))
+            co_return reply;
+    }
 }
 
 QCoro::Task<qint64> writeBodyWithDeadlines(QNetworkReply *reply, std::function<void(qint64)> onChunk, QFile &file,
@@ -362,27 +383,8 @@ QCoro::Task<std::optional<qint64>> ResumableDownloader::attempt(QString filePath
             m_limits.budget);
     }
 
-    // Redirects are followed by hand, by the rules every client shares; the
-    // wait for headers covers the whole chain.
-    const auto headersBy = m_clock.monotonic() + std::min(m_limits.headers, budgetLeft(started));
-    RedirectChain chain(QUrl(url), "GET", headers, { QUrl(url).host().toLower() });
-    ReplyHandle reply;
-    for (;;) {
-        reply.reset(m_network.get(wireRequest(chain.url(), chain.headers())));
-        reply->setReadBufferSize(kReplyBuffer);
-        Latch arrived;
-        QObject context;
-        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &context, [&arrived] { arrived.fire(); });
-        QObject::connect(reply.get(), &QNetworkReply::finished, &context, [&arrived] { arrived.fire(); });
-        const auto limit = std::max(0ms, headersBy - m_clock.monotonic());
-        auto bounded = withTimeout(awaitLatch(arrived), limit, m_clock);
-        if (!co_await bounded)
-            throw TimeoutError(QStringLiteral("no response headers within %1 ms").arg(limit.count()), limit);
-        const QVariant hopStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!chain.follow(hopStatus.toInt(),
-                reply->hasRawHeader("Location") ? std::optional(reply->rawHeader("Location")) : std::nullopt))
-            break;
-    }
+    auto opening = openStreamedGet(m_network, url, headers, std::min(m_limits.headers, budgetLeft(started)), m_clock);
+    StreamedReply reply = co_await opening;
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusValue.isValid())
         throw DownloadIoError(reply->errorString().toStdString());

@@ -7,6 +7,7 @@
 // requested with identity encoding, so what lands on disk is what was served;
 // redirects are followed by the rules that every client shares.
 
+#include "core/network/http_types.h"
 #include "core/utils/clock.h"
 
 #include <QByteArray>
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -95,6 +97,19 @@ QCoro::Task<qint64> writeBodyWithDeadlines(QNetworkReply *reply, std::function<v
 
 // Waits for the body to end for at most `drainFor`, then drops it.
 QCoro::Task<> discardBody(QNetworkReply *reply, std::chrono::milliseconds drainFor, Clock &clock);
+
+struct StreamedReplyDeleter
+{
+    void operator()(QNetworkReply *reply) const;
+};
+// Aborted when unfinished, deleted later.
+using StreamedReply = std::unique_ptr<QNetworkReply, StreamedReplyDeleter>;
+
+// Sends a GET, follows redirects by the shared rules and waits until the
+// final response's headers are in, all within `headersLimit`; throws
+// TimeoutError when they are not.
+QCoro::Task<StreamedReply> openStreamedGet(QNetworkAccessManager &network, QString url, HttpHeaders headers,
+    std::chrono::milliseconds headersLimit, Clock &clock);
 
 class ResumableDownloader
 {

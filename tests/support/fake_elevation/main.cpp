@@ -1,0 +1,68 @@
+// Stands in for pkexec: records how it was called and what it would have
+// installed, then exits as told.
+//   FAKE_ELEVATION_RECORD  file the JSON record is written to
+//   FAKE_ELEVATION_EXIT    exit code (default 0; pkexec gives 126 for a
+//                          dismissed prompt, 127 for a refusal)
+//   FAKE_ELEVATION_COACH   executable name of the coach; the record says
+//                          whether a process of that name runs
+// The record: {"arguments": [...], "file_sha256": hex or null, "coach_running": bool}.
+// The file is the last argument (apt-get's package).
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace {
+
+QJsonValue sha256Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonValue::Null;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return QJsonValue::Null;
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+bool processRuns(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList({ QStringLiteral("[0-9]*") }, QDir::Dirs);
+    for (const QString &pid : pids) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray argv0 = cmdline.read(4096).split('\0').value(0);
+        if (QFileInfo(QString::fromLocal8Bit(argv0)).fileName() == name)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(1);
+    QJsonObject record {
+        { QStringLiteral("arguments"), QJsonArray::fromStringList(arguments) },
+        { QStringLiteral("file_sha256"), arguments.isEmpty() ? QJsonValue::Null : sha256Of(arguments.last()) },
+        { QStringLiteral("coach_running"), processRuns(qEnvironmentVariable("FAKE_ELEVATION_COACH")) },
+    };
+    const QString recordPath = qEnvironmentVariable("FAKE_ELEVATION_RECORD");
+    if (!recordPath.isEmpty()) {
+        QSaveFile out(recordPath);
+        if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(record).toJson()) < 0 || !out.commit())
+            return 127;
+    }
+    return qEnvironmentVariableIntValue("FAKE_ELEVATION_EXIT");
+}
