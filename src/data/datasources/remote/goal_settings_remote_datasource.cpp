@@ -6,6 +6,7 @@
 #include "core/network/static_data/static_shared_data.h"
 #include "core/services/error_logger.h"
 #include "core/services/sentry_service.h"
+#include "data/datasources/remote/player_request_errors.h"
 #include "data/models/model_format_error.h"
 
 #include <QLoggingCategory>
@@ -47,27 +48,8 @@ QString errorText(const std::exception &error)
 [[noreturn]] void throwMapped(const HttpClientError &error, const QString &endpoint)
 {
     reportNetworkFailure(error, QString(), endpoint, GoalSettingsRemoteDatasourceImpl::kSource);
-    switch (error.kind()) {
-    case HttpErrorKind::connectTimeout:
-    case HttpErrorKind::sendTimeout:
-    case HttpErrorKind::receiveTimeout:
-        throw TimeoutException(QStringLiteral("Request timeout while fetching goal settings (%1)").arg(endpoint));
-    case HttpErrorKind::connectionError:
-        throw NetworkException(QStringLiteral("No internet connection"), QStringLiteral("NO_CONNECTION"));
-    default:
-        break;
-    }
-    const std::optional<int> status = error.statusCode();
-    if (status == 400)
-        throw ValidationException(QStringLiteral("Invalid Steam ID format"), QStringLiteral("INVALID_STEAM_ID"));
-    if (status == 404)
-        throw NotFoundException(QStringLiteral("Player profile not found"), QStringLiteral("PLAYER_NOT_FOUND"));
-    if (status == 401)
-        throw UnauthorizedException(QStringLiteral("Invalid authorization token"), QStringLiteral("UNAUTHORIZED"));
-    const QString message = error.message().isEmpty()
-        ? QStringLiteral("Failed to fetch goal settings (%1)").arg(endpoint)
-        : error.message();
-    throw ServerException(message, status ? std::optional(QString::number(*status)) : std::nullopt);
+    throwPlayerRequestError(error, QStringLiteral("Request timeout while fetching goal settings (%1)").arg(endpoint),
+        QStringLiteral("Failed to fetch goal settings (%1)").arg(endpoint));
 }
 
 [[noreturn]] void throwUnexpected(const std::exception &error, const QString &reason)

@@ -5,6 +5,7 @@
 #include "core/network/network_failure_reporter.h"
 #include "core/services/error_logger.h"
 #include "core/services/secret_redactor.h"
+#include "data/datasources/remote/player_request_errors.h"
 
 #include <QLoggingCategory>
 
@@ -33,26 +34,8 @@ QString braced(const QStringList &entries)
 {
     reportNetworkFailure(
         error, QString(), PublicAccountCheckRemoteDataSourceImpl::kEndpoint, QStringLiteral("Public Account Check"));
-    switch (error.kind()) {
-    case HttpErrorKind::connectTimeout:
-    case HttpErrorKind::sendTimeout:
-    case HttpErrorKind::receiveTimeout:
-        throw TimeoutException(QStringLiteral("Request timeout while fetching public account check"));
-    case HttpErrorKind::connectionError:
-        throw NetworkException(QStringLiteral("No internet connection"), QStringLiteral("NO_CONNECTION"));
-    default:
-        break;
-    }
-    const std::optional<int> status = error.statusCode();
-    if (status == 400)
-        throw ValidationException(QStringLiteral("Invalid Steam ID format"), QStringLiteral("INVALID_STEAM_ID"));
-    if (status == 404)
-        throw NotFoundException(QStringLiteral("Player profile not found"), QStringLiteral("PLAYER_NOT_FOUND"));
-    if (status == 401)
-        throw UnauthorizedException(QStringLiteral("Invalid authorization token"), QStringLiteral("UNAUTHORIZED"));
-    const QString message
-        = error.message().isEmpty() ? QStringLiteral("Failed to fetch public account check") : error.message();
-    throw ServerException(message, status ? std::optional(QString::number(*status)) : std::nullopt);
+    throwPlayerRequestError(error, QStringLiteral("Request timeout while fetching public account check"),
+        QStringLiteral("Failed to fetch public account check"));
 }
 
 } // namespace
