@@ -1,0 +1,24 @@
+#pragma once
+
+// The runtime of this build: the Chromium engine bundled with Qt WebEngine.
+// It ships with the application, so it is never missing; the install
+// operation is still the real one, for the day a check says otherwise.
+
+#include "core/services/web_runtime/web_runtime.h"
+
+namespace quorvalis {
+
+class WebEngineRuntime final : public WebRuntime
+{
+public:
+    explicit WebEngineRuntime(WebRuntimeInstallOperation install);
+
+    // qWebEngineChromiumVersion().
+    std::optional<QString> availableVersion() override;
+    QCoro::Task<WebRuntimeInstallResult> install() override;
+
+private:
+    WebRuntimeInstallOperation m_install;
+};
+
+} // namespace quorvalis
