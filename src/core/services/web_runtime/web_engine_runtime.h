@@ -5,6 +5,11 @@
 // operation is still the real one, for the day a check says otherwise.
 
 #include "core/services/web_runtime/web_runtime.h"
+#include "core/utils/clock.h"
+
+#include <memory>
+
+class QNetworkAccessManager;
 
 namespace quorvalis {
 
@@ -20,5 +25,10 @@ public:
 private:
     WebRuntimeInstallOperation m_install;
 };
+
+// The application's runtime: the bundled engine, with the install flow over
+// the vendor's https link, the native signature check and the hidden run.
+// `network` and `clock` outlive it.
+std::unique_ptr<WebRuntime> makeWebEngineRuntime(QNetworkAccessManager &network, Clock &clock = Clock::system());
 
 } // namespace quorvalis
