@@ -235,6 +235,9 @@ private Q_SLOTS:
             << true << "/setup"
             << ScriptedResponse::text(301, "").withHeader("Location", "http://10.255.255.1/setup.exe")
             << "download refused (http://10.255.255.1/setup.exe)" << 1;
+        QTest::newRow("redirect to itself")
+            << true << "/setup" << ScriptedResponse::text(302, "").withHeader("Location", "/setup")
+            << "download failed (HTTP 302)" << 1;
         QTest::newRow("not found") << true << "/setup" << ScriptedResponse::text(404, "gone")
                                    << "download failed (HTTP 404)" << 1;
         QTest::newRow("200 with an empty body")

@@ -98,7 +98,11 @@ QFuture<std::optional<QString>> checkOnWorker(BootstrapperVerifier verifier, QSt
     return QtConcurrent::run([verifier, file]() -> std::optional<QString> {
         if (!verifier)
             return QStringLiteral("no signature check");
-        return verifier(file);
+        try {
+            return verifier(file);
+        } catch (const std::exception &error) {
+            return QString::fromUtf8(error.what());
+        }
     });
 }
 
