@@ -258,6 +258,7 @@ void HttpCodePushPlatform::markBootStable()
     if (!m_boot.patchNumber)
         return;
     QFile::remove(path(QString::fromLatin1(kCurrent)) + u'/' + QLatin1String(kBooting));
+    logLine(QStringLiteral("patch %1 reached the boot-stable mark").arg(*m_boot.patchNumber));
 }
 
 std::optional<int> HttpCodePushPlatform::readCurrentPatch() const
