@@ -5,6 +5,7 @@
 #include "core/utils/clock.h"
 #include "presentation/code_push_qml.h"
 #include "support/fake_backend/code_push_role.h"
+#include "support/fake_backend/control_post.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -62,6 +65,16 @@ std::optional<CodePushFailure> update(HttpCodePushPlatform &platform)
     if (const auto error = outcome->errorAs<CodePushUpdateError>())
         return error->reason();
     return std::nullopt;
+}
+
+QByteArray controlBody(int patch, const QByteArray &misbehaviour, const QByteArray &packPath)
+{
+    QJsonObject body { { QStringLiteral("app_version"), kVersion }, { QStringLiteral("patch_number"), patch } };
+    if (!misbehaviour.isEmpty())
+        body.insert(QStringLiteral("misbehaviour"), QString::fromLatin1(misbehaviour));
+    if (!packPath.isEmpty())
+        body.insert(QStringLiteral("pack_path"), QString::fromLocal8Bit(packPath));
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
 struct Service
@@ -156,6 +169,8 @@ private slots:
                                        << CodePushFailure::signature;
         QTest::newRow("wrong hash") << CodePushRole::Misbehaviour::wrongHash << CodePushCheck::outdated
                                     << CodePushFailure::hashMismatch;
+        QTest::newRow("pack longer than the index says")
+            << CodePushRole::Misbehaviour::longPack << CodePushCheck::outdated << CodePushFailure::network;
         QTest::newRow("wrong version") << CodePushRole::Misbehaviour::wrongVersion << CodePushCheck::unavailable
                                        << CodePushFailure::versionMismatch;
     }
@@ -262,6 +277,24 @@ private slots:
         }
         auto run4 = device.start();
         QCOMPARE(run4->boot().patchNumber, std::optional(4));
+    }
+
+    // Publishing from outside, as a test of another process does.
+    void controlRoute()
+    {
+        Service service;
+        Device device(service);
+        const QUrl base = service.backend.baseUrl();
+        const QString route = QStringLiteral("/control/code-push");
+        QCOMPARE(postJson(base, route, controlBody(3, {}, {})), 400);
+        QCOMPARE(postJson(base, route, controlBody(3, "odd", QUORVALIS_PROBE_PACK)), 400);
+        QCOMPARE(postJson(base, route, controlBody(5, "wrong_hash", QUORVALIS_PROBE_PACK)), 204);
+        auto run = device.start();
+        run->boot();
+        QCOMPARE(update(*run), std::optional(CodePushFailure::hashMismatch));
+        QCOMPARE(postJson(base, route, controlBody(5, {}, QUORVALIS_PROBE_PACK)), 204);
+        QCOMPARE(update(*run), std::nullopt);
+        QCOMPARE(run->readNextPatch(), std::optional(5));
     }
 
     // Unavailable without a usable base address; odd tracks stay one path segment.
