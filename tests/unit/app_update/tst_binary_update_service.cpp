@@ -4,15 +4,18 @@
 #include "support/manual_clock.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
 #include <deque>
+#include <filesystem>
 #include <map>
 
 using namespace quorvalis;
@@ -211,10 +214,15 @@ struct Rig
         co_return blocked;
     }
 
+    bool stopCoachHangs = false;
+
     QCoro::Task<> hook(QString name)
     {
         hooks.append(name);
-        co_return;
+        if (stopCoachHangs && name == QLatin1String("stopCoach")) {
+            QCoro::Task<> waiting = clock.sleep(1h);
+            co_await waiting;
+        }
     }
 
     BinaryUpdateService &make()
@@ -324,6 +332,8 @@ private Q_SLOTS:
     void firstCheckRunsOnceOnReadyOrAfter180sThenEverySixHours();
     void readyBeforeInitializeChecksRightAfterIt();
     void installIdIsMadeOnceAndKept();
+    void lastCheckIsRestoredAtStart();
+    void productionDownloadFolderIsTheAccountsOwnCache();
     void checksAskedTogetherShareOneRunAndTheTimerJoinsIt();
     void manifestFailures_data();
     void manifestFailures();
@@ -336,6 +346,7 @@ private Q_SLOTS:
     void safeMomentQueryThatHangsWaits();
     void cancelledWaitStopsTheRetriesAndKeepsTheInstaller();
     void installStopsTheCoachWritesThePendingRecordAndQuits();
+    void coachThatDoesNotStopHoldsTheInstallAt15sOnly();
     void declinedPromptKeepsTheInstallerAndStartsTheCoachAgain();
     void launchFailureOrPrepareFailureFailsAtApply();
     void installerChangedOnDiskIsDeletedAndFailsAtVerify();
@@ -493,6 +504,50 @@ void TestBinaryUpdateService::installIdIsMadeOnceAndKept()
     other.run(other.make().initialize());
     QCOMPARE(other.service->installId().size(), 32);
     QVERIFY(other.service->installId() != id);
+}
+
+void TestBinaryUpdateService::lastCheckIsRestoredAtStart()
+{
+    Rig rig;
+    rig.store->values[BinaryUpdateService::kLastCheckAtKey] = QStringLiteral("2025-03-01T14:05:09.123456");
+    rig.run(rig.make().initialize());
+    QVERIFY(rig.service->lastCheckAt());
+    QCOMPARE(*rig.service->lastCheckAt(), QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9, 123)));
+
+    Rig garbled;
+    garbled.store->values[BinaryUpdateService::kLastCheckAtKey] = QStringLiteral("yesterday");
+    garbled.run(garbled.make().initialize());
+    QVERIFY(!garbled.service->lastCheckAt());
+}
+
+void TestBinaryUpdateService::productionDownloadFolderIsTheAccountsOwnCache()
+{
+#if defined(Q_OS_LINUX)
+    test::TempDir home;
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", home.path().toUtf8());
+    const std::unique_ptr<BinaryUpdateApplier> applier = defaultApplierForPlatform();
+    if (saved.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", saved);
+    const QString folder = applier->downloadDirectory();
+    QCOMPARE(folder, home.filePath("quorvalis/quorvalis-update"));
+    QVERIFY(!folder.startsWith(QDir::tempPath() + "/quorvalis-update"));
+
+    // The first download makes it, for this account alone, before it asks
+    // anyone for anything.
+    QNetworkAccessManager network;
+    BinaryDownloader downloader(network);
+    AppPlatformArtifact artifact { QUrl("https://127.0.0.1:1/q.deb"), QString(64, u'a'), 10 };
+    const DownloadResult result = test::waitFor(downloader.download(
+        artifact, folder, [](qint64, qint64) { }, [] { }, AppVersion(1, 1, 0)));
+    QVERIFY(!result.file);
+    namespace fs = std::filesystem;
+    QCOMPARE(fs::status(folder.toStdString()).permissions() & fs::perms::mask, fs::perms::owner_all);
+#else
+    QSKIP("the Linux download folder");
+#endif
 }
 
 void TestBinaryUpdateService::checksAskedTogetherShareOneRunAndTheTimerJoinsIt()
@@ -768,6 +823,21 @@ void TestBinaryUpdateService::installStopsTheCoachWritesThePendingRecordAndQuits
     // A check while applying does nothing.
     rig.run(s.checkNow());
     QCOMPARE(rig.fetches, 1);
+}
+
+void TestBinaryUpdateService::coachThatDoesNotStopHoldsTheInstallAt15sOnly()
+{
+    Rig rig;
+    BinaryUpdateService &s = rig.started();
+    rig.hooks.clear();
+    rig.stopCoachHangs = true;
+    auto request = test::startTask(s.requestApply());
+    rig.settle([&] { return rig.hooks.contains("stopCoach"); });
+    rig.clock.advance(14s);
+    QVERIFY(rig.applier->launches.isEmpty());
+    rig.clock.advance(1s);
+    QTRY_VERIFY(rig.exitCode.has_value());
+    QCOMPARE(rig.applier->launches.size(), 1);
 }
 
 void TestBinaryUpdateService::declinedPromptKeepsTheInstallerAndStartsTheCoachAgain()
