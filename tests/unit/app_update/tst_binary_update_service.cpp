@@ -1,7 +1,13 @@
+#include "core/config/app_config.h"
+#include "core/services/analytics_service.h"
 #include "core/services/app_update/binary_update_service.h"
+#include "core/services/telemetry_service.h"
 #include "core/utils/json.h"
 #include "core/utils/sha256.h"
+#include "support/fixed_analytics_machine.h"
+#include "support/ingest_stubs.h"
 #include "support/manual_clock.h"
+#include "support/memory_key_value_cache.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
@@ -215,6 +221,8 @@ struct Rig
     }
 
     bool stopCoachHangs = false;
+    // Leaves the events to the production default, the process's analytics.
+    bool useProcessAnalytics = false;
 
     QCoro::Task<> hook(QString name)
     {
@@ -243,9 +251,11 @@ struct Rig
         c.startCoach = [this] { return hook(QStringLiteral("startCoach")); };
         c.releaseHotkeys = [this] { return hook(QStringLiteral("releaseHotkeys")); };
         c.exitProcess = [this](int code) { exitCode = code; };
-        c.recordEvent = [this](const QString &name, const QVariantMap &properties) {
-            events.push_back({ name, properties });
-        };
+        if (!useProcessAnalytics) {
+            c.recordEvent = [this](const QString &name, const QVariantMap &properties) {
+                events.push_back({ name, properties });
+            };
+        }
         service = std::make_unique<BinaryUpdateService>(std::move(c), clock);
         return *service;
     }
@@ -353,6 +363,7 @@ private Q_SLOTS:
     void requestWhileFailedChecksAndInstallsAfterTheDownload();
     void nextStartReportsTheOutcomeAtTheFirstCheck_data();
     void nextStartReportsTheOutcomeAtTheFirstCheck();
+    void nextStartEventReachesTheAnalyticsIngest();
     void reportsNameTheChannelAndThisPlatform();
     void codePushIsSupersededWhileAnOfferIsPastChecking();
     void disposedServiceNeitherChecksNorNotifies();
@@ -541,7 +552,7 @@ void TestBinaryUpdateService::productionDownloadFolderIsTheAccountsOwnCache()
     BinaryDownloader downloader(network);
     AppPlatformArtifact artifact { QUrl("https://127.0.0.1:1/q.deb"), QString(64, u'a'), 10 };
     const DownloadResult result = test::waitFor(downloader.download(
-        artifact, folder, [](qint64, qint64) { }, [] { }, AppVersion(1, 1, 0)));
+        artifact, folder, [](qint64, qint64) {}, [] {}, AppVersion(1, 1, 0)));
     QVERIFY(!result.file);
     namespace fs = std::filesystem;
     QCOMPARE(fs::status(folder.toStdString()).permissions() & fs::perms::mask, fs::perms::owner_all);
@@ -975,6 +986,53 @@ void TestBinaryUpdateService::nextStartReportsTheOutcomeAtTheFirstCheck()
     }
     QCOMPARE(rig.eventNames(), QStringList { event });
     QCOMPARE(rig.events[0].properties, properties);
+}
+
+void TestBinaryUpdateService::nextStartEventReachesTheAnalyticsIngest()
+{
+    test::AnalyticsIngestStub stub;
+    QVERIFY(stub.listen());
+    AppConfig::setEnvironmentValues({ { "POSTHOG_HOST", stub.host() } });
+    TelemetryService telemetry;
+    telemetry.setEnabled(true);
+    test::MemoryKeyValueCache analyticsStore;
+    test::FixedAnalyticsMachine machine;
+    test::ManualClock analyticsClock;
+    AnalyticsService::Dependencies deps;
+    deps.telemetry = &telemetry;
+    deps.store = &analyticsStore;
+    deps.machine = &machine;
+    deps.clock = &analyticsClock;
+    deps.packageInfo = [] { return AnalyticsService::PackageInfo { "1.1.0", "" }; };
+    AnalyticsService analytics(deps);
+    QVERIFY(test::runUntilDone(analytics.init("phc_test"))->done);
+    AnalyticsService::setInstance(&analytics);
+    const qsizetype before = stub.captures().size();
+
+    Rig rig;
+    rig.useProcessAnalytics = true;
+    rig.installedText = QStringLiteral("1.1.0");
+    rig.fetched = Fetched::network;
+    rig.store->values[BinaryUpdateService::kPendingApplyKey] = R"({"from":"1.0.0","to":"1.1.0","at":"x"})";
+    BinaryUpdateService &s = rig.make();
+    rig.run(s.initialize());
+    rig.run(s.checkNow());
+
+    Json applied;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QList<Json> captures = stub.captures();
+            for (qsizetype i = before; i < captures.size(); ++i)
+                if (asString(jsonAt(captures[i], "event")) == QStringLiteral("app_binary_update_applied"))
+                    applied = captures[i];
+            return !applied.is_null();
+        }(),
+        5000);
+    const Json &properties = jsonAt(applied, "properties");
+    QCOMPARE(asString(jsonAt(properties, "from")), std::optional<QString>("1.0.0"));
+    QCOMPARE(asString(jsonAt(properties, "to")), std::optional<QString>("1.1.0"));
+    AnalyticsService::setInstance(nullptr);
+    AppConfig::clearEnvironment();
 }
 
 void TestBinaryUpdateService::reportsNameTheChannelAndThisPlatform()
