@@ -135,10 +135,20 @@ void TestRestartAfterUpdate::serviceEndsThroughTheQuitSequenceOnceTheInstallerSt
     QVERIFY(probe.waitForFinished(20000));
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);
-    // The service's own way out after the installer started: the quit
-    // sequence, whose lines reach the file before the hard exit.
+
+    // The package was installed before the service quit: the new version
+    // comes up in the old one's place.
+    EndByPid relaunched;
+    const QString marker = dir.filePath("marker");
+    QVERIFY2(waitUntil([&] { return readText(marker).contains("again "); }, 15000), qPrintable(readText(marker)));
+    relaunched.pid
+        = readText(marker).split('\n').filter(QStringLiteral("again ")).first().section(' ', 1, 1).toLongLong();
+
+    // The service's own way out: the quit sequence, whose lines reach the
+    // file before the hard exit.
     const QString log = readText(dir.filePath(CoachLifecycleLog::kFileName));
-    QVERIFY2(log.contains("[quit] [BinaryUpdateService] quit sequence start (relaunch: none)"), qPrintable(log));
+    QVERIFY2(
+        log.contains("[quit] [BinaryUpdateService] quit sequence start (relaunch: scheduled first)"), qPrintable(log));
     QVERIFY2(log.contains("[quit] [BinaryUpdateService] quit sequence done, ending process"), qPrintable(log));
 }
 

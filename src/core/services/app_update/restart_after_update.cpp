@@ -152,13 +152,14 @@ native::QuitSequence productionQuitSequence(ProductionQuitOptions options)
     return native::QuitSequence(productionQuitSteps(std::move(options)), eventLoopPollClock());
 }
 
-QCoro::Task<> relaunchAfterExitAndQuit()
+namespace {
+
+void relaunchAndQuit(const QString &tag)
 {
     const RelaunchTarget target = currentRelaunchTarget();
-    const QString tag = QStringLiteral("[CodePushUpdateChecker]");
     ProductionQuitOptions options;
     options.scheduleRelaunch = [target, tag]() -> QCoro::Task<> {
-        // Captured by value into the frame before the first suspension.
+        // Copied into the frame before anything else runs.
         const QString prefix = tag;
         const std::string executable = target.executable.toStdString();
         native::scheduleRelaunchAfterExit(
@@ -167,13 +168,29 @@ QCoro::Task<> relaunchAfterExitAndQuit()
         co_return;
     };
     productionQuitSequence(std::move(options)).run(tag.toStdString());
+}
+
+} // namespace
+
+QCoro::Task<> relaunchAfterExitAndQuit()
+{
+    relaunchAndQuit(QStringLiteral("[CodePushUpdateChecker]"));
     std::exit(0);
     co_return;
 }
 
 void quitAfterInstallerStarted()
 {
-    productionQuitSequence().run("[BinaryUpdateService]");
+    const QString tag = QStringLiteral("[BinaryUpdateService]");
+#if defined(Q_OS_WIN)
+    // The installer is still running and brings the application back itself;
+    // a second instance now would hold the files it replaces.
+    productionQuitSequence().run(tag.toStdString());
+#else
+    // The package install has finished by now: the new version starts in
+    // this one's place.
+    relaunchAndQuit(tag);
+#endif
     std::exit(0);
 }
 
