@@ -1,6 +1,7 @@
 #include "core/config/app_config.h"
 #include "core/services/analytics_service.h"
 #include "core/services/app_update/binary_update_service.h"
+#include "core/services/game/game_monitor.h"
 #include "core/services/telemetry_service.h"
 #include "core/utils/json.h"
 #include "core/utils/sha256.h"
@@ -319,6 +320,13 @@ QCoro::Task<ApplyOutcome> FakeApplier::launch(QString installer)
     co_return launched;
 }
 
+bool g_dotaRunning = false;
+
+QCoro::Task<bool> dotaRunningForTest()
+{
+    co_return g_dotaRunning;
+}
+
 // An install id whose rollout bucket is `bucket`.
 QString idInBucket(int bucket)
 {
@@ -354,6 +362,7 @@ private Q_SLOTS:
     void progressNotifiesOncePerWholePercent();
     void installWaitsWhileDotaRunsAndIsAskedAgainEvery30s();
     void safeMomentQueryThatHangsWaits();
+    void productionSafeMomentFollowsTheGameMonitor();
     void cancelledWaitStopsTheRetriesAndKeepsTheInstaller();
     void installStopsTheCoachWritesThePendingRecordAndQuits();
     void coachThatDoesNotStopHoldsTheInstallAt15sOnly();
@@ -796,6 +805,23 @@ void TestBinaryUpdateService::safeMomentQueryThatHangsWaits()
     QTRY_VERIFY(request->done);
     QCOMPARE(s.blockedReasonText(), QStringLiteral("waiting for a safe moment"));
     QCOMPARE(s.state(), BinaryUpdateState::ready);
+}
+
+void TestBinaryUpdateService::productionSafeMomentFollowsTheGameMonitor()
+{
+    QCOMPARE(test::waitFor(binaryUpdateApplyBlockedReason()), std::nullopt); // no game on this machine
+    test::ManualClock clock;
+    g_dotaRunning = true;
+    {
+        GameMonitor monitor(clock, &dotaRunningForTest);
+        monitor.start();
+        QTRY_VERIFY(monitor.lastKnownRunning());
+        QCOMPARE(test::waitFor(binaryUpdateApplyBlockedReason()), std::optional<QString>("Dota 2 is running"));
+        g_dotaRunning = false;
+        clock.advance(GameMonitor::kRunningInterval);
+        QTRY_VERIFY(!monitor.lastKnownRunning());
+        QCOMPARE(test::waitFor(binaryUpdateApplyBlockedReason()), std::nullopt);
+    }
 }
 
 void TestBinaryUpdateService::cancelledWaitStopsTheRetriesAndKeepsTheInstaller()
