@@ -1023,12 +1023,12 @@ void TestBinaryUpdateService::nextStartEventReachesTheAnalyticsIngest()
     telemetry.setEnabled(true);
     test::MemoryKeyValueCache analyticsStore;
     test::FixedAnalyticsMachine machine;
-    test::ManualClock analyticsClock;
     AnalyticsService::Dependencies deps;
     deps.telemetry = &telemetry;
     deps.store = &analyticsStore;
     deps.machine = &machine;
-    deps.clock = &analyticsClock;
+    // Its requests run on real time and may outlive this test's objects.
+    deps.clock = &Clock::system();
     deps.packageInfo = [] { return AnalyticsService::PackageInfo { "1.1.0", "" }; };
     AnalyticsService analytics(deps);
     QVERIFY(test::runUntilDone(analytics.init("phc_test"))->done);
