@@ -5,8 +5,6 @@ and commit the output. Inputs that a fuzz run found (crashes included) are
 kept next to these under their own names and are not touched here."""
 
 import base64
-import hashlib
-import hmac
 import json
 import pathlib
 import struct
@@ -134,7 +132,7 @@ def json_seeds():
 # --- manifests -------------------------------------------------------------
 
 def manifest_seeds():
-    test_key = b"00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"
+    # A signature of "*" makes the target sign the body with its own key.
     for path in sorted((FIXTURES / "coach" / "manifests").glob("*.json")):
         case = json.loads(path.read_text())
         body = base64.b64decode(case.get("body_base64", ""))
@@ -157,8 +155,6 @@ def manifest_seeds():
     put("fuzz_manifest", "unknown-charset", b"application/json; charset=x-unknown|*\n{}")
     put("fuzz_manifest", "sig-with-blanks", b"application/json|  " + b"A" * 64 + b"  \n{}")
     put("fuzz_manifest", "deep", b"application/json|*\n" + b"[" * 600 + b"]" * 600)
-    # Used only to keep a stable HMAC helper in this script.
-    assert hmac.new(test_key, b"", hashlib.sha256).hexdigest()
 
 
 # --- zip archives ----------------------------------------------------------

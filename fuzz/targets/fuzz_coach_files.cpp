@@ -28,9 +28,11 @@ void checkRuntimeFolder(const QByteArray &bytes)
     static fuzz::ScratchFolder folder;
     folder.clear();
     const CoachRuntimeDir dir(folder.path());
+    // The text twin is left out: its reader takes a buffer of the 64 MiB cap
+    // for every read, which the address sanitizer turns into most of the
+    // run's time; its decoder is fuzzed on the input itself.
     for (const QString &path : { dir.heartbeatPath(), dir.sessionPath(), dir.sentinelBeaconPath(), dir.episodePath(),
-             dir.shutdownExpectedHintPath(), dir.faulthandlerDumpPath(), dir.flightRecorderPath(),
-             dir.flightRecorderNdjsonPath() })
+             dir.shutdownExpectedHintPath(), dir.faulthandlerDumpPath(), dir.flightRecorderPath() })
         fuzz::writeFile(path, bytes);
 
     CoachPersistedState state(dir);

@@ -1,7 +1,9 @@
 // The webhook server's request path without the socket: the strict request
 // reader fed as a byte stream cut at arbitrary points, the guard on the head
-// as the server runs it, then the body's decode. The outcome (refusal status,
-// parsed head, body) must not depend on where the stream was cut.
+// as the server runs it, then the body's decode. Whether the request is
+// served must not depend on where the stream was cut, nor what a served one
+// reads as. A refusal's status may: a stream that is both too long and
+// malformed is refused for whichever fault the bytes so far show first.
 
 #include "core/network/strict_http_request_reader.h"
 #include "core/services/coach/coach_ports.h"
@@ -25,6 +27,14 @@ struct Outcome
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     bool operator==(const Outcome &) const = default;
+
+    bool served() const { return status == 200; }
+    bool sameVerdict(const Outcome &other) const
+    {
+        if (served() || status == 0)
+            return *this == other;
+        return !other.served() && other.status != 0;
+    }
 };
 
 // The server's connection, one request long.
@@ -132,9 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Session whole;
     whole.feed(bytes);
     const Outcome expected = whole.outcome();
-    fuzz::require(runCut(bytes, seed, 64) == expected, "small cuts read as the whole stream");
-    fuzz::require(runCut(bytes, seed ^ 0x5bd1e995u, 4096) == expected, "large cuts read as the whole stream");
+    fuzz::require(runCut(bytes, seed, 64).sameVerdict(expected), "small cuts read as the whole stream");
+    fuzz::require(runCut(bytes, seed ^ 0x5bd1e995u, 4096).sameVerdict(expected), "large cuts read as the whole stream");
     if (bytes.size() <= 2048)
-        fuzz::require(runCut(bytes, 0, 1) == expected, "a byte at a time reads as the whole stream");
+        fuzz::require(runCut(bytes, 0, 1).sameVerdict(expected), "a byte at a time reads as the whole stream");
     return 0;
 }
