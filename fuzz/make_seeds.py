@@ -310,13 +310,24 @@ def steam_seeds():
     put("fuzz_steam_gsi", "gsi-cfg", cfg)
     put("fuzz_steam_gsi", "gsi-auth-bad", '"auth" { "token" "unterminated }')
     put("fuzz_steam_gsi", "callout-rules", json.dumps({
-        "rules": [{"id": "r1", "role": "carry", "trigger": {"type": "timer", "at": 600}, "text": "Stack"}],
-        "fact_catalog": {"facts": [{"id": "f1", "type": "number"}], "items": [{"id": "bkb", "properties": [{"name": "cd", "value": 70}]}]},
-        "builtin_overrides": {"carry:r1": {"enabled": False}},
-        "custom_prompts": [{"id": "p1", "text": "Ward", "trigger": {"type": "interval", "every": 120}}],
-        "conditional_prompts": [{"id": "c1", "text": "Buy", "trigger": {"conditions": [{"fact": "f1", "op": ">", "value": 5}]}}],
-        "capabilities": ["conditional_prompts", 7]}))
-    put("fuzz_steam_gsi", "callout-wrong-types", '{"rules": {"id": 1}, "custom_prompts": "x", "capabilities": null}')
+        "catalog": {"version": "3", "rules": [
+            {"id": "stack", "role": "carry", "section": "farm", "text": "Stack the camp", "user_editable": True,
+             "trigger": {"type": "time", "at_time_seconds": 53, "repeat_interval_seconds": 60,
+                         "repeat_until_seconds": 900}},
+            {"id": "rune", "roles": ["mid", 3], "trigger": {"type": "countdown", "fire_times": [115, 235.9, "x"]}}]},
+        "fact_catalog": {"facts": [{"id": "hp_pct", "type": "number"}],
+                         "items": [{"id": "bkb", "properties": [{"id": "cd", "value": 70}]}]},
+        "user_rules": {
+            "builtin_overrides": {"carry:stack": {"enabled": False, "threshold": 2.5, "text": "Go"}, "rune": None},
+            "custom_prompts": [{"id": "p1", "text": "Ward", "trigger": {"at_time_seconds": 600,
+                                                                         "repeat_interval_seconds": 0}}],
+            "conditional_prompts": [{"id": "c1", "text": "Heal", "chime": True, "quiet_gate": 1,
+                                     "when": {"all": [{"fact": "hp_pct", "op": "<", "value": 30}]},
+                                     "trigger": {"rearm_seconds": 30, "max_fires_per_match": 3,
+                                                 "not_before_seconds": -1, "duration_seconds": 1e300}}]},
+        "capabilities": ["builtin_text", "role_scoped", "chime", "quiet_gate", 7]}))
+    put("fuzz_steam_gsi", "callout-wrong-types", '{"catalog": {"rules": {"id": 1}, "version": 3}, '
+        '"user_rules": {"custom_prompts": "x", "builtin_overrides": []}, "fact_catalog": 1, "capabilities": null}')
 
 
 box_seeds()
