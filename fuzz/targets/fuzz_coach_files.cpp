@@ -7,6 +7,7 @@
 #include "core/services/coach/coach_flight_recorder.h"
 #include "core/services/coach/coach_runtime_files.h"
 #include "core/services/coach/runtime_directory.h"
+#include "core/services/coach/shutdown_classification.h"
 #include "fuzz_support.h"
 
 #include <QFile>
@@ -68,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     parseJournalTail(text, QDateTime::fromSecsSinceEpoch(1'767'225'600, Qt::UTC));
     parseJournalTail(text, std::nullopt);
     parseIsoUtc(text);
+    for (const QString &line : text.split(u'\n'))
+        parseEventInteger(line);
 
     checkRuntimeFolder(bytes);
     return 0;

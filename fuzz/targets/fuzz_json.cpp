@@ -6,6 +6,7 @@
 #include "core/network/http_types.h"
 #include "core/network/static_data/shared_data_models.h"
 #include "core/network/static_data/static_data_client.h"
+#include "core/services/coach/coach_control_api.h"
 #include "core/services/coach/coach_health.h"
 #include "core/services/hotkeys/hotkey_binding_model.h"
 #include "core/utils/json.h"
@@ -62,6 +63,7 @@ void decodeAll(const Json &json, const QString &text)
     tryDecode([&] { StaticDataClient::parseSharedDataIndex(json); });
     tryDecode([&] { HotkeyBindingModel::fromJson(json); });
     tryDecode([&] { VoiceWarmupProgress::fromJson(json); });
+    tryDecode([&] { parseDotaKeybinds(json); });
     // What is stored must read back as the same document.
     const std::optional<Json> again = parseJson(toCompactJson(json));
     fuzz::require(again && *again == json, "a written document reads back unchanged");

@@ -8,6 +8,7 @@
 #include "core/services/coach_update/coach_manifest.h"
 #include "core/services/coach_update/coach_manifest_cache.h"
 #include "core/services/coach_update/coach_manifest_fetcher.h"
+#include "core/services/coach_update/coach_version.h"
 #include "core/services/coach_update/manifest_signature.h"
 #include "core/utils/clock.h"
 #include "fuzz_support.h"
@@ -60,8 +61,10 @@ void checkCoachManifest(const QByteArray &body)
     fuzz::require(again.has_value(), "a manifest reads back what it writes");
     installablePlatformEntry(*manifest);
     for (const auto *entry : { &manifest->macos(), &manifest->windows(), &manifest->linux() }) {
-        if (*entry)
+        if (*entry) {
             (*entry)->describeAppGate(kAppVersion);
+            parseCoachVersion((*entry)->version());
+        }
     }
 }
 
@@ -123,6 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         manifest.artifactFor();
     } catch (const AppManifestFormatException &) { }
 
+    if (const std::optional<CoachVersion> version = parseCoachVersion(QString::fromUtf8(input.head)))
+        fuzz::require(parseCoachVersion(version->toString()).has_value(), "a version reads back from its text");
     checkCoachManifest(input.body);
     checkCache(input.body, signature);
     return 0;
