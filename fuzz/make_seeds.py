@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed corpora under fuzz/corpus/<target>/ from the test fixtures
 and hand-made hostile cases. Deterministic: run again after changing a case
-and commit the output. Inputs that a fuzz run found (crashes included) are
-kept next to these under their own names and are not touched here."""
+and commit the output. Inputs that fuzz runs added coverage with (merged with
+libFuzzer's -merge=1) and the inputs of fixed crashes are kept next to these
+as "found-*" and are not touched here."""
 
 import base64
 import json
