@@ -30,21 +30,59 @@ std::unique_ptr<UpdateViewsWiring> wireUpdateViews(BinaryUpdateService &binary, 
     QPointer<RestartLoopGuard> loop(&guard);
     QPointer<Router> navigator(router);
 
-    // The full updater reports no release yet: it reads as idle, without
-    // an offer, until its state arrives with the release manifest.
     BinaryUpdateViewModel::Sources b;
-    b.read = [] { return BinarySnapshot {}; };
-    b.notifyBackendReady = [] {};
-    b.requestApply = [] {};
-    b.cancelPendingApply = [] {};
-    b.checkNow = [] {};
+    b.read = [full] {
+        BinarySnapshot s;
+        if (!full)
+            return s;
+        s.state = static_cast<BinaryState>(static_cast<int>(full->state()));
+        s.hasArtifact = full->artifact().has_value();
+        if (full->offer())
+            s.offerVersion = full->offerVersion();
+        s.isForced = full->isForced();
+        s.failure = full->failure();
+        s.applyRequested = full->applyRequested();
+        s.blockedReason = full->blockedReason();
+        s.notice = full->notice();
+        s.receivedBytes = full->receivedBytes();
+        s.totalBytes = full->totalBytes();
+        s.progress = full->progress();
+        s.installedVersion = full->installedVersion();
+        return s;
+    };
+    b.requestApply = [full] {
+        if (full)
+            runDetached(full->requestApply(), QStringLiteral("install from the update views"));
+    };
+    b.cancelPendingApply = [full] {
+        if (full)
+            full->cancelPendingApply();
+    };
+    b.checkNow = [full] {
+        if (full)
+            runDetached(full->checkNow(), QStringLiteral("update check from the update views"));
+    };
+    b.notifyBackendReady = [full] {
+        if (full)
+            full->notifyBackendReady();
+    };
+    b.platform = binary.platformLabel();
     wiring->binary = std::make_unique<BinaryUpdateViewModel>(std::move(b));
+    QObject::connect(&binary, &BinaryUpdateService::changed, wiring->binary.get(), &BinaryUpdateViewModel::refresh);
 
+    // The code-push updater's figures are read by name, so this reads the
+    // same whether or not the patch channel has arrived; its dismiss and
+    // restart arrive with it.
     CodePushViewModel::Sources c;
     c.read = [patches] {
         CodePushSnapshot s;
-        if (patches)
-            s.state = static_cast<CodePushState>(static_cast<int>(patches->state()));
+        if (!patches)
+            return s;
+        s.state = static_cast<CodePushState>(static_cast<int>(patches->state()));
+        s.downloadProgress = patches->property("downloadProgress").toInt();
+        s.currentVersionLabel = patches->property("currentVersionLabel").toString();
+        if (const QString next = patches->property("nextVersion").toString(); !next.isEmpty())
+            s.nextVersion = next;
         return s;
     };
     wiring->codePush = std::make_unique<CodePushViewModel>(std::move(c));
