@@ -24,6 +24,7 @@
 #include "core/services/coach_patch_service.h"
 #include "core/services/coach_update/coach_updater_setup.h"
 #include "core/services/coach_updater_service.h"
+#include "core/services/code_push/http_code_push_platform.h"
 #include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/error_logger.h"
 #include "core/services/error_reporter.h"
@@ -64,6 +65,7 @@
 #include "data/repositories/settings_repository.h"
 #include "native/link_scheme.h"
 #include "native/quit_sequence.h"
+#include "presentation/code_push_qml.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/coach_callouts_provider.h"
@@ -310,9 +312,26 @@ QCoro::Task<> ProductionStartupSteps::openStorage()
     QCoro::Task<> init = m_storage->initialize();
     co_await init;
     m_updateGuardBox = std::make_unique<StorageBoxAdapter>(m_storage->updateGuardBox());
+    bootCodePushPatch();
     // This copy holds the lock now: sign-in links of later copies come here.
     QObject::connect(&m_handover, &InstanceHandover::linkReceived, &m_deepLinks, &DeepLinkChannel::deliverLink);
     m_handover.listen();
+}
+
+// Before any view loads: the booted pack's QML files must be the ones the
+// engine reads, and the guard's mark keeps the pack for later starts.
+void ProductionStartupSteps::bootCodePushPatch()
+{
+    m_codePush = std::make_unique<HttpCodePushPlatform>(
+        HttpCodePushSettings::fromConfig(m_storage->folder(),
+            formatAppVersion(QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER))),
+        *m_network, m_clock);
+    const HttpCodePushPlatform::Boot boot = m_codePush->boot();
+    if (!boot.resourceRoot.isEmpty())
+        m_codePushQml = std::make_unique<CodePushQmlOverlay>(m_engine, boot.resourceRoot);
+    HttpCodePushPlatform *platform = m_codePush.get();
+    QObject::connect(
+        &m_guard, &RestartLoopGuard::bootStableMarked, &m_guard, [platform] { platform->markBootStable(); });
 }
 
 QObject *ProductionStartupSteps::loadRoot(const QString &file, const QVariantMap &initialProperties)
@@ -579,6 +598,10 @@ void ProductionStartupSteps::prepareWindow()
     if (!m_window)
         throw std::runtime_error("the root window is not a window");
 
+    if (m_codePush)
+        m_window->setTitle(UpdateService::windowTitle(m_window->title(),
+            formatAppVersion(QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER)),
+            m_codePush->readCurrentPatch()));
     m_windowChannel = std::make_unique<QtWindowChannel>(m_window);
     m_foreground = std::make_unique<WindowForegroundChannel>(m_windowChannel.get());
     m_focusSource = std::make_unique<QtWindowFocusSource>(m_window);

@@ -38,6 +38,8 @@ struct ProductionCoachUpdater;
 class DeepLinkChannel;
 class GameMonitor;
 class HibernationService;
+class HttpCodePushPlatform;
+class CodePushQmlOverlay;
 class QtHibernationWindow;
 class InstanceHandover;
 class MainLayoutController;
@@ -129,6 +131,9 @@ public:
     QCoro::Task<bool> setErrorReportTags(QVariantMap tags) override;
     void listenToUpdateStateReady(std::function<void()> onReady) override;
     void runRoot() override;
+    // The code-push platform, its pack booted when the storage opened; none
+    // before that.
+    HttpCodePushPlatform *codePushPlatform() const { return m_codePush.get(); }
     void runStartupErrorRoot(const QString &error, const QString &errorLogPath) override;
     void reportException(const QString &error, const QString &stackTrace, QVariantMap tags) override;
     void reportWarning(const QString &message, QVariantMap tags) override;
@@ -141,6 +146,7 @@ private:
     QCoro::Task<> runQuitSequence(std::function<QCoro::Task<>()> stopCoach, std::chrono::milliseconds budget);
     QCoro::Task<> clearCacheKeepingKept();
     void prepareWindow();
+    void bootCodePushPatch();
     void createHibernation();
     void feedMotionAndScale();
     void prepareBorder();
@@ -163,6 +169,8 @@ private:
     std::unique_ptr<QtLifecycle> m_qtLifecycle;
     RestartLoopGuard m_guard;
     std::unique_ptr<StorageBoxAdapter> m_updateGuardBox;
+    std::unique_ptr<HttpCodePushPlatform> m_codePush;
+    std::unique_ptr<CodePushQmlOverlay> m_codePushQml;
     std::unique_ptr<AuthProvider> m_auth;
     std::unique_ptr<AppProviders> m_providers;
     std::unique_ptr<DiagnosticsReport> m_diagnostics;

@@ -251,6 +251,12 @@ QString AppConfig::releaseHostBaseUrl()
         setting(QStringLiteral("RELEASE_HOST_URL"), QStringLiteral("https://releases.quorvalis.gg")));
 }
 
+QString AppConfig::codePushBaseUrl()
+{
+    return withoutTrailingSlash(
+        setting(QStringLiteral("CODE_PUSH_URL"), QStringLiteral("https://codepush.quorvalis.gg")));
+}
+
 QString AppConfig::releaseHostCaFile()
 {
     return setting(QStringLiteral("RELEASE_HOST_CA_FILE"), QString());

@@ -50,6 +50,7 @@ public:
     static QString benchmarkStorageBaseUrl(); // "BENCHMARK_STORAGE_URL": public benchmark bucket
     static QString staticDataBaseUrl(); // "STATIC_DATA_URL": static shared-data host
     static QString releaseHostBaseUrl(); // "RELEASE_HOST_URL": signed coach and app manifests and bundles
+    static QString codePushBaseUrl(); // "CODE_PUSH_URL": signed patch indexes and QML packs
     // "RELEASE_HOST_CA_FILE": a PEM certificate the release host's TLS is
     // also trusted under (a test host's own); empty: the system's trust only.
     static QString releaseHostCaFile();

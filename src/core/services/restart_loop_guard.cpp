@@ -176,6 +176,7 @@ void RestartLoopGuard::notifyFirstFrame()
     connect(m_bootStableTimer.get(), &ClockTimer::timeout, this, [this] {
         if (m_box)
             startWrite(m_box->put(QString::fromLatin1(kBootInProgress), false));
+        Q_EMIT bootStableMarked();
     });
 }
 

@@ -69,6 +69,10 @@ public:
     void notifyFirstFrame();
     void scheduleAutoClear();
 
+Q_SIGNALS:
+    // This run reached its boot-stable mark.
+    void bootStableMarked();
+
 private:
     QCoro::Task<> autoClear();
     void append(const char *key, qint64 now);

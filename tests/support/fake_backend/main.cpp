@@ -6,10 +6,12 @@
 // the issued tokens, accounts and consent records are read from the file at
 // start and written back after every request, so a later run accepts the
 // session an earlier one signed in. With --release-key the application half
-// of the release host is served too, its manifests signed with that key;
+// of the release host and the code-push service are served too, their
+// manifests and patch indexes signed with that key;
 // with --tls-cert and --tls-key everything is served over https.
 
 #include "support/fake_backend/app_release_role.h"
+#include "support/fake_backend/code_push_role.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_backend/sign_in_roles.h"
 
@@ -65,8 +67,10 @@ int main(int argc, char **argv)
                 *last = now;
         });
     }
-    if (parser.isSet(releaseKey))
+    if (parser.isSet(releaseKey)) {
         backend->addRole(std::make_unique<quorvalis::test::AppReleaseRole>(parser.value(releaseKey).toLatin1()));
+        backend->addRole(std::make_unique<quorvalis::test::CodePushRole>(parser.value(releaseKey).toLatin1()));
+    }
     if (parser.isSet(tlsCert) && !backend->useTls(parser.value(tlsCert), parser.value(tlsKey))) {
         std::fprintf(stderr, "fake_backend: cannot read the TLS certificate or key\n");
         return 2;
