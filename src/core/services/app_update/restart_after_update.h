@@ -1,0 +1,66 @@
+#pragma once
+
+// Ending the process after an update, and on window close: the one place
+// where the production quit steps and their budgets are put together, the
+// relaunch of this executable once it has gone, and the sink of every quit
+// line.
+
+#include "native/quit_sequence.h"
+#include "native/relaunch.h"
+
+#include <QString>
+#include <qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace quorvalis {
+
+struct RelaunchTarget
+{
+    native::RelaunchPlatform platform = native::RelaunchPlatform::linux;
+    // The fully resolved path of the running executable.
+    QString executable;
+};
+
+// The running process, with this build's platform.
+RelaunchTarget currentRelaunchTarget();
+
+// One quit line: into the coach lifecycle log (tag "quit") and the coach
+// supervisor's log when one is open. Never throws.
+void relaunchLog(const QString &line);
+
+// The parts of the quit that belong to the window and the hotkeys; start-up
+// fills them once both exist. A part left unset is a step with nothing to do.
+struct ProductionQuitParts
+{
+    std::function<QCoro::Task<>()> unregisterHotkeys;
+    std::function<void()> hideWindow;
+};
+void setProductionQuitParts(ProductionQuitParts parts);
+// The hotkeys part alone (nothing to do while unset).
+QCoro::Task<> unregisterProductionHotkeys();
+
+struct ProductionQuitOptions
+{
+    std::optional<std::function<QCoro::Task<>()>> scheduleRelaunch;
+    // Defaults to stopping the process's coach supervisor.
+    std::function<QCoro::Task<>()> stopCoach;
+    std::chrono::milliseconds stopCoachBudget { 8000 };
+};
+
+// The filled steps; productionQuitSequence runs them on the calling (UI)
+// thread, whose event loop keeps turning while a step is awaited.
+native::QuitSequence::Collaborators productionQuitSteps(ProductionQuitOptions options = {});
+native::QuitSequence productionQuitSequence(ProductionQuitOptions options = {});
+
+// Relaunches this executable after the process has ended, and ends it
+// through the production quit sequence. Never completes normally.
+QCoro::Task<> relaunchAfterExitAndQuit();
+
+// The end after an installer started: the production quit sequence without a
+// relaunch, so the lifecycle log is flushed before the hard exit.
+void quitAfterInstallerStarted();
+
+} // namespace quorvalis
