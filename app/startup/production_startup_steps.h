@@ -147,6 +147,7 @@ private:
     QCoro::Task<> clearCacheKeepingKept();
     void prepareWindow();
     void bootCodePushPatch();
+    void wireAppUpdaters();
     void createHibernation();
     void feedMotionAndScale();
     void prepareBorder();
