@@ -242,27 +242,33 @@ struct Rig
         return *service;
     }
 
-    // Made and initialised, with its first check run.
+    // Made and initialised, with its first check run (the coach came up).
     BinaryUpdateService &started()
     {
         BinaryUpdateService &s = make();
         run(s.initialize());
-        run(s.checkNow());
+        s.notifyBackendReady();
+        settle([&] { return !s.isCheckRunning(); });
         return s;
+    }
+
+    // Virtual time stands still; real time passes only for the hashing
+    // worker of the install's file check.
+    void settle(const std::function<bool()> &done)
+    {
+        QDeadlineTimer deadline(5000);
+        while (!done() && !deadline.hasExpired()) {
+            clock.advance(0ms);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (!done())
+                QThread::msleep(1);
+        }
     }
 
     void run(QCoro::Task<> task)
     {
         auto outcome = test::startTask(std::move(task));
-        // Virtual time stands still; real time passes only for the hashing
-        // worker of the install's file check.
-        QDeadlineTimer deadline(5000);
-        while (!outcome->done && !deadline.hasExpired()) {
-            clock.advance(0ms);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (!outcome->done)
-                QThread::msleep(1);
-        }
+        settle([&] { return outcome->done; });
         QVERIFY2(outcome->done, "the task did not end");
     }
 
@@ -942,6 +948,7 @@ void TestBinaryUpdateService::codePushIsSupersededWhileAnOfferIsPastChecking()
     rig.clock.advance(1s);
     QTRY_VERIFY(check->done);
     QVERIFY(s.supersedesCodePush());
+    rig.fetchDelay = 0ms;
     rig.manifest.platforms.clear();
     rig.run(s.checkNow());
     QVERIFY(!s.supersedesCodePush());

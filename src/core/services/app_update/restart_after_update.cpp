@@ -3,6 +3,7 @@
 #include "core/services/coach/coach_lifecycle_log.h"
 #include "core/services/coach/quorvalis_backend_service.h"
 #include "core/utils/detached_task.h"
+#include "native/relaunch.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -32,12 +33,6 @@ public:
         }
     }
 };
-
-EventLoopPollClock &quitClock()
-{
-    static EventLoopPollClock clock;
-    return clock;
-}
 
 ProductionQuitParts &quitParts()
 {
@@ -83,6 +78,12 @@ QCoro::Task<> flushLifecycleLog()
 }
 
 } // namespace
+
+native::PollClock &eventLoopPollClock()
+{
+    static EventLoopPollClock clock;
+    return clock;
+}
 
 RelaunchTarget currentRelaunchTarget()
 {
@@ -148,7 +149,7 @@ native::QuitSequence::Collaborators productionQuitSteps(ProductionQuitOptions op
 
 native::QuitSequence productionQuitSequence(ProductionQuitOptions options)
 {
-    return native::QuitSequence(productionQuitSteps(std::move(options)), quitClock());
+    return native::QuitSequence(productionQuitSteps(std::move(options)), eventLoopPollClock());
 }
 
 QCoro::Task<> relaunchAfterExitAndQuit()

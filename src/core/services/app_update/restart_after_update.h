@@ -6,7 +6,6 @@
 // line.
 
 #include "native/quit_sequence.h"
-#include "native/relaunch.h"
 
 #include <QString>
 #include <qcorotask.h>
@@ -15,11 +14,17 @@
 #include <functional>
 #include <optional>
 
+namespace quorvalis::native {
+// native/relaunch.h; declared here alone, because moc cannot read an
+// enumerator named linux.
+enum class RelaunchPlatform;
+} // namespace quorvalis::native
+
 namespace quorvalis {
 
 struct RelaunchTarget
 {
-    native::RelaunchPlatform platform = native::RelaunchPlatform::linux;
+    native::RelaunchPlatform platform {};
     // The fully resolved path of the running executable.
     QString executable;
 };
@@ -54,6 +59,10 @@ struct ProductionQuitOptions
 // thread, whose event loop keeps turning while a step is awaited.
 native::QuitSequence::Collaborators productionQuitSteps(ProductionQuitOptions options = {});
 native::QuitSequence productionQuitSequence(ProductionQuitOptions options = {});
+
+// Waits that keep this thread's event loop turning (the quit steps are
+// coroutines on it).
+native::PollClock &eventLoopPollClock();
 
 // Relaunches this executable after the process has ended, and ends it
 // through the production quit sequence. Never completes normally.
