@@ -10,6 +10,7 @@
 #include "core/services/hibernation/hibernation_service.h"
 #include "core/services/storage/box.h"
 #include "core/services/storage/storage_service.h"
+#include "core/services/update_service.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json.h"
 #include "core/utils/with_timeout.h"
@@ -795,12 +796,6 @@ void BinaryUpdateService::dispose()
 
 // ---- process-wide ----------------------------------------------------------
 
-std::function<bool()> &binaryUpdateSupersedes()
-{
-    static std::function<bool()> hook;
-    return hook;
-}
-
 namespace {
 
 BinaryUpdateService *createService()
@@ -848,7 +843,8 @@ QCoro::Task<> initializeBinaryUpdates()
 {
     BinaryUpdateService &service = binaryUpdateService();
     QPointer<BinaryUpdateService> guard(&service);
-    binaryUpdateSupersedes() = [guard] { return guard && guard->supersedesCodePush(); };
+    // The code-push updater asks this before each of its checks.
+    setBinaryUpdateSupersedes([guard] { return guard && guard->supersedesCodePush(); });
     QCoro::Task<> initializing = service.initialize();
     co_await initializing;
 }

@@ -269,11 +269,6 @@ private:
     std::unique_ptr<ClockTimer> m_downloadRetryTimer;
 };
 
-// Asked by the code-push updater before each of its checks: while it holds,
-// a full release supersedes code patches and the check is skipped. Unset
-// (false) until initializeBinaryUpdates.
-std::function<bool()> &binaryUpdateSupersedes();
-
 // The process's service, made with the production collaborators on first
 // use; the platform's applier, the release host's network, the box store.
 BinaryUpdateService &binaryUpdateService();

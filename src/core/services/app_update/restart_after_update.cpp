@@ -152,10 +152,13 @@ native::QuitSequence productionQuitSequence(ProductionQuitOptions options)
     return native::QuitSequence(productionQuitSteps(std::move(options)), eventLoopPollClock());
 }
 
-QCoro::Task<> relaunchAfterExitAndQuit()
+namespace {
+
+// The relaunch of this executable once the process has gone, its helper's
+// lines into the quit log under `tag`.
+ProductionQuitOptions relaunchingQuit(const QString &tag)
 {
     const RelaunchTarget target = currentRelaunchTarget();
-    const QString tag = QStringLiteral("[CodePushUpdateChecker]");
     ProductionQuitOptions options;
     options.scheduleRelaunch = [target, tag]() -> QCoro::Task<> {
         // Captured by value into the frame before the first suspension.
@@ -166,14 +169,29 @@ QCoro::Task<> relaunchAfterExitAndQuit()
             std::uint32_t(QCoreApplication::applicationPid()), executable);
         co_return;
     };
-    productionQuitSequence(std::move(options)).run(tag.toStdString());
+    return options;
+}
+
+} // namespace
+
+QCoro::Task<> relaunchAfterExitAndQuit()
+{
+    const QString tag = QStringLiteral("[CodePushUpdateChecker]");
+    productionQuitSequence(relaunchingQuit(tag)).run(tag.toStdString());
     std::exit(0);
     co_return;
 }
 
 void quitAfterInstallerStarted()
 {
+#ifdef Q_OS_WIN
+    // The installer replaces the files and starts the new version itself.
     productionQuitSequence().run("[BinaryUpdateService]");
+#else
+    // The package manager has installed the new version by now: it starts
+    // once this process has gone.
+    productionQuitSequence(relaunchingQuit(QStringLiteral("[BinaryUpdateService]"))).run("[BinaryUpdateService]");
+#endif
     std::exit(0);
 }
 
