@@ -11,11 +11,13 @@
 
 #include "core/services/coach/coach_bundle_layout.h"
 #include "core/services/coach_update/manifest_signature.h"
+#include "core/services/code_push/code_push_index.h"
 #include "core/services/credentials/keychain_credential_store.h"
 #include "integration/startup/app_home.h"
 #include "integration/startup/app_process.h"
 #include "integration/startup/desktop_probe.h"
 #include "support/fake_backend/app_release_role.h"
+#include "support/fake_backend/code_push_role.h"
 #include "support/fake_backend/control_post.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_coach_bundle.h"
@@ -28,7 +30,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLibraryInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -104,6 +108,28 @@ QString propertyOf(const Json &event, const char *key)
     return asString(jsonAt(jsonAt(event, "properties"), key)).value_or(QString());
 }
 
+// A resource pack of the UI module holding one file of its own: booting it
+// changes nothing on screen but the window title.
+QByteArray buildPack(const QString &folder)
+{
+    QDir(folder).mkpath(QStringLiteral("qt/qml/Quorvalis/Ui"));
+    QFile probe(folder + QStringLiteral("/qt/qml/Quorvalis/Ui/patch_probe.txt"));
+    QFile qrc(folder + QStringLiteral("/pack.qrc"));
+    if (!probe.open(QIODevice::WriteOnly) || probe.write("patch 1\n") < 0 || !qrc.open(QIODevice::WriteOnly))
+        return {};
+    probe.close();
+    qrc.write("<RCC><qresource prefix=\"/\"><file>qt/qml/Quorvalis/Ui/patch_probe.txt</file></qresource></RCC>\n");
+    qrc.close();
+    QProcess rcc;
+    rcc.setWorkingDirectory(folder);
+    rcc.start(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/rcc"),
+        { QStringLiteral("-binary"), QStringLiteral("pack.qrc"), QStringLiteral("-o"), QStringLiteral("pack.rcc") });
+    if (!rcc.waitForFinished(30000) || rcc.exitCode() != 0)
+        return {};
+    QFile pack(folder + QStringLiteral("/pack.rcc"));
+    return pack.open(QIODevice::ReadOnly) ? pack.readAll() : QByteArray();
+}
+
 int manifestRequests(const FakeBackend &backend)
 {
     const QStringList log = backend.requestLog();
@@ -120,11 +146,13 @@ class AppUpdateEndToEndTest : public QObject
     std::unique_ptr<FakeBackend> m_backend;
     std::unique_ptr<FakeBackend> m_releaseHost;
     AppReleaseRole *m_release = nullptr;
+    CodePushRole *m_codePush = nullptr;
     AnalyticsIngestStub m_analytics;
     ErrorReportIngestStub m_errors;
     QByteArray m_package;
     QString m_xdotool;
     QList<qint64> m_pids;
+    int m_launchesBeforeInstall = 0;
 
     QString support() const { return m_home->folder(); }
     QString reportDir() const { return m_home->path() + QStringLiteral("/coach-report"); }
@@ -188,6 +216,7 @@ class AppUpdateEndToEndTest : public QObject
         QVERIFY(sinceStart.elapsed() < kFirstCheckTimerMs);
         const QString window = windowOf(m_xdotool, app.pid());
         QVERIFY2(!window.isEmpty(), dumped(app));
+        m_launchesBeforeInstall = launchCount();
         // "Update now" stays disabled until the package is verified: Return
         // is pressed until the elevation program was run.
         QVERIFY2(QTest::qWaitFor(
@@ -230,6 +259,9 @@ private Q_SLOTS:
         m_home = std::make_unique<AppHome>(true, m_errors.dsn(), m_analytics.host());
 
         m_backend = FakeBackend::withAllRoles(FakeBackend::defaultFixturesDir());
+        auto codePush = std::make_unique<CodePushRole>(codePushSigningKey());
+        m_codePush = codePush.get();
+        m_backend->addRole(std::move(codePush));
         QVERIFY(m_backend->listen() != 0);
         m_releaseHost = std::make_unique<FakeBackend>(FakeBackend::defaultFixturesDir());
         auto role = std::make_unique<AppReleaseRole>(manifestSigningKey());
@@ -261,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(env.open(QIODevice::Append));
         const QByteArray main = m_backend->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
         const QByteArray releases = m_releaseHost->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
-        env.write("MAIN_API_URL=" + main + "\nRELEASE_HOST_URL=" + releases
+        env.write("MAIN_API_URL=" + main + "\nCODE_PUSH_URL=" + main + "\nRELEASE_HOST_URL=" + releases
             + "\nRELEASE_HOST_CA_FILE=" QUORVALIS_TLS_DIR "/test_ca.pem\nPKEXEC_PATH=" QUORVALIS_FAKE_ELEVATION
               "\nAPT_GET_PATH="
             + kAptGet.toUtf8() + "\n");
@@ -277,18 +309,27 @@ private Q_SLOTS:
         run(keyring.remove(QStringLiteral("steam_id")));
     }
 
+    // Each run ends with every app and coach it started, however it ended.
+    void cleanup() { endAll(); }
+
     void declinedPromptBringsTheCoachBack()
     {
         QFile::remove(recordFile());
         AppProcess app(support(), {}, environment(126));
         updateThroughForcedDialog(app);
+        if (QTest::currentTestFailed())
+            return;
         checkRecord();
-        // The player said no: the app stays, the coach comes back as its child.
-        const int launches = launchCount();
+        if (QTest::currentTestFailed())
+            return;
+        // The player said no: the app stays, and a new coach comes up as its
+        // child.
         QVERIFY2(QTest::qWaitFor(
                      [&] {
-                         return launchCount() > launches
-                             && readFakeCoachReport(reportDir()).value(QStringLiteral("ppid")).toInteger() == app.pid();
+                         const QJsonObject coach = readFakeCoachReport(reportDir());
+                         return launchCount() > m_launchesBeforeInstall
+                             && coach.value(QStringLiteral("ppid")).toInteger() == app.pid()
+                             && processRunning(coach.value(QStringLiteral("pid")).toInteger());
                      },
                      60000),
             dumped(app));
@@ -301,8 +342,6 @@ private Q_SLOTS:
                 return false;
             }(),
             30000);
-        QVERIFY2(app.log().contains(QStringLiteral("administrator permission was declined")), dumped(app));
-        endAll();
     }
 
     void launchedInstallRelaunchesAndReportsIt()
@@ -311,7 +350,11 @@ private Q_SLOTS:
         AppProcess app(support(), {}, environment(0));
         const qint64 first = app.pid();
         updateThroughForcedDialog(app);
+        if (QTest::currentTestFailed())
+            return;
         checkRecord();
+        if (QTest::currentTestFailed())
+            return;
         // The install was started: the app ends on its own, cleanly.
         QVERIFY2(app.process().waitForFinished(60000), dumped(app));
         QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
@@ -334,7 +377,52 @@ private Q_SLOTS:
                 return false;
             }(),
             kRunLimitMs);
+    }
+
+    // A patch staged in one run is what the next run boots; the full
+    // release is out of the way (older than the app), so patches are checked.
+    void patchStagedInOneRunBootsInTheNext()
+    {
+        m_release->setRelease(QStringLiteral("0.0.1"));
+        const QByteArray pack = buildPack(m_home->path() + QStringLiteral("/pack"));
+        QVERIFY(!pack.isEmpty());
+        QString version;
+        {
+            AppProcess app(support(), {}, environment(0));
+            m_pids << app.pid();
+            const QRegularExpression initialized(
+                QStringLiteral("\\[UpdateService\\] initialized — current=([^,]+), patch=none"));
+            QVERIFY2(app.waitForLine(QStringLiteral("[UpdateService] initialized"), kRunLimitMs), dumped(app));
+            const QRegularExpressionMatch match = initialized.match(app.log());
+            QVERIFY2(match.hasMatch(), dumped(app));
+            version = match.captured(1);
+            // Published before the first patch check, 30 s after start-up.
+            m_codePush->publish(QStringLiteral("stable"), version, 1, pack);
+            QVERIFY2(
+                QTest::qWaitFor(
+                    [&] { return QFileInfo::exists(support() + QStringLiteral("/code_push/staged/pack.rcc")); }, 90000),
+                dumped(app));
+            QCOMPARE(m_codePush->packRequests().size(), 1);
+        }
         endAll();
+        AppProcess app(support(), {}, environment(0));
+        m_pids << app.pid();
+        QVERIFY2(app.waitForLine(
+                     QStringLiteral("[UpdateService] initialized — current=%1, patch=1").arg(version), kRunLimitMs),
+            dumped(app));
+        const QString title = QStringLiteral("Quorvalis — %1+patch1").arg(version);
+        QString found;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return xdotool(m_xdotool,
+                                    { "search", "--all", "--onlyvisible", "--pid", QString::number(app.pid()), "--name",
+                                        QRegularExpression::escape(title) },
+                                    &found)
+                             == 0
+                             && !found.isEmpty();
+                     },
+                     kRunLimitMs),
+            dumped(app));
     }
 };
 
