@@ -36,8 +36,6 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <csignal>
-
 using namespace quorvalis;
 using namespace quorvalis::test;
 
@@ -52,15 +50,6 @@ const QString kCoachExecutable = QStringLiteral("Quorvalis Coach.exe");
 const QString kReady = QStringLiteral("[Quorvalis] ✅ Backend ready for settings");
 const QString kForcedVersion = QStringLiteral("99.0.0");
 const QString kAptGet = QStringLiteral("/usr/bin/apt-get");
-
-void endProcess(qint64 pid)
-{
-    if (pid > 0 && processRunning(pid)) {
-        ::kill(pid_t(pid), SIGKILL);
-        if (!QTest::qWaitFor([pid] { return !processRunning(pid); }, 5000))
-            qWarning() << "process" << pid << "outlived SIGKILL";
-    }
-}
 
 // Processes of the app binary running on `support`: the relaunched app is
 // no child of this test, so it is found by its executable and environment.
@@ -191,11 +180,14 @@ class AppUpdateEndToEndTest : public QObject
     void endAll()
     {
         for (qint64 pid : appPidsOn(support()))
-            endProcess(pid);
+            if (!endProcessByPid(pid))
+                qWarning() << "process" << pid << "outlived SIGKILL";
         for (qint64 pid : std::as_const(m_pids))
-            endProcess(pid);
+            if (!endProcessByPid(pid))
+                qWarning() << "process" << pid << "outlived SIGKILL";
         for (qint64 pid : coachPids())
-            endProcess(pid);
+            if (!endProcessByPid(pid))
+                qWarning() << "process" << pid << "outlived SIGKILL";
     }
     static const char *dumped(AppProcess &app)
     {
