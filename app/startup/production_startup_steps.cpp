@@ -1149,7 +1149,13 @@ QCoro::Task<> ProductionStartupSteps::runQuitSequence(
     ProductionQuitOptions options;
     options.stopCoach = std::move(stopCoach);
     options.stopCoachBudget = budget;
-    productionQuitSequence(std::move(options)).run("[WindowClose]");
+    native::QuitSequence::Collaborators steps = productionQuitSteps(std::move(options));
+    // A close is also told on the app's own output, as every start-up line is.
+    steps.log = [quitLog = std::move(steps.log)](const std::string &line) {
+        qCInfo(lcWindowClose).noquote() << QString::fromStdString(line);
+        quitLog(line);
+    };
+    native::QuitSequence(std::move(steps), eventLoopPollClock()).run("[WindowClose]");
     // Not reached: the sequence ends the process. Kept a plain function (no
     // coroutine body) so the lambdas above are not made inside one.
     return done();
