@@ -48,10 +48,15 @@ std::unique_ptr<TitleBarStatus> createTitleBarStatus(QuorvalisBackendService *co
             QStringLiteral("coach install from title bar"), DetachedReport::logOnly);
     };
     sources.deferToNextLaunch = [] { CoachUpdaterService::instance().deferToNextLaunch(); };
-    // The full-application updater reports no ready release yet.
     sources.appUpdate = [] {
         title_bar::AppUpdateInputs in;
         in.codePushReady = UpdateService::instance().state() == UpdateService::UpdateState::ready;
+        // A downloaded release whose install is not waiting on Dota 2.
+        const BinaryUpdateService &binary = binaryUpdateService();
+        in.binaryReady = binary.state() == BinaryUpdateState::ready && binary.hasOffer()
+            && !(binary.applyRequested() && binary.blockedReason());
+        if (in.binaryReady)
+            in.binaryTargetVersion = binary.offerVersion();
         return in;
     };
     auto status = std::make_unique<TitleBarStatus>(std::move(sources), clock);
@@ -60,6 +65,7 @@ std::unique_ptr<TitleBarStatus> createTitleBarStatus(QuorvalisBackendService *co
         QObject::connect(coach, &QuorvalisBackendService::lifecycleChanged, target, &TitleBarStatus::refresh);
     QObject::connect(&CoachUpdaterService::instance(), &CoachUpdaterService::changed, target, &TitleBarStatus::refresh);
     QObject::connect(&UpdateService::instance(), &UpdateService::stateChanged, target, &TitleBarStatus::refresh);
+    QObject::connect(&binaryUpdateService(), &BinaryUpdateService::changed, target, &TitleBarStatus::refresh);
     return status;
 }
 
