@@ -65,5 +65,7 @@ Item {
             }
         }
         appBar: CustomAppBar {}
+        // After the restart-loop guard fell back to the last good version.
+        banner: LoopGuardBanner {}
     }
 }

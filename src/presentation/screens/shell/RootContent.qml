@@ -4,8 +4,8 @@ import QtQuick.Window
 import Quorvalis.Ui
 
 // What the window shows once start-up has handed it the router: the scaled
-// layout framed by the window chrome around the router's outlet, and the hosts of
-// dialogs and snack-bar notices.
+// layout framed by the window chrome around the router's outlet (inside the
+// full updater's host), and the hosts of dialogs and snack-bar notices.
 AppScaleShell {
     id: content
 
@@ -32,14 +32,20 @@ AppScaleShell {
             ratio: chrome.ratio
         }
 
-        RouterOutlet {
-            objectName: "routerOutlet"
+        // Tells the full updater when the coach is first ready and puts
+        // up the forced-update dialog above every route.
+        BinaryUpdateHost {
             anchors.fill: parent
-            router: content.router
-            mainLayout: content.mainLayout
-            history: content.history
-            appBar: content.appBar
-            diagnostics: content.diagnostics
+
+            RouterOutlet {
+                objectName: "routerOutlet"
+                anchors.fill: parent
+                router: content.router
+                mainLayout: content.mainLayout
+                history: content.history
+                appBar: content.appBar
+                diagnostics: content.diagnostics
+            }
         }
     }
 

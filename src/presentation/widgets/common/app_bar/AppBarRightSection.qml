@@ -3,7 +3,7 @@ import QtQuick
 import Quorvalis.Ui
 
 // The coach health chip (unavailable coach only: the title bar covers a
-// restart), the settings gear and the profile dropdown ("My profile",
+// restart), the full update's chip, the settings gear and the profile dropdown ("My profile",
 // "Log out").
 Row {
     id: root
@@ -25,6 +25,16 @@ Row {
     }
     Item {
         width: 12
+        height: 1
+    }
+    // A full update on its way, waiting, installing or failed.
+    BinaryUpdateIndicator {
+        id: updateIndicator
+
+        anchors.verticalCenter: parent.verticalCenter
+    }
+    Item {
+        width: updateIndicator.shown ? 12 : 0
         height: 1
     }
     SettingsGearButton {

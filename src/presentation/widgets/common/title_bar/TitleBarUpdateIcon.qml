@@ -4,16 +4,20 @@ import QtQuick.Templates as T
 import Quorvalis.Ui
 
 // The download arrow with its status dot, shown only while an application
-// update is ready; a click opens (or closes) the update card under it. A
-// tap anywhere outside the card closes it, and so does the update stopping
-// being ready.
+// update is ready; a click opens the update card under it (or closes the
+// open one). A press anywhere outside the card closes it, and the update
+// stopping being ready takes it away at once.
 TitleBarStatusEntrance {
     id: icon
 
     required property TitleBarStatus status
     property real ratio: 1
+    readonly property Item windowOverlay: T.Overlay.overlay
+    // The open card; a new one for every opening, so a finished close does
+    // not carry over.
+    property UpdatePopover card: null
 
-    shown: icon.status !== null && icon.status.updateReady
+    shown: (icon.status !== null && icon.status.updateReady) || UpdateViews.updateIconShown
     height: parent ? parent.height : 0
     onShownChanged: if (!icon.shown) overlay.close()
 
@@ -32,8 +36,8 @@ TitleBarStatusEntrance {
         dotColor: "#FF3D8BFF"
         liftOnHover: true
         onClicked: {
-            if (overlay.opened)
-                overlay.close();
+            if (overlay.opened && icon.card)
+                icon.card.close();
             else
                 overlay.open();
         }
@@ -49,53 +53,52 @@ TitleBarStatusEntrance {
             // Top-right corner 4 pixels below the button's bottom-right.
             x: updateButton.width - width / overlay.zoom
             y: updateButton.height + 4
-            modal: true
+            modal: false
             dim: false
+            focus: true
+            z: 1
             padding: 0
-            closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
-            onAboutToShow: overlay.zoom = updateButton.mapToItem(null, 1, 0).x - updateButton.mapToItem(null, 0, 0).x
+            // The card closes itself (with its fade); presses outside and
+            // Escape ask it to.
+            closePolicy: T.Popup.NoAutoClose
+            onAboutToShow: {
+                overlay.zoom = updateButton.mapToItem(null, 1, 0).x - updateButton.mapToItem(null, 0, 0).x;
+                if (!icon.card)
+                    icon.card = cardComponent.createObject(overlay.contentItem) as UpdatePopover;
+            }
             implicitWidth: implicitContentWidth
             implicitHeight: implicitContentHeight
             background: null
-            T.Overlay.modal: Item {}
-            // The update card: what is ready and how it applies.
-            contentItem: Rectangle {
+            onClosed: {
+                if (icon.card)
+                    icon.card.destroy();
+                icon.card = null;
+            }
+            contentItem: Item {
                 objectName: "titleBar.update.cardBody"
-                implicitWidth: 280
-                implicitHeight: childrenRect.height + 32
-                color: "#FF0A111B"
-                border.color: "#29FFFFFF"
-                border.width: 1
-                radius: 2
+                implicitWidth: icon.card ? icon.card.implicitWidth : 0
+                implicitHeight: icon.card ? icon.card.implicitHeight : 0
 
-                Text {
-                    x: 16
-                    y: 16
-                    width: parent.width - 32
-                    wrapMode: Text.Wrap
-                    text: icon.status ? icon.status.updateTooltip : ""
-                    color: "#FFC5DCFF"
-                    font.family: AppTheme.bodyText.font.family
-                    font.pixelSize: 13
-                }
+                Keys.onEscapePressed: if (icon.card) icon.card.close()
             }
-            enter: Transition {
-                NumberAnimation {
-                    property: "opacity"
-                    from: 0
-                    to: 1
-                    duration: MotionEnvironment.animate ? 200 : 0
-                }
-            }
-            exit: Transition {
-                NumberAnimation {
-                    property: "opacity"
-                    to: 0
-                    duration: MotionEnvironment.animate ? 200 : 0
-                    easing.type: Easing.BezierSpline
-                    easing.bezierCurve: MotionCurves.exit
-                }
-            }
+        }
+    }
+
+    // A press anywhere outside the open card asks it to close; the card
+    // sits above this in the window's overlay.
+    MouseArea {
+        objectName: "titleBar.update.outside"
+        parent: icon.windowOverlay
+        anchors.fill: parent
+        visible: overlay.opened
+        onPressed: if (icon.card) icon.card.close()
+    }
+
+    Component {
+        id: cardComponent
+
+        UpdatePopover {
+            onClosed: overlay.close()
         }
     }
 }
