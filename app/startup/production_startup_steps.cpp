@@ -100,6 +100,7 @@
 #include "startup/shell_bar_wiring.h"
 #include "startup/storage_box_adapter.h"
 #include "startup/terminate_handler.h"
+#include "startup/update_views_wiring.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -854,6 +855,10 @@ void ProductionStartupSteps::runRoot()
     };
     c.logEvent = [this](QString name) { return logEvent(name); };
     m_app = std::make_unique<MyApp>(std::move(c));
+    // Before the shell loads: its update views read these models, and the
+    // forced-update host tells the full updater of the coach's first ready.
+    m_updateViews
+        = wireUpdateViews(binaryUpdateService(), UpdateService::instance(), m_guard, goalSetting, m_app->router());
     installSignInServices();
     GsiSetupFlow::installCollaborators({ m_providers->gsiSetupProvider(), m_app->router() });
     // The error-report client records every navigation as a breadcrumb,

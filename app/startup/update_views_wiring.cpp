@@ -30,15 +30,45 @@ std::unique_ptr<UpdateViewsWiring> wireUpdateViews(BinaryUpdateService &binary, 
     QPointer<RestartLoopGuard> loop(&guard);
     QPointer<Router> navigator(router);
 
-    // The full updater reports no release yet: it reads as idle, without
-    // an offer, until its state arrives with the release manifest.
     BinaryUpdateViewModel::Sources b;
-    b.read = [] { return BinarySnapshot {}; };
-    b.notifyBackendReady = [] {};
-    b.requestApply = [] {};
-    b.cancelPendingApply = [] {};
-    b.checkNow = [] {};
+    b.read = [full] {
+        BinarySnapshot s;
+        if (!full)
+            return s;
+        s.state = static_cast<BinaryState>(full->stateIndex());
+        s.hasArtifact = full->artifact().has_value();
+        if (full->offer())
+            s.offerVersion = full->offerVersion();
+        s.isForced = full->isForced();
+        s.failure = full->failure();
+        s.applyRequested = full->applyRequested();
+        s.blockedReason = full->blockedReason();
+        s.notice = full->notice();
+        s.receivedBytes = full->receivedBytes();
+        s.totalBytes = full->totalBytes();
+        s.progress = full->progress();
+        s.installedVersion = full->installedVersion();
+        return s;
+    };
+    b.notifyBackendReady = [full] {
+        if (full)
+            full->notifyBackendReady();
+    };
+    b.requestApply = [full] {
+        if (full)
+            full->startApply();
+    };
+    b.cancelPendingApply = [full] {
+        if (full)
+            full->cancelPendingApply();
+    };
+    b.checkNow = [full] {
+        if (full)
+            full->startCheck();
+    };
+    b.platform = binary.platformLabel();
     wiring->binary = std::make_unique<BinaryUpdateViewModel>(std::move(b));
+    QObject::connect(&binary, &BinaryUpdateService::changed, wiring->binary.get(), &BinaryUpdateViewModel::refresh);
 
     CodePushViewModel::Sources c;
     c.read = [patches] {
