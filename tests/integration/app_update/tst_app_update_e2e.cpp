@@ -92,9 +92,27 @@ QList<Json> eventsNamed(const AnalyticsIngestStub &stub, const QString &name)
     return found;
 }
 
-QString propertyOf(const Json &event, const char *key)
+// Whether an event of that name came with these properties.
+bool hasEvent(
+    const AnalyticsIngestStub &stub, const QString &name, const QList<QPair<const char *, QString>> &properties)
 {
-    return asString(jsonAt(jsonAt(event, "properties"), key)).value_or(QString());
+    for (const Json &event : eventsNamed(stub, name)) {
+        bool all = true;
+        for (const auto &[key, value] : properties)
+            all = all && asString(jsonAt(jsonAt(event, "properties"), key)) == value;
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+// What the stub received, for a failure message.
+QByteArray capturesText(const AnalyticsIngestStub &stub)
+{
+    QByteArray text;
+    for (const Json &capture : stub.captures())
+        text += QByteArray::fromStdString(capture.dump()).left(600) + '\n';
+    return text;
 }
 
 // A resource pack of the UI module holding one file of its own: booting it
@@ -278,6 +296,12 @@ private Q_SLOTS:
         QCOMPARE(postJson(m_backend->baseUrl(), QStringLiteral("/control/issue-token"),
                      QJsonDocument(QJsonObject { { QStringLiteral("token"), kToken } }).toJson()),
             200);
+        // The account's telemetry consent on record, so that the reports go out.
+        QCOMPARE(postJson(m_backend->baseUrl(), QStringLiteral("/consent/records"),
+                     R"({"telemetry_consent":true,"terms_of_use_version":"v1.0","privacy_policy_version":"v1.0",)"
+                     R"("consent_method":"clickwrap_checkbox"})",
+                     kToken.toUtf8()),
+            201);
         QVERIFY(!run(keyring.write(QStringLiteral("steam_id"), kSteamId))->error);
         QVERIFY(!run(keyring.write(QStringLiteral("api_key"), kToken))->error);
 
@@ -326,14 +350,11 @@ private Q_SLOTS:
                      60000),
             dumped(app));
         QCOMPARE(app.process().state(), QProcess::Running);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                for (const Json &event : eventsNamed(m_analytics, QStringLiteral("app_binary_update_failed")))
-                    if (propertyOf(event, "stage") == u"apply" && propertyOf(event, "reason") == u"user_cancelled")
-                        return true;
-                return false;
-            }(),
-            30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            hasEvent(m_analytics, QStringLiteral("app_binary_update_failed"),
+                { { "stage", QStringLiteral("apply") }, { "reason", QStringLiteral("user_cancelled") },
+                    { "platform", QStringLiteral("linux") } }),
+            capturesText(m_analytics).constData(), 30000);
     }
 
     void launchedInstallRelaunchesAndReportsIt()
@@ -361,14 +382,9 @@ private Q_SLOTS:
                      },
                      90000),
             dumped(app));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                for (const Json &event : eventsNamed(m_analytics, QStringLiteral("app_binary_update_failed")))
-                    if (propertyOf(event, "stage") == u"install" && propertyOf(event, "to") == kForcedVersion)
-                        return true;
-                return false;
-            }(),
-            kRunLimitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(hasEvent(m_analytics, QStringLiteral("app_binary_update_failed"),
+                                      { { "stage", QStringLiteral("install") }, { "to", kForcedVersion } }),
+            capturesText(m_analytics).constData(), kRunLimitMs);
     }
 
     // A patch staged in one run is what the next run boots; the full
