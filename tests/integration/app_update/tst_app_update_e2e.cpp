@@ -70,6 +70,13 @@ QList<qint64> appPidsOn(const QString &support)
     return found;
 }
 
+bool runsAs(qint64 pid, const QString &executableName)
+{
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return cmdline.open(QIODevice::ReadOnly)
+        && QFileInfo(QString::fromLocal8Bit(cmdline.read(4096).split('\0').value(0))).fileName() == executableName;
+}
+
 // Every analytics event of that name the stub received (single captures and
 // batches alike).
 QList<Json> eventsNamed(const AnalyticsIngestStub &stub, const QString &name)
@@ -158,7 +165,6 @@ class AppUpdateEndToEndTest : public QObject
     ErrorReportIngestStub m_errors;
     QByteArray m_package;
     QString m_xdotool;
-    QList<qint64> m_pids;
     int m_launchesBeforeInstall = 0;
 
     QString support() const { return m_home->folder(); }
@@ -197,13 +203,13 @@ class AppUpdateEndToEndTest : public QObject
     }
     void endAll()
     {
-        for (qint64 pid : appPidsOn(support()))
-            if (!endProcessByPid(pid))
-                qWarning() << "process" << pid << "outlived SIGKILL";
-        for (qint64 pid : std::as_const(m_pids))
-            if (!endProcessByPid(pid))
-                qWarning() << "process" << pid << "outlived SIGKILL";
-        for (qint64 pid : coachPids())
+        // Found afresh (the app by its folder, a coach by its name), so that a
+        // pid reused by another program since is left alone.
+        QList<qint64> all = appPidsOn(support());
+        for (qint64 coach : coachPids())
+            if (runsAs(coach, kCoachExecutable))
+                all << coach;
+        for (qint64 pid : std::as_const(all))
             if (!endProcessByPid(pid))
                 qWarning() << "process" << pid << "outlived SIGKILL";
     }
@@ -220,7 +226,6 @@ class AppUpdateEndToEndTest : public QObject
     {
         QElapsedTimer sinceStart;
         sinceStart.start();
-        m_pids << app.pid();
         QVERIFY2(app.waitForLine(kReady, kRunLimitMs), dumped(app));
         QVERIFY2(QTest::qWaitFor([&] { return manifestRequests(*m_releaseHost) > 0; }, 60000), dumped(app));
         QVERIFY(sinceStart.elapsed() < kFirstCheckTimerMs);
@@ -377,7 +382,6 @@ private Q_SLOTS:
         QVERIFY2(QTest::qWaitFor(
                      [&] {
                          const QList<qint64> pids = appPidsOn(support());
-                         m_pids << pids;
                          return !pids.isEmpty() && !pids.contains(first);
                      },
                      90000),
@@ -397,7 +401,6 @@ private Q_SLOTS:
         QString version;
         {
             AppProcess app(support(), {}, environment(0));
-            m_pids << app.pid();
             const QRegularExpression initialized(
                 QStringLiteral("\\[UpdateService\\] initialized — current=([^,]+), patch=none"));
             QVERIFY2(app.waitForLine(QStringLiteral("[UpdateService] initialized"), kRunLimitMs), dumped(app));
@@ -414,7 +417,6 @@ private Q_SLOTS:
         }
         endAll();
         AppProcess app(support(), {}, environment(0));
-        m_pids << app.pid();
         QVERIFY2(app.waitForLine(
                      QStringLiteral("[UpdateService] initialized — current=%1, patch=1").arg(version), kRunLimitMs),
             dumped(app));
