@@ -1,18 +1,28 @@
+#include "core/config/app_config.h"
+#include "core/services/analytics_service.h"
 #include "core/services/app_update/binary_update_service.h"
+#include "core/services/game/game_monitor.h"
+#include "core/services/telemetry_service.h"
 #include "core/utils/json.h"
 #include "core/utils/sha256.h"
+#include "support/fixed_analytics_machine.h"
+#include "support/ingest_stubs.h"
 #include "support/manual_clock.h"
+#include "support/memory_key_value_cache.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
 #include <deque>
+#include <filesystem>
 #include <map>
 
 using namespace quorvalis;
@@ -211,10 +221,17 @@ struct Rig
         co_return blocked;
     }
 
+    bool stopCoachHangs = false;
+    // Leaves the events to the production default, the process's analytics.
+    bool useProcessAnalytics = false;
+
     QCoro::Task<> hook(QString name)
     {
         hooks.append(name);
-        co_return;
+        if (stopCoachHangs && name == QLatin1String("stopCoach")) {
+            QCoro::Task<> waiting = clock.sleep(1h);
+            co_await waiting;
+        }
     }
 
     BinaryUpdateService &make()
@@ -235,9 +252,11 @@ struct Rig
         c.startCoach = [this] { return hook(QStringLiteral("startCoach")); };
         c.releaseHotkeys = [this] { return hook(QStringLiteral("releaseHotkeys")); };
         c.exitProcess = [this](int code) { exitCode = code; };
-        c.recordEvent = [this](const QString &name, const QVariantMap &properties) {
-            events.push_back({ name, properties });
-        };
+        if (!useProcessAnalytics) {
+            c.recordEvent = [this](const QString &name, const QVariantMap &properties) {
+                events.push_back({ name, properties });
+            };
+        }
         service = std::make_unique<BinaryUpdateService>(std::move(c), clock);
         return *service;
     }
@@ -301,6 +320,13 @@ QCoro::Task<ApplyOutcome> FakeApplier::launch(QString installer)
     co_return launched;
 }
 
+bool g_dotaRunning = false;
+
+QCoro::Task<bool> dotaRunningForTest()
+{
+    co_return g_dotaRunning;
+}
+
 // An install id whose rollout bucket is `bucket`.
 QString idInBucket(int bucket)
 {
@@ -324,6 +350,8 @@ private Q_SLOTS:
     void firstCheckRunsOnceOnReadyOrAfter180sThenEverySixHours();
     void readyBeforeInitializeChecksRightAfterIt();
     void installIdIsMadeOnceAndKept();
+    void lastCheckIsRestoredAtStart();
+    void productionDownloadFolderIsTheAccountsOwnCache();
     void checksAskedTogetherShareOneRunAndTheTimerJoinsIt();
     void manifestFailures_data();
     void manifestFailures();
@@ -334,14 +362,17 @@ private Q_SLOTS:
     void progressNotifiesOncePerWholePercent();
     void installWaitsWhileDotaRunsAndIsAskedAgainEvery30s();
     void safeMomentQueryThatHangsWaits();
+    void productionSafeMomentFollowsTheGameMonitor();
     void cancelledWaitStopsTheRetriesAndKeepsTheInstaller();
     void installStopsTheCoachWritesThePendingRecordAndQuits();
+    void coachThatDoesNotStopHoldsTheInstallAt15sOnly();
     void declinedPromptKeepsTheInstallerAndStartsTheCoachAgain();
     void launchFailureOrPrepareFailureFailsAtApply();
     void installerChangedOnDiskIsDeletedAndFailsAtVerify();
     void requestWhileFailedChecksAndInstallsAfterTheDownload();
     void nextStartReportsTheOutcomeAtTheFirstCheck_data();
     void nextStartReportsTheOutcomeAtTheFirstCheck();
+    void nextStartEventReachesTheAnalyticsIngest();
     void reportsNameTheChannelAndThisPlatform();
     void codePushIsSupersededWhileAnOfferIsPastChecking();
     void disposedServiceNeitherChecksNorNotifies();
@@ -493,6 +524,50 @@ void TestBinaryUpdateService::installIdIsMadeOnceAndKept()
     other.run(other.make().initialize());
     QCOMPARE(other.service->installId().size(), 32);
     QVERIFY(other.service->installId() != id);
+}
+
+void TestBinaryUpdateService::lastCheckIsRestoredAtStart()
+{
+    Rig rig;
+    rig.store->values[BinaryUpdateService::kLastCheckAtKey] = QStringLiteral("2025-03-01T14:05:09.123456");
+    rig.run(rig.make().initialize());
+    QVERIFY(rig.service->lastCheckAt());
+    QCOMPARE(*rig.service->lastCheckAt(), QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9, 123)));
+
+    Rig garbled;
+    garbled.store->values[BinaryUpdateService::kLastCheckAtKey] = QStringLiteral("yesterday");
+    garbled.run(garbled.make().initialize());
+    QVERIFY(!garbled.service->lastCheckAt());
+}
+
+void TestBinaryUpdateService::productionDownloadFolderIsTheAccountsOwnCache()
+{
+#if defined(Q_OS_LINUX)
+    test::TempDir home;
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", home.path().toUtf8());
+    const std::unique_ptr<BinaryUpdateApplier> applier = defaultApplierForPlatform();
+    if (saved.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", saved);
+    const QString folder = applier->downloadDirectory();
+    QCOMPARE(folder, home.filePath("quorvalis/quorvalis-update"));
+    QVERIFY(!folder.startsWith(QDir::tempPath() + "/quorvalis-update"));
+
+    // The first download makes it, for this account alone, before it asks
+    // anyone for anything.
+    QNetworkAccessManager network;
+    BinaryDownloader downloader(network);
+    AppPlatformArtifact artifact { QUrl("https://127.0.0.1:1/q.deb"), QString(64, u'a'), 10 };
+    const DownloadResult result = test::waitFor(downloader.download(
+        artifact, folder, [](qint64, qint64) {}, [] {}, AppVersion(1, 1, 0)));
+    QVERIFY(!result.file);
+    namespace fs = std::filesystem;
+    QCOMPARE(fs::status(folder.toStdString()).permissions() & fs::perms::mask, fs::perms::owner_all);
+#else
+    QSKIP("the Linux download folder");
+#endif
 }
 
 void TestBinaryUpdateService::checksAskedTogetherShareOneRunAndTheTimerJoinsIt()
@@ -732,6 +807,23 @@ void TestBinaryUpdateService::safeMomentQueryThatHangsWaits()
     QCOMPARE(s.state(), BinaryUpdateState::ready);
 }
 
+void TestBinaryUpdateService::productionSafeMomentFollowsTheGameMonitor()
+{
+    QCOMPARE(test::waitFor(binaryUpdateApplyBlockedReason()), std::nullopt); // no game on this machine
+    test::ManualClock clock;
+    g_dotaRunning = true;
+    {
+        GameMonitor monitor(clock, &dotaRunningForTest);
+        monitor.start();
+        QTRY_VERIFY(monitor.lastKnownRunning());
+        QCOMPARE(test::waitFor(binaryUpdateApplyBlockedReason()), std::optional<QString>("Dota 2 is running"));
+        g_dotaRunning = false;
+        clock.advance(GameMonitor::kRunningInterval);
+        QTRY_VERIFY(!monitor.lastKnownRunning());
+        QCOMPARE(test::waitFor(binaryUpdateApplyBlockedReason()), std::nullopt);
+    }
+}
+
 void TestBinaryUpdateService::cancelledWaitStopsTheRetriesAndKeepsTheInstaller()
 {
     Rig rig;
@@ -768,6 +860,21 @@ void TestBinaryUpdateService::installStopsTheCoachWritesThePendingRecordAndQuits
     // A check while applying does nothing.
     rig.run(s.checkNow());
     QCOMPARE(rig.fetches, 1);
+}
+
+void TestBinaryUpdateService::coachThatDoesNotStopHoldsTheInstallAt15sOnly()
+{
+    Rig rig;
+    BinaryUpdateService &s = rig.started();
+    rig.hooks.clear();
+    rig.stopCoachHangs = true;
+    auto request = test::startTask(s.requestApply());
+    rig.settle([&] { return rig.hooks.contains("stopCoach"); });
+    rig.clock.advance(14s);
+    QVERIFY(rig.applier->launches.isEmpty());
+    rig.clock.advance(1s);
+    QTRY_VERIFY(rig.exitCode.has_value());
+    QCOMPARE(rig.applier->launches.size(), 1);
 }
 
 void TestBinaryUpdateService::declinedPromptKeepsTheInstallerAndStartsTheCoachAgain()
@@ -905,6 +1012,53 @@ void TestBinaryUpdateService::nextStartReportsTheOutcomeAtTheFirstCheck()
     }
     QCOMPARE(rig.eventNames(), QStringList { event });
     QCOMPARE(rig.events[0].properties, properties);
+}
+
+void TestBinaryUpdateService::nextStartEventReachesTheAnalyticsIngest()
+{
+    test::AnalyticsIngestStub stub;
+    QVERIFY(stub.listen());
+    AppConfig::setEnvironmentValues({ { "POSTHOG_HOST", stub.host() } });
+    TelemetryService telemetry;
+    telemetry.setEnabled(true);
+    test::MemoryKeyValueCache analyticsStore;
+    test::FixedAnalyticsMachine machine;
+    AnalyticsService::Dependencies deps;
+    deps.telemetry = &telemetry;
+    deps.store = &analyticsStore;
+    deps.machine = &machine;
+    // Its requests run on real time and may outlive this test's objects.
+    deps.clock = &Clock::system();
+    deps.packageInfo = [] { return AnalyticsService::PackageInfo { "1.1.0", "" }; };
+    AnalyticsService analytics(deps);
+    QVERIFY(test::runUntilDone(analytics.init("phc_test"))->done);
+    AnalyticsService::setInstance(&analytics);
+    const qsizetype before = stub.captures().size();
+
+    Rig rig;
+    rig.useProcessAnalytics = true;
+    rig.installedText = QStringLiteral("1.1.0");
+    rig.fetched = Fetched::network;
+    rig.store->values[BinaryUpdateService::kPendingApplyKey] = R"({"from":"1.0.0","to":"1.1.0","at":"x"})";
+    BinaryUpdateService &s = rig.make();
+    rig.run(s.initialize());
+    rig.run(s.checkNow());
+
+    Json applied;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QList<Json> captures = stub.captures();
+            for (qsizetype i = before; i < captures.size(); ++i)
+                if (asString(jsonAt(captures[i], "event")) == QStringLiteral("app_binary_update_applied"))
+                    applied = captures[i];
+            return !applied.is_null();
+        }(),
+        5000);
+    const Json &properties = jsonAt(applied, "properties");
+    QCOMPARE(asString(jsonAt(properties, "from")), std::optional<QString>("1.0.0"));
+    QCOMPARE(asString(jsonAt(properties, "to")), std::optional<QString>("1.1.0"));
+    AnalyticsService::setInstance(nullptr);
+    AppConfig::clearEnvironment();
 }
 
 void TestBinaryUpdateService::reportsNameTheChannelAndThisPlatform()

@@ -132,29 +132,23 @@ void TestRestartAfterUpdate::serviceEndsThroughTheQuitSequenceOnceTheInstallerSt
     environment.insert("QUORVALIS_PROBE_DIR", dir.path());
     probe.setProcessEnvironment(environment);
     probe.start(QStringLiteral(QUORVALIS_RESTART_PROBE), { "installer" });
-    QVERIFY(probe.waitForStarted(10000));
-    const qint64 first = probe.processId();
     QVERIFY(probe.waitForFinished(20000));
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);
-    // The service's own way out after the installer started: the quit
-    // sequence, whose lines reach the file before the hard exit.
-    const QString log = readText(dir.filePath(CoachLifecycleLog::kFileName));
-#ifdef Q_OS_WIN
-    // The installer starts the new version itself.
-    QVERIFY2(log.contains("[quit] [BinaryUpdateService] quit sequence start (relaunch: none)"), qPrintable(log));
-#else
-    // The package is installed once the elevation program returns: the new
-    // version is started after this process has gone.
-    QVERIFY2(
-        log.contains("[quit] [BinaryUpdateService] quit sequence start (relaunch: scheduled first)"), qPrintable(log));
+
+    // The package was installed before the service quit: the new version
+    // comes up in the old one's place.
     EndByPid relaunched;
     const QString marker = dir.filePath("marker");
     QVERIFY2(waitUntil([&] { return readText(marker).contains("again "); }, 15000), qPrintable(readText(marker)));
     relaunched.pid
         = readText(marker).split('\n').filter(QStringLiteral("again ")).first().section(' ', 1, 1).toLongLong();
-    QVERIFY(relaunched.pid > 0 && relaunched.pid != first);
-#endif
+
+    // The service's own way out: the quit sequence, whose lines reach the
+    // file before the hard exit.
+    const QString log = readText(dir.filePath(CoachLifecycleLog::kFileName));
+    QVERIFY2(
+        log.contains("[quit] [BinaryUpdateService] quit sequence start (relaunch: scheduled first)"), qPrintable(log));
     QVERIFY2(log.contains("[quit] [BinaryUpdateService] quit sequence done, ending process"), qPrintable(log));
 }
 

@@ -6,6 +6,7 @@
 #include "presentation/providers/tour_provider.h"
 #include "presentation/widgets/tour/tour_copy.h"
 #include "support/debug_categories.h"
+#include "support/fixed_analytics_machine.h"
 #include "support/ingest_stubs.h"
 #include "support/manual_clock.h"
 #include "support/memory_key_value_cache.h"
@@ -28,15 +29,6 @@ using TourScript = std::function<QCoro::Task<>(TourProvider &, StorageService &)
 Q_DECLARE_METATYPE(TourScript)
 
 namespace {
-
-struct FakeMachine : AnalyticsMachineFacts
-{
-    std::optional<int> cpuCoreCount() override { return 4; }
-    std::optional<int> displayCount() override { return 1; }
-    std::optional<std::uint64_t> totalPhysicalMemoryBytes() override { return 1ull << 33; }
-    std::optional<QString> displayAdapterName() override { return QStringLiteral("test"); }
-    std::optional<std::uint64_t> residentMemoryBytes() override { return 1ull << 26; }
-};
 
 QCoro::Task<> none(TourProvider &, StorageService &)
 {
@@ -86,7 +78,7 @@ private:
     std::unique_ptr<StorageService> m_storage;
     std::unique_ptr<AnalyticsIngestStub> m_stub;
     MemoryKeyValueCache m_analyticsStore;
-    FakeMachine m_machine;
+    test::FixedAnalyticsMachine m_machine;
     std::unique_ptr<TelemetryService> m_telemetry;
     std::unique_ptr<AnalyticsService> m_analytics;
 };

@@ -154,14 +154,12 @@ native::QuitSequence productionQuitSequence(ProductionQuitOptions options)
 
 namespace {
 
-// The relaunch of this executable once the process has gone, its helper's
-// lines into the quit log under `tag`.
-ProductionQuitOptions relaunchingQuit(const QString &tag)
+void relaunchAndQuit(const QString &tag)
 {
     const RelaunchTarget target = currentRelaunchTarget();
     ProductionQuitOptions options;
     options.scheduleRelaunch = [target, tag]() -> QCoro::Task<> {
-        // Captured by value into the frame before the first suspension.
+        // Copied into the frame before anything else runs.
         const QString prefix = tag;
         const std::string executable = target.executable.toStdString();
         native::scheduleRelaunchAfterExit(
@@ -169,28 +167,29 @@ ProductionQuitOptions relaunchingQuit(const QString &tag)
             std::uint32_t(QCoreApplication::applicationPid()), executable);
         co_return;
     };
-    return options;
+    productionQuitSequence(std::move(options)).run(tag.toStdString());
 }
 
 } // namespace
 
 QCoro::Task<> relaunchAfterExitAndQuit()
 {
-    const QString tag = QStringLiteral("[CodePushUpdateChecker]");
-    productionQuitSequence(relaunchingQuit(tag)).run(tag.toStdString());
+    relaunchAndQuit(QStringLiteral("[CodePushUpdateChecker]"));
     std::exit(0);
     co_return;
 }
 
 void quitAfterInstallerStarted()
 {
-#ifdef Q_OS_WIN
-    // The installer replaces the files and starts the new version itself.
-    productionQuitSequence().run("[BinaryUpdateService]");
+    const QString tag = QStringLiteral("[BinaryUpdateService]");
+#if defined(Q_OS_WIN)
+    // The installer is still running and brings the application back itself;
+    // a second instance now would hold the files it replaces.
+    productionQuitSequence().run(tag.toStdString());
 #else
-    // The package manager has installed the new version by now: it starts
-    // once this process has gone.
-    productionQuitSequence(relaunchingQuit(QStringLiteral("[BinaryUpdateService]"))).run("[BinaryUpdateService]");
+    // The package install has finished by now: the new version starts in
+    // this one's place.
+    relaunchAndQuit(tag);
 #endif
     std::exit(0);
 }

@@ -68,10 +68,10 @@ native::PollClock &eventLoopPollClock();
 // through the production quit sequence. Never completes normally.
 QCoro::Task<> relaunchAfterExitAndQuit();
 
-// The end after an installer started: the production quit sequence, so the
-// lifecycle log is flushed before the hard exit. Windows: without a relaunch
-// (the installer starts the new version); Linux: the package is installed
-// by now, and the new version is relaunched once this process has gone.
+// The end after the installer started, through the production quit sequence
+// so that the lifecycle log is flushed before the hard exit. On Windows the
+// installer still runs and the sequence has no relaunch; elsewhere the
+// package install has finished and the new version is relaunched.
 void quitAfterInstallerStarted();
 
 } // namespace quorvalis
