@@ -13,6 +13,7 @@
 #include "presentation/widgets/common/app_bar/app_bar_controller.h"
 #include "presentation/widgets/common/app_bar/coached_session_cue.h"
 #include "presentation/widgets/common/title_bar/title_bar_status.h"
+#include "presentation/widgets/update/update_view_models.h"
 
 #include <QPointer>
 #include <QQuickWindow>
@@ -48,15 +49,15 @@ std::unique_ptr<TitleBarStatus> createTitleBarStatus(QuorvalisBackendService *co
             QStringLiteral("coach install from title bar"), DetachedReport::logOnly);
     };
     sources.deferToNextLaunch = [] { CoachUpdaterService::instance().deferToNextLaunch(); };
+    // The full release as the update views read it, once start-up has
+    // installed their models.
     sources.appUpdate = [] {
         title_bar::AppUpdateInputs in;
         in.codePushReady = UpdateService::instance().state() == UpdateService::UpdateState::ready;
-        // A downloaded release whose install is not waiting on Dota 2.
-        const BinaryUpdateService &binary = binaryUpdateService();
-        in.binaryReady = binary.state() == BinaryUpdateState::ready && binary.hasOffer()
-            && !(binary.applyRequested() && binary.blockedReason());
-        if (in.binaryReady)
-            in.binaryTargetVersion = binary.offerVersion();
+        if (const BinaryUpdateViewModel *binary = UpdateViews::instance().binary()) {
+            in.binaryReady = binary->ready();
+            in.binaryTargetVersion = binary->snapshot().offerVersion.value_or(QString());
+        }
         return in;
     };
     auto status = std::make_unique<TitleBarStatus>(std::move(sources), clock);
@@ -65,7 +66,8 @@ std::unique_ptr<TitleBarStatus> createTitleBarStatus(QuorvalisBackendService *co
         QObject::connect(coach, &QuorvalisBackendService::lifecycleChanged, target, &TitleBarStatus::refresh);
     QObject::connect(&CoachUpdaterService::instance(), &CoachUpdaterService::changed, target, &TitleBarStatus::refresh);
     QObject::connect(&UpdateService::instance(), &UpdateService::stateChanged, target, &TitleBarStatus::refresh);
-    QObject::connect(&binaryUpdateService(), &BinaryUpdateService::changed, target, &TitleBarStatus::refresh);
+    QObject::connect(&UpdateViews::instance(), &UpdateViews::installed, target, &TitleBarStatus::refresh);
+    QObject::connect(&UpdateViews::instance(), &UpdateViews::updateIconShownChanged, target, &TitleBarStatus::refresh);
     return status;
 }
 

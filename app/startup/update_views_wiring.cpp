@@ -35,7 +35,7 @@ std::unique_ptr<UpdateViewsWiring> wireUpdateViews(BinaryUpdateService &binary, 
         BinarySnapshot s;
         if (!full)
             return s;
-        s.state = static_cast<BinaryState>(full->stateIndex());
+        s.state = static_cast<BinaryState>(static_cast<int>(full->state()));
         s.hasArtifact = full->artifact().has_value();
         if (full->offer())
             s.offerVersion = full->offerVersion();
@@ -50,13 +50,9 @@ std::unique_ptr<UpdateViewsWiring> wireUpdateViews(BinaryUpdateService &binary, 
         s.installedVersion = full->installedVersion();
         return s;
     };
-    b.notifyBackendReady = [full] {
-        if (full)
-            full->notifyBackendReady();
-    };
     b.requestApply = [full] {
         if (full)
-            full->startApply();
+            runDetached(full->requestApply(), QStringLiteral("install from the update views"));
     };
     b.cancelPendingApply = [full] {
         if (full)
@@ -64,17 +60,29 @@ std::unique_ptr<UpdateViewsWiring> wireUpdateViews(BinaryUpdateService &binary, 
     };
     b.checkNow = [full] {
         if (full)
-            full->startCheck();
+            runDetached(full->checkNow(), QStringLiteral("update check from the update views"));
+    };
+    b.notifyBackendReady = [full] {
+        if (full)
+            full->notifyBackendReady();
     };
     b.platform = binary.platformLabel();
     wiring->binary = std::make_unique<BinaryUpdateViewModel>(std::move(b));
     QObject::connect(&binary, &BinaryUpdateService::changed, wiring->binary.get(), &BinaryUpdateViewModel::refresh);
 
+    // The code-push updater's figures are read by name, so this reads the
+    // same whether or not the patch channel has arrived; its dismiss and
+    // restart arrive with it.
     CodePushViewModel::Sources c;
     c.read = [patches] {
         CodePushSnapshot s;
-        if (patches)
-            s.state = static_cast<CodePushState>(static_cast<int>(patches->state()));
+        if (!patches)
+            return s;
+        s.state = static_cast<CodePushState>(static_cast<int>(patches->state()));
+        s.downloadProgress = patches->property("downloadProgress").toInt();
+        s.currentVersionLabel = patches->property("currentVersionLabel").toString();
+        if (const QString next = patches->property("nextVersion").toString(); !next.isEmpty())
+            s.nextVersion = next;
         return s;
     };
     wiring->codePush = std::make_unique<CodePushViewModel>(std::move(c));

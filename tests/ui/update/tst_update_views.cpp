@@ -473,7 +473,15 @@ private Q_SLOTS:
         fakes.set(offer(BinaryState::ready, false));
         QQuickItem *update = nullptr;
         QTRY_VERIFY((update = shell.item("titleBar.update")) && update->isVisible() && update->width() > 0);
-        QTest::qWait(200);
+        // The icon's entrance widens its slot: click once it stands still.
+        QRectF before;
+        QTRY_VERIFY([&] {
+            const QRectF now = sceneRect(update);
+            const bool still = now == before;
+            before = now;
+            QTest::qWait(150);
+            return still;
+        }());
         saveScreenshot(shell.window, QStringLiteral("update_shell_chip_and_banner.png"));
         QTest::mouseClick(shell.window, Qt::LeftButton, {},
             update->mapToScene(QPointF(update->width() / 2, update->height() / 2)).toPoint());
@@ -481,7 +489,10 @@ private Q_SLOTS:
         QTRY_VERIFY((panel = sheet_probe::findItem(shell.window->contentItem(), QStringLiteral("updateCard.panel")))
             && panel->isVisible());
         QTest::qWait(400);
-        QVERIFY(qAbs(sceneRect(panel).right() - sceneRect(update).right()) < 1.5);
+        QTRY_VERIFY2(qAbs(sceneRect(panel).right() - sceneRect(update).right()) < 1.5,
+            qPrintable(QStringLiteral("card ends at %1, icon at %2")
+                           .arg(sceneRect(panel).right())
+                           .arg(sceneRect(update).right())));
         QVERIFY(sceneRect(panel).top() > sceneRect(update).bottom());
         saveScreenshot(shell.window, QStringLiteral("update_shell_popover.png"));
         QTest::mouseClick(shell.window, Qt::LeftButton, {}, QPoint(400, 600));
