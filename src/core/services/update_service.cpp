@@ -181,7 +181,10 @@ QCoro::Task<> UpdateService::backgroundCheck(bool force)
     try {
         setState(UpdateState::checking);
         const QString current = m_currentVersion;
-        const std::optional<QString> label = co_await m_checker->checkForUpdate(current);
+        // Tasks are formed before the await: GCC 12 mishandles class
+        // temporaries inside a co_await expression.
+        QCoro::Task<std::optional<QString>> check = m_checker->checkForUpdate(current);
+        const std::optional<QString> label = co_await check;
         if (!self)
             co_return;
         m_lastCheckedAt = m_clock.now().toLocalTime();
@@ -189,18 +192,21 @@ QCoro::Task<> UpdateService::backgroundCheck(bool force)
             m_nextVersion = label;
             m_downloadProgress = 0;
             setState(UpdateState::downloading);
-            const bool staged = co_await m_checker->downloadPatch([self](int value) {
+            std::function<void(int)> progress = [self](int value) {
                 if (!self)
                     return;
                 self->m_downloadProgress = std::clamp(value, 0, 100);
                 Q_EMIT self->stateChanged();
-            });
+            };
+            QCoro::Task<bool> download = m_checker->downloadPatch(std::move(progress));
+            const bool staged = co_await download;
             if (!self)
                 co_return;
             if (staged) {
                 std::optional<QString> stagedLabel;
                 try {
-                    stagedLabel = co_await m_checker->readStagedVersion(current);
+                    QCoro::Task<std::optional<QString>> read = m_checker->readStagedVersion(current);
+                    stagedLabel = co_await read;
                 } catch (...) {
                     logLine(QStringLiteral("readStagedVersion threw: ") + currentExceptionText());
                 }

@@ -24,6 +24,8 @@ std::optional<CodePushRole::Misbehaviour> misbehaviourNamed(const QString &name)
         return CodePushRole::Misbehaviour::wrongHash;
     if (name == u"wrong_version")
         return CodePushRole::Misbehaviour::wrongVersion;
+    if (name == u"long_pack")
+        return CodePushRole::Misbehaviour::longPack;
     return std::nullopt;
 }
 } // namespace
@@ -81,7 +83,9 @@ void CodePushRole::install(QHttpServer &server, const QDir &)
             m_packRequests << track + u'/' + version + u'/' + file;
             if (!match.hasMatch() || found == m_releases.cend() || match.captured(1).toInt() != found->patchNumber)
                 return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
-            return QHttpServerResponse("application/octet-stream", found->pack);
+            const QByteArray extra
+                = found->misbehaviour == Misbehaviour::longPack ? QByteArray(4096, 'x') : QByteArray();
+            return QHttpServerResponse("application/octet-stream", found->pack + extra);
         });
 
     server.route(QStringLiteral("/control/code-push"), QHttpServerRequest::Method::Post,

@@ -16,7 +16,8 @@ namespace quorvalis::test {
 // published answers an index without a patch. POST "/control/code-push" with
 // {"app_version", "track" (default "stable"), "patch_number", "pack_path" (a
 // local file of at most 64 MiB), "misbehaviour"} publishes from outside;
-// the misbehaviours are "bad_signature", "wrong_hash" and "wrong_version".
+// the misbehaviours are "bad_signature", "wrong_hash", "wrong_version" and
+// "long_pack".
 class CodePushRole final : public FakeBackendRole
 {
 public:
@@ -25,6 +26,7 @@ public:
         badSignature, // the index signed with another key
         wrongHash, // the index names a digest the pack does not have
         wrongVersion, // the index names another app version than its path
+        longPack, // the pack served with more bytes than the index names
     };
 
     explicit CodePushRole(QByteArray signingKey);

@@ -130,9 +130,12 @@ CodePushIndexResult parseCodePushIndex(const QByteArray &body)
         return refused(CodePushFailure::index, QStringLiteral("sha256 is not 64 lowercase hex digits"));
 
     const Json &size = jsonAt(*parsed, "size");
-    if (!size.is_number_integer()
-        || (size.is_number_unsigned() && size.get<quint64>() > quint64(CodePushIndex::kMaxPackBytes)))
+    if (!size.is_number_integer())
         return refused(CodePushFailure::index, QStringLiteral("size is not an integer byte count"));
+    // Read as unsigned only when it is: a value past the signed range must not wrap.
+    if (size.is_number_unsigned() && size.get<quint64>() > quint64(CodePushIndex::kMaxPackBytes))
+        return refused(
+            CodePushFailure::tooLarge, QStringLiteral("pack size past %1").arg(CodePushIndex::kMaxPackBytes));
     index.size = size.get<qint64>();
     if (index.size < 1 || index.size > CodePushIndex::kMaxPackBytes)
         return refused(CodePushFailure::tooLarge,

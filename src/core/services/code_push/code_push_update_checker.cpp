@@ -68,7 +68,10 @@ QCoro::Task<std::optional<QString>> CodePushUpdateChecker::checkForUpdate(QStrin
     if (!isActive())
         co_return std::nullopt;
     try {
-        const CodePushCheck answer = co_await m_platform->checkForUpdates(track());
+        // Arguments are formed before the await: GCC 12 mishandles class
+        // temporaries inside a co_await expression.
+        QCoro::Task<CodePushCheck> check = m_platform->checkForUpdates(track());
+        const CodePushCheck answer = co_await check;
         if (answer != CodePushCheck::outdated && answer != CodePushCheck::restartRequired)
             co_return std::nullopt;
         const std::optional<int> next = m_platform->readNextPatch();
@@ -97,7 +100,10 @@ QCoro::Task<bool> CodePushUpdateChecker::downloadPatch(std::function<void(int)> 
     };
     try {
         report(0);
-        const CodePushCheck answer = co_await m_platform->checkForUpdates(track());
+        // Arguments are formed before the await: GCC 12 mishandles class
+        // temporaries inside a co_await expression.
+        QCoro::Task<CodePushCheck> check = m_platform->checkForUpdates(track());
+        const CodePushCheck answer = co_await check;
         if (answer == CodePushCheck::restartRequired) {
             report(100);
             co_return true;

@@ -80,6 +80,18 @@ std::optional<int> patchOfFolder(const QString &folder)
     return parsed.index->patchNumber;
 }
 
+// A network failure unless a 200 came back.
+void requireOk(const WholeResponseOutcome &outcome, const QString &what)
+{
+    if (!outcome.response)
+        throw CodePushUpdateError(CodePushFailure::network,
+            outcome.timedOut ? what + QStringLiteral(" request timed out")
+                             : what + QStringLiteral(" request failed: ") + outcome.error);
+    if (outcome.response->status != 200)
+        throw CodePushUpdateError(
+            CodePushFailure::network, what + QStringLiteral(" answered HTTP %1").arg(outcome.response->status));
+}
+
 } // namespace
 
 HttpCodePushSettings HttpCodePushSettings::fromConfig(const QString &appSupportFolder, const QString &appVersion)
@@ -246,6 +258,7 @@ void HttpCodePushPlatform::markBootStable()
     if (!m_boot.patchNumber)
         return;
     QFile::remove(path(QString::fromLatin1(kCurrent)) + u'/' + QLatin1String(kBooting));
+    logLine(QStringLiteral("patch %1 reached the boot-stable mark").arg(*m_boot.patchNumber));
 }
 
 std::optional<int> HttpCodePushPlatform::readCurrentPatch() const
@@ -264,13 +277,7 @@ QCoro::Task<HttpCodePushPlatform::FetchedIndex> HttpCodePushPlatform::fetchIndex
     QCoro::Task<WholeResponseOutcome> get
         = getWholeResponse(m_network, url, {}, kIndexLimit, m_clock, CodePushIndex::kMaxBodyBytes);
     const WholeResponseOutcome outcome = co_await get;
-    if (!outcome.response)
-        throw CodePushUpdateError(CodePushFailure::network,
-            outcome.timedOut ? QStringLiteral("index request timed out")
-                             : QStringLiteral("index request failed: ") + outcome.error);
-    if (outcome.response->status != 200)
-        throw CodePushUpdateError(
-            CodePushFailure::network, QStringLiteral("index answered HTTP %1").arg(outcome.response->status));
+    requireOk(outcome, QStringLiteral("index"));
     const std::optional<QByteArray> header = outcome.response->header(kCodePushSignatureHeader);
     const CodePushIndexResult read = readSignedCodePushIndex(outcome.response->body,
         header ? std::optional<QString>(QString::fromLatin1(*header)) : std::nullopt, m_settings.signingKey);
@@ -318,13 +325,7 @@ QCoro::Task<> HttpCodePushPlatform::update(QString track)
     QCoro::Task<WholeResponseOutcome> get
         = getWholeResponse(m_network, packUrl(track, *index.patchNumber), {}, kPackLimit, m_clock, index.size);
     const WholeResponseOutcome outcome = co_await get;
-    if (!outcome.response)
-        throw CodePushUpdateError(CodePushFailure::network,
-            outcome.timedOut ? QStringLiteral("pack download timed out")
-                             : QStringLiteral("pack download failed: ") + outcome.error);
-    if (outcome.response->status != 200)
-        throw CodePushUpdateError(
-            CodePushFailure::network, QStringLiteral("pack answered HTTP %1").arg(outcome.response->status));
+    requireOk(outcome, QStringLiteral("pack"));
     const QByteArray &pack = outcome.response->body;
     if (pack.size() != index.size
         || QCryptographicHash::hash(pack, QCryptographicHash::Sha256).toHex() != index.sha256Hex)
