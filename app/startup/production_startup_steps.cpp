@@ -9,7 +9,9 @@
 #include "core/network/network_failure_reporter.h"
 #include "core/network/network_info.h"
 #include "core/services/analytics_service.h"
+#include "core/services/app_update/app_update_track.h"
 #include "core/services/app_update/binary_update_service.h"
+#include "core/services/app_update/restart_after_update.h"
 #include "core/services/app_version.h"
 #include "core/services/coach/coach_bundle_layout.h"
 #include "core/services/coach/coach_control_api.h"
@@ -24,6 +26,7 @@
 #include "core/services/coach_patch_service.h"
 #include "core/services/coach_update/coach_updater_setup.h"
 #include "core/services/coach_updater_service.h"
+#include "core/services/code_push/code_push_update_checker.h"
 #include "core/services/code_push/http_code_push_platform.h"
 #include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/error_logger.h"
@@ -87,7 +90,6 @@
 #include "root/my_app.h"
 #include "root/ui_scale_key_filter.h"
 #include "runner/deep_link_channel.h"
-#include "runner/event_pumping_poll_clock.h"
 #include "runner/instance_handover.h"
 #include "runner/monitor_query.h"
 #include "runner/qt_hibernation_window.h"
@@ -98,6 +100,7 @@
 #include "startup/shell_bar_wiring.h"
 #include "startup/storage_box_adapter.h"
 #include "startup/terminate_handler.h"
+#include "startup/update_views_wiring.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -475,6 +478,26 @@ void ProductionStartupSteps::wireCoachUpdaterHooks()
     hooks.isCoachKnownDead
         = [this] { return m_coach && m_coach->service && m_coach->service->lifecycle() == CoachLifecycle::degraded; };
     updater.setHooks(std::move(hooks));
+    wireAppUpdaters();
+}
+
+// Both application updaters, before their grouped initialisation: code
+// patches from this app's own service (the pack booted when the storage
+// opened), and the full release service made now over this process's parts.
+// What they reach later (the coach, the hotkeys, the window) is looked up
+// when they need it.
+void ProductionStartupSteps::wireAppUpdaters()
+{
+    CodePushUpdateChecker::Hooks hooks;
+    StorageService *storage = m_storage.get();
+    hooks.track = [storage] { return AppUpdateTrack::read(storage); };
+    hooks.relaunch = &relaunchAfterExitAndQuit;
+    UpdateService::instance().configure(
+        std::make_unique<CodePushUpdateChecker>(m_codePush.get(), std::move(hooks), m_clock), [] {
+            return formatAppVersion(
+                QCoreApplication::applicationVersion(), QString::fromLatin1(QUORVALIS_BUILD_NUMBER));
+        });
+    binaryUpdateService();
 }
 
 QList<GroupedInitialisation> ProductionStartupSteps::groupedInitialisations()
@@ -770,6 +793,15 @@ void ProductionStartupSteps::runRoot()
         if (analytics)
             runDetached(analytics->logEvent(name, parameters), QStringLiteral("hotkey event"));
     });
+    // Every quit (window close, either updater's end) releases these
+    // hotkeys and hides this window.
+    HotkeyManagerService *hotkeys = m_hotkeys.get();
+    QPointer<QQuickWindow> window = m_window;
+    setProductionQuitParts({ [hotkeys] { return hotkeys->unregisterAll(); },
+        [window] {
+            if (window)
+                window->hide();
+        } });
     GoalSettingProvider::CoachServices coach;
     coach.backend = m_coach->service.get();
     coach.control = m_coach->control ? m_coach->control->control.get() : nullptr;
@@ -823,6 +855,10 @@ void ProductionStartupSteps::runRoot()
     };
     c.logEvent = [this](QString name) { return logEvent(name); };
     m_app = std::make_unique<MyApp>(std::move(c));
+    // Before the shell loads: its update views read these models, and the
+    // forced-update host tells the full updater of the coach's first ready.
+    m_updateViews
+        = wireUpdateViews(binaryUpdateService(), UpdateService::instance(), m_guard, goalSetting, m_app->router());
     installSignInServices();
     GsiSetupFlow::installCollaborators({ m_providers->gsiSetupProvider(), m_app->router() });
     // The error-report client records every navigation as a breadcrumb,
@@ -1109,72 +1145,22 @@ void ProductionStartupSteps::installSignInServices()
     SignInServices::setInstance(m_signIn.get());
 }
 
-namespace {
-
-// Runs a step's task and hands back its completion for the native sequence.
-QCoro::Task<> fulfil(QCoro::Task<> task, std::shared_ptr<std::promise<void>> done)
-{
-    try {
-        co_await task;
-        done->set_value();
-    } catch (...) {
-        done->set_exception(std::current_exception());
-    }
-}
-
-std::shared_future<void> readyStep()
-{
-    std::promise<void> done;
-    done.set_value();
-    return done.get_future().share();
-}
-
-} // namespace
-
 QCoro::Task<> ProductionStartupSteps::runQuitSequence(
     std::function<QCoro::Task<>()> stopCoach, std::chrono::milliseconds budget)
 {
     qCInfo(lcWindowClose).noquote() << "[WindowClose] quit sequence started";
-    QPointer<QQuickWindow> window = m_window;
-    native::QuitSequence::Collaborators steps;
-    steps.stopCoach = [stopCoach] {
-        auto done = std::make_shared<std::promise<void>>();
-        std::shared_future<void> completion = done->get_future().share();
-        // fulfil hands every failure to the quit sequence, which logs it.
-        runDetached(fulfil(stopCoach(), done), QStringLiteral("quit step"));
-        return completion;
+    // The same steps and log as the updaters' ends, with this close's own
+    // coach stop and budget.
+    ProductionQuitOptions options;
+    options.stopCoach = std::move(stopCoach);
+    options.stopCoachBudget = budget;
+    native::QuitSequence::Collaborators steps = productionQuitSteps(std::move(options));
+    // A close is also told on the app's own output, as every start-up line is.
+    steps.log = [quitLog = std::move(steps.log)](const std::string &line) {
+        qCInfo(lcWindowClose).noquote() << QString::fromStdString(line);
+        quitLog(line);
     };
-    HotkeyManagerService *hotkeys = m_hotkeys.get();
-    steps.unregisterHotkeys = [hotkeys] {
-        if (!hotkeys)
-            return readyStep();
-        auto done = std::make_shared<std::promise<void>>();
-        std::shared_future<void> completion = done->get_future().share();
-        runDetached(fulfil(hotkeys->unregisterAll(), done), QStringLiteral("quit step"));
-        return completion;
-    };
-    steps.hideWindow = [window] {
-        if (window)
-            window->hide();
-        return readyStep();
-    };
-    steps.flushLifecycleLog = [] {
-        auto done = std::make_shared<std::promise<void>>();
-        std::shared_future<void> completion = done->get_future().share();
-        runDetached(fulfil(CoachLifecycleLog::instance().flush(), done), QStringLiteral("lifecycle log flush"));
-        return completion;
-    };
-    steps.log = [](const std::string &line) {
-        const QString text = QString::fromStdString(line);
-        qCInfo(lcWindowClose).noquote() << text;
-        CoachLifecycleLog::instance().record(text, QStringLiteral("quit"));
-        if (QuorvalisBackendService *backend = QuorvalisBackendService::instance())
-            backend->log(text);
-    };
-    steps.hardExit = [](int exitCode) { native::hardExitProcess(exitCode); };
-    steps.stopCoachBudget = budget;
-    EventPumpingPollClock clock;
-    native::QuitSequence(std::move(steps), clock).run("[WindowClose]");
+    native::QuitSequence(std::move(steps), eventLoopPollClock()).run("[WindowClose]");
     // Not reached: the sequence ends the process. Kept a plain function (no
     // coroutine body) so the lambdas above are not made inside one.
     return done();

@@ -60,6 +60,7 @@ class StorageBoxAdapter;
 class StorageService;
 class TickersEnabled;
 class UiScaleKeyFilter;
+struct UpdateViewsWiring;
 class WindowBorder;
 class WindowFocusNotifier;
 class WindowForegroundChannel;
@@ -147,6 +148,7 @@ private:
     QCoro::Task<> clearCacheKeepingKept();
     void prepareWindow();
     void bootCodePushPatch();
+    void wireAppUpdaters();
     void createHibernation();
     void feedMotionAndScale();
     void prepareBorder();
@@ -171,6 +173,7 @@ private:
     std::unique_ptr<StorageBoxAdapter> m_updateGuardBox;
     std::unique_ptr<HttpCodePushPlatform> m_codePush;
     std::unique_ptr<CodePushQmlOverlay> m_codePushQml;
+    std::unique_ptr<UpdateViewsWiring> m_updateViews;
     std::unique_ptr<AuthProvider> m_auth;
     std::unique_ptr<AppProviders> m_providers;
     std::unique_ptr<DiagnosticsReport> m_diagnostics;

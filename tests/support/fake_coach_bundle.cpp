@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <QTest>
 
 #include <zip.h>
 
@@ -160,6 +161,14 @@ bool processRunning(qint64 pid)
     const QByteArray text = stat.readAll();
     const qsizetype close = text.lastIndexOf(')');
     return close < 0 || close + 2 >= text.size() || text[close + 2] != 'Z';
+}
+
+bool endProcessByPid(qint64 pid, int limitMs)
+{
+    if (!processRunning(pid))
+        return true;
+    ::kill(pid_t(pid), SIGKILL);
+    return QTest::qWaitFor([pid] { return !processRunning(pid); }, limitMs);
 }
 
 } // namespace quorvalis::test

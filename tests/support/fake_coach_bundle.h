@@ -65,5 +65,8 @@ quint16 freeLoopbackPort();
 // Whether a process a test started still runs: alive and not a zombie (an
 // orphan reaped late still answers kill(pid, 0)).
 bool processRunning(qint64 pid);
+// Ends a process a test started (or found) by its pid: SIGKILL, then waits
+// up to `limitMs` for it to be gone. False when it still runs.
+bool endProcessByPid(qint64 pid, int limitMs = 5000);
 
 } // namespace quorvalis::test

@@ -4,8 +4,10 @@
 //   FAKE_ELEVATION_EXIT    exit code (default 0; pkexec gives 126 for a
 //                          dismissed prompt, 127 for a refusal)
 //   FAKE_ELEVATION_COACH   executable name of the coach; the record says
-//                          whether a process of that name runs
-// The record: {"arguments": [...], "file_sha256": hex or null, "coach_running": bool}.
+//                          whether a process of that name runs, and which
+// The record: {"arguments": [...], "file_sha256": hex or null, "coach_running": bool,
+// "coach_pids": [...]} (pids, so that a test on a shared machine can tell its
+// own coach from another test's).
 // The file is the last argument (apt-get's package).
 
 #include <QCoreApplication>
@@ -31,10 +33,11 @@ QJsonValue sha256Of(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-bool processRuns(const QString &name)
+QJsonArray processesNamed(const QString &name)
 {
+    QJsonArray found;
     if (name.isEmpty())
-        return false;
+        return found;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList({ QStringLiteral("[0-9]*") }, QDir::Dirs);
     for (const QString &pid : pids) {
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
@@ -42,9 +45,9 @@ bool processRuns(const QString &name)
             continue;
         const QByteArray argv0 = cmdline.read(4096).split('\0').value(0);
         if (QFileInfo(QString::fromLocal8Bit(argv0)).fileName() == name)
-            return true;
+            found.append(pid.toLongLong());
     }
-    return false;
+    return found;
 }
 
 } // namespace
@@ -53,10 +56,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
+    const QJsonArray coaches = processesNamed(qEnvironmentVariable("FAKE_ELEVATION_COACH"));
     QJsonObject record {
         { QStringLiteral("arguments"), QJsonArray::fromStringList(arguments) },
         { QStringLiteral("file_sha256"), arguments.isEmpty() ? QJsonValue::Null : sha256Of(arguments.last()) },
-        { QStringLiteral("coach_running"), processRuns(qEnvironmentVariable("FAKE_ELEVATION_COACH")) },
+        { QStringLiteral("coach_running"), !coaches.isEmpty() },
+        { QStringLiteral("coach_pids"), coaches },
     };
     const QString recordPath = qEnvironmentVariable("FAKE_ELEVATION_RECORD");
     if (!recordPath.isEmpty()) {
