@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <QTest>
 
 #include <zip.h>
 
@@ -160,6 +161,15 @@ bool processRunning(qint64 pid)
     const QByteArray text = stat.readAll();
     const qsizetype close = text.lastIndexOf(')');
     return close < 0 || close + 2 >= text.size() || text[close + 2] != 'Z';
+}
+
+void endTestProcess(qint64 pid)
+{
+    if (pid <= 0 || !processRunning(pid))
+        return;
+    ::kill(pid_t(pid), SIGKILL);
+    if (!QTest::qWaitFor([pid] { return !processRunning(pid); }, 5000))
+        qWarning("process %lld outlived its SIGKILL", pid);
 }
 
 } // namespace quorvalis::test

@@ -65,5 +65,8 @@ quint16 freeLoopbackPort();
 // Whether a process a test started still runs: alive and not a zombie (an
 // orphan reaped late still answers kill(pid, 0)).
 bool processRunning(qint64 pid);
+// Ends a process a test started (SIGKILL, by its pid) and waits up to 5 s
+// for it to go; nothing for a pid of 0 or one that already ended.
+void endTestProcess(qint64 pid);
 
 } // namespace quorvalis::test
