@@ -77,6 +77,9 @@ void MyApp::didChangeAppLifecycleState(AppLifecycleState state)
         runDetached(shutdownPerfThenBackend([provider]() -> QCoro::Task<> {
             if (provider)
                 co_await provider->stopBackend();
+            // The coach is down: nothing of the session may answer it now.
+            if (provider)
+                provider->dispose();
         }),
             QStringLiteral("detach shutdown"));
         return;
@@ -189,9 +192,13 @@ QCoro::Task<> MyApp::shutdownPerfThenBackend(Action stop)
 
 QCoro::Task<> MyApp::stopBackendSafely()
 {
+    QPointer<GoalSettingProvider> provider(m_c.providers->goalSettingProvider());
     try {
-        QCoro::Task<> stop = m_c.providers->goalSettingProvider()->stopBackend();
+        QCoro::Task<> stop = provider->stopBackend();
         co_await stop;
+        // The coach is down: nothing of the session may answer it now.
+        if (provider)
+            provider->dispose();
         QCoro::Task<> clear = runAction(m_c.clearCacheKeepingKept);
         co_await clear;
     } catch (...) {

@@ -78,6 +78,7 @@
 #include "presentation/providers/tour_provider.h"
 #include "presentation/providers/ui_build_phase.h"
 #include "presentation/screens/diagnostics/diagnostics_report.h"
+#include "presentation/screens/goals/goals_screen_controller.h"
 #include "presentation/screens/gsi_setup/gsi_setup_flow.h"
 #include "presentation/screens/main_layout/main_layout_controller.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
@@ -834,6 +835,8 @@ void ProductionStartupSteps::runRoot()
     // at the first sign-in of the run, and its handlers take the webhooks.
     GoalSettingProvider *goalSetting = m_providers->goalSettingProvider();
     goalSetting->setGoalSettingsRepositoryFactory(&GoalSettingsRepositoryImpl::forToken);
+    // The coach's hardware check waits while the session is in a match.
+    m_coach->isMatchInProgress = GoalSettingProvider::matchInProgressQuery(goalSetting);
     if (m_webhooks && m_webhooks->server)
         m_webhooks->server->setHandlers(goalSetting->webhookHandlers());
     MyApp::Collaborators c;
@@ -861,6 +864,7 @@ void ProductionStartupSteps::runRoot()
         = wireUpdateViews(binaryUpdateService(), UpdateService::instance(), m_guard, goalSetting, m_app->router());
     installSignInServices();
     GsiSetupFlow::installCollaborators({ m_providers->gsiSetupProvider(), m_app->router() });
+    GoalsScreenController::installCollaborators({ goalSetting, m_providers->tourProvider(), &m_clock });
     // The error-report client records every navigation as a breadcrumb,
     // and the log names every location reached.
     SentryService *sentry = m_sentry.get();

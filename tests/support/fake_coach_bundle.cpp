@@ -165,7 +165,7 @@ bool processRunning(qint64 pid)
 
 bool endProcessByPid(qint64 pid, int limitMs)
 {
-    if (!processRunning(pid))
+    if (pid <= 0 || !processRunning(pid))
         return true;
     ::kill(pid_t(pid), SIGKILL);
     return QTest::qWaitFor([pid] { return !processRunning(pid); }, limitMs);

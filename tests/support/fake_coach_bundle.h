@@ -66,7 +66,8 @@ quint16 freeLoopbackPort();
 // orphan reaped late still answers kill(pid, 0)).
 bool processRunning(qint64 pid);
 // Ends a process a test started (or found) by its pid: SIGKILL, then waits
-// up to `limitMs` for it to be gone. False when it still runs.
+// up to `limitMs` for it to be gone. False when it still runs; true at once
+// for a pid of 0 or one that already ended.
 bool endProcessByPid(qint64 pid, int limitMs = 5000);
 
 } // namespace quorvalis::test

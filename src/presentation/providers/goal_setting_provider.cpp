@@ -131,6 +131,13 @@ void GoalSettingProvider::setCoachServices(CoachServices services)
     m_services = std::move(services);
 }
 
+std::function<bool()> GoalSettingProvider::matchInProgressQuery(GoalSettingProvider *provider)
+{
+    return [guard = QPointer<GoalSettingProvider>(provider)] {
+        return guard && !guard->isDisposed() && guard->isMatchInProgress();
+    };
+}
+
 Clock &GoalSettingProvider::clock() const
 {
     return m_services.clock ? *m_services.clock : Clock::system();

@@ -114,6 +114,9 @@ public:
     WebhookHandlers webhookHandlers();
     // Whether a match is under way (the supervisor skips its hardware check).
     bool isMatchInProgress() const { return m_currentMatchId.has_value(); }
+    // The supervisor's match-in-progress query over `provider`: false once
+    // it is disposed or gone, as if the query had been removed.
+    static std::function<bool()> matchInProgressQuery(GoalSettingProvider *provider);
 
     // Set when a coached session has ended and its summary was started.
     bool hasPendingSessionNavigation() const { return m_hasPendingSessionNavigation; }

@@ -10,6 +10,7 @@
 #include "data/datasources/remote/auth_remote_datasource.h"
 #include "data/datasources/remote/consent_api_service.h"
 #include "data/repositories/consent_service.h"
+#include "integration/auth/browse_sign_in_page.h"
 #include "presentation/providers/auth_provider.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/manual_clock.h"
@@ -27,19 +28,6 @@ using namespace quorvalis::test;
 using State = AuthProvider::AuthState;
 
 namespace {
-
-// What a browser does with the sign-in page: loads it, and hands the
-// redirect's quorvalis:// location to the application.
-QCoro::Task<> browse(QUrl page, AuthProvider *auth)
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request(page);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(co_await manager.get(request));
-    const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
-    if (location.scheme() == u"quorvalis")
-        co_await auth->handleAuthCallback(location);
-}
 
 struct Session
 {
@@ -74,7 +62,7 @@ struct Session
         bool *seen = &browsed;
         auth->setUrlOpener([provider, seen](QUrl page, AuthProvider::LaunchMode) -> QCoro::Task<bool> {
             *seen = true;
-            runDetached(browse(page, provider), QStringLiteral("fake browser"));
+            runDetached(browseSignInPage(page, provider), QStringLiteral("fake browser"));
             co_return true;
         });
     }

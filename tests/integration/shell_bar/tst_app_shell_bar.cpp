@@ -5,16 +5,15 @@
 // keyboard alone reaches "Log out", confirms it: the session leaves the
 // keyring (as secret-tool sees it) and the app ends on the sign-in screen.
 
-#include "core/services/coach_update/manifest_signature.h"
 #include "core/services/credentials/keychain_credential_store.h"
-#include "core/services/storage/box.h"
-#include "core/services/storage/box_store.h"
 #include "integration/startup/app_process.h"
 #include "integration/startup/desktop_probe.h"
-#include "support/fake_backend/coach_release_role.h"
+#include "integration/startup/signed_in_seed.h"
+#include "integration/startup/window_grab.h"
 #include "support/fake_backend/control_post.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_coach_bundle.h"
+#include "support/secret_tool.h"
 #include "support/temp_dir.h"
 #include "unit/auth/run_task.h"
 
@@ -25,7 +24,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QScreen>
 #include <QTest>
 
 #include <csignal>
@@ -39,31 +37,6 @@ constexpr auto kSteamId = "76561198000000042";
 // The coach's download, install, hardware check and start on a loaded machine.
 constexpr int kCoachReadyLimitMs = 150000;
 
-// What the keyring holds for the application's entry `key`, as another
-// program on the bus sees it; "<hung>" when secret-tool does not answer.
-QString secretToolLookup(const QString &key)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"),
-        { QStringLiteral("lookup"), QStringLiteral("user"), key, QStringLiteral("server"),
-            QStringLiteral("Quorvalis") });
-    if (!tool.waitForFinished(10000)) {
-        tool.kill();
-        tool.waitForFinished();
-        return QStringLiteral("<hung>");
-    }
-    return QString::fromUtf8(tool.readAllStandardOutput());
-}
-
-void endProcess(qint64 pid)
-{
-    if (pid > 0 && processRunning(pid)) {
-        ::kill(pid_t(pid), SIGKILL);
-        if (!QTest::qWaitFor([pid] { return !processRunning(pid); }, 5000))
-            qWarning("process %lld outlived its SIGKILL", pid);
-    }
-}
-
 int xdotool(const QStringList &arguments, QString *output = nullptr)
 {
     return quorvalis::test::xdotool(QStringLiteral(XDOTOOL_PROGRAM), arguments, output);
@@ -74,17 +47,11 @@ QString windowOf(qint64 pid)
     return quorvalis::test::windowOf(QStringLiteral(XDOTOOL_PROGRAM), pid);
 }
 
-QImage grab(const QString &window)
-{
-    QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->grabWindow(window.toULongLong()).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
-}
-
 // Polls grabs until the probe holds (frames may lag on a loaded machine).
 bool waitForPixel(const QString &window, QPoint at, std::function<bool(QRgb)> holds, QImage *last = nullptr)
 {
     for (int attempt = 0; attempt < 30; ++attempt) {
-        const QImage image = grab(window);
+        const QImage image = grabWindow(window);
         if (last)
             *last = image;
         if (!image.isNull() && image.rect().contains(at) && holds(image.pixel(at)))
@@ -116,23 +83,10 @@ private Q_SLOTS:
             || QString::fromLatin1(XDOTOOL_PROGRAM).isEmpty())
             QSKIP("runs under run_with_keyring.sh on an X display with xdotool");
         TempDir dir;
-        const std::optional<FakeCoachZip> zip = packageFakeCoachZip(dir.path() + QStringLiteral("/coach.zip"));
-        QVERIFY(zip);
-        auto backend = FakeBackend::withAllRoles(FakeBackend::defaultFixturesDir());
-        auto release = std::make_unique<CoachReleaseRole>(manifestSigningKey());
-        QVERIFY(release->addBundle(QStringLiteral("1.8.3"), zip->path));
-        backend->addRole(std::move(release));
-        QVERIFY(backend->listen() != 0);
+        const std::unique_ptr<FakeBackend> backend = backendOfferingTheFakeCoach(dir.path());
+        QVERIFY(backend);
         const QString token = QStringLiteral("shell-bar-session-token-7");
-        QVERIFY(postJson(backend->baseUrl(), QStringLiteral("/control/issue-token"),
-                    R"({"token":"shell-bar-session-token-7"})")
-            != 0);
-        // The account's consent on record, at the current legal versions.
-        QCOMPARE(postJson(backend->baseUrl(), QStringLiteral("/consent/records"),
-                     R"({"telemetry_consent":false,"terms_of_use_version":"v1.0","privacy_policy_version":"v1.0",)"
-                     R"("consent_method":"clickwrap_checkbox"})",
-                     token.toUtf8()),
-            201);
+        QVERIFY(seedSignedInAccount(backend->baseUrl(), token));
         if (checkFailsFirst)
             QCOMPARE(postJson(backend->baseUrl(), QStringLiteral("/control/public-check"), R"({"mode":"error"})"), 200);
         KeychainCredentialStore keyring;
@@ -144,19 +98,8 @@ private Q_SLOTS:
         // Consent given and the game integration set up, so the session
         // lands in the main shell.
         const QString support = dir.path() + QStringLiteral("/support");
-        const QString gsiFile = dir.path() + QStringLiteral("/gamestate_integration_quorvalis.cfg");
-        {
-            QFile cfg(gsiFile);
-            QVERIFY(cfg.open(QIODevice::WriteOnly));
-            QDir().mkpath(support);
-            BoxStore seed(support);
-            seed.openBox(QStringLiteral("eula_box"))
-                .putAll({ { QStringLiteral("eula_accepted_") + QString::fromLatin1(kSteamId), true } });
-            seed.openBox(QStringLiteral("gsi_box"))
-                .putAll({ { QStringLiteral("gsi_configured"), true }, { QStringLiteral("gsi_config_path"), gsiFile } });
-            // Seen already: the first sign-in's tour would cover the app bar.
-            seed.openBox(QStringLiteral("cache_box")).putAll({ { QStringLiteral("welcome_tour_completed"), true } });
-        }
+        QVERIFY(seedSignedInSupport(support, QString::fromLatin1(kSteamId),
+            dir.path() + QStringLiteral("/gamestate_integration_quorvalis.cfg")));
         QFile env(dir.path() + QStringLiteral("/test.env"));
         QVERIFY(env.open(QIODevice::WriteOnly));
         const QByteArray base = backend->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
@@ -181,8 +124,8 @@ private Q_SLOTS:
             ~CoachPids()
             {
                 const QJsonObject report = readFakeCoachReport(reportDir);
-                endProcess(report.value(QStringLiteral("grandchild_pid")).toInteger());
-                endProcess(report.value(QStringLiteral("pid")).toInteger());
+                endProcessByPid(report.value(QStringLiteral("grandchild_pid")).toInteger());
+                endProcessByPid(report.value(QStringLiteral("pid")).toInteger());
             }
         } coachPids { reportDir };
         AppProcess app(support, {}, extra);
@@ -212,7 +155,7 @@ private Q_SLOTS:
             ink = QPoint(-1, -1);
             for (int attempt = 0; attempt < attempts && ink.x() < 0; ++attempt) {
                 QTest::qWait(200);
-                image = grab(window);
+                image = grabWindow(window);
                 if (image.width() != 1440)
                     continue;
                 int best = 0;
@@ -276,7 +219,7 @@ private Q_SLOTS:
         int top = -1;
         for (int attempt = 0; attempt < 30 && top < 0; ++attempt) {
             QTest::qWait(200);
-            image = grab(window);
+            image = grabWindow(window);
             top = panelTop(image);
         }
         QVERIFY2(top > faceCentreY, qPrintable(app.log()));
@@ -295,7 +238,7 @@ private Q_SLOTS:
         // The keyboard: the face still has the focus; Enter opens the menu,
         // Down reaches "Log out", Enter opens the confirmation, which dims
         // the app bar behind it.
-        const int before = qGray(grab(window).pixel(ink));
+        const int before = qGray(grabWindow(window).pixel(ink));
         xdotool({ "key", "--clearmodifiers", "Return" });
         QVERIFY2(waitForPixel(window, panelProbe, isPanelFill), qPrintable(app.log()));
         xdotool({ "key", "--clearmodifiers", "Down" });

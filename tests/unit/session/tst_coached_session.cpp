@@ -1,9 +1,14 @@
 // The coached session as the provider runs it: sign-in changes, the three
 // webhooks, the session summary and its poll, the build-phase rule.
 
+#include "core/services/coach/coach_supervisor_setup.h"
 #include "core/services/coach/webhook_server.h"
+#include "core/services/storage/storage_service.h"
 #include "presentation/providers/ui_build_phase.h"
 #include "session_rig.h"
+#include "support/stubbed_error_reporting.h"
+#include "support/temp_dir.h"
+#include "unit/auth/run_task.h"
 
 #include <QSignalSpy>
 
@@ -292,6 +297,43 @@ private Q_SLOTS:
         rig.provider.dispose();
         settle();
         QCOMPARE(changed.count(), 1);
+    }
+
+    // The supervisor made as the app makes it asks the provider it is given
+    // whether a match runs (its hardware check waits for the match), and
+    // hears no once the provider is disposed or gone.
+    void supervisorAsksWhetherAMatchRuns()
+    {
+        TempDir dir;
+        ManualClock clock;
+        StorageService storage(dir.path(), clock, nullptr);
+        runUntilDone(storage.initialize());
+        StubbedErrorReporting reporting(clock, false);
+        auto rig = std::make_unique<SessionRig>();
+        const auto supervisor
+            = createProductionCoachSupervisor(storage, reporting.sentry(), clock, QStringLiteral("1.0.0"));
+        QVERIFY(!supervisor->service->isMatchInProgress());
+        supervisor->isMatchInProgress = GoalSettingProvider::matchInProgressQuery(&rig->provider);
+        QuorvalisBackendService &service = *supervisor->service;
+        QVERIFY(!service.isMatchInProgress());
+        rig->provider.handleMatchStarted(QStringLiteral("7712345678"));
+        QVERIFY(service.isMatchInProgress());
+        QCOMPARE(rig->matchEnd(matchPayload(QStringLiteral("7712345678"))), MatchEndDisposition::recorded);
+        QVERIFY(!service.isMatchInProgress());
+
+        rig->provider.handleMatchStarted(QStringLiteral("7712345679"));
+        QVERIFY(service.isMatchInProgress());
+        rig->provider.dispose();
+        QVERIFY(!service.isMatchInProgress());
+
+        auto other = std::make_unique<SessionRig>();
+        const auto second
+            = createProductionCoachSupervisor(storage, reporting.sentry(), clock, QStringLiteral("1.0.0"));
+        second->isMatchInProgress = GoalSettingProvider::matchInProgressQuery(&other->provider);
+        other->provider.handleMatchStarted(QStringLiteral("1"));
+        QVERIFY(second->service->isMatchInProgress());
+        other.reset();
+        QVERIFY(!second->service->isMatchInProgress());
     }
 };
 

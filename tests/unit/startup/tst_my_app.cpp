@@ -104,6 +104,7 @@ private Q_SLOTS:
     {
         Harness h;
         QCOMPARE(h.events, QStringList({ "app_start" }));
+        QVERIFY(!h.providers.goalSettingProvider()->isDisposed());
         h.app->onWindowClose();
         h.app->onWindowClose();
         QCOMPARE(h.quitSequences, 1);
@@ -111,6 +112,8 @@ private Q_SLOTS:
         QCOMPARE(h.events, QStringList({ "app_start", "app_quit" }));
         QCOMPARE(h.cacheClears, 1);
         QVERIFY(h.app->isClosing());
+        // The session lets go of the coach once it is stopped.
+        QVERIFY(h.providers.goalSettingProvider()->isDisposed());
 
         // The soft exit that follows reports detached: nothing runs twice.
         h.lifecycle.dispatch(AppLifecycleState::detached);
@@ -123,6 +126,7 @@ private Q_SLOTS:
         Harness h;
         h.lifecycle.dispatch(AppLifecycleState::detached);
         QCOMPARE(h.events, QStringList({ "app_start", "app_quit" }));
+        QTRY_VERIFY(h.providers.goalSettingProvider()->isDisposed());
         QCOMPARE(h.quitSequences, 0);
         QCOMPARE(h.cacheClears, 0); // no cache clearing on this path
         h.app->onWindowClose(); // app_quit is sent at most once

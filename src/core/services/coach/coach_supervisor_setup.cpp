@@ -106,6 +106,7 @@ std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
     deps.lifecycleRecord
         = [](const QString &line, const QString &tag) { CoachLifecycleLog::instance().record(line, tag); };
     ProductionCoachSupervisor *owner = setup.get();
+    deps.isMatchInProgress = [owner] { return owner->isMatchInProgress && owner->isMatchInProgress(); };
     deps.webhooksDeferred = [owner] { return owner->webhookGate && owner->webhookGate->hasDeferred(); };
     deps.reevaluateWebhooks = [owner](const QString &trigger) {
         if (owner->webhookGate)

@@ -57,6 +57,9 @@ struct ProductionCoachSupervisor
     // The webhook server's live-match gate, set once the server exists; the
     // heartbeat tick wakes it while it holds webhooks.
     LiveMatchWebhookGate *webhookGate = nullptr;
+    // The coached-session provider's match-in-progress query, set once the
+    // provider exists; the coach's hardware check waits while it says yes.
+    std::function<bool()> isMatchInProgress;
     std::unique_ptr<CoachControlSet> control;
 };
 

@@ -820,7 +820,7 @@ QCoro::Task<std::optional<CalibrationResult>> QuorvalisBackendService::runCalibr
         std::optional<QString> skip;
         if (isRespawn)
             skip = QStringLiteral("respawn");
-        else if (m_deps.isMatchInProgress && m_deps.isMatchInProgress())
+        else if (isMatchInProgress())
             skip = QStringLiteral("matchInProgress");
         else if (m_deps.isHibernating && m_deps.isHibernating())
             skip = QStringLiteral("hibernating");

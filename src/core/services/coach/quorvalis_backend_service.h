@@ -149,6 +149,8 @@ public:
     // The watcher-status reply's "voice_warmup" member, or none.
     void noteVoiceWarmup(const std::optional<Json> &value);
     bool hasProcess() const { return m_process != nullptr; }
+    // What the match-in-progress query answers now; false without one.
+    bool isMatchInProgress() const { return m_deps.isMatchInProgress && m_deps.isMatchInProgress(); }
     qint64 processId() const;
     bool needsUpgrade() const { return m_needsUpgrade; }
     SupervisorLog &supervisorLog() { return m_log; }

@@ -31,8 +31,31 @@ Item {
         tabLocations: shell.tabs.map(tab => tab.location)
         pageController: shell.appBar
 
-        tabPage: PlaceholderPage {
-            objectName: "shellPlaceholder"
+        // The tab pages: the goals page, or for a tab not built yet its
+        // placeholder.
+        tabPage: Item {
+            id: tab
+
+            property string location
+
+            implicitHeight: goalsPage.active ? goalsPage.implicitHeight : tabPlaceholder.implicitHeight
+
+            PlaceholderPage {
+                id: tabPlaceholder
+
+                objectName: "shellPlaceholder"
+                anchors.fill: parent
+                visible: !goalsPage.active
+                location: tab.location
+            }
+            Loader {
+                id: goalsPage
+
+                objectName: "shellGoalsPage"
+                anchors.fill: parent
+                active: tab.location === "/goals"
+                source: "../goals/GoalsScreen.qml"
+            }
         }
         // The shell's own pages: the profile page (made for each visit) or,
         // for a page not built yet, its placeholder.

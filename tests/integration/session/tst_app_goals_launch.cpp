@@ -1,0 +1,227 @@
+// The goals page of the running application starts the game: signed in with
+// its coach ready, a click on the app bar's "Start Coached Session" opens
+// "/goals", and a click on its "Launch Game" has Steam (the fake client, the
+// system's handler of steam:// links in this test's desktop) start the game.
+// Runs under run_with_keyring.sh (private HOME and keyring) on an X display
+// with xdotool.
+
+#include "core/services/credentials/keychain_credential_store.h"
+#include "integration/startup/app_process.h"
+#include "integration/startup/desktop_probe.h"
+#include "integration/startup/signed_in_seed.h"
+#include "integration/startup/window_grab.h"
+#include "support/fake_backend/control_post.h"
+#include "support/fake_backend/fake_backend.h"
+#include "support/fake_coach_bundle.h"
+#include "support/fake_steam/fake_steam.h"
+#include "support/temp_dir.h"
+#include "unit/auth/run_task.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <csignal>
+
+using namespace quorvalis;
+using namespace quorvalis::test;
+
+namespace {
+
+constexpr auto kSteamId = "76561198000000042";
+constexpr int kCoachReadyLimitMs = 150000;
+// The buttons' filled look.
+constexpr QRgb kButtonFill = 0xFFC5DCFF;
+// At 1440 x 900 the app's title bar is 29 rows, its app bar under it.
+constexpr int kTitleRows = 29;
+constexpr int kAppBarRows = 100;
+
+QList<qint64> gamePids(const QString &gameDir)
+{
+    QList<qint64> pids;
+    QFile file(QDir(gameDir).filePath(QStringLiteral("game.pid")));
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (const qint64 pid = line.trimmed().toLongLong(); pid > 0)
+                pids << pid;
+    }
+    return pids;
+}
+
+// The box of a filled button between two rows: the rows holding a long run
+// of the fill (text in that colour makes only short ones), polled until one
+// shows (frames may lag on a loaded machine); null when none does.
+QRect findButton(const QString &window, int top, int bottom, QImage *last)
+{
+    constexpr int kRun = 60;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        const QImage image = grabWindow(window);
+        *last = image;
+        QRect box;
+        for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y) {
+            int run = 0;
+            for (int x = 0; x < image.width(); ++x) {
+                run = image.pixel(x, y) == kButtonFill ? run + 1 : 0;
+                if (run >= kRun)
+                    box |= QRect(x - run + 1, y, run, 1);
+            }
+        }
+        if (box.height() > 16)
+            return box;
+        QTest::qWait(250);
+    }
+    return {};
+}
+
+int xdotool(const QStringList &arguments)
+{
+    return quorvalis::test::xdotool(QStringLiteral(XDOTOOL_PROGRAM), arguments);
+}
+
+// Moves there first and lets the hover settle, as a hand would.
+bool clickAt(const QString &window, QPoint at)
+{
+    if (xdotool({ "mousemove", "--window", window, "--sync", QString::number(at.x()), QString::number(at.y()) }) != 0)
+        return false;
+    QTest::qWait(150);
+    return xdotool({ "click", "1" }) == 0;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class AppGoalsLaunchTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void launchGameHasSteamStartTheGame()
+    {
+        if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING") || qEnvironmentVariableIsEmpty("DISPLAY")
+            || QString::fromLatin1(XDOTOOL_PROGRAM).isEmpty())
+            QSKIP("runs under run_with_keyring.sh on an X display with xdotool");
+        TempDir dir;
+        const std::unique_ptr<FakeBackend> backend = backendOfferingTheFakeCoach(dir.path());
+        QVERIFY(backend);
+        const QString token = QStringLiteral("goals-launch-session-token-5");
+        QVERIFY(seedSignedInAccount(backend->baseUrl(), token));
+        KeychainCredentialStore keyring;
+        if (run(keyring.write(QStringLiteral("steam_id"), QString::fromLatin1(kSteamId)))->error)
+            QSKIP("the keyring daemon did not start on the private bus");
+        QVERIFY(!run(keyring.write(QStringLiteral("api_key"), token))->error);
+
+        // Consent given, the game integration set up and the tour seen, so
+        // the session lands in the main shell.
+        const QString support = dir.path() + QStringLiteral("/support");
+        QVERIFY(seedSignedInSupport(support, QString::fromLatin1(kSteamId),
+            dir.path() + QStringLiteral("/gamestate_integration_quorvalis.cfg")));
+        const QByteArray base = backend->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
+        const QString envFile = dir.path() + QStringLiteral("/test.env");
+        QVERIFY(writeFile(envFile,
+            "MAIN_API_URL=" + base + "\nRELEASE_HOST_URL=" + base + "\nCLOUD_FUNCTIONS_URL=" + base
+                + "\nGOAL_SETTING_URL=" + base + "\nSTATIC_DATA_URL=" + base + "\n"));
+        const QString reportDir = dir.path() + QStringLiteral("/coach-report");
+        const QString scenarioFile = dir.path() + QStringLiteral("/scenario.json");
+        QVERIFY(writeFile(scenarioFile,
+            QJsonDocument(QJsonObject { { QStringLiteral("report_dir"), reportDir },
+                              { QStringLiteral("max_lifetime_ms"), kCoachReadyLimitMs + 60000 } })
+                .toJson()));
+
+        // The fake Steam client runs, and handles steam:// links in the
+        // app's desktop (AppProcess gives it these XDG folders).
+        const QString gameDir = dir.path() + QStringLiteral("/game");
+        // xdg-open takes the Exec line's program unquoted only.
+        QVERIFY(!fakeSteamProgram().contains(u' ') && !fakeSteamProgram().contains(u'"'));
+        QVERIFY(writeFile(support + QStringLiteral("/xdg-data/applications/fake-steam.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Fake Steam\nExec=" + fakeSteamProgram().toUtf8()
+                + " %u\nMimeType=x-scheme-handler/steam;\nNoDisplay=true\n"));
+        QVERIFY(writeFile(support + QStringLiteral("/xdg-config/mimeapps.list"),
+            "[Default Applications]\nx-scheme-handler/steam=fake-steam.desktop\n"));
+        QProcess steam;
+        QProcessEnvironment steamEnv = QProcessEnvironment::systemEnvironment();
+        steamEnv.insert(QStringLiteral("QUORVALIS_FAKE_STEAM_SECONDS"), QStringLiteral("240"));
+        steam.setProcessEnvironment(steamEnv);
+        steam.start(fakeSteamProgram(), {});
+        QVERIFY(steam.waitForStarted(5000));
+
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("QUORVALIS_ENV_FILE"), envFile);
+        extra.insert(QString::fromLatin1(kFakeCoachScenarioVariable), scenarioFile);
+        extra.insert(QStringLiteral("QUORVALIS_TEST_HARNESS"), QStringLiteral("1"));
+        extra.insert(QStringLiteral("QUORVALIS_FAKE_GAME_DIR"), gameDir);
+        extra.insert(QStringLiteral("QUORVALIS_FAKE_GAME_SECONDS"), QStringLiteral("30"));
+        // Ended after the app (declared before it), by the pids the fakes report.
+        struct Leftovers
+        {
+            QString reportDir;
+            QString gameDir;
+            QProcess *steam;
+            ~Leftovers()
+            {
+                const QJsonObject report = readFakeCoachReport(reportDir);
+                endProcessByPid(report.value(QStringLiteral("grandchild_pid")).toInteger());
+                endProcessByPid(report.value(QStringLiteral("pid")).toInteger());
+                for (const qint64 pid : gamePids(gameDir))
+                    endProcessByPid(pid);
+                steam->terminate();
+                if (!steam->waitForFinished(5000))
+                    steam->kill();
+            }
+        } leftovers { reportDir, gameDir, &steam };
+        AppProcess app(support, {}, extra);
+        QVERIFY2(app.waitForLine(QStringLiteral("[Quorvalis] ✅ Backend ready for settings"), kCoachReadyLimitMs),
+            qPrintable(app.log()));
+        const QString window = windowOf(QStringLiteral(XDOTOOL_PROGRAM), app.pid());
+        QVERIFY(!window.isEmpty());
+        xdotool({ "windowfocus", "--sync", window });
+
+        QImage image;
+        // What a failed step leaves for a look (a failure message is cut
+        // short): the last grab and the app's whole log.
+        const auto evidence = [&] {
+            image.save(QDir::temp().filePath(QStringLiteral("tst_app_goals_launch.png")));
+            QFile log(QDir::temp().filePath(QStringLiteral("tst_app_goals_launch.log")));
+            if (log.open(QIODevice::WriteOnly))
+                log.write(app.log().toUtf8());
+            return "see tst_app_goals_launch.png and .log in the temporary folder";
+        };
+        const auto check = [&](bool held, const char *what) {
+            if (!held)
+                qWarning("%s: %s", what, evidence());
+            return held;
+        };
+
+        // The app bar's call to action raises the cue and opens the page.
+        const QRect start = findButton(window, kTitleRows, kTitleRows + kAppBarRows, &image);
+        QVERIFY(check(!start.isNull(), "no Start Coached Session button in the app bar"));
+        QVERIFY(clickAt(window, start.center()));
+        QVERIFY(check(app.waitForLine(QStringLiteral("[Router] location: /goals")), "no /goals after the click"));
+        // The launch button's pulse is over after a second.
+        QTest::qWait(1500);
+
+        const QRect launch = findButton(window, kTitleRows + kAppBarRows, 900, &image);
+        QVERIFY(check(!launch.isNull(), "no Launch Game button on the goals page"));
+        const QString shots = qEnvironmentVariable("QUORVALIS_SCREENSHOT_DIR", QDir::currentPath() + "/screenshots");
+        QDir().mkpath(shots);
+        image.save(shots + QStringLiteral("/app_goals_page.png"));
+        QVERIFY(gamePids(gameDir).isEmpty());
+        QVERIFY(clickAt(window, launch.center()));
+        QVERIFY(check(app.waitForLine(QStringLiteral("[UI] Launch button pressed")), "the click launched nothing"));
+        // Steam was asked for the game and started it.
+        QVERIFY(check(QTest::qWaitFor([&] { return !gamePids(gameDir).isEmpty(); }, 30000), "no game started"));
+        QVERIFY(check(app.waitForLine(QStringLiteral("[Launch] ✅ Dota 2 launch command sent")), "no launch line"));
+        app.end();
+    }
+};
+
+QTEST_MAIN(AppGoalsLaunchTest)
+#include "tst_app_goals_launch.moc"
