@@ -8,6 +8,7 @@
 #include "core/utils/detached_task.h"
 #include "core/utils/logging.h"
 #include "presentation/qml_engine.h"
+#include "presentation/screens/lesson_viewer/web_engine_lesson_environment.h"
 #include "runner/deep_link_channel.h"
 #include "runner/instance_handover.h"
 #include "startup/app_error_log.h"
@@ -41,6 +42,9 @@ int main(int argc, char *argv[])
     quorvalis::logging::install();
     // Every line passes the redactor before any sink sees it.
     quorvalis::SecretRedactor::installAsLogFilter();
+    // Before the application object; the engine itself starts at the first
+    // lesson.
+    quorvalis::WebEngineLessonEnvironment::initializeBeforeApplication();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quorvalis"));
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvalis"));
@@ -69,8 +73,10 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     quorvalis::configureQmlEngine(engine);
     quorvalis::AppErrorLog errorLog([folder] { return std::optional<QString>(folder); }, clock);
+    quorvalis::WebEngineLessonEnvironment lessonWeb;
     quorvalis::ProductionStartupSteps steps(engine, folder, deepLinks, handover, clock);
     steps.setErrorLog(&errorLog);
+    steps.setLessonWebEnvironment(&lessonWeb);
     quorvalis::StartupSequence sequence(steps, errorLog, clock);
 
     QTimer::singleShot(

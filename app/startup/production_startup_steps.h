@@ -24,6 +24,7 @@ class QQmlApplicationEngine;
 namespace quorvalis {
 
 class HotkeyManagerService;
+class LessonWebEnvironment;
 
 class AnalyticsService;
 class AppBarController;
@@ -92,6 +93,9 @@ public:
     // The port the webhook server is bound to, none while it does not run;
     // read by the diagnostics report at each collection.
     void setWebhookPortSource(std::function<std::optional<quint16>()> source) { m_webhookPort = std::move(source); }
+    // The embedded web engine the lesson viewer opens pages in; none leaves
+    // the viewer on its runtime panel.
+    void setLessonWebEnvironment(LessonWebEnvironment *web) { m_lessonWeb = web; }
 
     void mark(const QString &name) override;
     void initClientIdentity() override;
@@ -167,6 +171,7 @@ private:
     std::unique_ptr<AppProviders> m_providers;
     std::unique_ptr<DiagnosticsReport> m_diagnostics;
     std::function<std::optional<quint16>()> m_webhookPort;
+    LessonWebEnvironment *m_lessonWeb = nullptr;
     std::unique_ptr<ProductionCoachUpdater> m_coachUpdater;
     std::unique_ptr<ProductionCoachSupervisor> m_coach;
     std::unique_ptr<CoachFailureReporter> m_coachFailures;
