@@ -30,7 +30,7 @@ a{display:block;padding:8px 16px;color:#6cf}</style></head>
 <hang>
 <script>
 function report() { new Image().src = "metrics.png?w=" + window.innerWidth + "&h=" + window.innerHeight; }
-console.log("lesson page at " + location.href);
+console.warn("lesson page at " + location.href);
 window.addEventListener("load", report);
 window.addEventListener("resize", report);
 </script></body></html>)";

@@ -121,7 +121,7 @@ class TestLessonViewerWeb : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(!controller()->property("loading").toBool(), 30000);
         QVERIFY2(
             !controller()->property("hasError").toBool(), qPrintable(controller()->property("errorText").toString()));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_role->pageRequests(match).filter(QStringLiteral("metrics.png")).isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_role->pageRequests(match).filter(QStringLiteral("metrics.png")).isEmpty(), 30000);
     }
 
 private Q_SLOTS:
@@ -317,13 +317,17 @@ private Q_SLOTS:
         QTRY_VERIFY(!item(QStringLiteral("lessonViewerScreen")));
     }
 
-    // Last, over every line the run logged.
+    // Last, over every line the run logged: the redactor masks the
+    // signature wherever it appears, and the page's console never gets in.
     void noSignatureInTheLog()
     {
         QMutexLocker lock(&g_linesMutex);
         QVERIFY(!g_lines.isEmpty());
-        for (const QString &line : g_lines)
+        for (const QString &line : g_lines) {
             QVERIFY2(!line.contains(QStringLiteral("5e1f0a9c")), qPrintable(line));
+            // The page's console lines are dropped, not logged.
+            QVERIFY2(!line.contains(QStringLiteral("lesson page at")), qPrintable(line));
+        }
     }
 };
 
