@@ -39,6 +39,27 @@ Fn exportAs(void *address) noexcept
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(address));
 }
 
+// For bindings that cannot work without a library or an export: opens the
+// library, or throws std::runtime_error "cannot load <library>".
+inline NativeLookup openLibraryOrThrow(const NativeLibraryOpener &opener, const char *library)
+{
+    auto lookup = opener(library);
+    if (!lookup)
+        throw std::runtime_error(std::string("cannot load ") + library);
+    return *lookup;
+}
+
+// The export as Fn, or std::runtime_error "<library> has no <name>".
+template<class Fn>
+Fn requiredExport(const NativeLookup &lookup, const char *library, const char *name)
+{
+    try {
+        return exportAs<Fn>(lookup(name));
+    } catch (const MissingExport &) {
+        throw std::runtime_error(std::string(library) + " has no " + name);
+    }
+}
+
 // A function table over one system library, built on first use and never
 // again: a library or export that is missing yields "unavailable" once and
 // forever instead of failing at load time, and every caller then gives its

@@ -12,24 +12,6 @@ namespace {
 
 static_assert(sizeof(void *) != 8 || sizeof(SHELLEXECUTEINFOW) == 112, "SHELLEXECUTEINFOW is 112 bytes on 64-bit");
 
-NativeLookup openOrThrow(const NativeLibraryOpener &opener, const char *library)
-{
-    auto lookup = opener(library);
-    if (!lookup)
-        throw std::runtime_error(std::string("cannot load ") + library);
-    return *lookup;
-}
-
-template<class Fn>
-Fn requiredExport(const NativeLookup &lookup, const char *library, const char *name)
-{
-    try {
-        return exportAs<Fn>(lookup(name));
-    } catch (const MissingExport &) {
-        throw std::runtime_error(std::string(library) + " has no " + name);
-    }
-}
-
 struct Utf16Buffer
 {
     char16_t *units = nullptr;
@@ -45,13 +27,13 @@ struct Utf16Buffer
 ShellExecuteApi bindShellExecuteApi(const NativeLibraryOpener &opener)
 {
     ShellExecuteApi api;
-    const NativeLookup shell32 = openOrThrow(opener, "shell32.dll");
+    const NativeLookup shell32 = openLibraryOrThrow(opener, "shell32.dll");
     api.shellExecuteExW = requiredExport<decltype(api.shellExecuteExW)>(shell32, "shell32.dll", "ShellExecuteExW");
-    const NativeLookup kernel32 = openOrThrow(opener, "kernel32.dll");
+    const NativeLookup kernel32 = openLibraryOrThrow(opener, "kernel32.dll");
     api.getProcessId = requiredExport<decltype(api.getProcessId)>(kernel32, "kernel32.dll", "GetProcessId");
     api.closeHandle = requiredExport<decltype(api.closeHandle)>(kernel32, "kernel32.dll", "CloseHandle");
     api.getLastError = requiredExport<decltype(api.getLastError)>(kernel32, "kernel32.dll", "GetLastError");
-    const NativeLookup user32 = openOrThrow(opener, "user32.dll");
+    const NativeLookup user32 = openLibraryOrThrow(opener, "user32.dll");
     api.getForegroundWindow
         = requiredExport<decltype(api.getForegroundWindow)>(user32, "user32.dll", "GetForegroundWindow");
     if (auto ole32 = opener("ole32.dll")) {

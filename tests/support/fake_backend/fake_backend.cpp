@@ -10,6 +10,7 @@
 #include "support/fake_backend/sample_player_role.h"
 #include "support/fake_backend/sign_in_roles.h"
 #include "support/fake_backend/static_shared_data_role.h"
+#include "support/fake_backend/webview_bootstrapper_role.h"
 
 #include <QFile>
 #include <QHttpServer>
@@ -54,6 +55,7 @@ std::unique_ptr<FakeBackend> FakeBackend::withAllRoles(
     backend->addRole(std::make_unique<PublicCheckRole>(signInHost));
     backend->addRole(std::make_unique<GoalSettingRole>(signInHost));
     backend->addRole(std::make_unique<LessonsRole>(signInHost));
+    backend->addRole(std::make_unique<WebViewBootstrapperRole>());
     return backend;
 }
 

@@ -1,0 +1,34 @@
+#include "core/services/web_runtime/web_engine_runtime.h"
+
+#include "core/services/web_runtime/web_runtime_installer.h"
+
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
+
+namespace quorvalis {
+
+WebEngineRuntime::WebEngineRuntime(WebRuntimeInstallOperation install) : m_install(std::move(install))
+{ }
+
+std::optional<QString> WebEngineRuntime::availableVersion()
+{
+    const QString version = QString::fromLatin1(qWebEngineChromiumVersion());
+    if (version.isEmpty())
+        return std::nullopt;
+    return version;
+}
+
+QCoro::Task<WebRuntimeInstallResult> WebEngineRuntime::install()
+{
+    if (!m_install)
+        co_return WebRuntimeInstallResult::failure(QStringLiteral("no installer configured"));
+    co_return co_await m_install();
+}
+
+std::unique_ptr<WebRuntime> makeWebEngineRuntime(QNetworkAccessManager &network, Clock &clock)
+{
+    auto installer
+        = std::make_shared<WebRuntimeInstaller>(network, clock, nativeBootstrapperVerifier(), hiddenInstallerRunner());
+    return std::make_unique<WebEngineRuntime>([installer] { return installer->install(); });
+}
+
+} // namespace quorvalis
