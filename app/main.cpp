@@ -1,8 +1,10 @@
 // The entry point: the native runner's part (the sign-in link hand-over of a
 // second copy), then the start-up sequence over the production services.
 
+#include "core/network/http_transport.h"
 #include "core/services/process/hidden_process_task.h"
 #include "core/services/secret_redactor.h"
+#include "core/services/web_runtime/web_engine_runtime.h"
 #include "core/theme/font_registry.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
@@ -74,9 +76,11 @@ int main(int argc, char *argv[])
     quorvalis::configureQmlEngine(engine);
     quorvalis::AppErrorLog errorLog([folder] { return std::optional<QString>(folder); }, clock);
     quorvalis::WebEngineLessonEnvironment lessonWeb;
+    const std::unique_ptr<quorvalis::WebRuntime> webRuntime
+        = quorvalis::makeWebEngineRuntime(quorvalis::threadNetworkManager(), clock);
     quorvalis::ProductionStartupSteps steps(engine, folder, deepLinks, handover, clock);
     steps.setErrorLog(&errorLog);
-    steps.setLessonWebEnvironment(&lessonWeb);
+    steps.setLessonWebEngine(webRuntime.get(), &lessonWeb);
     quorvalis::StartupSequence sequence(steps, errorLog, clock);
 
     QTimer::singleShot(

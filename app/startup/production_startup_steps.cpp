@@ -808,6 +808,7 @@ void ProductionStartupSteps::runRoot()
     lessonViewer.provider = m_providers->lessonsProvider();
     lessonViewer.router = m_app->router();
     lessonViewer.clock = &m_clock;
+    lessonViewer.runtime = m_webRuntime;
     lessonViewer.web = m_lessonWeb;
     // Links to other sites leave the lesson for the player's browser.
     lessonViewer.openExternal = [opener = AuthProvider::desktopUrlOpener()](const QUrl &address) {

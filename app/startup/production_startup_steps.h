@@ -25,6 +25,7 @@ namespace quorvalis {
 
 class HotkeyManagerService;
 class LessonWebEnvironment;
+class WebRuntime;
 
 class AnalyticsService;
 class AppBarController;
@@ -93,9 +94,13 @@ public:
     // The port the webhook server is bound to, none while it does not run;
     // read by the diagnostics report at each collection.
     void setWebhookPortSource(std::function<std::optional<quint16>()> source) { m_webhookPort = std::move(source); }
-    // The embedded web engine the lesson viewer opens pages in; none leaves
-    // the viewer on its runtime panel.
-    void setLessonWebEnvironment(LessonWebEnvironment *web) { m_lessonWeb = web; }
+    // The embedded web engine the lesson viewer opens pages in, and its
+    // runtime; none leaves the viewer on its runtime panel.
+    void setLessonWebEngine(WebRuntime *runtime, LessonWebEnvironment *web)
+    {
+        m_webRuntime = runtime;
+        m_lessonWeb = web;
+    }
 
     void mark(const QString &name) override;
     void initClientIdentity() override;
@@ -171,6 +176,7 @@ private:
     std::unique_ptr<AppProviders> m_providers;
     std::unique_ptr<DiagnosticsReport> m_diagnostics;
     std::function<std::optional<quint16>()> m_webhookPort;
+    WebRuntime *m_webRuntime = nullptr;
     LessonWebEnvironment *m_lessonWeb = nullptr;
     std::unique_ptr<ProductionCoachUpdater> m_coachUpdater;
     std::unique_ptr<ProductionCoachSupervisor> m_coach;

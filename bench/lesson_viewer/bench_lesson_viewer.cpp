@@ -7,6 +7,8 @@
 //     xvfb-run -a build/bench/lesson_viewer/bench_lesson_viewer [rounds]
 
 #include "core/config/app_config.h"
+#include "core/network/http_transport.h"
+#include "core/services/web_runtime/web_engine_runtime.h"
 #include "presentation/providers/lessons_provider.h"
 #include "presentation/qml_engine.h"
 #include "presentation/screens/lesson_viewer/lesson_viewer_controller.h"
@@ -136,7 +138,9 @@ int main(int argc, char **argv)
     lessons.updateAuth(kToken, kSteamId);
     const QString folder = home.path() + QStringLiteral("/data");
     WebEngineLessonEnvironment web([folder]() -> QCoro::Task<QString> { co_return folder; }, [](const QString &) {});
+    const std::unique_ptr<WebRuntime> runtime = makeWebEngineRuntime(threadNetworkManager());
     LessonViewerController::Collaborators viewer;
+    viewer.runtime = runtime.get();
     viewer.provider = &lessons;
     viewer.web = &web;
     viewer.openExternal = [](const QUrl &) {};

@@ -7,6 +7,7 @@
 #include "presentation/providers/lessons_provider.h"
 #include "presentation/screens/lesson_viewer/lesson_viewer_controller.h"
 #include "presentation/screens/lesson_viewer/lesson_web_environment.h"
+#include "support/fake_web_runtime/fake_web_runtime.h"
 #include "support/manual_clock.h"
 
 #include <QSignalSpy>
@@ -19,6 +20,7 @@
 
 using namespace quorvalis;
 using namespace std::chrono_literals;
+using quorvalis::test::FakeWebRuntime;
 using quorvalis::test::ManualClock;
 
 namespace {
@@ -71,29 +73,14 @@ struct FakeSource : QObject, LessonsRemoteDataSource
     }
 };
 
-struct FakeWeb : LessonWebEnvironment
+struct FakeEnvironment : LessonWebEnvironment
 {
-    std::optional<QString> version = QStringLiteral("102.0.5005.177");
-    bool throwVersion = false;
-    bool failEnvironment = false;
+    bool fail = false;
     QObject profile;
 
-    void reset()
-    {
-        version = QStringLiteral("102.0.5005.177");
-        throwVersion = false;
-        failEnvironment = false;
-    }
-
-    std::optional<QString> availableVersion() override
-    {
-        if (throwVersion)
-            throw std::runtime_error("registry unreadable");
-        return version;
-    }
     QCoro::Task<QObject *> sharedEnvironment() override
     {
-        if (failEnvironment)
+        if (fail)
             throw std::runtime_error("folder locked");
         co_return &profile;
     }
@@ -109,7 +96,8 @@ class TestLessonViewerController : public QObject
     std::shared_ptr<FakeSource> m_source;
     std::unique_ptr<LessonsProvider> m_provider;
     std::unique_ptr<Router> m_router;
-    FakeWeb m_web;
+    std::unique_ptr<FakeWebRuntime> m_runtime;
+    FakeEnvironment m_web;
     QStringList m_opened;
     QStringList m_breadcrumbs;
 
@@ -119,6 +107,7 @@ class TestLessonViewerController : public QObject
         c.provider = m_provider.get();
         c.router = m_router.get();
         c.clock = m_clock.get();
+        c.runtime = m_runtime.get();
         c.web = &m_web;
         c.openExternal = [this](const QUrl &url) { m_opened << url.toString(); };
         c.breadcrumb = [this](const QString &message) { m_breadcrumbs << message; };
@@ -157,7 +146,9 @@ private Q_SLOTS:
             in.path = path;
             return in;
         });
-        m_web.reset();
+        m_runtime = std::make_unique<FakeWebRuntime>();
+        m_runtime->version = QStringLiteral("102.0.5005.177");
+        m_web.fail = false;
         m_opened.clear();
         m_breadcrumbs.clear();
     }
@@ -411,9 +402,11 @@ private Q_SLOTS:
         QFETCH(int, fault);
         QFETCH(bool, missing);
         QFETCH(QString, breadcrumb);
-        m_web.version = fault == 0 ? std::nullopt : std::optional<QString>("102");
-        m_web.throwVersion = fault == 1;
-        m_web.failEnvironment = fault == 2;
+        if (fault == 0)
+            m_runtime->version.reset();
+        if (fault == 1)
+            m_runtime->versionError = QStringLiteral("registry unreadable");
+        m_web.fail = fault == 2;
         auto controller = make(freshLink());
         QVERIFY(controller->runtimeFailed());
         QCOMPARE(controller->runtimeMissing(), missing);
@@ -422,12 +415,46 @@ private Q_SLOTS:
         QVERIFY2(m_breadcrumbs.contains(breadcrumb), qPrintable(m_breadcrumbs.join('\n')));
 
         // Fixed, "Try again" opens the link it was given.
-        m_web.reset();
+        m_runtime->version = QStringLiteral("102");
+        m_runtime->versionError.reset();
+        m_web.fail = false;
         controller->retryWebView();
         QCoreApplication::processEvents();
         QVERIFY(!controller->runtimeFailed());
         QVERIFY(controller->webViewShown());
         QCOMPARE(controller->currentUrl(), controller->viewerUrl());
+    }
+
+    // A missing engine: a failed install keeps the offer with its error; a
+    // good one opens a fresh link. Only one install runs at a time.
+    void installFromTheRuntimePanel()
+    {
+        m_runtime->version.reset();
+        auto controller = make(freshLink());
+        QVERIFY(controller->runtimeMissing());
+        m_runtime->installResult = WebRuntimeInstallResult::failure(QStringLiteral("installer exit 1"));
+        controller->installWebViewRuntime();
+        QCoreApplication::processEvents();
+        QVERIFY(controller->runtimeFailed());
+        QVERIFY(!controller->installing());
+        QCOMPARE(controller->installError(),
+            QStringLiteral("That did not complete. If a Windows permission prompt appeared, accept it and try again."));
+        QVERIFY(m_breadcrumbs.contains("lesson viewer: WebView2 install failed (installer exit 1)"));
+
+        m_runtime->installResult = WebRuntimeInstallResult::success();
+        m_runtime->versionAfterInstall = QStringLiteral("102");
+        m_runtime->holdInstall = true;
+        m_source->answers.push_back(readyWith(freshLink()));
+        controller->installWebViewRuntime();
+        controller->installWebViewRuntime();
+        QVERIFY(controller->installing());
+        QCOMPARE(m_runtime->installCalls(), 2);
+        m_runtime->releaseInstall();
+        QCoreApplication::processEvents();
+        QVERIFY(!controller->runtimeFailed());
+        QVERIFY(!controller->installing());
+        QCOMPARE(m_source->fetches, 1);
+        QVERIFY(controller->webViewShown());
     }
 
     // Closed while the fresh link is on its way: the late answer changes

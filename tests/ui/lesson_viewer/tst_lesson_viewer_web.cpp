@@ -8,8 +8,10 @@
 #include "core/config/app_config.h"
 #include "core/navigation/navigation_history.h"
 #include "core/navigation/router.h"
+#include "core/network/http_transport.h"
 #include "core/services/secret_redactor.h"
 #include "core/services/ui_scale/ui_scale_controller.h"
+#include "core/services/web_runtime/web_engine_runtime.h"
 #include "core/services/window_focus/app_lifecycle.h"
 #include "core/utils/clock.h"
 #include "core/utils/logging.h"
@@ -75,6 +77,7 @@ class TestLessonViewerWeb : public QObject
     std::unique_ptr<NavigationHistory> m_history;
     std::unique_ptr<MyApp> m_app;
     std::unique_ptr<WebEngineLessonEnvironment> m_web;
+    std::unique_ptr<WebRuntime> m_runtime;
     QQuickWindow *m_window = nullptr;
     QStringList m_opened;
     QStringList m_breadcrumbs;
@@ -150,6 +153,7 @@ private Q_SLOTS:
         m_web = std::make_unique<WebEngineLessonEnvironment>([folder]() -> QCoro::Task<QString> { co_return folder; },
             [this](const QString &message) { m_breadcrumbs << message; });
 
+        m_runtime = makeWebEngineRuntime(threadNetworkManager());
         m_engine = std::make_unique<QQmlApplicationEngine>();
         configureQmlEngine(*m_engine);
         m_lifecycle = std::make_unique<AppLifecycle>();
@@ -169,6 +173,7 @@ private Q_SLOTS:
         LessonViewerController::Collaborators viewer;
         viewer.provider = m_lessons.get();
         viewer.router = m_app->router();
+        viewer.runtime = m_runtime.get();
         viewer.web = m_web.get();
         viewer.openExternal = [this](const QUrl &url) { m_opened << url.toString(); };
         viewer.breadcrumb = [this](const QString &message) { m_breadcrumbs << message; };

@@ -3,6 +3,7 @@
 #include "core/errors/exception_text.h"
 #include "core/navigation/router.h"
 #include "core/services/sentry_service.h"
+#include "core/services/web_runtime/web_runtime.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/signed_url.h"
@@ -123,11 +124,11 @@ QCoro::Task<bool> LessonViewerController::prepareWebView()
     LessonWebEnvironment *web = m_c.web;
     std::exception_ptr failure;
     try {
-        if (!web)
+        if (!web || !m_c.runtime)
             throw std::runtime_error("no web engine in this build");
         std::optional<QString> version;
         try {
-            version = web->availableVersion();
+            version = m_c.runtime->availableVersion();
         } catch (const std::exception &e) {
             breadcrumb(
                 QStringLiteral("lesson viewer: WebView2 version check failed (") + QString::fromUtf8(e.what()) + u')');
@@ -432,8 +433,8 @@ QCoro::Task<> LessonViewerController::installTask()
     breadcrumb(QStringLiteral("lesson viewer: installing WebView2 runtime"));
     const Breadcrumb crumb = m_c.breadcrumb;
     std::optional<QString> failure = QStringLiteral("no installer in this build");
-    if (m_c.installRuntime)
-        failure = co_await m_c.installRuntime();
+    if (m_c.runtime)
+        failure = (co_await m_c.runtime->install()).error;
     if (!self || !self->shown()) {
         if (failure && crumb)
             crumb(QStringLiteral("lesson viewer: WebView2 install failed (") + *failure + u')');

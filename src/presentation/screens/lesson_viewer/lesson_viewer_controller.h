@@ -25,6 +25,7 @@ class ClockTimer;
 class LessonWebEnvironment;
 class LessonsProvider;
 class Router;
+class WebRuntime;
 
 class LessonViewerController : public QObject
 {
@@ -61,13 +62,13 @@ public:
         QPointer<LessonsProvider> provider;
         QPointer<Router> router;
         Clock *clock = nullptr;
+        // The engine's version and its install.
+        WebRuntime *runtime = nullptr;
         LessonWebEnvironment *web = nullptr;
         // Opens an address in the external browser.
         LaunchExternal openExternal;
         // Error-report breadcrumbs; the error-report client's by default.
         Breadcrumb breadcrumb;
-        // Installs the missing engine; gives the failure, or none.
-        std::function<QCoro::Task<std::optional<QString>>()> installRuntime;
         std::chrono::milliseconds loadTimeout = kLoadTimeout;
     };
 

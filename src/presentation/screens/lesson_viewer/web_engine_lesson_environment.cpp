@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QQuickWebEngineProfile>
 #include <QStandardPaths>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <qcorosignal.h>
 
@@ -38,12 +37,6 @@ QString WebEngineLessonEnvironment::localAppDataFolder()
 #else
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 #endif
-}
-
-std::optional<QString> WebEngineLessonEnvironment::availableVersion()
-{
-    // The engine ships with the application, so there always is one.
-    return QString::fromLatin1(qWebEngineChromiumVersion());
 }
 
 QCoro::Task<QObject *> WebEngineLessonEnvironment::sharedEnvironment()

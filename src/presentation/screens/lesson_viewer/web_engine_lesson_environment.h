@@ -1,8 +1,7 @@
 #pragma once
 
-// The lesson viewer's environment on Qt WebEngine: the bundled engine is
-// always there, and the shared environment is one profile with its storage
-// in the web view's user-data folder and no HTTP cache. Only the
+// The lesson viewer's environment on Qt WebEngine: one profile with its
+// storage in the web view's user-data folder and no HTTP cache. Only the
 // application, its web view tests and the viewer benchmark link this.
 
 #include "presentation/screens/lesson_viewer/lesson_web_environment.h"
@@ -33,7 +32,6 @@ public:
         FolderResolver resolver = {}, Breadcrumb breadcrumb = {}, QObject *parent = nullptr);
     ~WebEngineLessonEnvironment() override;
 
-    std::optional<QString> availableVersion() override;
     QCoro::Task<QObject *> sharedEnvironment() override;
 
     // The local application-data folder: LOCALAPPDATA on Windows, the XDG
