@@ -29,7 +29,7 @@ a{display:block;padding:8px 16px;color:#6cf}</style></head>
 <img src="pixel.png" width="1" height="1" alt="">
 <hang>
 <script>
-function report() { new Image().src = "metrics.png?w=" + window.innerWidth + "&h=" + window.innerHeight; }
+function report() { fetch("metrics.png?w=" + window.innerWidth + "&h=" + window.innerHeight, { cache: "no-store" }); }
 console.warn("lesson page at " + location.href);
 window.addEventListener("load", report);
 window.addEventListener("resize", report);
