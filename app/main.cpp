@@ -1,13 +1,16 @@
 // The entry point: the native runner's part (the sign-in link hand-over of a
 // second copy), then the start-up sequence over the production services.
 
+#include "core/network/http_transport.h"
 #include "core/services/process/hidden_process_task.h"
 #include "core/services/secret_redactor.h"
+#include "core/services/web_runtime/web_engine_runtime.h"
 #include "core/theme/font_registry.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/logging.h"
 #include "presentation/qml_engine.h"
+#include "presentation/screens/lesson_viewer/web_engine_lesson_environment.h"
 #include "runner/deep_link_channel.h"
 #include "runner/instance_handover.h"
 #include "startup/app_error_log.h"
@@ -41,6 +44,9 @@ int main(int argc, char *argv[])
     quorvalis::logging::install();
     // Every line passes the redactor before any sink sees it.
     quorvalis::SecretRedactor::installAsLogFilter();
+    // Before the application object; the engine itself starts at the first
+    // lesson.
+    quorvalis::WebEngineLessonEnvironment::initializeBeforeApplication();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quorvalis"));
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvalis"));
@@ -69,8 +75,12 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     quorvalis::configureQmlEngine(engine);
     quorvalis::AppErrorLog errorLog([folder] { return std::optional<QString>(folder); }, clock);
+    quorvalis::WebEngineLessonEnvironment lessonWeb;
+    const std::unique_ptr<quorvalis::WebRuntime> webRuntime
+        = quorvalis::makeWebEngineRuntime(quorvalis::threadNetworkManager(), clock);
     quorvalis::ProductionStartupSteps steps(engine, folder, deepLinks, handover, clock);
     steps.setErrorLog(&errorLog);
+    steps.setLessonWebEngine(webRuntime.get(), &lessonWeb);
     quorvalis::StartupSequence sequence(steps, errorLog, clock);
 
     QTimer::singleShot(

@@ -74,12 +74,14 @@
 #include "presentation/providers/coach_callouts_provider.h"
 #include "presentation/providers/goal_setting_provider.h"
 #include "presentation/providers/gsi_setup_provider.h"
+#include "presentation/providers/lessons_provider.h"
 #include "presentation/providers/sign_in_services.h"
 #include "presentation/providers/tour_provider.h"
 #include "presentation/providers/ui_build_phase.h"
 #include "presentation/screens/diagnostics/diagnostics_report.h"
 #include "presentation/screens/goals/goals_screen_controller.h"
 #include "presentation/screens/gsi_setup/gsi_setup_flow.h"
+#include "presentation/screens/lesson_viewer/lesson_viewer_controller.h"
 #include "presentation/screens/main_layout/main_layout_controller.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
 #include "presentation/widgets/common/app_bar/app_bar_controller.h"
@@ -865,6 +867,21 @@ void ProductionStartupSteps::runRoot()
     installSignInServices();
     GsiSetupFlow::installCollaborators({ m_providers->gsiSetupProvider(), m_app->router() });
     GoalsScreenController::installCollaborators({ goalSetting, m_providers->tourProvider(), &m_clock });
+    LessonViewerController::Collaborators lessonViewer;
+    lessonViewer.provider = m_providers->lessonsProvider();
+    lessonViewer.router = m_app->router();
+    lessonViewer.clock = &m_clock;
+    lessonViewer.runtime = m_webRuntime;
+    lessonViewer.web = m_lessonWeb;
+    // Links to other sites leave the lesson for the player's browser.
+    lessonViewer.openExternal = [opener = AuthProvider::desktopUrlOpener()](const QUrl &address) {
+        runDetached(
+            [](AuthProvider::UrlOpener open, QUrl link) -> QCoro::Task<> {
+                co_await open(std::move(link), AuthProvider::LaunchMode::externalApplication);
+            }(opener, address),
+            QStringLiteral("lesson link"));
+    };
+    LessonViewerController::installCollaborators(std::move(lessonViewer));
     // The error-report client records every navigation as a breadcrumb,
     // and the log names every location reached.
     SentryService *sentry = m_sentry.get();

@@ -24,6 +24,8 @@ class QQmlApplicationEngine;
 namespace quorvalis {
 
 class HotkeyManagerService;
+class LessonWebEnvironment;
+class WebRuntime;
 
 class AnalyticsService;
 class AppBarController;
@@ -95,6 +97,13 @@ public:
     // The port the webhook server is bound to, none while it does not run;
     // read by the diagnostics report at each collection.
     void setWebhookPortSource(std::function<std::optional<quint16>()> source) { m_webhookPort = std::move(source); }
+    // The embedded web engine the lesson viewer opens pages in, and its
+    // runtime; none leaves the viewer on its runtime panel.
+    void setLessonWebEngine(WebRuntime *runtime, LessonWebEnvironment *web)
+    {
+        m_webRuntime = runtime;
+        m_lessonWeb = web;
+    }
 
     void mark(const QString &name) override;
     void initClientIdentity() override;
@@ -178,6 +187,8 @@ private:
     std::unique_ptr<AppProviders> m_providers;
     std::unique_ptr<DiagnosticsReport> m_diagnostics;
     std::function<std::optional<quint16>()> m_webhookPort;
+    WebRuntime *m_webRuntime = nullptr;
+    LessonWebEnvironment *m_lessonWeb = nullptr;
     std::unique_ptr<ProductionCoachUpdater> m_coachUpdater;
     std::unique_ptr<ProductionCoachSupervisor> m_coach;
     std::unique_ptr<CoachFailureReporter> m_coachFailures;

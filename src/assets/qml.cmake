@@ -16,6 +16,7 @@ list(APPEND QUORVALIS_QML_RESOURCES
     ${CMAKE_CURRENT_LIST_DIR}/icons/lock-outline-rounded.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/folder-open.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/folder-off.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/wifi-off.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/check-circle.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/circular-meter-bg-logo.png
     ${CMAKE_CURRENT_LIST_DIR}/icons/steam-seeklogo.png

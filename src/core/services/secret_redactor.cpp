@@ -25,7 +25,7 @@ Registry &registry()
 const QRegularExpression &triggerPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("key|token|secret|authori|password|eyJ"), QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("key|token|secret|authori|password|signature|eyJ"), QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
 
@@ -40,7 +40,7 @@ const QRegularExpression &credentialPairPattern()
 {
     static const QRegularExpression pattern(
         QStringLiteral("((?:x[-_]?)?api[-_]?key|(?:firebase|custom|id|access|refresh|auth|session)?[-_]?token|"
-                       "authorization|client[-_]?secret|secret|password)"
+                       "authorization|client[-_]?secret|secret|password|x-goog-signature)"
                        "([\"']?\\s*[:=]\\s*[\"']?(?:Bearer\\s+)?)"
                        "([^\\s\"',;&}\\]]+)"),
         QRegularExpression::CaseInsensitiveOption);

@@ -2,7 +2,8 @@
 
 // Removes secrets from text before it is logged, printed or uploaded: the
 // exact values registered while running (session tokens) and anything that
-// looks like a credential (a JSON Web Token, a credential name with a value).
+// looks like a credential (a JSON Web Token, a credential name with a value,
+// the signature of a signed storage link).
 
 #include <QList>
 #include <QPair>

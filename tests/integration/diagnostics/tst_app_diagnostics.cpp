@@ -61,31 +61,10 @@ private Q_SLOTS:
         auto backend = FakeBackend::withAllRoles(FakeBackend::defaultFixturesDir());
         QVERIFY(backend->listen() != 0);
         const QString token = QStringLiteral("diagnostics-session-token-7");
-        QVERIFY(saveSession(backend->baseUrl(), kSteamId, token));
-        // A consent record on the backend, so the sign-in keeps the stored consent.
-        QCOMPARE(postJson(backend->baseUrl().resolved(QUrl(QStringLiteral("/consent/records"))),
-                     { { "telemetry_consent", false }, { "terms_of_use_version", "v1.0" },
-                         { "privacy_policy_version", "v1.0" } },
-                     token.toUtf8())
-                / 100,
-            2);
         KeychainCredentialStore keyring;
-
         TempDir dir;
         const QString support = dir.path() + QStringLiteral("/support");
-        QFile config(dir.path() + QStringLiteral("/gsi.cfg"));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("\"Quorvalis\"\n{\n}\n");
-        config.close();
-        {
-            // Consent given and the game set up, so the router keeps the route.
-            StorageService storage(support, Clock::system(), nullptr);
-            run(storage.initialize());
-            QVERIFY(storage.isInitialized());
-            run(storage.acceptEulaForSteamId(kSteamId));
-            run(storage.markGsiConfigured(dir.path() + QStringLiteral("/gsi.cfg"), dir.path()));
-            QVERIFY(storage.isGsiConfigured());
-        }
+        QVERIFY(seedSetUpAccount(backend->baseUrl(), kSteamId, token, support, dir.path()));
         QFile env(dir.path() + QStringLiteral("/test.env"));
         QVERIFY(env.open(QIODevice::WriteOnly));
         // The reachability lookup asks for the loopback name only.

@@ -5,9 +5,12 @@
 // run_with_keyring.sh).
 
 #include "core/services/credentials/keychain_credential_store.h"
+#include "core/services/storage/storage_service.h"
+#include "core/utils/clock.h"
 #include "unit/auth/run_task.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -43,6 +46,37 @@ inline bool saveSession(const QUrl &backend, const QString &steamId, const QStri
     KeychainCredentialStore keyring;
     return !run(keyring.write(QStringLiteral("steam_id"), steamId))->error
         && !run(keyring.write(QStringLiteral("api_key"), token))->error;
+}
+
+// A signed-in player the real binary lets through to any route: the session
+// saved, a consent record on the backend, and in the app-support folder
+// `support` the consent accepted and the game set up (its file in
+// `gameFolder`). False when a step failed.
+inline bool seedSetUpAccount(const QUrl &backend, const QString &steamId, const QString &token, const QString &support,
+    const QString &gameFolder)
+{
+    if (!saveSession(backend, steamId, token))
+        return false;
+    // A consent record on the backend, so the sign-in keeps the stored consent.
+    if (postJson(backend.resolved(QUrl(QStringLiteral("/consent/records"))),
+            { { "telemetry_consent", false }, { "terms_of_use_version", "v1.0" },
+                { "privacy_policy_version", "v1.0" } },
+            token.toUtf8())
+            / 100
+        != 2)
+        return false;
+    QFile config(gameFolder + QStringLiteral("/gsi.cfg"));
+    if (!config.open(QIODevice::WriteOnly) || config.write("\"Quorvalis\"\n{\n}\n") < 0)
+        return false;
+    config.close();
+    // Consent given and the game set up, so the router keeps the route.
+    StorageService storage(support, Clock::system(), nullptr);
+    run(storage.initialize());
+    if (!storage.isInitialized())
+        return false;
+    run(storage.acceptEulaForSteamId(steamId));
+    run(storage.markGsiConfigured(config.fileName(), gameFolder));
+    return storage.isGsiConfigured();
 }
 
 } // namespace quorvalis::test

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QHttpServer>
+#include <QHttpServerResponder>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 namespace quorvalis::test {
@@ -12,6 +14,43 @@ const QByteArray kReadyBody = R"({"status":"complete","hero_id":8,
 "modules":{"lane_lessons":{"status":"complete","signed_urls":{"visual_html":"<signed>"}}},
 "card":{"lesson_count":3,"danger_zones":1,"view_window":[90,540],
 "moments":[{"time":"2:10","label":"Tower dive","danger":true},{"time":"4:45","label":"Good trade"}]}})";
+
+// The lesson page; "<other>" becomes the same page on another loopback host.
+const QByteArray kPage = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Lane lesson</title>
+<style>html,body{margin:0;background:#0b1018;color:#e6edf7;font:16px sans-serif}
+a{display:block;padding:8px 16px;color:#6cf}</style></head>
+<body><h1 id="title">Lane lesson</h1>
+<a id="replay" href="REPLAY.HTML">Watch the full match</a>
+<a id="highlights" href="highlights.html">Highlights</a>
+<a id="other" href="<other>">Read more</a>
+<a id="mail" href="mailto:coach@example.org">Mail the coach</a>
+<a id="newWindow" href="REPLAY.HTML" target="_blank">Replay in a new window</a>
+<img src="pixel.png" width="1" height="1" alt="">
+<hang>
+<script>
+function report() { fetch("metrics.png?w=" + window.innerWidth + "&h=" + window.innerHeight, { cache: "no-store" }); }
+console.warn("lesson page at " + location.href);
+window.addEventListener("load", report);
+window.addEventListener("resize", report);
+</script></body></html>)";
+
+// A 1 x 1 transparent PNG.
+const QByteArray kPixel = QByteArray::fromBase64(
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==");
+
+// The page as served for `matchId`, its "other" link on another loopback
+// host than the one `request` came to.
+QByteArray lessonPage(const QHttpServerRequest &request, bool hanging)
+{
+    QUrl other = request.url();
+    other.setHost(QStringLiteral("localhost"));
+    other.setQuery(QString());
+    QByteArray page = kPage;
+    page.replace("<other>", other.toString(QUrl::FullyEncoded).toUtf8());
+    page.replace("<hang>", hanging ? "<img src=\"never.png\" alt=\"\">" : "");
+    return page;
+}
 
 } // namespace
 
@@ -27,6 +66,9 @@ LessonsRole::LessonsRole(std::shared_ptr<SignInHostState> tokens) : m_tokens(std
         { kMissingMatch, { 404, R"({"detail":"no lesson"})" } },
         { kServerErrorMatch, { 500, R"({"detail":"lessons worker down"})" } },
         { kTextUsedMatch, { 410, R"({"status":"requestable","requests":{"used":"1","limit":3}})" } },
+        { kHangingMatch, { 200, kReadyBody } },
+        { kForbiddenMatch, { 200, kReadyBody } },
+        { kForbiddenOnceMatch, { 200, kReadyBody } },
     };
 }
 
@@ -63,6 +105,49 @@ void LessonsRole::install(QHttpServer &server, const QDir &)
             QByteArray body = answer.body;
             body.replace("<signed>", signedPageUrl(base, matchId).toString(QUrl::FullyEncoded).toUtf8());
             return QHttpServerResponse("application/json", body, status);
+        });
+
+    // Registered first, so it wins over the page route below.
+    server.route(QStringLiteral("/lessons/pages/<arg>/never.png"), QHttpServerRequest::Method::Get,
+        [this](const QString &matchId, const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+            m_pageRequests[matchId] << QStringLiteral("never.png?")
+                    + QUrlQuery(request.url()).toString(QUrl::FullyEncoded);
+            m_held.push_back(std::make_shared<QHttpServerResponder>(std::move(responder)));
+        });
+    // The hanging page: its document stops short of the length it announced
+    // (and of its closing tags), and its image never comes.
+    server.route(QStringLiteral("/lessons/pages/") + kHangingMatch + QStringLiteral("/visual.html"),
+        QHttpServerRequest::Method::Get, [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+            m_pageRequests[kHangingMatch]
+                << QStringLiteral("visual.html?") + QUrlQuery(request.url()).toString(QUrl::FullyEncoded);
+            QByteArray page = lessonPage(request, true);
+            page.truncate(page.indexOf("<script>"));
+            auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+            held->writeStatusLine();
+            held->writeHeader("Content-Type", "text/html");
+            held->writeHeader("Content-Length", QByteArray::number(page.size() + 4096));
+            held->writeBody(page);
+            m_held.push_back(std::move(held));
+        });
+    server.route(QStringLiteral("/lessons/pages/<arg>/<arg>"), QHttpServerRequest::Method::Get,
+        [this](const QString &matchId, const QString &file, const QHttpServerRequest &request) {
+            const QUrlQuery query(request.url());
+            QStringList &log = m_pageRequests[matchId];
+            log << file + u'?' + query.toString(QUrl::FullyEncoded);
+            if (file == u"pixel.png" || file == u"metrics.png")
+                return QHttpServerResponse("image/png", kPixel);
+            const qsizetype pageLoads = log.filter(QRegularExpression(QStringLiteral("^visual\\.html\\?"))).size();
+            const bool refused = !query.hasQueryItem(QStringLiteral("X-Goog-Signature")) || matchId == kForbiddenMatch
+                || (matchId == kForbiddenOnceMatch && pageLoads == 1);
+            if (refused)
+                return QHttpServerResponse("text/html",
+                    QByteArray("<!doctype html><html><body><h1>Access denied</h1>"
+                               "<p>The signed link was refused.</p></body></html>"),
+                    QHttpServerResponse::StatusCode::Forbidden);
+            if (file != u"visual.html")
+                return QHttpServerResponse("text/html", QByteArray("<!doctype html><p>not here</p>"),
+                    QHttpServerResponse::StatusCode::NotFound);
+            return QHttpServerResponse("text/html", lessonPage(request, false));
         });
 }
 

@@ -4,6 +4,8 @@
 // "/stats-api-dev/player/<Steam id>/pga/<match id>/visualizations/lane_lessons"
 // for a token the sign-in host issued (401 otherwise). Each match answers
 // as scripted; the known matches below answer one case each, any other 404.
+// The signed lesson pages themselves: GET "/lessons/pages/<match
+// id>/visual.html" with the "X-Goog-*" query (403 without a signature).
 
 #include "support/fake_backend/fake_backend_role.h"
 #include "support/fake_backend/sign_in_roles.h"
@@ -14,6 +16,9 @@
 #include <QUrl>
 
 #include <memory>
+#include <vector>
+
+class QHttpServerResponder;
 
 namespace quorvalis::test {
 
@@ -33,6 +38,21 @@ public:
     static inline const QString kServerErrorMatch = QStringLiteral("8100000006");
     // 410 whose "requests" "used" is the text "1".
     static inline const QString kTextUsedMatch = QStringLiteral("8100000007");
+    // Ready; the page never finishes loading: its document stops short of
+    // its announced length and one of its images never arrives.
+    static inline const QString kHangingMatch = QStringLiteral("8100000008");
+    // Ready; every page request is refused with 403 and an HTML body.
+    static inline const QString kForbiddenMatch = QStringLiteral("8100000009");
+    // Ready; the first page request is refused with 403, later ones (after
+    // a fresh signed link) load.
+    static inline const QString kForbiddenOnceMatch = QStringLiteral("8100000010");
+
+    // The pages of the ready matches complete, with links (by element id):
+    // "replay" to "REPLAY.HTML", "highlights" to "highlights.html", "other"
+    // to the same path on "localhost" (another loopback host) and "mail" to
+    // a mailto address; "newWindow" opens "REPLAY.HTML" in a new window.
+    // Once loaded and on every resize the page asks for
+    // "metrics.png?w=<innerWidth>&h=<innerHeight>".
 
     struct Answer
     {
@@ -55,6 +75,8 @@ public:
     // Replaces a match's answer.
     void setAvailability(const QString &matchId, Answer answer) { m_answers.insert(matchId, std::move(answer)); }
     const QList<Request> &requests() const { return m_requests; }
+    // "<file>?<query>" of every page request of the match, in order.
+    QStringList pageRequests(const QString &matchId) const { return m_pageRequests.value(matchId); }
 
     // The page URL a ready answer signs: "<base>/lessons/pages/<match
     // id>/visual.html" with the "X-Goog-*" query, dated now.
@@ -64,6 +86,9 @@ private:
     std::shared_ptr<SignInHostState> m_tokens;
     QHash<QString, Answer> m_answers;
     QList<Request> m_requests;
+    QHash<QString, QStringList> m_pageRequests;
+    // Answers that never come: held open until the role goes.
+    std::vector<std::shared_ptr<QHttpServerResponder>> m_held;
 };
 
 } // namespace quorvalis::test

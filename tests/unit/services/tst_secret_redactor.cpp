@@ -34,6 +34,15 @@ private Q_SLOTS:
                                        << "client_secret='[REDACTED]'";
         QTest::addRow("name at end of longer word") << "mytoken=abc123"
                                                     << "mytoken=[REDACTED]";
+        // A signed lesson link is a bearer credential; its other query keys
+        // are not secret and stay readable.
+        QTest::addRow("signed link signature")
+            << "loading "
+               "https://h/visual.html?X-Goog-Date=20261226T101010Z&X-Goog-Signature=5e1f0a9c81&X-Goog-Expires=3600"
+            << "loading "
+               "https://h/visual.html?X-Goog-Date=20261226T101010Z&X-Goog-Signature=[REDACTED]&X-Goog-Expires=3600";
+        QTest::addRow("signature last, any case") << "u=...&x-goog-signature=ABCDEF0123 end"
+                                                  << "u=...&x-goog-signature=[REDACTED] end";
         QTest::addRow("empty") << ""
                                << "";
     }

@@ -45,6 +45,7 @@ AppScaleShell {
                 history: content.history
                 appBar: content.appBar
                 diagnostics: content.diagnostics
+                zoom: content.zoom
             }
         }
     }

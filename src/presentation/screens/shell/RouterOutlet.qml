@@ -14,6 +14,9 @@ Item {
     // The report of the diagnostics route.
     property DiagnosticsReport diagnostics: null
     readonly property bool showsDiagnostics: outlet.router.path === "/diagnostics" && outlet.diagnostics !== null
+    readonly property bool showsLesson: outlet.router.pattern === "/lesson/:matchId"
+    // The window content's interface zoom, which the lesson page undoes.
+    property real zoom: 1
 
     MainShell {
         objectName: "mainShell"
@@ -32,6 +35,7 @@ Item {
         objectName: "topLevelPage"
         anchors.fill: parent
         visible: !outlet.router.inShell && outlet.router.error === "" && !outlet.showsDiagnostics
+                 && !outlet.showsLesson
         active: visible
         source: outlet.router.pattern === "/login" ? "../auth/LoginScreen.qml"
                 : outlet.router.pattern === "/manual-auth" ? "../auth/ManualAuthScreen.qml"
@@ -56,6 +60,42 @@ Item {
             if (diagnosticsLoader.active)
                 diagnosticsLoader.setSource("../diagnostics/DiagnosticsScreen.qml",
                                             { report: outlet.diagnostics, history: outlet.history });
+        }
+    }
+
+    // A new lesson location is a new viewer.
+    Loader {
+        id: lessonLoader
+
+        objectName: "lessonViewer"
+        anchors.fill: parent
+        active: outlet.showsLesson && outlet.router.error === ""
+        property string shownLocation: ""
+
+        function reload() {
+            const location = lessonLoader.active ? outlet.router.location : "";
+            if (location === lessonLoader.shownLocation)
+                return;
+            lessonLoader.shownLocation = location;
+            if (location === "") {
+                lessonLoader.source = "";
+                return;
+            }
+            const args = Object.assign({}, outlet.router.arguments);
+            lessonLoader.setSource("../lesson_viewer/LessonViewerScreen.qml", {
+                matchId: String(args.matchId ?? ""),
+                viewerUrl: String(args.viewerUrl ?? "")
+            });
+            lessonLoader.item.zoom = Qt.binding(() => outlet.zoom);
+        }
+
+        onActiveChanged: lessonLoader.reload()
+        Connections {
+            target: outlet.router
+
+            function onLocationChanged() {
+                lessonLoader.reload();
+            }
         }
     }
 

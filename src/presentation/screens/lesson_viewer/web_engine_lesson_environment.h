@@ -1,0 +1,52 @@
+#pragma once
+
+// The lesson viewer's environment on Qt WebEngine: one profile with its
+// storage in the web view's user-data folder and no HTTP cache. Only the
+// application, its web view tests and the viewer benchmark link this.
+
+#include "presentation/screens/lesson_viewer/lesson_web_environment.h"
+
+#include <QPointer>
+
+#include <functional>
+
+namespace quorvalis {
+
+class WebEngineLessonEnvironment final : public QObject, public LessonWebEnvironment
+{
+    Q_OBJECT
+
+public:
+    using FolderResolver = std::function<QCoro::Task<QString>()>;
+    using Breadcrumb = std::function<void(const QString &message)>;
+
+    // Sets the application attributes the engine needs. Cheap: the engine
+    // itself starts with the first profile, at the first lesson. Must run
+    // before the QGuiApplication exists.
+    static void initializeBeforeApplication();
+
+    // The folder from `resolver` (the user-data folder under the local
+    // application-data folder by default); breadcrumbs to the error-report
+    // client by default.
+    explicit WebEngineLessonEnvironment(
+        FolderResolver resolver = {}, Breadcrumb breadcrumb = {}, QObject *parent = nullptr);
+    ~WebEngineLessonEnvironment() override;
+
+    QCoro::Task<QObject *> sharedEnvironment() override;
+
+    // The local application-data folder: LOCALAPPDATA on Windows, the XDG
+    // data home elsewhere.
+    static QString localAppDataFolder();
+
+Q_SIGNALS:
+    void settled();
+
+private:
+    FolderResolver m_resolver;
+    Breadcrumb m_breadcrumb;
+    QPointer<QObject> m_profile;
+    bool m_pending = false;
+    QString m_lastError;
+};
+
+} // namespace quorvalis
