@@ -7,11 +7,11 @@
 
 extern "C" {
 
-// Stack use-after-return instrumentation is left off: coroutine frames and
-// Qt's event loops make it slow with no finding it alone would give.
+// A refused allocation answers null as the C library's does, so the code that
+// handles an impossible size is tested rather than stopped at the request.
 const char *__asan_default_options()
 {
-    return "abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:"
+    return "halt_on_error=1:allocator_may_return_null=1:"
            "strict_string_checks=1:check_initialization_order=1:"
            "detect_leaks=1:print_suppressions=0:"
            "suppressions=" QUORVALIS_SANITIZER_DIR "/asan.supp";

@@ -1,7 +1,7 @@
 // Runs a fuzz target's entry point once over every file of its corpus, so the
 // sanitized test build replays the corpora without the fuzzer's run-time:
 //
-//   fuzz_replay_<target> <file or folder>...
+//   <target>_replay <file or folder>...
 //
 // Exits 0 when every input went through; a sanitizer report or a broken
 // invariant aborts the process with the input's name printed first.
