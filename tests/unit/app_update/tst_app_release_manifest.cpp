@@ -343,7 +343,9 @@ private Q_SLOTS:
             },
             clock, kKey);
         std::optional<AppManifestFetchResult> result;
-        auto running = [&]() -> QCoro::Task<> { result = co_await hanging.fetch(QUrl("https://x.test/m.json")); }();
+        // Named, so the closure outlives the suspended coroutine that uses it.
+        auto fetchOnce = [&]() -> QCoro::Task<> { result = co_await hanging.fetch(QUrl("https://x.test/m.json")); };
+        auto running = fetchOnce();
         clock.advance(14s);
         QVERIFY(!result);
         clock.advance(2s);
