@@ -13,7 +13,7 @@ public:
     ~ManualClockTimer() override
     {
         if (m_clock)
-            m_clock->unschedule(this);
+            m_clock->forget(this);
     }
 
     void start(std::chrono::milliseconds interval) override
@@ -49,7 +49,9 @@ ManualClock::ManualClock(QDateTime start) : m_wall(std::move(start))
 
 ManualClock::~ManualClock()
 {
-    for (ManualClockTimer *timer : std::as_const(m_timers))
+    // Every timer it made, stopped ones too: a timer deleted later (often by
+    // deleteLater after the test's clock is gone) must not reach back.
+    for (ManualClockTimer *timer : std::as_const(m_created))
         timer->m_clock = nullptr;
 }
 
@@ -60,7 +62,15 @@ QDateTime ManualClock::now() const
 
 std::unique_ptr<ClockTimer> ManualClock::createTimer()
 {
-    return std::make_unique<ManualClockTimer>(this);
+    auto timer = std::make_unique<ManualClockTimer>(this);
+    m_created.append(timer.get());
+    return timer;
+}
+
+void ManualClock::forget(ManualClockTimer *timer)
+{
+    m_timers.removeAll(timer);
+    m_created.removeAll(timer);
 }
 
 void ManualClock::schedule(ManualClockTimer *timer)

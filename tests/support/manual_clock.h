@@ -40,11 +40,13 @@ private:
     friend class ManualClockTimer;
     void schedule(ManualClockTimer *timer);
     void unschedule(ManualClockTimer *timer);
+    void forget(ManualClockTimer *timer);
 
     QDateTime m_wall;
     std::chrono::milliseconds m_monotonic { 1'000'000 };
     std::chrono::milliseconds m_boot { 1'000'000 };
     QList<ManualClockTimer *> m_timers;
+    QList<ManualClockTimer *> m_created;
     quint64 m_sequence = 0;
 };
 

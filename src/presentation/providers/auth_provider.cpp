@@ -321,6 +321,7 @@ QCoro::Task<> AuthProvider::loginManually(QString token, QString steamId)
     logLine(QStringLiteral("[AuthFlow] loginManually() started. Input: steam_id=") + steamId
         + QStringLiteral(", apiKey=***, firebaseToken=") + QStringLiteral("null"));
     const quint64 generation = ++m_generation;
+    QPointer<AuthProvider> self(this);
     // A restore that outlived its budget yields: its loading is over for the
     // screens, and it will not clear the flag itself any more.
     if (m_restoreRunning)
@@ -340,12 +341,15 @@ QCoro::Task<> AuthProvider::loginManually(QString token, QString steamId)
         m_token = token;
         m_firebaseToken.reset();
         co_await syncSentryUserId();
+        if (!self)
+            co_return;
         m_state = AuthState::checkingEligibility;
         Q_EMIT changed();
         const bool passed = co_await runSignupCheck(token, false, generation,
             sessionSaver(token, std::nullopt, steamId,
                 QStringLiteral("[AuthFlow] Manual session persisted to secure storage after successful checks")));
-        if (!isCurrent(generation))
+        // The check outlives a provider deleted meanwhile (sign-out, shutdown).
+        if (!self || !isCurrent(generation))
             co_return;
         if (!passed) {
             co_await m_localDataSource->clear();
@@ -356,6 +360,8 @@ QCoro::Task<> AuthProvider::loginManually(QString token, QString steamId)
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!self)
+        co_return;
     if (storageFailed) {
         logLine(QStringLiteral("[AuthFlow] loginManually() secure storage failed"));
         failSignInWithoutSecureStorage();

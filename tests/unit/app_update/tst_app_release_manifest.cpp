@@ -335,20 +335,23 @@ private Q_SLOTS:
 
         // A get that never answers is cut off at the fetcher's own limit.
         test::ManualClock clock;
+        // Answers only long after the fetcher gave up, so its frame is freed.
         AppManifestFetcher hanging(
-            [](QUrl, std::chrono::milliseconds) -> QCoro::Task<WholeResponseOutcome> {
-                static QTimer neverStarted;
-                co_await qCoro(&neverStarted, &QTimer::timeout);
+            [&clock](QUrl, std::chrono::milliseconds) -> QCoro::Task<WholeResponseOutcome> {
+                co_await clock.sleep(std::chrono::hours(1));
                 co_return WholeResponseOutcome {};
             },
             clock, kKey);
         std::optional<AppManifestFetchResult> result;
-        auto running = [&]() -> QCoro::Task<> { result = co_await hanging.fetch(QUrl("https://x.test/m.json")); }();
+        // Named, so the closure outlives the suspended coroutine that uses it.
+        auto fetchOnce = [&]() -> QCoro::Task<> { result = co_await hanging.fetch(QUrl("https://x.test/m.json")); };
+        auto running = fetchOnce();
         clock.advance(14s);
         QVERIFY(!result);
         clock.advance(2s);
         QTRY_VERIFY(result);
         QCOMPARE(*result->detail, "timeout");
+        clock.advance(std::chrono::hours(1));
     }
 };
 

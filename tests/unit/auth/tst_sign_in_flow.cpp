@@ -307,6 +307,25 @@ private Q_SLOTS:
         QCOMPARE(w.auth->steamId(), std::optional<QString>(kSteam));
     }
 
+    // The check's reply arrives after the provider is gone (sign-out, quit):
+    // the sign-in must end quietly rather than write into a deleted provider.
+    void providerDeletedDuringTheManualCheck()
+    {
+        World w;
+        auto slow = ScriptedResponse::json(200, "{}");
+        slow.headerDelay = std::chrono::milliseconds(100);
+        w.server.setFallback(slow);
+        {
+            SignInFlow flow(w.services.get());
+            QVERIFY(flow.submitManual(kSteam, QStringLiteral("tok")));
+        }
+        QVERIFY(w.server.waitForRequests(1));
+        w.services.reset();
+        w.auth.reset();
+        QTest::qWait(300);
+        w.settle();
+    }
+
     void manualToastsEachErrorOnceAfterTheFrame()
     {
         World w;

@@ -319,6 +319,8 @@ private Q_SLOTS:
         QVERIFY(rig.wake());
         QCOMPARE(rig.service->state(), H::awake);
         QVERIFY(!rig.window.minimized);
+        // The abandoned frame still ends on its own time, and frees its frame.
+        rig.clock.advance(24h);
     }
 
     void noFrameIsPumpedWhenNoneCanBeDrawn_data()

@@ -137,6 +137,26 @@ private Q_SLOTS:
         QVERIFY(timer->isActive());
     }
 
+    // Objects that own a timer are often deleted later than the test's clock;
+    // stopped and fired timers must let go of the clock as running ones do.
+    void timersOutlivingTheirClockLetGo()
+    {
+        auto clock = std::make_unique<ManualClock>();
+        auto stopped = clock->createTimer();
+        stopped->start(10ms);
+        stopped->stop();
+        auto fired = clock->singleShot(10ms);
+        auto running = clock->singleShot(1h);
+        clock->advance(20ms);
+        QVERIFY(!fired->isActive());
+        clock.reset();
+        stopped->start(10ms);
+        QVERIFY(!stopped->isActive());
+        stopped.reset();
+        fired.reset();
+        running.reset();
+    }
+
     void withTimeoutGivesValueInTime()
     {
         ManualClock clock;
@@ -205,6 +225,8 @@ private Q_SLOTS:
         ManualClock clock;
         QVERIFY(drive(clock, withTimeout(clock.sleep(1s), 2s, clock)));
         QVERIFY(!drive(clock, withTimeout(clock.sleep(3s), 2s, clock)));
+        // The abandoned sleep still ends on its own time, and frees its frame.
+        clock.advance(2s);
     }
 
     void thisIsCheckedAfterAwait()
