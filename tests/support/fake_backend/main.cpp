@@ -18,8 +18,8 @@
 // last release when not given).
 
 #include "support/fake_backend/app_release_role.h"
-#include "support/fake_backend/code_push_role.h"
 #include "support/fake_backend/coach_release_role.h"
+#include "support/fake_backend/code_push_role.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_backend/sign_in_roles.h"
 #include "support/fake_coach_bundle.h"

@@ -62,7 +62,7 @@ private Q_SLOTS:
         const QString page
             = QStringLiteral("/lessons/pages/") + LessonsRole::kReadyMatch + QStringLiteral("/metrics.png");
         QTRY_VERIFY2_WITH_TIMEOUT(backend->requestLog().filter(page).size() > 0,
-            qPrintable(backend->requestLog().join(u'\n') + app.log()), 60000);
+            qPrintable(backend->requestLog().join(u'\n') + app.log()), 40000);
         // The engine's storage is under the data home.
         QVERIFY(QDir(dir.path() + QStringLiteral("/data/Quorvalis/WebView2")).exists());
         QVERIFY(!app.log().contains(QStringLiteral("5e1f0a9c")));

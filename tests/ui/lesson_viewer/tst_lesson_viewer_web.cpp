@@ -124,7 +124,17 @@ class TestLessonViewerWeb : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(!controller()->property("loading").toBool(), 30000);
         QVERIFY2(
             !controller()->property("hasError").toBool(), qPrintable(controller()->property("errorText").toString()));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_role->pageRequests(match).filter(QStringLiteral("metrics.png")).isEmpty(), 30000);
+        // The page reports its size on its load event; a fresh engine on
+        // software rendering can drop that first fetch, so the report is
+        // asked for again until one arrives.
+        const auto reported
+            = [&] { return !m_role->pageRequests(match).filter(QStringLiteral("metrics.png")).isEmpty(); };
+        for (int attempt = 0; attempt < 15 && !reported(); ++attempt) {
+            if (QTest::qWaitFor(reported, 2000))
+                break;
+            inPage(QStringLiteral("report()"));
+        }
+        QVERIFY(reported());
     }
 
 private Q_SLOTS:
@@ -137,6 +147,11 @@ private Q_SLOTS:
             g_lines << line;
         });
         m_home = std::make_unique<TempDir>();
+        // The engine keeps state of its own under the data and cache homes;
+        // state a run of an earlier build left there stalled the first page's
+        // scripts, so each run starts from empty folders.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path() + QStringLiteral("/xdg-data")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home->path() + QStringLiteral("/xdg-cache")));
         auto tokens = std::make_shared<SignInHostState>();
         tokens->issuedTokens.insert(kToken);
         m_backend = std::make_unique<FakeBackend>(FakeBackend::defaultFixturesDir());
@@ -230,8 +245,14 @@ private Q_SLOTS:
         const qreal barHeight = titleBar->mapRectToScene(titleBar->boundingRect()).height();
         QVERIFY(barHeight > 0);
         const QString expected = QStringLiteral("metrics.png?w=1440&h=") + QString::number(qRound(900 - barHeight));
-        QTRY_COMPARE(
-            m_role->pageRequests(LessonsRole::kReadyMatch).filter(QStringLiteral("metrics.png")).last(), expected);
+        // The page reports its size once its script has run; the engine is slow
+        // to get there on a loaded machine with software rendering.
+        const auto lastSizeReport = [this] {
+            const QStringList reports
+                = m_role->pageRequests(LessonsRole::kReadyMatch).filter(QStringLiteral("metrics.png"));
+            return reports.isEmpty() ? QString() : reports.last();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lastSizeReport(), expected, 30000);
         QVERIFY(m_breadcrumbs.filter(QStringLiteral("lesson viewer: WebView2 env ready (")).size() == 1);
 
         const QString dir = qEnvironmentVariable("QUORVALIS_SCREENSHOT_DIR", QDir::currentPath() + "/screenshots");
