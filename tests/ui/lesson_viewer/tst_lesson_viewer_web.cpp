@@ -213,18 +213,6 @@ private Q_SLOTS:
         session.steamId = kSteamId;
         session.token = kToken;
         m_auth->applySession(session);
-
-        // The first page of a cold engine can stall without ever running its
-        // scripts (a fault still open in the viewer); one page is loaded, and
-        // not judged, before the cases so that each case tests the viewer.
-        open(LessonsRole::kReadyMatch, signedPage(LessonsRole::kReadyMatch).toString());
-        QTest::qWaitFor(
-            [this] {
-                return !m_role->pageRequests(LessonsRole::kReadyMatch).filter(QStringLiteral("metrics.png")).isEmpty();
-            },
-            20000);
-        router()->go(QStringLiteral("/performance-profile"));
-        QTRY_VERIFY(!item(QStringLiteral("lessonViewerScreen")));
     }
 
     void cleanupTestCase()

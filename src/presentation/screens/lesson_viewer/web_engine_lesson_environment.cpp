@@ -71,11 +71,14 @@ QCoro::Task<QObject *> WebEngineLessonEnvironment::sharedEnvironment()
     // Never disposed: later viewers reuse it. Owned by the application so
     // it goes before the engine shuts down.
     auto *profile = new QQuickWebEngineProfile(QCoreApplication::instance());
-    profile->setStorageName(QStringLiteral("Quorvalis"));
-    profile->setOffTheRecord(false);
+    // Paths and cache type first, the storage name last: naming the profile
+    // makes it disk-backed at once, and every later change of its folders
+    // starts its browser context over under the first page.
     profile->setPersistentStoragePath(QDir(folder).filePath(QStringLiteral("storage")));
     profile->setCachePath(QDir(folder).filePath(QStringLiteral("cache")));
     profile->setHttpCacheType(QQuickWebEngineProfile::NoCache);
+    profile->setStorageName(QStringLiteral("Quorvalis"));
+    profile->setOffTheRecord(false);
     self->m_profile = profile;
     self->m_breadcrumb(QStringLiteral("lesson viewer: WebView2 env ready (") + folder + u')');
     Q_EMIT self->settled();
