@@ -124,17 +124,8 @@ class TestLessonViewerWeb : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(!controller()->property("loading").toBool(), 30000);
         QVERIFY2(
             !controller()->property("hasError").toBool(), qPrintable(controller()->property("errorText").toString()));
-        // The page reports its size on its load event; a fresh engine on
-        // software rendering can drop that first fetch, so the report is
-        // asked for again until one arrives.
-        const auto reported
-            = [&] { return !m_role->pageRequests(match).filter(QStringLiteral("metrics.png")).isEmpty(); };
-        for (int attempt = 0; attempt < 15 && !reported(); ++attempt) {
-            if (QTest::qWaitFor(reported, 2000))
-                break;
-            inPage(QStringLiteral("report()"));
-        }
-        QVERIFY(reported());
+        // The page reports its size from its load event.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_role->pageRequests(match).filter(QStringLiteral("metrics.png")).isEmpty(), 30000);
     }
 
 private Q_SLOTS:
