@@ -16,6 +16,14 @@ endif()
 
 add_compile_options(-fsanitize=${QUORVALIS_SANITIZE} -fno-sanitize-recover=all
     -fno-omit-frame-pointer)
+# This build is for its reports, not its speed: -O1 keeps the reports' stack
+# traces exact and compiles in well under the time of -O2, and line tables
+# are all a report needs from the debug information.
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+# The instrumentation misleads GCC's flow analysis: at -O1 it warns of values
+# "maybe uninitialized" in coroutine frames that the normal build proves set.
+add_compile_options(-Wno-maybe-uninitialized)
 add_link_options(-fsanitize=${QUORVALIS_SANITIZE})
 
 # Benchmarks measure speed; instrumented figures would only mislead.
@@ -31,3 +39,4 @@ target_compile_definitions(quorvalis_sanitizer_defaults PRIVATE
     "QUORVALIS_SANITIZER_DIR=\"${QUORVALIS_SANITIZER_DIR}\"")
 # Every executable created after this point, i.e. all of them.
 link_libraries($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:quorvalis_sanitizer_defaults>)
+add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--export-dynamic-symbol=dlclose>)

@@ -167,6 +167,7 @@ QCoro::Task<> AuthProvider::loginWithSteam()
     Q_EMIT changed();
 
     const QString address = m_remoteDataSource->getSteamLoginUrl(m_pendingLoginState);
+    QPointer<AuthProvider> self(this);
     QString failure;
     try {
         const QUrl url(address, QUrl::StrictMode);
@@ -177,7 +178,7 @@ QCoro::Task<> AuthProvider::loginWithSteam()
     } catch (...) {
         failure = exceptionText(std::current_exception());
     }
-    if (failure.isEmpty())
+    if (failure.isEmpty() || !self)
         co_return;
     // The nonce and isLoading stay: the message sends the player to the
     // copied link, whose callback then completes this sign-in.
@@ -212,6 +213,7 @@ QCoro::Task<> AuthProvider::handleAuthCallback(QUrl uri)
     m_isLoading = false;
     m_manualLoginUrl.reset();
 
+    QPointer<AuthProvider> self(this);
     std::exception_ptr failure;
     bool storageFailed = false;
     try {
@@ -247,19 +249,26 @@ QCoro::Task<> AuthProvider::handleAuthCallback(QUrl uri)
         m_firebaseToken = query.hasQueryItem(QStringLiteral("firebase_token"))
             ? std::optional(query.queryItemValue(QStringLiteral("firebase_token"), QUrl::FullyDecoded))
             : std::nullopt;
-        if (m_firebaseToken && !m_firebaseToken->isEmpty())
+        if (m_firebaseToken && !m_firebaseToken->isEmpty()) {
             co_await setUidFromCustomToken(*m_firebaseToken);
+            if (!self)
+                co_return;
+        }
         co_await syncSentryUserId();
+        if (!self)
+            co_return;
         m_state = AuthState::checkingEligibility;
         Q_EMIT changed();
 
         const std::optional<QString> firebaseToken = m_firebaseToken;
         const bool passed
             = co_await runSignupCheck(token, false, generation, sessionSaver(token, firebaseToken, steamId, QString()));
-        if (!isCurrent(generation))
+        if (!self || !isCurrent(generation))
             co_return;
         if (!passed) {
             co_await m_localDataSource->clear();
+            if (!self)
+                co_return;
             consentService().api().forgetToken();
         }
     } catch (const SecureStorageUnavailableException &) {
@@ -267,6 +276,8 @@ QCoro::Task<> AuthProvider::handleAuthCallback(QUrl uri)
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!self)
+        co_return;
     if (storageFailed) {
         logLine(QStringLiteral("[AuthFlow] handleAuthCallback() secure storage failed"));
         failSignInWithoutSecureStorage();
@@ -439,8 +450,13 @@ QCoro::Task<> AuthProvider::restoreManualSession()
             m_firebaseUid = uid;
             m_restoreStep = QStringLiteral("sentry_user_id");
             co_await syncSentryUserId();
-            if (firebaseToken && !firebaseToken->isEmpty())
+            if (!self)
+                co_return;
+            if (firebaseToken && !firebaseToken->isEmpty()) {
                 co_await setUidFromCustomToken(*firebaseToken);
+                if (!self)
+                    co_return;
+            }
             m_restoreStep = QStringLiteral("retire_baked_uid");
             co_await retireBakedUidIfPresent();
             if (superseded())
@@ -599,8 +615,9 @@ QCoro::Task<> AuthProvider::retireBakedUidIfPresent()
         co_return;
     m_firebaseToken.reset();
     m_firebaseUid.reset();
+    QPointer<AuthProvider> self(this);
     co_await syncSentryUserId();
-    if (!m_steamId || !m_token)
+    if (!self || !m_steamId || !m_token)
         co_return;
     std::exception_ptr failure;
     try {
@@ -641,9 +658,15 @@ QCoro::Task<> AuthProvider::syncSentryUserId()
     const QString uid = effectiveFirebaseUid();
     if (!m_firebaseUid)
         m_firebaseUid = uid;
+    QPointer<AuthProvider> self(this);
     co_await SentryService::instance().setUserId(uid);
+    if (!self)
+        co_return;
     if (m_fallbackUid && *m_fallbackUid != uid) {
-        co_await SentryService::instance().setPreloginId(*m_fallbackUid);
+        const QString fallbackUid = *m_fallbackUid;
+        co_await SentryService::instance().setPreloginId(fallbackUid);
+        if (!self)
+            co_return;
         m_fallbackUid.reset();
     }
     logLine(QStringLiteral("[AuthFlow] Sentry user id set from decoded uid"));
@@ -832,8 +855,9 @@ QCoro::Task<> AuthProvider::syncPosthogMapping()
             co_return;
         }
         logLine(QStringLiteral("[AuthFlow] Posting post_hog mapping to backend..."));
+        const QString syncedUid = *m_firebaseUid;
         co_await consentService().api().savePosthogMapping(distinctId);
-        logLine(QStringLiteral("[AuthFlow] post_hog mapping synced for uid=") + m_firebaseUid.value_or(QString()));
+        logLine(QStringLiteral("[AuthFlow] post_hog mapping synced for uid=") + syncedUid);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -4,22 +4,25 @@
 
 #include "core/services/coach_update/resumable_download.h"
 #include "integration/coach_update/updater_fixture.h"
+#include "support/parking_lot.h"
 
 #include <QDir>
 #include <QTest>
+
+#include <stdexcept>
 
 using namespace quorvalis;
 using namespace quorvalis::test;
 
 namespace {
 
-// The staging this test does not follow: the download waits for a day.
-QCoro::Task<qint64> parkedDownload(ManualClock *clock, QStringList *downloads, QString url)
+// The staging this test does not follow: the download waits until the test
+// lets it go, and then fails.
+QCoro::Task<qint64> parkedDownload(ParkingLot *lot, QStringList *downloads, QString url)
 {
     downloads->append(url);
-    QCoro::Task<> park = clock->sleep(std::chrono::hours(24));
-    co_await park;
-    co_return 0;
+    co_await lot->park();
+    throw std::runtime_error("download let go by the test");
 }
 
 // The signed manifest of `f`, answered 2 s late (real time).
@@ -77,14 +80,17 @@ private Q_SLOTS:
         QFETCH(bool, boxFails);
         QFETCH(int, expected);
         QFETCH(QString, line);
+        // Before the fixture: a parked download is let go once the updater is
+        // gone, and its failure then ends the staging without another try.
+        ParkingLot parked;
         UpdaterFixture f;
         if (!installed.isEmpty())
             QVERIFY(f.installLive(installed));
         QVERIFY(f.serveRelease(*parseJson(entry)));
         f.box.failAll = boxFails;
         CoachUpdaterService::Dependencies deps = f.dependencies();
-        deps.download = [&f](QString, std::optional<qint64>, CoachUpdaterService::Progress, QString url) {
-            return parkedDownload(&f.clock, &f.downloads, url);
+        deps.download = [&f, &parked](QString, std::optional<qint64>, CoachUpdaterService::Progress, QString url) {
+            return parkedDownload(&parked, &f.downloads, url);
         };
         f.updater = std::make_unique<CoachUpdaterService>(std::move(deps));
         auto init = startTask(f.updater->initialize());

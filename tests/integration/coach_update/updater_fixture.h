@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QTest>
 
 #include <memory>
 
@@ -104,6 +105,14 @@ struct UpdaterFixture
         fetcher = std::make_unique<CoachManifestFetcher>(network, Clock::system(), manifestSigningKey(), &reporter);
         cache = std::make_unique<CoachManifestCache>(box, clock, manifestSigningKey(), QString::fromLatin1(kApp));
         fileOps.running = [this] { return running; };
+    }
+
+    // A check the test started ends before the network it uses goes away: a
+    // reply deleted under a waiting fetch would leave that fetch suspended.
+    ~UpdaterFixture()
+    {
+        if (updater)
+            (void)QTest::qWaitFor([this] { return updater->state() != CoachUpdaterState::checking; }, 15000);
     }
 
     QString support() const { return dir.filePath(QStringLiteral("support")); }

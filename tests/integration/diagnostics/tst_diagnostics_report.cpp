@@ -6,6 +6,7 @@
 #include "support/manual_clock.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
+#include "support/test_gate.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,16 +239,15 @@ void TestDiagnosticsReport::copyIsRefusedWhileCollecting()
 {
     ManualClock clock;
     QStringList copies;
-    auto gate = std::make_shared<QObject>();
-    bool released = false;
+    auto gate = std::make_shared<test::TestGate>();
     DiagnosticsReport::Dependencies d;
     d.snapshot = [] { return DiagnosticsSnapshot {}; };
-    d.lookup = [&released, gate](QString) -> QCoro::Task<NameLookupResult> {
-        return [](bool *released, QObject *gate) -> QCoro::Task<NameLookupResult> {
-            while (!*released)
-                co_await qCoro(gate, &QObject::objectNameChanged);
+    d.lookup = [gate](QString) -> QCoro::Task<NameLookupResult> {
+        return [](test::TestGate *gate) -> QCoro::Task<NameLookupResult> {
+            while (!gate->everOpened)
+                co_await qCoro(gate, &test::TestGate::opened);
             co_return NameLookupResult { true, std::nullopt };
-        }(&released, gate.get());
+        }(gate.get());
     };
     d.copyText = [&copies](const QString &text) { copies << text; };
     d.clock = &clock;
@@ -258,8 +258,7 @@ void TestDiagnosticsReport::copyIsRefusedWhileCollecting()
     QVERIFY(copies.isEmpty());
     QVERIFY(!report.copied());
 
-    released = true;
-    gate->setObjectName(QStringLiteral("go"));
+    gate->open();
     QTRY_VERIFY(!report.collecting());
     QVERIFY(report.report().startsWith(kRule));
     report.copyLogs();

@@ -85,7 +85,7 @@ private Q_SLOTS:
             finished = second.process().waitForFinished(kLimitMs);
         QVERIFY2(finished, qPrintable(second.log()));
         QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.process().exitCode(), 0);
+        QVERIFY2(second.process().exitCode() == 0, qPrintable(second.log()));
 
         QCOMPARE(first.process().state(), QProcess::Running);
         QCOMPARE(boxSnapshot(dir.path()), boxes); // the second copy opened no box
@@ -198,7 +198,7 @@ private Q_SLOTS:
         const QString link = QStringLiteral("quorvalis://auth/callback?steam_id=7&token=s3cr3t&state=n0nce");
         App browser(dir.path(), { link });
         QVERIFY(browser.process().waitForFinished(kLimitMs));
-        QCOMPARE(browser.process().exitCode(), 0);
+        QVERIFY2(browser.process().exitCode() == 0, qPrintable(browser.log()));
         QVERIFY(!browser.log().contains("StorageLockException"));
 
         QVERIFY2(first.waitForLine(QStringLiteral("args = quorvalis://auth/callback?steam_id=7&token=")),

@@ -14,6 +14,7 @@
 #include "presentation/screens/diagnostics/diagnostics_report.h"
 #include "root/my_app.h"
 #include "support/temp_dir.h"
+#include "support/test_gate.h"
 #include "ui/controls/sheet_probe.h"
 
 #include <QDir>
@@ -34,21 +35,11 @@ namespace {
 
 constexpr auto kRootWindow = "qrc:/qt/qml/Quorvalis/Ui/presentation/screens/shell/RootWindow.qml";
 
-// Holds the name lookup until released, so the test sees the collecting state.
-struct LookupGate : QObject
+// Holds the name lookup until the gate opens, so the test sees the collecting state.
+QCoro::Task<NameLookupResult> heldLookup(test::TestGate *gate)
 {
-    bool open = false;
-    void release()
-    {
-        open = true;
-        setObjectName(QStringLiteral("open"));
-    }
-};
-
-QCoro::Task<NameLookupResult> heldLookup(LookupGate *gate)
-{
-    while (!gate->open)
-        co_await qCoro(gate, &QObject::objectNameChanged);
+    while (!gate->everOpened)
+        co_await qCoro(gate, &test::TestGate::opened);
     co_return NameLookupResult { true, std::nullopt };
 }
 
@@ -65,7 +56,7 @@ private Q_SLOTS:
 void TestDiagnosticsScreen::showsTheReportOnItsRoute()
 {
     quorvalis::test::TempDir support;
-    LookupGate gate;
+    test::TestGate gate;
     QStringList copies;
     DiagnosticsReport::Dependencies d;
     d.snapshot = [&support] {
@@ -129,7 +120,7 @@ void TestDiagnosticsScreen::showsTheReportOnItsRoute()
     QVERIFY(!copy->isEnabled());
     QVERIFY(findItem(root, QStringLiteral("diagnostics.loader"))->isVisible());
 
-    gate.release();
+    gate.open();
     QTRY_VERIFY(!report.collecting());
     QTRY_VERIFY(copy->isEnabled());
     QQuickItem *text = findItem(root, QStringLiteral("diagnostics.report"));

@@ -9,6 +9,7 @@
 #include "presentation/screens/lesson_viewer/lesson_web_environment.h"
 #include "support/fake_web_runtime/fake_web_runtime.h"
 #include "support/manual_clock.h"
+#include "support/test_gate.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -52,19 +53,20 @@ LessonFetchResult readyWith(const QString &url)
 
 // Answers queued availabilities; with `hold` set, each fetch waits for
 // release().
-struct FakeSource : QObject, LessonsRemoteDataSource
+struct FakeSource : LessonsRemoteDataSource
 {
     std::deque<LessonFetchResult> answers;
     int fetches = 0;
     bool hold = false;
+    test::TestGate gate;
 
-    void release() { setObjectName(objectName() + u'x'); }
+    void release() { gate.open(); }
 
     QCoro::Task<LessonFetchResult> getLaneLessons(QString, QString) override
     {
         ++fetches;
         if (hold)
-            co_await qCoro(this, &QObject::objectNameChanged);
+            co_await qCoro(&gate, &test::TestGate::opened);
         if (answers.empty())
             co_return LessonFetchResult {};
         LessonFetchResult next = answers.front();

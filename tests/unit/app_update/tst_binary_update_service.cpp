@@ -9,6 +9,7 @@
 #include "support/ingest_stubs.h"
 #include "support/manual_clock.h"
 #include "support/memory_key_value_cache.h"
+#include "support/parking_lot.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
@@ -214,10 +215,8 @@ struct Rig
     QCoro::Task<std::optional<QString>> blockedReason()
     {
         ++blockedQueries;
-        if (blockedHangs) {
-            QCoro::Task<> waiting = clock.sleep(1h);
-            co_await waiting;
-        }
+        if (blockedHangs)
+            co_await hung.park();
         co_return blocked;
     }
 
@@ -228,10 +227,8 @@ struct Rig
     QCoro::Task<> hook(QString name)
     {
         hooks.append(name);
-        if (stopCoachHangs && name == QLatin1String("stopCoach")) {
-            QCoro::Task<> waiting = clock.sleep(1h);
-            co_await waiting;
-        }
+        if (stopCoachHangs && name == QLatin1String("stopCoach"))
+            co_await hung.park();
     }
 
     BinaryUpdateService &make()
@@ -306,6 +303,9 @@ struct Rig
                 return &*it;
         return nullptr;
     }
+
+    // Last, so the fakes it holds back are let go while the rig is whole.
+    test::ParkingLot hung;
 };
 
 QString FakeApplier::downloadDirectory() const

@@ -1,5 +1,6 @@
 #include "core/services/app_update/restart_after_update.h"
 #include "core/services/coach/coach_lifecycle_log.h"
+#include "support/parking_lot.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 
@@ -95,11 +96,10 @@ void TestRestartAfterUpdate::sequencePassesOverAHungCoachAndEndsWithZero()
         [&hidden] { ++hidden; } });
 
     ProductionQuitOptions options;
-    // A coach that takes far longer than its budget.
-    options.stopCoach = []() -> QCoro::Task<> {
-        QCoro::Task<> waiting = Clock::system().sleep(10s);
-        co_await waiting;
-    };
+    // A coach that does not stop within its budget; it is let go when the
+    // test ends.
+    test::ParkingLot hungCoach;
+    options.stopCoach = [&hungCoach] { return test::parkIn(hungCoach); };
     options.stopCoachBudget = 100ms;
     native::QuitSequence::Collaborators steps = productionQuitSteps(options);
     std::optional<int> exitCode;

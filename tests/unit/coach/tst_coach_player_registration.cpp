@@ -93,6 +93,28 @@ public:
     }
     void respond(const QString &path, const CoachReply &reply) { respond(last(path), reply); }
 
+    // What the coach never answered fails as a dropped connection, so no
+    // request (nor the registration waiting on it) stays suspended after the
+    // test. Failures may send new requests: a few rounds end those too.
+    void hangUp()
+    {
+        for (int round = 0; round < 8; ++round) {
+            bool any = false;
+            for (const auto &exchange : exchanges) {
+                if (exchange->reply->done)
+                    continue;
+                any = true;
+                exchange->reply->error = std::make_exception_ptr(HttpClientError(HttpErrorKind::connectionError,
+                    std::make_shared<HttpRequest>(), QStringLiteral("the test hung up")));
+                exchange->reply->done = true;
+                Q_EMIT exchange->reply->settled();
+            }
+            if (!any)
+                return;
+            settle();
+        }
+    }
+
 protected:
     QCoro::Task<CoachReply> send(QByteArray method, QUrl uri, HttpHeaders, std::optional<QByteArray> body,
         std::chrono::milliseconds limit) override
@@ -123,6 +145,8 @@ const QByteArray kSuccess = R"({"status": "success"})";
 
 struct Rig
 {
+    ~Rig() { coach.hangUp(); }
+
     ManualClock clock;
     ScriptedCoach coach { clock };
     CoachControlApi control { { &coach, {}, {}, [](const QString &) {} } };

@@ -8,6 +8,7 @@
 #include "startup/startup_sequence.h"
 #include "support/json_file_box.h"
 #include "support/manual_clock.h"
+#include "support/parking_lot.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
@@ -36,12 +37,6 @@ QCoro::Task<> ready()
     co_return;
 }
 
-// A task that never completes on its own: it waits for a far-away timer.
-QCoro::Task<> hang(Clock &clock)
-{
-    co_await clock.sleep(std::chrono::hours(24 * 365));
-}
-
 QCoro::Task<> failWith(QString message)
 {
     throw std::runtime_error(message.toStdString());
@@ -56,6 +51,7 @@ public:
     explicit RecordingSteps(ManualClock &clock) : clock(clock), guard(clock, {}) { }
 
     ManualClock &clock;
+    test::ParkingLot hung;
     QStringList calls;
     QSet<QString> failing;
     bool reporting = true; // whether error reporting runs
@@ -77,7 +73,7 @@ public:
         if (failing.contains(name))
             return failWith(name + QStringLiteral(" broke"));
         if (hanging.contains(name))
-            return hang(clock);
+            return test::parkIn(hung); // let go when the steps go away
         return ready();
     }
     void plain(const QString &name)

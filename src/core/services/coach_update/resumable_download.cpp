@@ -2,7 +2,6 @@
 
 #include "core/network/http_response_path.h"
 #include "core/utils/sha256.h"
-#include "core/utils/with_timeout.h"
 #include "native/hidden_process.h"
 #include "native/system_queries.h"
 
@@ -60,6 +59,22 @@ QCoro::Task<> awaitLatch(Latch &latch)
         co_return;
     auto signal = &Latch::fired;
     co_await qCoro(&latch, signal);
+}
+
+// Waits for `latch` at most `limit`; false when the time ran out first. The
+// timer sets the same latch: a second waiter, left behind on a latch that goes
+// away with its caller, would never be resumed.
+QCoro::Task<bool> awaitLatchFor(Latch &latch, std::chrono::milliseconds limit, Clock &clock)
+{
+    bool timedOut = false;
+    const auto timer = clock.singleShot(limit);
+    QObject context;
+    QObject::connect(timer.get(), &ClockTimer::timeout, &context, [&latch, &timedOut] {
+        timedOut = !latch.isSet;
+        latch.fire();
+    });
+    co_await awaitLatch(latch);
+    co_return !timedOut;
 }
 
 // Marks the attempt's byte guard; never leaves an attempt.
@@ -205,7 +220,7 @@ QCoro::Task<StreamedReply> openStreamedGet(QNetworkAccessManager &network, QStri
         QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &context, [&arrived] { arrived.fire(); });
         QObject::connect(reply.get(), &QNetworkReply::finished, &context, [&arrived] { arrived.fire(); });
         const auto limit = std::max(0ms, headersBy - clock.monotonic());
-        auto bounded = withTimeout(awaitLatch(arrived), limit, clock);
+        auto bounded = awaitLatchFor(arrived, limit, clock);
         if (!co_await bounded)
             throw TimeoutError(QStringLiteral("no response headers within %1 ms").arg(limit.count()), limit);
         const QVariant hopStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -298,7 +313,7 @@ QCoro::Task<> discardBody(QNetworkReply *reply, std::chrono::milliseconds drainF
         QObject context;
         QObject::connect(reply, &QNetworkReply::readyRead, &context, [reply] { reply->readAll(); });
         QObject::connect(reply, &QNetworkReply::finished, &context, [&latch] { latch.fire(); });
-        auto bounded = withTimeout(awaitLatch(latch), drainFor, clock);
+        auto bounded = awaitLatchFor(latch, drainFor, clock);
         co_await bounded;
     }
     if (!reply->isFinished())
