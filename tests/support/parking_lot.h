@@ -39,8 +39,6 @@ public:
             waiter.resume();
     }
 
-    int parked() const { return int(m_waiting.size()); }
-
 private:
     struct Awaiter
     {
