@@ -614,8 +614,17 @@ private Q_SLOTS:
 
         QCOMPARE(client.download(host), kSize);
         QCOMPARE(client.onDisk(), object);
-        QCOMPARE(host.server.requestCount(), 3);
-        const auto resumed = host.server.requests().last();
+        // The refused range, the fresh download and one resume. The network
+        // layer may send the broken-off GET once more on a new connection and
+        // drop the answer, so one more fresh request may come at any time.
+        QList<RecordedRequest> requests = host.server.requests();
+        QCOMPARE(requests.takeFirst().header("Range"), QByteArray("bytes=1000-"));
+        const auto isFresh = [](const RecordedRequest &request) { return !request.hasHeader("Range"); };
+        const auto fresh = std::count_if(requests.begin(), requests.end(), isFresh);
+        QVERIFY2(fresh == 1 || fresh == 2, qPrintable(QString::number(fresh)));
+        requests.removeIf(isFresh);
+        QCOMPARE(requests.size(), 1);
+        const RecordedRequest resumed = requests.first();
         QCOMPARE(resumed.header("Range"), "bytes=" + QByteArray::number(kSize / 3) + '-');
         QCOMPARE(resumed.header("If-Range"), QByteArray("\"e2\""));
     }
