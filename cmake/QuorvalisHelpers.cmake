@@ -23,6 +23,11 @@ function(quorvalis_scale_timeout var)
     endif()
 endfunction()
 
+# Put before a test's command, it gives the test an X display of its own for
+# its run: suites that show windows then never cover or take the pointer from
+# one another.
+set(QUORVALIS_OWN_DISPLAY "${CMAKE_CURRENT_LIST_DIR}/../tests/support/run_on_own_display.sh")
+
 function(quorvalis_warnings target)
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
@@ -30,11 +35,13 @@ function(quorvalis_warnings target)
 endfunction()
 
 # quorvalis_add_qt_test(NAME tst_x SOURCES a.cpp LIBS quorvalis_core
-#                       LABELS unit [TIMEOUT 60] [QPA offscreen|xcb] [ENVIRONMENT K=V ...])
-# Qt Test executables; one per area. UI tests use QPA xcb and are run by
-# scripts/test under xvfb-run.
+#                       LABELS unit [TIMEOUT 60] [QPA offscreen|xcb] [OWN_DISPLAY]
+#                       [ENVIRONMENT K=V ...])
+# Qt Test executables; one per area. UI tests use QPA xcb, and each runs on an
+# X display of its own; OWN_DISPLAY gives one to a test whose programs it
+# starts use xcb.
 function(quorvalis_add_qt_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT;QPA" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "OWN_DISPLAY" "NAME;TIMEOUT;QPA" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 60)
     endif()
@@ -45,7 +52,11 @@ function(quorvalis_add_qt_test)
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test quorvalis_test_support ${T_LIBS})
     quorvalis_warnings(${T_NAME})
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(T_QPA STREQUAL "xcb" OR T_OWN_DISPLAY)
+        add_test(NAME ${T_NAME} COMMAND ${QUORVALIS_OWN_DISPLAY} $<TARGET_FILE:${T_NAME}>)
+    else()
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    endif()
     set_tests_properties(${T_NAME} PROPERTIES
         LABELS "${T_LABELS}"
         TIMEOUT ${T_TIMEOUT}
