@@ -89,8 +89,13 @@ void GoalSettingProvider::updateAuth(const QString &token, const QString &steamI
         return;
     if (steamId != oldId) {
         // Whatever a summary poll of the previous account brings is not this
-        // player's.
+        // player's, nor is its session.
         ++m_summaryGeneration;
+        const bool hadSession = !m_sessionMatches.isEmpty() || !m_sessionBenchmarks.isEmpty()
+            || !m_processedMatches.isEmpty() || m_sessionAnalytics;
+        startNewSession();
+        if (hadSession)
+            notifyListeners();
         if (CoachPlayerRegistration *registration
             = m_services.registration ? m_services.registration : CoachPlayerRegistration::instance()) {
             registration->forgetUserSettings();
@@ -853,8 +858,38 @@ WebhookHandlers GoalSettingProvider::webhookHandlers()
     return handlers;
 }
 
+bool GoalSettingProvider::hasEnded(const QString &matchId) const
+{
+    return m_endedMatchIds.contains(matchId);
+}
+
+void GoalSettingProvider::rememberEnded(const QString &matchId)
+{
+    m_endedMatchIds.removeAll(matchId);
+    m_endedMatchIds.append(matchId);
+    while (m_endedMatchIds.size() > LiveMatchWebhookGate::kMaxHandled)
+        m_endedMatchIds.removeFirst();
+}
+
+void GoalSettingProvider::startNewSession()
+{
+    ++m_sessionGeneration;
+    m_sessionEnded = false;
+    m_sessionMatches.clear();
+    m_sessionBenchmarks.clear();
+    m_processedMatches.clear();
+    m_sessionAnalytics.reset();
+}
+
 void GoalSettingProvider::handleMatchStarted(const QString &matchId)
 {
+    // A coach that restarts replays its last webhooks. Hibernating for a
+    // match that already ended would hide the window for good: the gate
+    // answers the replayed end as a duplicate, so nothing wakes it.
+    if (hasEnded(matchId)) {
+        qCInfo(lcGoalSetting).noquote() << "[Quorvalis] Match started ignored: match" << matchId << "already ended";
+        return;
+    }
     m_currentMatchId = matchId;
     try {
         qCInfo(lcGoalSetting).noquote() << "[Quorvalis] 🎮 Match started:" << matchId;
@@ -888,6 +923,7 @@ QCoro::Task<MatchEndDisposition> GoalSettingProvider::handleMatchEnded(Json payl
     const QString matchId = webhookMatchId(payload);
     if (tracked && *tracked != matchId)
         breadcrumb(QStringLiteral("session: match_end %1 while tracking %2").arg(matchId, *tracked));
+    rememberEnded(matchId);
     try {
         if (const std::optional<QString> reason = MatchEndModel::statsRejectionReason(payload)) {
             breadcrumb(QStringLiteral("session: ignored match_end %1 (%2)").arg(matchId, *reason));
@@ -895,12 +931,14 @@ QCoro::Task<MatchEndDisposition> GoalSettingProvider::handleMatchEnded(Json payl
             co_return MatchEndDisposition::endedNotRecorded;
         }
         const MatchEndModel match = MatchEndModel::fromJson(payload);
+        if (m_sessionEnded)
+            startNewSession();
         m_matchHistory.prepend(match);
         m_sessionMatches.append(match);
         if (m_matchHistory.size() > kMatchHistoryLimit)
             m_matchHistory.resize(kMatchHistoryLimit);
         notifyListeners();
-        runDetached(cacheEndedMatch(match), QStringLiteral("match benchmark"));
+        runDetached(cacheEndedMatch(match, m_sessionGeneration), QStringLiteral("match benchmark"));
         co_return MatchEndDisposition::recorded;
     } catch (...) {
         reportError(exceptionMessage(std::current_exception()),
@@ -910,7 +948,7 @@ QCoro::Task<MatchEndDisposition> GoalSettingProvider::handleMatchEnded(Json payl
     co_return MatchEndDisposition::endedNotRecorded;
 }
 
-QCoro::Task<> GoalSettingProvider::cacheEndedMatch(MatchEndModel match)
+QCoro::Task<> GoalSettingProvider::cacheEndedMatch(MatchEndModel match, quint64 session)
 {
     QPointer<GoalSettingProvider> self(this);
     try {
@@ -922,7 +960,10 @@ QCoro::Task<> GoalSettingProvider::cacheEndedMatch(MatchEndModel match)
             if (!self)
                 co_return;
         }
-        m_processedMatches.insert(match.matchId, benchmark);
+        // A benchmark of a session that has ended since, or was emptied,
+        // stays out of the next one's lists; that session end fetched it itself.
+        if (session == m_sessionGeneration)
+            m_processedMatches.insert(match.matchId, benchmark);
         QCoro::Task<> refresh = refreshDataAfterSession();
         co_await refresh;
     } catch (...) {
@@ -944,12 +985,20 @@ QCoro::Task<> GoalSettingProvider::handleSessionEnded(Json payload)
         reportError(exceptionMessage(std::current_exception()),
             QStringLiteral("Unexpected error - GoalSettingProvider._handleSessionEnded"));
     }
+    // The lists of a session that already ended are only shown: this end
+    // closes a session without matches.
+    const QList<MatchEndModel> snapshot = m_sessionEnded ? QList<MatchEndModel>() : m_sessionMatches;
+    if (!m_sessionEnded) {
+        m_sessionEnded = true;
+        ++m_sessionGeneration;
+    }
+    const quint64 session = m_sessionGeneration;
     const QString rule = QStringLiteral("[SessionEnd] ══════════════════════════════════════");
     qCInfo(lcGoalSetting).noquote() << rule;
     qCDebug(lcGoalSetting).noquote() << "[SessionEnd] Raw webhook data:" << toQString(payload.dump());
-    qCInfo(lcGoalSetting).noquote() << "[SessionEnd] Session ended with" << m_sessionMatches.size() << "matches";
-    for (qsizetype i = 0; i < m_sessionMatches.size(); ++i) {
-        const MatchEndModel &m = m_sessionMatches.at(i);
+    qCInfo(lcGoalSetting).noquote() << "[SessionEnd] Session ended with" << snapshot.size() << "matches";
+    for (qsizetype i = 0; i < snapshot.size(); ++i) {
+        const MatchEndModel &m = snapshot.at(i);
         qCInfo(lcGoalSetting).noquote() << QStringLiteral(
             "[SessionEnd] Match[%1]: id=%2 hero=%3 result=%4 role=%5 kda=%6/%7/%8")
                                                .arg(i)
@@ -961,7 +1010,7 @@ QCoro::Task<> GoalSettingProvider::handleSessionEnded(Json payload)
                                                .arg(m.assists);
     }
     qCInfo(lcGoalSetting).noquote() << rule;
-    if (m_sessionMatches.isEmpty()) {
+    if (snapshot.isEmpty()) {
         qCInfo(lcGoalSetting).noquote() << "[Quorvalis] No matches to analyze";
         m_currentMatchId.reset();
         notifyListeners();
@@ -981,17 +1030,22 @@ QCoro::Task<> GoalSettingProvider::handleSessionEnded(Json payload)
     // own, and a poll still running for an earlier session is dropped.
     m_sessionAnalytics.reset();
     const quint64 generation = ++m_summaryGeneration;
+    // A recorded match end while benchmarks are fetched opens the next
+    // session: its lists are left alone, though this summary is still asked for.
+    const auto stillShown = [&self, session] { return self && self->m_sessionGeneration == session; };
     try {
-        const QList<MatchEndModel> snapshot = m_sessionMatches;
         notifyListeners();
         QList<std::optional<BenchmarGCSModel>> benchmarks;
-        for (const MatchEndModel &match : snapshot)
-            benchmarks << m_processedMatches.value(match.matchId);
-        m_sessionBenchmarks = benchmarks;
+        QList<qsizetype> missing;
         for (qsizetype i = 0; i < snapshot.size(); ++i) {
             const MatchEndModel &match = snapshot.at(i);
-            if (m_processedMatches.contains(match.matchId))
-                continue;
+            benchmarks << m_processedMatches.value(match.matchId);
+            if (!m_processedMatches.contains(match.matchId))
+                missing << i;
+        }
+        m_sessionBenchmarks = benchmarks;
+        for (const qsizetype i : std::as_const(missing)) {
+            const MatchEndModel &match = snapshot.at(i);
             qCInfo(lcGoalSetting).noquote() << "[Cache] ⚠ Match" << match.matchId << "not in cache, fetching now...";
             QCoro::Task<BenchmarkResult> fetch
                 = repository->fetchBenchmarkDataV2(match.durationSeconds, match.heroId, m_playerRank, match.role);
@@ -1000,36 +1054,43 @@ QCoro::Task<> GoalSettingProvider::handleSessionEnded(Json payload)
                 co_return;
             if (generation != m_summaryGeneration)
                 co_return;
-            m_sessionBenchmarks = benchmarks;
+            if (stillShown())
+                m_sessionBenchmarks = benchmarks;
         }
-        m_currentMatchId.reset();
-        m_hasPendingSessionNavigation = true;
-        notifyListeners();
-        m_processedMatches.clear();
+        if (stillShown()) {
+            m_currentMatchId.reset();
+            m_hasPendingSessionNavigation = true;
+            notifyListeners();
+            m_processedMatches.clear();
+        }
         qCInfo(lcGoalSetting).noquote() << "[Analytics] Analyzing session with LLM (background)...";
-        runDetached(analyzeSession(benchmarks, snapshot), QStringLiteral("session summary"));
+        runDetached(analyzeSession(benchmarks, snapshot, generation, session), QStringLiteral("session summary"));
     } catch (...) {
         if (!self)
             co_return;
         const QString text = exceptionMessage(std::current_exception());
         qCWarning(lcGoalSetting).noquote() << "[Analytics] Error processing session:" << text;
         reportError(text, QStringLiteral("Unexpected error - GoalSettingProvider._handleSessionEnded"));
-        m_sessionMatches.clear();
-        m_sessionBenchmarks.clear();
-        m_currentMatchId.reset();
-        m_processedMatches.clear();
+        if (stillShown()) {
+            m_sessionMatches.clear();
+            m_sessionBenchmarks.clear();
+            m_currentMatchId.reset();
+            m_processedMatches.clear();
+        }
         notifyListeners();
     }
 }
 
 QCoro::Task<> GoalSettingProvider::analyzeSession(
-    QList<std::optional<BenchmarGCSModel>> benchmarks, QList<MatchEndModel> matches)
+    QList<std::optional<BenchmarGCSModel>> benchmarks, QList<MatchEndModel> matches, quint64 summary, quint64 session)
 {
     QPointer<GoalSettingProvider> self(this);
-    const quint64 generation = m_summaryGeneration;
     std::shared_ptr<GoalSettingsRepository> repository = m_goalSettingsRepository;
-    auto stillWanted
-        = [self, generation] { return self && !self->isDisposed() && self->m_summaryGeneration == generation; };
+    // Wanted while it is still the summary of the session on screen.
+    auto stillWanted = [self, summary, session] {
+        return self && !self->isDisposed() && self->m_summaryGeneration == summary
+            && self->m_sessionGeneration == session;
+    };
     try {
         QCoro::Task<SessionAnalyticsResult> analysis
             = repository->analyzeSession(std::move(benchmarks), std::move(matches), stillWanted);
@@ -1081,10 +1142,7 @@ QCoro::Task<> GoalSettingProvider::refreshDataAfterSession()
 
 void GoalSettingProvider::clearSessionAnalytics()
 {
-    m_sessionAnalytics.reset();
-    m_sessionMatches.clear();
-    m_sessionBenchmarks.clear();
-    m_processedMatches.clear();
+    startNewSession();
     notifyListeners();
 }
 

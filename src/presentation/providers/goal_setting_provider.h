@@ -245,8 +245,15 @@ private:
     void sessionLog(const QString &message, const QString &tag) const;
     void setLaunchState(LaunchGameState state);
     void subscribeToGameRunning();
-    QCoro::Task<> cacheEndedMatch(MatchEndModel match);
-    QCoro::Task<> analyzeSession(QList<std::optional<BenchmarGCSModel>> benchmarks, QList<MatchEndModel> matches);
+    // Empties what the session screen shows and opens a new session;
+    // whatever is still being fetched for the old one is dropped.
+    void startNewSession();
+    // Whether `matchId` ended (recorded or not) among the last ended matches.
+    bool hasEnded(const QString &matchId) const;
+    void rememberEnded(const QString &matchId);
+    QCoro::Task<> cacheEndedMatch(MatchEndModel match, quint64 session);
+    QCoro::Task<> analyzeSession(QList<std::optional<BenchmarGCSModel>> benchmarks, QList<MatchEndModel> matches,
+        quint64 summary, quint64 session);
     QCoro::Task<> refreshDataAfterSession();
     QCoro::Task<> restoreSavedVolume();
     QCoro::Task<> ensureGsiConfigured();
@@ -265,6 +272,16 @@ private:
     // Bumped at every session end with matches and every change of account:
     // a summary poll started before stops and its answer is dropped.
     quint64 m_summaryGeneration = 0;
+    // Names the session the session lists belong to; bumped when a session
+    // ends and when the lists are emptied, so a benchmark fetched for an
+    // earlier session never lands in a later one's lists.
+    quint64 m_sessionGeneration = 0;
+    // The session lists hold a session that has ended: they stay for the
+    // session screen until the next recorded match end opens a new session.
+    bool m_sessionEnded = false;
+    // Ids of the last ended matches, oldest first, as many as the live-match
+    // gate remembers as handled: a start for one of them is a replay.
+    QStringList m_endedMatchIds;
     std::optional<QString> m_currentMatchId;
     QList<MatchEndModel> m_matchHistory;
     QList<MatchEndModel> m_sessionMatches;

@@ -239,9 +239,10 @@ private Q_SLOTS:
     }
 
     // One coached session with everything a coach may get wrong, then a
-    // coach restart replaying an old match end. The provider records each
-    // match once, the summary is asked for with exactly the recorded ones,
-    // and the second session end inside the window is a duplicate.
+    // coach restart replaying an old match's start and end. The provider
+    // records each match once, the summary is asked for with exactly the
+    // recorded ones, the second session end inside the window is a
+    // duplicate, and the replayed start does not hide the window again.
     void hostileSessionOverTheRealServer()
     {
         const QJsonArray first {
@@ -264,13 +265,14 @@ private Q_SLOTS:
         const QJsonArray second {
             webhook("/match_end", matchEnd("m1"), 100, QStringLiteral("previous")),
             webhook("/match_end", matchEnd("m1"), 400),
+            webhook("/match_started", { { "match_id", "m1" } }, 700),
         };
         QJsonObject replayOld = second.at(0).toObject();
         replayOld.insert(QStringLiteral("queue_on_failure"), false);
         Rig rig({ { "record_webhook_token", true },
                     { "launches",
                         QJsonArray { QJsonObject { { "webhooks", firstLaunch } },
-                            QJsonObject { { "webhooks", QJsonArray { replayOld, second.at(1) } } } } } },
+                            QJsonObject { { "webhooks", QJsonArray { replayOld, second.at(1), second.at(2) } } } } } },
             QStringLiteral("1.8.3"));
         rig.provider.updateAuth(QStringLiteral("session-token"), QStringLiteral("76561198000000042"));
         QVERIFY(rig.repository);
@@ -296,12 +298,15 @@ private Q_SLOTS:
         // refused, the current one gets the repeat answered as a duplicate.
         QVERIFY(test::runUntilDone(rig.supervisor->stopBackend(), 15s)->done);
         QVERIFY(rig.start());
-        QVERIFY(test::waitUntil([&] { return rig.sentWebhooks().size() == firstLaunch.size() + 2; }, 30s));
+        QVERIFY(test::waitUntil([&] { return rig.sentWebhooks().size() == firstLaunch.size() + 3; }, 30s));
         const QStringList replays = outcomes(rig.sentWebhooks()).mid(firstLaunch.size());
-        QCOMPARE(replays.size(), 2);
+        QCOMPARE(replays.size(), 3);
         QVERIFY2(replays.at(0).startsWith(QLatin1String("/match_end 401")), qPrintable(replays.join(u';')));
         QCOMPARE(replays.at(1), QStringLiteral("/match_end 200 duplicate"));
+        QVERIFY2(replays.contains(QStringLiteral("/match_started 200 ok")), qPrintable(replays.join(u';')));
         QCOMPARE(provider.matchHistory().size(), 2);
+        QCOMPARE(rig.hibernations, QStringList { "match_started webhook" });
+        QVERIFY(!provider.currentMatchId());
     }
 
     void aLaunchWithoutTheServerDoesNotSpawn()

@@ -104,11 +104,14 @@ inline CoachReply coachReply(int status, const QByteArray &body)
     return reply;
 }
 
-// Benchmarks by match duration; summaries as queued answers, each held until
-// the test releases it.
+// Benchmarks by match duration (a held duration's answer waits until the
+// test releases it); summaries as queued answers, each held until the test
+// releases it.
 class ScriptedRepository : public GoalSettingsRepository
 {
 public:
+    using PendingBenchmark = CoachPlayerRegistration::Pending<BenchmarkResult>;
+
     struct Summary
     {
         std::shared_ptr<CoachPlayerRegistration::Pending<SessionAnalyticsResult>> answer
@@ -120,6 +123,26 @@ public:
 
     QList<qint64> benchmarkRequests; // durations asked for
     QList<std::shared_ptr<Summary>> summaries;
+    QSet<qint64> heldDurations;
+    std::deque<std::pair<qint64, std::shared_ptr<PendingBenchmark>>> heldBenchmarks;
+
+    static BenchmarGCSModel benchmarkFor(qint64 durationSeconds)
+    {
+        BenchmarGCSModel benchmark;
+        benchmark.netWorth = double(durationSeconds);
+        return benchmark;
+    }
+    void releaseHeldBenchmarks()
+    {
+        while (!heldBenchmarks.empty()) {
+            auto [duration, pending] = heldBenchmarks.front();
+            heldBenchmarks.pop_front();
+            pending->value = BenchmarkResult { benchmarkFor(duration) };
+            pending->done = true;
+            Q_EMIT pending->settled();
+        }
+        settle();
+    }
 
     QCoro::Task<GoalSettingsResult> fetchMetaData(bool, std::optional<qint64>, QString) override { co_return {}; }
     QCoro::Task<std::optional<AreasToFocusResponse>> fetchAreasToFocus(QStringList, QString) override
@@ -129,9 +152,12 @@ public:
     QCoro::Task<BenchmarkResult> fetchBenchmarkDataV2(qint64 durationSeconds, qint64, QString, QString) override
     {
         benchmarkRequests << durationSeconds;
-        BenchmarGCSModel benchmark;
-        benchmark.netWorth = double(durationSeconds);
-        co_return BenchmarkResult { benchmark };
+        if (heldDurations.contains(durationSeconds)) {
+            auto pending = std::make_shared<PendingBenchmark>();
+            heldBenchmarks.emplace_back(durationSeconds, pending);
+            co_return co_await CoachPlayerRegistration::awaitPending(pending);
+        }
+        co_return BenchmarkResult { benchmarkFor(durationSeconds) };
     }
 
     QCoro::Task<SessionAnalyticsResult> analyzeSession(QList<std::optional<BenchmarGCSModel>> benchmarks,

@@ -259,6 +259,189 @@ private Q_SLOTS:
         }
     }
 
+    // Three sessions in one run: each summary is asked for with its own
+    // matches and their benchmarks, and each match is fetched once.
+    void eachSessionIsSummarisedWithItsOwnMatches()
+    {
+        SessionRig rig;
+        rig.provider.updateAuth(QStringLiteral("t"), kA);
+        for (int s = 0; s < 3; ++s) {
+            QStringList ids;
+            QList<double> netWorths;
+            for (int m = 1; m <= 8; ++m) {
+                const int duration = 1000 * (s + 1) + m;
+                ids << QString::number(duration);
+                netWorths << duration;
+                QCOMPARE(rig.matchEnd(matchPayload(ids.last(), duration)), MatchEndDisposition::recorded);
+            }
+            rig.sessionEnd();
+            QCOMPARE(rig.repository->summaries.size(), s + 1);
+            const auto summary = rig.repository->summaries.last();
+            QCOMPARE(summary->matchIds, ids);
+            QList<double> sent;
+            for (const std::optional<BenchmarGCSModel> &benchmark : summary->benchmarks)
+                sent << (benchmark ? benchmark->netWorth : -1.0);
+            QCOMPARE(sent, netWorths);
+            QCOMPARE(rig.provider.sessionMatches().size(), 8);
+            QCOMPARE(rig.provider.sessionBenchmarks().size(), 8);
+            ScriptedRepository::release(*summary, QStringLiteral("s-%1").arg(s));
+            QCOMPARE(rig.provider.sessionAnalytics()->result.sessionId, QStringLiteral("s-%1").arg(s));
+        }
+        QCOMPARE(rig.repository->benchmarkRequests.size(), 24);
+        QCOMPARE(rig.provider.matchHistory().size(), 24);
+    }
+
+    // The session screen keeps the ended session through match ends that
+    // are not recorded and through a second session end; the next recorded
+    // match end opens a new session, and only its matches are summarised.
+    void theEndedSessionStaysUntilTheNextRecordedMatch()
+    {
+        SessionRig rig;
+        rig.provider.updateAuth(QStringLiteral("t"), kA);
+        rig.matchEnd(matchPayload(QStringLiteral("1"), 1000));
+        rig.matchEnd(matchPayload(QStringLiteral("2"), 2000));
+        rig.sessionEnd();
+        const auto first = rig.repository->summaries.at(0);
+        rig.provider.handleMatchStarted(QStringLiteral("3"));
+        QCOMPARE(rig.matchEnd(matchPayload(QStringLiteral("3"), 3000, { { "status", "recovered_after_restart" } })),
+            MatchEndDisposition::endedNotRecorded);
+        rig.sessionEnd();
+        QCOMPARE(rig.repository->summaries.size(), 1);
+        QVERIFY(first->stillWanted());
+        ScriptedRepository::release(*first, QStringLiteral("s-1"));
+        QCOMPARE(rig.provider.sessionAnalytics()->result.sessionId, QStringLiteral("s-1"));
+        QCOMPARE(rig.provider.sessionMatches().size(), 2);
+        QCOMPARE(rig.provider.sessionBenchmarks().size(), 2);
+
+        QSignalSpy changed(&rig.provider, &GoalSettingProvider::changed);
+        rig.matchEnd(matchPayload(QStringLiteral("4"), 4000));
+        QVERIFY(changed.count() > 0);
+        QCOMPARE(rig.provider.sessionMatches().size(), 1);
+        QCOMPARE(rig.provider.sessionMatches().first().matchId, QStringLiteral("4"));
+        QVERIFY(rig.provider.sessionBenchmarks().isEmpty());
+        QVERIFY(!rig.provider.sessionAnalytics());
+        QCOMPARE(rig.provider.processedMatchIds(), QStringList { QStringLiteral("4") });
+        rig.sessionEnd();
+        QCOMPARE(rig.repository->summaries.size(), 2);
+        QCOMPARE(rig.repository->summaries.at(1)->matchIds, QStringList { QStringLiteral("4") });
+    }
+
+    // Benchmarks that come back after their session ended stay out of the
+    // next session; the next session's own survive the end of the previous
+    // one still fetching.
+    void lateBenchmarksStayInTheirOwnSession()
+    {
+        SessionRig rig;
+        rig.provider.updateAuth(QStringLiteral("t"), kA);
+        rig.repository->heldDurations = { 1000 };
+        rig.matchEnd(matchPayload(QStringLiteral("1"), 1000));
+        // The session end fetches match 1 again, and that fetch is held too.
+        rig.sessionEnd();
+        QCOMPARE(rig.repository->heldBenchmarks.size(), std::size_t(2));
+        QVERIFY(rig.repository->summaries.isEmpty());
+        rig.matchEnd(matchPayload(QStringLiteral("2"), 2000));
+        rig.repository->releaseHeldBenchmarks();
+
+        QCOMPARE(rig.repository->summaries.size(), 1);
+        QCOMPARE(rig.repository->summaries.at(0)->matchIds, QStringList { QStringLiteral("1") });
+        QCOMPARE(rig.repository->summaries.at(0)->benchmarks.at(0)->netWorth, 1000.0);
+        // Its poll stops: the screen shows the next session now.
+        QVERIFY(!rig.repository->summaries.at(0)->stillWanted());
+        QVERIFY(!rig.provider.hasPendingSessionNavigation());
+        QCOMPARE(rig.provider.processedMatchIds(), QStringList { QStringLiteral("2") });
+        QCOMPARE(rig.provider.sessionMatches().size(), 1);
+        QVERIFY(rig.provider.sessionBenchmarks().isEmpty());
+        rig.sessionEnd();
+        QCOMPARE(rig.repository->summaries.at(1)->matchIds, QStringList { QStringLiteral("2") });
+        QCOMPARE(rig.repository->benchmarkRequests, (QList<qint64> { 1000, 1000, 2000 }));
+    }
+
+    // A sign-out or another player empties the session, ended or not, and a
+    // benchmark of the old session that comes back later stays out.
+    void signInChangesEmptyTheSession_data()
+    {
+        QTest::addColumn<QString>("toId");
+        QTest::addColumn<QString>("toToken");
+        QTest::addColumn<bool>("ended");
+        QTest::addRow("sign-out between sessions") << ""
+                                                   << "" << true;
+        QTest::addRow("sign-out during a session") << ""
+                                                   << "" << false;
+        QTest::addRow("another player between sessions") << kB << "t2" << true;
+    }
+    void signInChangesEmptyTheSession()
+    {
+        QFETCH(QString, toId);
+        QFETCH(QString, toToken);
+        QFETCH(bool, ended);
+        SessionRig rig;
+        rig.provider.updateAuth(QStringLiteral("t"), kA);
+        ScriptedRepository *old = rig.repository;
+        old->heldDurations = { 2000 };
+        rig.matchEnd(matchPayload(QStringLiteral("1"), 1000));
+        rig.matchEnd(matchPayload(QStringLiteral("2"), 2000));
+        if (ended) {
+            old->heldDurations.clear();
+            rig.sessionEnd();
+            ScriptedRepository::release(*old->summaries.at(0), QStringLiteral("s-1"));
+            QVERIFY(rig.provider.sessionAnalytics());
+        }
+        QSignalSpy changed(&rig.provider, &GoalSettingProvider::changed);
+        rig.provider.updateAuth(toToken, toId);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(rig.provider.sessionMatches().isEmpty());
+        QVERIFY(rig.provider.sessionBenchmarks().isEmpty());
+        QVERIFY(rig.provider.processedMatches().isEmpty());
+        QVERIFY(!rig.provider.sessionAnalytics());
+        old->releaseHeldBenchmarks();
+        QVERIFY(rig.provider.processedMatches().isEmpty());
+
+        if (toId.isEmpty())
+            rig.provider.updateAuth(QStringLiteral("t3"), kA);
+        rig.matchEnd(matchPayload(QStringLiteral("3"), 3000));
+        rig.sessionEnd();
+        QCOMPARE(rig.repository->summaries.last()->matchIds, QStringList { QStringLiteral("3") });
+    }
+
+    // A coach that restarts replays its match start: for a match that ended,
+    // recorded or not and in this session or the last, the start changes
+    // nothing and does not hide the window.
+    void replayedStartOfAnEndedMatchChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<bool>("sessionBetween");
+        QTest::addRow("recorded") << QByteArray() << false;
+        QTest::addRow("ended, not recorded") << QByteArray("recovered_after_restart") << false;
+        QTest::addRow("recorded in the last session") << QByteArray() << true;
+    }
+    void replayedStartOfAnEndedMatchChangesNothing()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(bool, sessionBetween);
+        SessionRig rig;
+        rig.provider.updateAuth(QStringLiteral("t"), kA);
+        rig.provider.handleMatchStarted(QStringLiteral("9"));
+        const Json extra = status.isEmpty() ? Json::object() : Json { { "status", status.toStdString() } };
+        rig.matchEnd(matchPayload(QStringLiteral("9"), 1800, extra));
+        if (sessionBetween) {
+            rig.sessionEnd();
+            rig.matchEnd(matchPayload(QStringLiteral("10")));
+        }
+        const QStringList hibernations = rig.hibernations;
+        QSignalSpy changed(&rig.provider, &GoalSettingProvider::changed);
+        rig.provider.webhookHandlers().matchStarted(QStringLiteral("9"));
+        settle();
+        QCOMPARE(rig.hibernations, hibernations);
+        QVERIFY(!rig.provider.currentMatchId());
+        QVERIFY(!rig.provider.isMatchInProgress());
+        QCOMPARE(changed.count(), 0);
+
+        // The next match still hides the window.
+        rig.provider.handleMatchStarted(QStringLiteral("11"));
+        QCOMPARE(rig.hibernations.size(), hibernations.size() + 1);
+        QCOMPARE(rig.provider.currentMatchId(), std::optional<QString>(QStringLiteral("11")));
+    }
+
     void webhookHandlersAnswerNoHandlerAfterDispose()
     {
         SessionRig rig;
