@@ -1,7 +1,9 @@
 // Webhook server throughput and memory on loopback, beside a bare Qt
 // HttpServer answering the same route: valid requests per second and the
-// p50/p99 latency of one request (connect to close), then the process's
-// resident memory while 64 connections each trickle an oversize body.
+// p50/p99 latency of one request (connect to close), the same for ours beside
+// 200 connections that each hold half a request head (more than its
+// connection cap), then the process's resident memory while 64 connections
+// each trickle an oversize body.
 //
 //   bench_webhook_server [requests]
 
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace quorvalis;
@@ -35,6 +38,7 @@ namespace {
 constexpr auto kToken = "bench-token-0123456789";
 constexpr int kClients = 4;
 constexpr int kTricklers = 64;
+constexpr int kHalfOpen = 200;
 
 quint16 freePort()
 {
@@ -146,6 +150,23 @@ Throughput measure(quint16 port, int requests, qint64 firstId)
     return t;
 }
 
+// `count` connections that each send half a request head and then wait,
+// opened while this thread's event loop accepts them.
+std::vector<int> holdHalfOpen(quint16 port, int count)
+{
+    const QByteArray half
+        = "POST /match_end HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nContent-Type: appl";
+    return waitServed(QtConcurrent::run([=] {
+        std::vector<int> sockets;
+        for (int i = 0; i < count; ++i) {
+            const int s = openRawSocket(port);
+            if (s >= 0 && sendRaw(s, half))
+                sockets.push_back(s);
+        }
+        return sockets;
+    }));
+}
+
 // 64 connections at once, each sending `head` and then `piece` every 20 ms
 // until `total` bytes have gone or the server has closed; the largest
 // growth of resident memory seen meanwhile.
@@ -180,6 +201,27 @@ qint64 trickleGrowthKiB(quint16 port, const QByteArray &head, const QByteArray &
     return peak - before;
 }
 
+// A server on a free loopback port whose match-end handler records every
+// match.
+std::unique_ptr<WebhookServer> startedServer(WebhookRequestGuard &guard, int maxConnections)
+{
+    WebhookServerSettings settings;
+    settings.firstPort = freePort();
+    settings.portCount = 1;
+    settings.maxConnections = maxConnections;
+    auto server = std::make_unique<WebhookServer>(
+        guard,
+        []() -> QCoro::Task<LiveMatchEvidence> {
+            co_return LiveMatchEvidence { false, std::nullopt, QDateTime::currentDateTimeUtc() };
+        },
+        [](const QString &) {}, [](const QString &) {}, Clock::system(), settings);
+    WebhookHandlers handlers;
+    handlers.matchEnded = [](Json) -> QCoro::Task<MatchEndDisposition> { co_return MatchEndDisposition::recorded; };
+    server->setHandlers(handlers);
+    server->start();
+    return server;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -192,20 +234,7 @@ int main(int argc, char **argv)
         WebhookTokenPolicy::requiredFromStart);
 
     WebhookRequestGuard guard([](const QString &) {});
-    WebhookServerSettings settings;
-    settings.firstPort = freePort();
-    settings.portCount = 1;
-    settings.maxConnections = 256;
-    WebhookServer ours(
-        guard,
-        []() -> QCoro::Task<LiveMatchEvidence> {
-            co_return LiveMatchEvidence { false, std::nullopt, QDateTime::currentDateTimeUtc() };
-        },
-        [](const QString &) {}, [](const QString &) {}, Clock::system(), settings);
-    WebhookHandlers handlers;
-    handlers.matchEnded = [](Json) -> QCoro::Task<MatchEndDisposition> { co_return MatchEndDisposition::recorded; };
-    ours.setHandlers(handlers);
-    ours.start();
+    const std::unique_ptr<WebhookServer> ours = startedServer(guard, 256);
 
     QHttpServer bare;
     bare.route(QStringLiteral("/match_end"), QHttpServerRequest::Method::Post, [](const QHttpServerRequest &) {
@@ -215,9 +244,9 @@ int main(int argc, char **argv)
     const quint16 barePort = quint16(bare.listen(QHostAddress::LocalHost, 0));
 
     // A warm-up of each, then the measured runs.
-    measure(quint16(ours.port()), 200, 1'000'000);
+    measure(quint16(ours->port()), 200, 1'000'000);
     measure(barePort, 200, 1'000'000);
-    const Throughput o = measure(quint16(ours.port()), requests, 2'000'000);
+    const Throughput o = measure(quint16(ours->port()), requests, 2'000'000);
     const Throughput b = measure(barePort, requests, 2'000'000);
     std::printf("valid requests, %d clients, one connection each:\n", kClients);
     std::printf("  webhook server : %8.0f req/s  p50 %.3f ms  p99 %.3f ms  (%d/%d answered 200)\n", o.perSecond,
@@ -226,6 +255,26 @@ int main(int argc, char **argv)
         b.p50Ms, b.p99Ms, b.ok, requests);
     std::printf("  ratio ours/bare: %.2f (throughput), %.2f (p50), %.2f (p99)\n", o.perSecond / b.perSecond,
         o.p50Ms / b.p50Ms, o.p99Ms / b.p99Ms);
+
+    // The shipped connection cap, below the number of half-open connections.
+    const int shippedCap = WebhookServerSettings().maxConnections;
+    const std::unique_ptr<WebhookServer> capped = startedServer(guard, shippedCap);
+    const quint16 cappedPort = quint16(capped->port());
+    const std::vector<int> halfOpen = holdHalfOpen(cappedPort, kHalfOpen);
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const int heldBefore = capped->openConnections();
+    const Throughput h = measure(cappedPort, requests, 3'000'000);
+    const int heldAfter = capped->openConnections();
+    for (int s : halfOpen)
+        closeRawSocket(s);
+    std::printf(
+        "valid requests beside %zu connections holding half a request head (cap %d):\n", halfOpen.size(), shippedCap);
+    std::printf("  webhook server : %8.0f req/s  p50 %.3f ms  p99 %.3f ms  (%d/%d answered 200; goal p99 < 5 ms)\n",
+        h.perSecond, h.p50Ms, h.p99Ms, h.ok, requests);
+    std::printf("  connections open on the server: %d before, %d after\n", heldBefore, heldAfter);
 
     // 4 MiB declared, trickled 16 KiB at a time; and for ours also streamed
     // chunked, where no length is declared and the cap is met while reading.
@@ -238,9 +287,9 @@ int main(int argc, char **argv)
     const QByteArray declared = "Content-Length: " + QByteArray::number(total) + "\r\n";
     const QByteArray chunk = "4000\r\n" + piece + "\r\n";
     const qint64 oursDeclared
-        = trickleGrowthKiB(quint16(ours.port()), head(quint16(ours.port()), declared), piece, total);
+        = trickleGrowthKiB(quint16(ours->port()), head(quint16(ours->port()), declared), piece, total);
     const qint64 oursChunked = trickleGrowthKiB(
-        quint16(ours.port()), head(quint16(ours.port()), "Transfer-Encoding: chunked\r\n"), chunk, 128 * 1024);
+        quint16(ours->port()), head(quint16(ours->port()), "Transfer-Encoding: chunked\r\n"), chunk, 128 * 1024);
     const qint64 bareDeclared = trickleGrowthKiB(barePort, head(barePort, declared), piece, total);
     std::printf("resident memory growth while %d connections trickle an oversize body:\n", kTricklers);
     std::printf("  webhook server, 4 MiB declared     : %6lld KiB\n", qlonglong(oursDeclared));

@@ -6,6 +6,8 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace quorvalis {
 
 namespace {
@@ -45,6 +47,15 @@ const QRegularExpression &credentialPairPattern()
                        "([^\\s\"',;&}\\]]+)"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
+}
+
+// A value that already stands in for a credential ("***", or "null" for one
+// that is missing) hides nothing, and masking it would hide from the reader
+// whether the credential was there at all.
+bool isPlaceholder(QStringView value)
+{
+    return value == u"null"
+        || (!value.isEmpty() && std::all_of(value.begin(), value.end(), [](QChar c) { return c == u'*'; }));
 }
 
 } // namespace
@@ -105,7 +116,8 @@ QString SecretRedactor::redact(const QString &text, const std::optional<QStringL
         // The value class stops at "]", so an already masked value reads as
         // "[REDACTED" here; compare with the text itself, or the mask would
         // be masked again into "[REDACTED]]".
-        if (QStringView(out).mid(match.capturedStart(3)).startsWith(kReplacement))
+        if (QStringView(out).mid(match.capturedStart(3)).startsWith(kReplacement)
+            || isPlaceholder(match.capturedView(3)))
             result += match.captured(0);
         else
             result += match.captured(1) + match.captured(2) + kReplacement;

@@ -1,9 +1,9 @@
 #include "native/hidden_process.h"
 #include "native/link_scheme.h"
+#include "native/linux/exclusive_file.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace quorvalis::native {
@@ -35,20 +35,11 @@ LinkSchemeResult registerLinkScheme(const std::string &executable, const std::st
     fs::create_directories(folder, error);
     if (error)
         return { false, "cannot create " + folder.string() + ": " + error.message() };
+    // The folder is the user's own, but any program of theirs can plant a
+    // link at a temporary name we would write through.
     const fs::path target = folder / kCallbackDesktopFile;
-    const fs::path temporary = folder / (std::string(kCallbackDesktopFile) + ".tmp");
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << entry;
-        out.close();
-        if (!out)
-            return { false, "cannot write " + temporary.string() };
-    }
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-        return { false, "cannot replace " + target.string() };
-    }
+    if (const std::string failure = linux_detail::replaceThroughNewFile(target.string(), entry, 0644); !failure.empty())
+        return { false, failure };
     try {
         const ProcessResult result = runProcessPreferHidden("xdg-mime",
             { "default", kCallbackDesktopFile, std::string("x-scheme-handler/") + kLinkScheme }, false,

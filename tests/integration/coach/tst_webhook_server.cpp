@@ -13,10 +13,12 @@
 
 #include <QNetworkAccessManager>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QtConcurrent>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <functional>
@@ -452,14 +454,14 @@ void checkAnswer(const Case &c, const RawHttpAnswer &answer)
 }
 
 // Opens `count` connections from a worker while this thread's event loop
-// accepts them; every other one sends `partial`.
-QList<int> openServed(quint16 port, int count, const QByteArray &partial)
+// accepts them; one in every `partialEvery` sends `partial`.
+QList<int> openServed(quint16 port, int count, const QByteArray &partial, int partialEvery = 2)
 {
-    QFuture<QList<int>> opening = QtConcurrent::run([port, count, partial] {
+    QFuture<QList<int>> opening = QtConcurrent::run([port, count, partial, partialEvery] {
         QList<int> sockets;
         for (int i = 0; i < count; ++i) {
             const int socket = openRawSocket(port);
-            if (socket >= 0 && i % 2 && !partial.isEmpty())
+            if (socket >= 0 && i % partialEvery == partialEvery - 1 && !partial.isEmpty())
                 sendRaw(socket, partial);
             sockets << socket;
         }
@@ -468,6 +470,16 @@ QList<int> openServed(quint16 port, int count, const QByteArray &partial)
     while (!opening.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return opening.result();
+}
+
+// The server has closed its end (an end of stream or a reset waits).
+bool peerClosed(int socket)
+{
+    pollfd ready { socket, POLLIN, 0 };
+    if (::poll(&ready, 1, 0) <= 0)
+        return false;
+    char byte;
+    return ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
 }
 
 void checkStillAnswers(ServerRig &rig, const QString &when)
@@ -620,7 +632,7 @@ private Q_SLOTS:
         for (int socket : std::as_const(idle))
             closeRawSocket(socket);
 
-        // Far more than the cap at once: the extra ones are closed at once,
+        // Far more than the cap at once: the oldest make room for the newest,
         // and the server answers again when the crowd has gone.
         const QList<int> crowd = openServed(rig.port(), 300, {});
         QTRY_COMPARE(rig.server.openConnections(), 128);
@@ -628,6 +640,40 @@ private Q_SLOTS:
             closeRawSocket(socket);
         QTRY_COMPARE(rig.server.openConnections(), 0);
         checkStillAnswers(rig, QStringLiteral("after the crowd"));
+    }
+
+    // A local program that keeps connections open with half a request head
+    // each cannot keep the coach out: the oldest of them make room.
+    void halfSentHeadsMakeRoomForTheCoach()
+    {
+        WebhookServerSettings settings = ServerRig::rigSettings();
+        settings.headTimeout = 60s; // no place frees up by itself meanwhile
+        ServerRig rig(settings);
+        rig.server.start();
+        const QByteArray half = "POST /match_end HTTP/1.1\r\nHost: " + host(rig.port()) + "\r\nContent-Type: appl";
+        const QList<int> held = openServed(rig.port(), 200, half, 1);
+        QVERIFY(!held.contains(-1));
+        QTRY_COMPARE(rig.server.openConnections(), settings.maxConnections);
+        QTRY_VERIFY(peerClosed(held.first()));
+        QVERIFY(!peerClosed(held.last()));
+
+        // Liveness bound: no byte of an answer for 1 s counts as none.
+        const RawHttpAnswer health
+            = rawExchangeServed(rig.port(), "GET / HTTP/1.1\r\nHost: " + host(rig.port()) + "\r\n\r\n", 1000);
+        QCOMPARE(health.status, 200);
+        const RawHttpAnswer ended
+            = rawExchangeServed(rig.port(), validPost(rig.port(), "/match_end", R"({"match_id": "8200000001"})"), 1000);
+        QCOMPARE(ended.status, 200);
+        QVERIFY2(parseJson(ended.body) == (Json { { "status", "ok" }, { "disposition", "recorded" } }),
+            ended.body.constData());
+        QCOMPARE(rig.ended, QStringList { "8200000001" });
+
+        // Nothing piles up: the closed connections' sockets are gone.
+        QVERIFY(rig.server.openConnections() <= settings.maxConnections);
+        QTRY_VERIFY(rig.server.findChildren<QTcpSocket *>().size() <= settings.maxConnections);
+        for (int socket : std::as_const(held))
+            closeRawSocket(socket);
+        QTRY_COMPARE(rig.server.openConnections(), 0);
     }
 
     void outboxSender()

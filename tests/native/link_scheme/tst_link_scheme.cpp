@@ -17,12 +17,29 @@
 #include "native/text_encoding.h"
 
 #include <windows.h>
+#else
+#include "native/linux/exclusive_file.h"
 #endif
 
 namespace quorvalis::native {
 namespace {
 
 #if !defined(_WIN32)
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const fs::path &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 // The Exec value's arguments as a launcher reads them, with %u given `url`.
 std::optional<std::vector<std::string>> launcherArguments(const std::string &value, const std::string &url)
@@ -123,24 +140,29 @@ TEST(LinkScheme, ExecLineKeepsEveryPathIntact)
     EXPECT_EQ(callbackDesktopEntry("/tmp/a\tb"), "");
 }
 
-TEST(LinkScheme, RegistrationWritesTheDesktopEntry)
+// Sets the desktop up inside `dir` for one registration.
+struct DesktopHome
 {
-    const test::TempFolder dir;
-    const std::string data = (dir.path() / "data").string();
-    // xdg-mime writes the user's mimeapps.list: keep it inside the test.
-    const test::ScopedEnvironment home("HOME", dir.path().string());
-    const test::ScopedEnvironment config("XDG_CONFIG_HOME", (dir.path() / "config").string());
-    const test::ScopedEnvironment dataHome("XDG_DATA_HOME", data);
-    const LinkSchemeResult result = registerLinkScheme("/opt/with space/quorvalis", data);
-    const std::filesystem::path entry = std::filesystem::path(data) / "applications" / "quorvalis-callback.desktop";
-    ASSERT_TRUE(std::filesystem::exists(entry));
-    std::ifstream in(entry);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("MimeType=x-scheme-handler/quorvalis;\n"), std::string::npos);
-    EXPECT_NE(text.str().find("Exec=\"/opt/with space/quorvalis\" %u\n"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(entry.string() + ".tmp"));
-    // Without xdg-utils the default cannot be set, and that is reported.
+    explicit DesktopHome(const test::TempFolder &dir)
+        : data((dir.path() / "data").string())
+        , home("HOME", dir.path().string())
+        // xdg-mime writes the user's mimeapps.list: keep it inside the test.
+        , config("XDG_CONFIG_HOME", (dir.path() / "config").string())
+        , dataHome("XDG_DATA_HOME", data)
+    { }
+    fs::path applications() const { return fs::path(data) / "applications"; }
+    fs::path entry() const { return applications() / kCallbackDesktopFile; }
+
+    std::string data;
+    test::ScopedEnvironment home;
+    test::ScopedEnvironment config;
+    test::ScopedEnvironment dataHome;
+};
+
+// Without xdg-utils the default cannot be set, and that is reported; the
+// entry is written either way.
+void expectDefaultSetOrXdgMimeMissing(const LinkSchemeResult &result)
+{
     if (!result.ok) {
         EXPECT_NE(result.error.find("xdg-mime"), std::string::npos) << result.error;
         return;
@@ -148,6 +170,80 @@ TEST(LinkScheme, RegistrationWritesTheDesktopEntry)
     const ProcessResult query = runProcessOrdinary(
         "xdg-mime", { "query", "default", "x-scheme-handler/quorvalis" }, false, std::chrono::seconds(15));
     EXPECT_EQ(query.stdoutText, "quorvalis-callback.desktop\n");
+}
+
+TEST(LinkScheme, RegistrationWritesTheDesktopEntry)
+{
+    const test::TempFolder dir;
+    const DesktopHome desktop(dir);
+    const LinkSchemeResult result = registerLinkScheme("/opt/with space/quorvalis", desktop.data);
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(desktop.entry())));
+    const std::string text = readText(desktop.entry());
+    EXPECT_NE(text.find("MimeType=x-scheme-handler/quorvalis;\n"), std::string::npos);
+    EXPECT_NE(text.find("Exec=\"/opt/with space/quorvalis\" %u\n"), std::string::npos);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(desktop.applications()), fs::directory_iterator()), 1);
+    expectDefaultSetOrXdgMimeMissing(result);
+}
+
+// Another program of the user's plants a link at the temporary name that
+// earlier versions wrote through, and then at the entry's own name.
+TEST(LinkScheme, PlantedLinksAreNeverWrittenThrough)
+{
+    const test::TempFolder dir;
+    const DesktopHome desktop(dir);
+    fs::create_directories(desktop.applications());
+    const fs::path victim = dir.path() / "victim";
+    writeText(victim, "victim text");
+    fs::create_symlink(victim, desktop.entry().string() + ".tmp");
+    const LinkSchemeResult result = registerLinkScheme("/opt/quorvalis/quorvalis", desktop.data);
+    EXPECT_EQ(readText(victim), "victim text");
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(desktop.entry())));
+    EXPECT_NE(readText(desktop.entry()).find("Exec=\"/opt/quorvalis/quorvalis\" %u\n"), std::string::npos);
+    expectDefaultSetOrXdgMimeMissing(result);
+
+    // A link at the entry's name is replaced, not followed.
+    fs::remove(desktop.entry());
+    fs::create_symlink(victim, desktop.entry());
+    registerLinkScheme("/opt/quorvalis/quorvalis", desktop.data);
+    EXPECT_EQ(readText(victim), "victim text");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(desktop.entry())));
+}
+
+// The temporary names, given in turn: each taken one (a link to a victim, a
+// dangling link, a leftover of an interrupted run) is passed over, and
+// none of them is written, followed or removed.
+TEST(LinkScheme, TakenTemporaryNamesArePassedOver)
+{
+    const test::TempFolder dir;
+    const fs::path target = dir.path() / "entry.desktop";
+    const fs::path victim = dir.path() / "victim";
+    const fs::path nowhere = dir.path() / "created-through-a-link";
+    writeText(victim, "victim text");
+    fs::create_symlink(victim, target.string() + ".tmp-a");
+    fs::create_symlink(nowhere, target.string() + ".tmp-b");
+    writeText(target.string() + ".tmp-c", "leftover");
+    std::vector<std::string> asked;
+    const auto names = [&asked] {
+        asked.push_back(std::string(1, char('a' + asked.size())));
+        return asked.back();
+    };
+    EXPECT_EQ(linux_detail::replaceThroughNewFile(target.string(), "new text", 0644, names), "");
+    EXPECT_EQ(asked.size(), 4u);
+    EXPECT_EQ(readText(target), "new text");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+    EXPECT_EQ(readText(victim), "victim text");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
+    EXPECT_EQ(readText(target.string() + ".tmp-c"), "leftover");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(target.string() + ".tmp-a")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target.string() + ".tmp-d")));
+
+    // A folder where every name is taken gives up, bounded, with the old
+    // file untouched.
+    const std::string failure
+        = linux_detail::replaceThroughNewFile(target.string(), "newer text", 0644, [] { return std::string("c"); });
+    EXPECT_NE(failure.find("cannot create a temporary file beside"), std::string::npos) << failure;
+    EXPECT_EQ(readText(target), "new text");
 }
 
 #else

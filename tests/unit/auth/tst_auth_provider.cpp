@@ -6,6 +6,7 @@
 #include "core/services/storage/box_signup_completion_store.h"
 #include "core/services/storage/box_store.h"
 #include "core/services/storage/storage_service.h"
+#include "core/utils/logging.h"
 #include "core/utils/sha256.h"
 #include "core/utils/with_timeout.h"
 #include "data/datasources/local/auth_local_data_source.h"
@@ -434,6 +435,49 @@ private Q_SLOTS:
         }
         if (completionMark)
             QVERIFY(!w.auth->accountCreated());
+    }
+
+    // The restore's log line says which credentials were stored, never what
+    // they are, after the redactor that every log line passes.
+    void restoreLogShowsOnlyWhetherCredentialsWereStored_data()
+    {
+        QTest::addColumn<bool>("apiKey");
+        QTest::addColumn<bool>("accountToken");
+        QTest::addColumn<QString>("masks");
+        QTest::addRow("steam id only") << false << false << QStringLiteral("apiKey=null, firebaseToken=null");
+        QTest::addRow("api key") << true << false << QStringLiteral("apiKey=***, firebaseToken=null");
+        QTest::addRow("api key and account token") << true << true << QStringLiteral("apiKey=***, firebaseToken=***");
+    }
+    void restoreLogShowsOnlyWhetherCredentialsWereStored()
+    {
+        QFETCH(bool, apiKey);
+        QFETCH(bool, accountToken);
+        QFETCH(QString, masks);
+        const QString token = QStringLiteral("eyJhbGciOiJub25lIn0.")
+            + QString::fromLatin1(QByteArray(R"({"uid":"uid-of-the-account"})")
+                                      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+            + QStringLiteral(".c2lnbmF0dXJlLW9mLWl0");
+        World w(false, { { QStringLiteral("steam_id"), kSteam } });
+        if (apiKey)
+            w.store.entries.insert(QStringLiteral("api_key"), kToken);
+        if (accountToken)
+            w.store.entries.insert(QStringLiteral("firebase_token"), token);
+        w.signupAnswers(409);
+        logging::install();
+        SecretRedactor::installAsLogFilter();
+        QStringList lines;
+        const auto sink = logging::addSink([&lines](QtMsgType, const QString &line) { lines << line; });
+        run(w.auth->restoreManualSession());
+        logging::removeSink(sink);
+        logging::setLineFilter({});
+        SecretRedactor::clearSecrets();
+        QVERIFY2(lines.contains(
+                     QStringLiteral("[AuthFlow] Restored session: steam_id=") + kSteam + QStringLiteral(", ") + masks),
+            qPrintable(lines.join(u'\n')));
+        for (const QString &line : std::as_const(lines)) {
+            QVERIFY2(!line.contains(kToken), qPrintable(line));
+            QVERIFY2(!line.contains(token.section(u'.', 1, 1)), qPrintable(line));
+        }
     }
 
     void retiredSharedUidIsReplaced()

@@ -43,6 +43,11 @@ private Q_SLOTS:
                "https://h/visual.html?X-Goog-Date=20261226T101010Z&X-Goog-Signature=[REDACTED]&X-Goog-Expires=3600";
         QTest::addRow("signature last, any case") << "u=...&x-goog-signature=ABCDEF0123 end"
                                                   << "u=...&x-goog-signature=[REDACTED] end";
+        // Stand-ins for a credential say only whether it was there.
+        QTest::addRow("placeholders kept") << "apiKey=***, firebaseToken=null"
+                                           << "apiKey=***, firebaseToken=null";
+        QTest::addRow("value only starting like one") << "apiKey=***x, token=nullsecret"
+                                                      << "apiKey=[REDACTED], token=[REDACTED]";
         QTest::addRow("empty") << ""
                                << "";
     }

@@ -83,6 +83,7 @@ public:
         , m_reader(HttpReaderLimits { 4096, 16 * 1024, 64, server->m_guard.maxBodyBytes() })
     {
         ++m_server->m_open;
+        m_server->m_awaitingHead.append(this);
         connect(socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         m_timer = server->m_clock.createTimer();
@@ -93,12 +94,42 @@ public:
 
     ~Connection() override
     {
-        if (m_server)
-            --m_server->m_open;
+        setStage(Stage::done);
+        release();
+    }
+
+    // Makes room for a newer connection: the peer has had its chance.
+    void evict()
+    {
+        setStage(Stage::done);
+        m_timer->stop();
+        cut();
     }
 
 private:
     enum class Stage { head, body, handling, done };
+
+    void setStage(Stage stage)
+    {
+        if (m_stage == Stage::head && stage != Stage::head && m_server)
+            m_server->m_awaitingHead.removeOne(this);
+        m_stage = stage;
+    }
+
+    // A connection stops counting once it is closed, not when its socket
+    // object goes later.
+    void release()
+    {
+        if (m_counted && m_server)
+            --m_server->m_open;
+        m_counted = false;
+    }
+
+    void cut()
+    {
+        release();
+        m_socket->abort();
+    }
 
     void onReadyRead()
     {
@@ -143,7 +174,7 @@ private:
                 405, QStringLiteral("Method not allowed. Use POST for webhooks, GET for health check.")));
         if (auto refusal = guard.checkPost(head))
             return refuse(*refusal);
-        m_stage = Stage::body;
+        setStage(Stage::body);
         m_timer->start(guard.bodyTimeout());
         m_reader.beginBody();
     }
@@ -152,8 +183,8 @@ private:
     {
         if (m_stage == Stage::head) {
             // Nothing worth answering arrived: a half-open or idle peer.
-            m_stage = Stage::done;
-            m_socket->abort();
+            setStage(Stage::done);
+            cut();
             return;
         }
         if (m_stage == Stage::body) {
@@ -163,12 +194,12 @@ private:
             return;
         }
         if (m_stage == Stage::done)
-            m_socket->abort(); // the linger is over
+            cut(); // the linger is over
     }
 
     void handle()
     {
-        m_stage = Stage::handling;
+        setStage(Stage::handling);
         m_timer->stop();
         QPointer<Connection> self(this);
         QPointer<WebhookServer> server(m_server);
@@ -196,7 +227,7 @@ private:
     {
         if (m_stage == Stage::done)
             return;
-        m_stage = Stage::done;
+        setStage(Stage::done);
         m_timer->stop();
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             return;
@@ -225,6 +256,7 @@ private:
     StrictHttpRequestReader m_reader;
     std::unique_ptr<ClockTimer> m_timer;
     Stage m_stage = Stage::head;
+    bool m_counted = true;
 };
 
 WebhookServer::WebhookServer(WebhookRequestGuard &guard, LiveMatchWebhookGate::EvidenceProvider evidence, Line debug,
@@ -303,6 +335,11 @@ QHostAddress WebhookServer::address() const
 void WebhookServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        // Connections that never finish their head would otherwise hold
+        // every place until they time out, and any local program could keep
+        // the coach's webhooks out that way.
+        if (m_open >= m_settings.maxConnections && !m_awaitingHead.isEmpty())
+            m_awaitingHead.first()->evict();
         if (m_open >= m_settings.maxConnections) {
             socket->abort();
             socket->deleteLater();

@@ -12,6 +12,7 @@
 #include "core/utils/json.h"
 
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <qcorotask.h>
@@ -53,7 +54,9 @@ struct WebhookServerSettings
     // A connection whose request head has not arrived by then is closed
     // without an answer.
     std::chrono::milliseconds headTimeout { 10'000 };
-    // Connections beyond this are closed as they arrive.
+    // At this many open connections, a new one closes the oldest that has
+    // not sent its whole request head yet; when every open one has, the new
+    // one is closed as it arrives.
     int maxConnections = 128;
     // After refusing a request whose body is still coming, how long the
     // peer's bytes are drained before the connection is cut.
@@ -86,6 +89,7 @@ public:
     void clearHandlers() { m_handlers = {}; }
     LiveMatchWebhookGate &gate() { return *m_gate; }
     WebhookRequestGuard &guard() { return m_guard; }
+    // Connections accepted and not closed yet.
     int openConnections() const { return m_open; }
 
     // The answer to a request whose head passed the guard and whose body has
@@ -109,6 +113,8 @@ private:
     std::unique_ptr<LiveMatchWebhookGate> m_gate;
     WebhookHandlers m_handlers;
     int m_open = 0;
+    // Open connections still reading their request head, oldest first.
+    QList<Connection *> m_awaitingHead;
 };
 
 } // namespace quorvalis
