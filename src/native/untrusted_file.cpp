@@ -4,31 +4,33 @@ namespace quorvalis::native {
 
 namespace untrusted_file_detail {
 
-ReadPlan planRead(std::uint64_t size, std::uint64_t maxBytes, UntrustedFileSpan span) noexcept
+UntrustedFileRead readRegularFile(
+    std::uint64_t size, std::uint64_t maxBytes, UntrustedFileSpan span, const ReadAt &readAt)
 {
-    ReadPlan plan;
+    UntrustedFileRead result;
+    std::uint64_t offset = 0;
+    std::uint64_t wanted = 0;
     if (span == UntrustedFileSpan::tail) {
-        plan.wanted = size < maxBytes ? size : maxBytes;
-        plan.offset = size - plan.wanted;
-        return plan;
+        wanted = size < maxBytes ? size : maxBytes;
+        offset = size - wanted;
+    } else if (size > maxBytes) {
+        result.status = UntrustedFileStatus::tooLarge;
+        return result;
+    } else {
+        // One byte more than the size tells a file that grew since it was taken.
+        wanted = size + 1;
     }
-    if (size > maxBytes) {
-        plan.tooLarge = true;
-        return plan;
+    if (!readAt(offset, wanted, result.bytes, result.osError)) {
+        result.bytes.clear();
+        return result;
     }
-    // One byte more than the size tells a file that grew since it was taken.
-    plan.wanted = size + 1;
-    return plan;
-}
-
-void finishRead(UntrustedFileRead &read, std::uint64_t maxBytes, UntrustedFileSpan span)
-{
-    if (span == UntrustedFileSpan::whole && read.bytes.size() > maxBytes) {
-        read.bytes.clear();
-        read.status = UntrustedFileStatus::tooLarge;
-        return;
+    if (span == UntrustedFileSpan::whole && result.bytes.size() > maxBytes) {
+        result.bytes.clear();
+        result.status = UntrustedFileStatus::tooLarge;
+        return result;
     }
-    read.status = UntrustedFileStatus::ok;
+    result.status = UntrustedFileStatus::ok;
+    return result;
 }
 
 } // namespace untrusted_file_detail

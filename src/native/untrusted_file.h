@@ -7,6 +7,7 @@
 // to be a regular file, and read up to a cap.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace quorvalis::native {
@@ -42,17 +43,14 @@ UntrustedFileRead readUntrustedFile(
     const std::string &utf8Path, std::uint64_t maxBytes, UntrustedFileSpan span = UntrustedFileSpan::whole);
 
 namespace untrusted_file_detail {
-// What both implementations read once the file's size is known.
-struct ReadPlan
-{
-    bool tooLarge = false;
-    std::uint64_t offset = 0;
-    std::uint64_t wanted = 0;
-};
-ReadPlan planRead(std::uint64_t size, std::uint64_t maxBytes, UntrustedFileSpan span) noexcept;
-// Judges the bytes read by the plan: ok, or tooLarge for a file that grew
-// past the cap since its size was taken.
-void finishRead(UntrustedFileRead &read, std::uint64_t maxBytes, UntrustedFileSpan span);
+// Reads `wanted` bytes from `offset` on into `out` (fewer at the end of the
+// file); false with the OS error code on failure.
+using ReadAt = std::function<bool(std::uint64_t offset, std::uint64_t wanted, std::string &out, int &osError)>;
+// What both implementations do once the file is known to be a regular file
+// of `size` bytes: the span within the cap, or tooLarge, also for a file
+// that grew past the cap since its size was taken.
+UntrustedFileRead readRegularFile(
+    std::uint64_t size, std::uint64_t maxBytes, UntrustedFileSpan span, const ReadAt &readAt);
 } // namespace untrusted_file_detail
 
 // A short English reason for a refused or failed read, for log lines.

@@ -68,9 +68,7 @@ UntrustedFileRead readUntrustedFile(const std::string &utf8Path, std::uint64_t m
             result.status = UntrustedFileStatus::notRegular;
         return result;
     }
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::fstat(fd.get(), &info) != 0) {
         result.osError = errno;
         return result;
@@ -80,17 +78,10 @@ UntrustedFileRead readUntrustedFile(const std::string &utf8Path, std::uint64_t m
         return result;
     }
     const std::uint64_t size = info.st_size > 0 ? std::uint64_t(info.st_size) : 0;
-    const untrusted_file_detail::ReadPlan plan = untrusted_file_detail::planRead(size, maxBytes, span);
-    if (plan.tooLarge) {
-        result.status = UntrustedFileStatus::tooLarge;
-        return result;
-    }
-    if (!readAt(fd.get(), plan.offset, plan.wanted, result.bytes, result.osError)) {
-        result.bytes.clear();
-        return result;
-    }
-    untrusted_file_detail::finishRead(result, maxBytes, span);
-    return result;
+    return untrusted_file_detail::readRegularFile(
+        size, maxBytes, span, [&](std::uint64_t offset, std::uint64_t wanted, std::string &out, int &osError) {
+            return readAt(fd.get(), offset, wanted, out, osError);
+        });
 }
 
 PrivateDirStatus ensurePrivateDirectory(const std::string &utf8Path)
@@ -105,11 +96,13 @@ PrivateDirStatus ensurePrivateDirectory(const std::string &utf8Path)
     if (::mkdir(utf8Path.c_str(), 0700) != 0 && errno != EEXIST)
         return PrivateDirStatus::failed;
     const Descriptor fd(::open(utf8Path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid())
-        return errno == ELOOP ? PrivateDirStatus::foreign : PrivateDirStatus::failed;
-    struct stat info
-    {
-    };
+    if (!fd.valid()) {
+        // A link in its place may lead anywhere: its target keeps its mode.
+        struct stat link = {};
+        const bool isLink = ::lstat(utf8Path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+        return isLink ? PrivateDirStatus::foreign : PrivateDirStatus::failed;
+    }
+    struct stat info = {};
     if (::fstat(fd.get(), &info) != 0)
         return PrivateDirStatus::failed;
     if (info.st_uid != ::geteuid())

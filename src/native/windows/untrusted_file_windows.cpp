@@ -78,17 +78,10 @@ UntrustedFileRead readUntrustedFile(const std::string &utf8Path, std::uint64_t m
         return result;
     }
     const std::uint64_t size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    const untrusted_file_detail::ReadPlan plan = untrusted_file_detail::planRead(size, maxBytes, span);
-    if (plan.tooLarge) {
-        result.status = UntrustedFileStatus::tooLarge;
-        return result;
-    }
-    if (!readAt(file.get(), plan.offset, plan.wanted, result.bytes, result.osError)) {
-        result.bytes.clear();
-        return result;
-    }
-    untrusted_file_detail::finishRead(result, maxBytes, span);
-    return result;
+    return untrusted_file_detail::readRegularFile(
+        size, maxBytes, span, [&](std::uint64_t offset, std::uint64_t wanted, std::string &out, int &osError) {
+            return readAt(file.get(), offset, wanted, out, osError);
+        });
 }
 
 PrivateDirStatus ensurePrivateDirectory(const std::string &utf8Path)

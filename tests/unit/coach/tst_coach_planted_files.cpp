@@ -372,9 +372,7 @@ void TstCoachPlantedFiles::runtimeDirectoryIsPrivate()
     for (const QString &path : { fresh, open }) {
         qputenv("QUORVALIS_RUNTIME_DIR", path.toUtf8());
         QCOMPARE(CoachRuntimeDir::resolve().path(), path);
-        struct stat info
-        {
-        };
+        struct stat info = {};
         QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
         QVERIFY(S_ISDIR(info.st_mode));
         QCOMPARE(info.st_mode & 07777, mode_t(0700));
