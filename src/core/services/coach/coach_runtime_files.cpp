@@ -341,9 +341,9 @@ QStringList queuedEntries(const QString &folder)
     return paths;
 }
 
-// A drained entry is removed, so one that is not a plain readable object
-// (torn, oversized, a link or a device) is claimed and dropped like any
-// undecodable entry; what a link points at is never read or touched.
+// An entry that is not a plain readable object (torn, oversized, or a link
+// to some other file) is claimed and dropped like any undecodable entry;
+// what a link points at is never read or touched.
 std::optional<Json> claimEntry(const QString &path, const QString &claimed)
 {
     if (!QFile::rename(path, claimed))
