@@ -1,7 +1,9 @@
 // Coach supervision soak: starts and stops the fake coach many times,
 // killing it with SIGKILL at a random point in half of the runs, and prints
 // how many starts reached ready, how many coach processes leaked (must be
-// 0), and the median and worst start-to-ready time.
+// 0), and the median and worst start-to-ready time. Then a few starts with a
+// FIFO and a device planted among the runtime files, and the longest pause
+// of the UI thread's event loop they caused (goal: under 16 ms, one frame).
 //
 //   bench_coach_supervision [runs]
 
@@ -10,13 +12,20 @@
 #include "support/task_probe.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -44,6 +53,63 @@ bool pumpUntilDone(const Outcome &outcome, std::chrono::milliseconds limit)
     while (!outcome->done && timer.elapsed() < limit.count())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return outcome->done;
+}
+
+// The longest time between two ticks of a 1 ms timer: how long the event
+// loop could not run.
+class LoopGapProbe
+{
+public:
+    LoopGapProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_sinceTick.isValid())
+                m_longest = std::max(m_longest, m_sinceTick.nsecsElapsed());
+            m_sinceTick.start();
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_sinceTick.invalidate();
+        m_timer.start();
+    }
+    double stopMs()
+    {
+        m_timer.stop();
+        return double(m_longest) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
+};
+
+// FIFOs and zero devices at the names the application reads while it starts
+// and supervises a coach; false when no device node could be made.
+bool plantHostileRuntimeFiles(const QString &runtimeDir)
+{
+    const QStringList fifos { "coach_control.json", "heartbeat.json", "session.json", "episode.json", "spool/1.json" };
+    const QStringList devices { "sentinel.json", "shutdown_expected.marker", "faulthandler.dump", "flight_recorder.bin",
+        "flight_recorder.ndjson", "outbox/1.json" };
+    bool devicesMade = true;
+    for (const QStringList *names : { &fifos, &devices }) {
+        for (const QString &name : *names) {
+            const QString path = QDir(runtimeDir).filePath(name);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile::remove(path);
+            const QByteArray native = QFile::encodeName(path);
+            if (names == &devices && ::mknod(native.constData(), S_IFCHR | 0600, makedev(1, 5)) == 0)
+                continue;
+            if (names == &devices)
+                devicesMade = false;
+            ::mkfifo(native.constData(), 0600);
+        }
+    }
+    return devicesMade;
 }
 
 } // namespace
@@ -76,6 +142,8 @@ int main(int argc, char **argv)
     // is ready gives up after a second, not five; times are that coarse.
     service.setReadyPollForTesting(100ms);
 
+    LoopGapProbe gaps;
+    gaps.start();
     QRandomGenerator random(20261226);
     std::vector<int> killRuns(runs);
     for (int i = 0; i < runs; ++i)
@@ -112,6 +180,31 @@ int main(int argc, char **argv)
         pumpUntilDone(stop, 20s);
     }
     pump(2s);
+    const double soakGapMs = gaps.stopMs();
+
+    // Starts with hostile runtime files: planted again before each one,
+    // since the coach replaces some of them as it writes its own.
+    const QString runtimeDir = support.filePath(QStringLiteral("runtime"));
+    const int plantedRuns = std::max(5, runs / 10);
+    int plantedReady = 0;
+    bool devices = true;
+    double plantedGapMs = 0;
+    for (int i = 0; i < plantedRuns; ++i) {
+        devices = plantHostileRuntimeFiles(runtimeDir) && devices;
+        gaps.start();
+        auto start = test::startTask(service.startBackend());
+        pumpUntilDone(start, 20s);
+        if (start->done && !start->error)
+            ++plantedReady;
+        pump(1s);
+        const QJsonObject launch = test::readFakeCoachReport(report);
+        pids << qint64(launch.value(QStringLiteral("pid")).toDouble())
+             << qint64(launch.value(QStringLiteral("grandchild_pid")).toDouble());
+        auto stop = test::startTask(service.stopBackend());
+        pumpUntilDone(stop, 20s);
+        plantedGapMs = std::max(plantedGapMs, gaps.stopMs());
+    }
+    pump(2s);
     int leaked = 0;
     for (qint64 pid : std::as_const(pids)) {
         if (test::processRunning(pid)) {
@@ -126,5 +219,9 @@ int main(int argc, char **argv)
     std::printf("starts that reached ready: %d\n", reachedReady);
     std::printf("leaked processes (coach or grandchild): %d\n", leaked);
     std::printf("start-to-ready: median %lld ms, worst %lld ms (100 ms ready polling)\n", median, worst);
+    std::printf("longest UI-thread gap over these runs: %.1f ms\n", soakGapMs);
+    std::printf("starts with a FIFO and a %s among the runtime files: %d of %d reached ready, "
+                "longest UI-thread gap %.1f ms (goal < 16 ms)\n",
+        devices ? "device" : "second FIFO (no device node could be made)", plantedReady, plantedRuns, plantedGapMs);
     return leaked == 0 ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "core/services/coach/coach_bundle_layout.h"
 
+#include "core/services/coach/coach_file_ops.h"
 #include "core/services/coach/safe_zip_extractor.h"
 
 #include <QDir>
@@ -31,10 +32,8 @@ bool writeStamp(const QString &path, const QString &text)
 
 QString readTrimmed(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.read(4096)).trimmed();
+    const std::optional<QByteArray> bytes = readCoachWritableFile(path, kMaxVersionFileBytes);
+    return bytes ? QString::fromUtf8(*bytes).trimmed() : QString();
 }
 
 QString rootItems(const QString &directory)

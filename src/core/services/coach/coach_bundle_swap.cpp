@@ -263,13 +263,7 @@ QString configJsonPathFor(const QString &bundleDir)
 
 std::optional<QByteArray> snapshotConfigJson(const QString &bundleDir)
 {
-    QFile file(configJsonPathFor(bundleDir));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    return readCoachWritableFile(configJsonPathFor(bundleDir), kMaxConfigJsonBytes);
 }
 
 void restoreConfigJson(const QString &bundleDir, const std::optional<QByteArray> &bytes)
@@ -288,10 +282,11 @@ void restoreConfigJson(const QString &bundleDir, const std::optional<QByteArray>
 
 std::optional<QString> readBundledCoachVersion(const QString &bundleDir)
 {
-    QFile file(coachVersionFilePathFor(bundleDir));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes
+        = readCoachWritableFile(coachVersionFilePathFor(bundleDir), kMaxVersionFileBytes);
+    if (!bytes)
         return std::nullopt;
-    const QString text = QString::fromUtf8(file.readAll()).trimmed();
+    const QString text = QString::fromUtf8(*bytes).trimmed();
     if (text.isEmpty())
         return std::nullopt;
     return text;

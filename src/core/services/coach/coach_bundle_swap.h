@@ -55,6 +55,11 @@ QCoro::Task<bool> finishInterruptedSwap(CoachSwapPaths paths, CoachFileOps &ops 
 QString describeSwapError(const std::exception &error, const QString &step);
 QString redactUserPaths(const QString &text);
 
+// The coach can rewrite its own bundle: its VERSION and config.json are read
+// as files another program wrote, up to these sizes.
+inline constexpr qint64 kMaxVersionFileBytes = 4096;
+inline constexpr qint64 kMaxConfigJsonBytes = 4 * 1024 * 1024;
+
 QString coachVersionFilePathFor(const QString &bundleDir);
 QString configJsonPathFor(const QString &bundleDir);
 std::optional<QByteArray> snapshotConfigJson(const QString &bundleDir);

@@ -1,9 +1,10 @@
 #include "core/services/coach/coach_calibration_service.h"
 
+#include "core/services/coach/coach_file_ops.h"
+#include "core/services/coach/coach_runtime_files.h"
 #include "core/utils/with_timeout.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
 #include <QStringDecoder>
@@ -123,10 +124,10 @@ CalibrationResult CoachCalibrationService::unsupportedResult()
 CoachCalibrationService::HeartbeatReader CoachCalibrationService::heartbeatReaderFor(const QString &runtimeDir)
 {
     return [path = runtimeDir + QStringLiteral("/heartbeat.json")]() -> std::optional<double> {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        const std::optional<QByteArray> bytes = readCoachWritableFile(path, coach_files::kMaxJsonFileBytes);
+        if (!bytes)
             return std::nullopt;
-        const auto json = parseJson(file.readAll());
+        const auto json = parseJson(*bytes);
         if (!json)
             return std::nullopt;
         return asDouble(jsonAt(*json, "ts"));

@@ -1,7 +1,9 @@
 #include "core/services/coach/coach_file_ops.h"
 
+#include "native/untrusted_file.h"
 #include "native/utf8_path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -44,7 +46,34 @@ std::filesystem::path fsPath(const QString &path)
     throw FileSystemError(kind, value, QString::fromStdString(code.message()), path, transient);
 }
 
+std::optional<QByteArray> readWith(
+    const QString &path, qint64 maxBytes, native::UntrustedFileSpan span, QString *problem)
+{
+    try {
+        const native::UntrustedFileRead read
+            = native::readUntrustedFile(path.toStdString(), std::uint64_t(std::max<qint64>(maxBytes, 0)), span);
+        if (read.ok())
+            return QByteArray(read.bytes.data(), qsizetype(read.bytes.size()));
+        if (problem)
+            *problem = QString::fromStdString(native::untrustedFileProblem(read));
+    } catch (...) {
+        if (problem)
+            *problem = QStringLiteral("out of memory");
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<QByteArray> readCoachWritableFile(const QString &path, qint64 maxBytes, QString *problem)
+{
+    return readWith(path, maxBytes, native::UntrustedFileSpan::whole, problem);
+}
+
+std::optional<QByteArray> readCoachWritableFileTail(const QString &path, qint64 maxBytes)
+{
+    return readWith(path, maxBytes, native::UntrustedFileSpan::tail, nullptr);
+}
 
 FileSystemError::FileSystemError(Kind kind, std::optional<int> osCode, QString message, QString path, bool transient)
     : m_kind(kind)

@@ -2,7 +2,10 @@
 
 // The folder operations of the bundle swap behind one seam, so that tests can
 // fail any single step. Every operation throws FileSystemError on failure.
+// Also the one reader of files the coach (or any program of this user) can
+// write: its runtime directory and its bundles.
 
+#include <QByteArray>
 #include <QString>
 
 #include <exception>
@@ -62,5 +65,13 @@ public:
     void rename(const QString &from, const QString &to) override;
     void removeRecursively(const QString &path) override;
 };
+
+// The file's bytes when it is a regular file of at most maxBytes bytes,
+// opened without following a final link and without waiting on a FIFO or
+// device; none for anything else, which callers treat as a missing or
+// unreadable file. `problem`, when given, receives why there are no bytes.
+std::optional<QByteArray> readCoachWritableFile(const QString &path, qint64 maxBytes, QString *problem = nullptr);
+// The last maxBytes bytes of such a file (all of a shorter one).
+std::optional<QByteArray> readCoachWritableFileTail(const QString &path, qint64 maxBytes);
 
 } // namespace quorvalis

@@ -1,8 +1,8 @@
 #include "core/services/coach/coach_flight_recorder.h"
 
+#include "core/services/coach/coach_file_ops.h"
 #include "core/utils/json.h"
 
-#include <QFile>
 #include <QFuture>
 #include <QStringDecoder>
 #include <QtConcurrent>
@@ -182,19 +182,6 @@ std::optional<qint64> jsonInteger(const Json &object, std::string_view key)
     return integer;
 }
 
-std::optional<QByteArray> readWholeSmallFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    if (file.size() > flight_recorder::kMaxFileBytes)
-        return std::nullopt;
-    QByteArray bytes = file.read(flight_recorder::kMaxFileBytes + 1);
-    if (bytes.size() > flight_recorder::kMaxFileBytes)
-        return std::nullopt;
-    return bytes;
-}
-
 } // namespace
 
 std::optional<FlightRecorderRing> decodeFlightRecorder(QByteArrayView bytes)
@@ -204,22 +191,12 @@ std::optional<FlightRecorderRing> decodeFlightRecorder(QByteArrayView bytes)
 
 std::optional<FlightRecorderRing> readFlightRecorderFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Decoding looks only at what the header and the length allow, so a
+    // lying capacity cannot make it read past the bytes it was given.
+    const std::optional<QByteArray> bytes = readCoachWritableFile(path, flight_recorder::kMaxFileBytes);
+    if (!bytes)
         return std::nullopt;
-    const qint64 length = file.size();
-    if (length > flight_recorder::kMaxFileBytes)
-        return std::nullopt;
-    const QByteArray headerBytes = file.read(flight_recorder::kHeaderBytes);
-    const std::optional<FlightRecorderHeader> header = decodeHeader(headerBytes);
-    if (!header)
-        return std::nullopt;
-    // Only what the header and the length allow: a lying capacity or a file
-    // that grows while we read cannot make us read more.
-    const qint64 wanted = qint64(slotCount(*header, length)) * header->recordSize;
-    QByteArray bytes = headerBytes;
-    bytes.append(file.read(wanted));
-    return decodeWithLength(bytes, bytes.size());
+    return decodeWithLength(*bytes, bytes->size());
 }
 
 QList<FlightRecorderSample> decodeFlightRecorderNdjson(QStringView text)
@@ -367,7 +344,8 @@ QList<FlightRecorderSample> readFlightRecorderTail(const CoachRuntimeDir &dir, s
             if (ring && !ring->samples.isEmpty())
                 return tailWithin(ring->samples, window);
         }
-        const std::optional<QByteArray> bytes = readWholeSmallFile(dir.flightRecorderNdjsonPath());
+        const std::optional<QByteArray> bytes
+            = readCoachWritableFile(dir.flightRecorderNdjsonPath(), flight_recorder::kMaxFileBytes);
         if (!bytes)
             return {};
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -107,19 +107,18 @@ CoachInstallCheck evaluateCoachInstall(
     const QString versionFile = coachVersionFilePathFor(bundleDirectory);
     if (!QFileInfo::exists(versionFile))
         return upgrade(QStringLiteral("no Coach VERSION file; expected >= %1").arg(QLatin1String(kCoachVersionFloor)));
-    QFile file(versionFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return upgrade(QStringLiteral("Coach VERSION file unreadable: %1").arg(file.errorString()));
-    const QString version = QString::fromUtf8(file.read(4096)).trimmed();
+    QString problem;
+    const std::optional<QByteArray> bytes = readCoachWritableFile(versionFile, kMaxVersionFileBytes, &problem);
+    if (!bytes)
+        return upgrade(QStringLiteral("Coach VERSION file unreadable: %1").arg(problem));
+    const QString version = QString::fromUtf8(*bytes).trimmed();
     if (compareCoachVersions(version, QLatin1String(kCoachVersionFloor)) < 0)
         return upgrade(QStringLiteral("Coach %1 < expected %2").arg(version, QLatin1String(kCoachVersionFloor)));
     const QString stampPath = QDir(installDirectory).filePath(QStringLiteral("app_version.txt"));
-    QFile stampFile(stampPath);
-    if (!stampFile.exists())
+    if (!QFileInfo::exists(stampPath))
         return upgrade(QStringLiteral("no app-version stamp; current app %1").arg(appVersion));
-    QString stamp;
-    if (stampFile.open(QIODevice::ReadOnly))
-        stamp = QString::fromUtf8(stampFile.read(4096)).trimmed();
+    const QString stamp
+        = QString::fromUtf8(readCoachWritableFile(stampPath, kMaxVersionFileBytes).value_or(QByteArray())).trimmed();
     if (stamp == appVersion)
         return { CoachInstallState::ready, std::nullopt, exe };
     return upgrade(QStringLiteral("installed for app %1; current app %2").arg(stamp, appVersion));

@@ -1,5 +1,7 @@
 #include "core/services/coach/coach_runtime_files.h"
 
+#include "core/services/coach/coach_file_ops.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,18 +54,11 @@ std::optional<bool> truthValue(const Json &value)
 std::optional<Json> readJsonObjectFile(const QString &path)
 {
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        if (file.size() > kMaxJsonFileBytes)
-            return std::nullopt;
-        // The coach may be growing the file while we read: never take more
-        // than the cap, whatever the size said a moment ago.
-        const QByteArray bytes = file.read(kMaxJsonFileBytes + 1);
-        if (bytes.size() > kMaxJsonFileBytes)
+        const std::optional<QByteArray> bytes = readCoachWritableFile(path, kMaxJsonFileBytes);
+        if (!bytes)
             return std::nullopt;
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder(bytes);
+        const QString text = decoder(*bytes);
         if (decoder.hasError())
             return std::nullopt;
         const QString trimmed = text.trimmed();
@@ -312,16 +307,12 @@ bool CoachPersistedState::hasCleanExitMarker() const
 std::optional<QString> CoachPersistedState::readFaulthandlerTail() const
 {
     try {
-        QFile file(m_dir.faulthandlerDumpPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        const qint64 length = file.size();
-        if (length <= 0)
-            return std::nullopt;
-        if (length > kFaulthandlerTailBytes && !file.seek(length - kFaulthandlerTailBytes))
+        const std::optional<QByteArray> bytes
+            = readCoachWritableFileTail(m_dir.faulthandlerDumpPath(), kFaulthandlerTailBytes);
+        if (!bytes || bytes->isEmpty())
             return std::nullopt;
         // A cut through a character is normal at the start of a tail.
-        const QString text = QString::fromUtf8(file.read(kFaulthandlerTailBytes)).trimmed();
+        const QString text = QString::fromUtf8(*bytes).trimmed();
         if (text.isEmpty())
             return std::nullopt;
         return text;
@@ -330,32 +321,54 @@ std::optional<QString> CoachPersistedState::readFaulthandlerTail() const
     }
 }
 
-QCoro::Task<int> drainQueueFolder(QString folder, CoachPersistedState::Sender sender)
+namespace {
+
+QStringList queuedEntries(const QString &folder)
 {
     QStringList paths;
     try {
         const QDir dir(folder);
         if (!dir.exists())
-            co_return 0;
+            return {};
         const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QFileInfo &entry : entries)
             if (entry.isFile() && entry.filePath().endsWith(QLatin1String(".json")))
                 paths << entry.filePath();
     } catch (...) {
-        co_return 0;
+        return {};
     }
     std::sort(paths.begin(), paths.end());
+    return paths;
+}
 
+// An entry that is not a plain readable object (torn, oversized, or a link
+// to some other file) is claimed and dropped like any undecodable entry;
+// what a link points at is never read or touched.
+std::optional<Json> claimEntry(const QString &path, const QString &claimed)
+{
+    if (!QFile::rename(path, claimed))
+        return std::nullopt;
+    std::optional<Json> entry = readJsonObjectFile(claimed);
+    if (!entry)
+        QFile::remove(claimed);
+    return entry;
+}
+
+} // namespace
+
+QCoro::Task<int> drainQueueFolder(QString folder, CoachPersistedState::Sender sender)
+{
+    // A queue may hold many entries of up to a megabyte each: the folder is
+    // listed and every entry claimed and read on a worker.
+    QFuture<QStringList> listing = QtConcurrent::run(queuedEntries, folder);
+    const QStringList paths = co_await listing;
     int sent = 0;
     for (const QString &path : paths) {
         const QString claimed = path + QStringLiteral(".sending");
-        if (!QFile::rename(path, claimed))
+        QFuture<std::optional<Json>> claiming = QtConcurrent::run(claimEntry, path, claimed);
+        const std::optional<Json> entry = co_await claiming;
+        if (!entry)
             continue;
-        const std::optional<Json> entry = readJsonObjectFile(claimed);
-        if (!entry) {
-            QFile::remove(claimed);
-            continue;
-        }
         bool delivered = false;
         try {
             delivered = co_await sender(*entry);

@@ -1,5 +1,6 @@
 #include "core/services/coach/quorvalis_backend_service.h"
 
+#include "core/services/coach/coach_file_ops.h"
 #include "core/services/coach/coach_process_spawn.h"
 #include "core/services/coach_update/coach_manifest_source.h"
 #include "core/services/coach_update/coach_version.h"
@@ -712,10 +713,10 @@ void QuorvalisBackendService::sweepCoachProcessesByName()
 
 std::optional<std::uint32_t> QuorvalisBackendService::heartbeatPid()
 {
-    QFile file(runtimeDir().heartbeatPath());
-    if (!file.open(QIODevice::ReadOnly) || file.size() > (1 << 20))
+    const std::optional<QByteArray> bytes = readCoachWritableFile(runtimeDir().heartbeatPath(), 1 << 20);
+    if (!bytes)
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
     const QJsonValue pid = document.object().value(QStringLiteral("pid"));
     if (!pid.isDouble() || pid.toDouble() <= 0 || pid.toDouble() > 4294967295.0)
         return std::nullopt;

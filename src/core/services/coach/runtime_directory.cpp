@@ -1,7 +1,9 @@
 #include "core/services/coach/runtime_directory.h"
 
+#include "core/services/coach/coach_file_ops.h"
+#include "native/untrusted_file.h"
+
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
@@ -59,7 +61,9 @@ QString CoachRuntimeDir::resolveRuntimeDirPath(const QMap<QString, QString> &env
 CoachRuntimeDir CoachRuntimeDir::resolve()
 {
     const QString path = resolveRuntimeDirPath(processEnvironmentMap());
-    QDir().mkpath(path);
+    // The coach publishes its control token here: only this user may enter.
+    // A folder of another account keeps its mode, and is used as it is.
+    native::ensurePrivateDirectory(path.toStdString());
     return CoachRuntimeDir(path);
 }
 
@@ -70,14 +74,13 @@ QString CoachRuntimeDir::file(const QString &name) const
 
 std::optional<QString> CoachRuntimeDir::readPublishedControlToken(int port) const
 {
-    QFile file(controlFilePath());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
     // Characters are counted after decoding; four bytes per character is the
     // most UTF-8 needs, so nothing longer can qualify.
-    const QByteArray bytes = file.read(kMaxControlFileChars * 4 + 1);
-    const QString text = QString::fromUtf8(bytes);
-    if (text.size() > kMaxControlFileChars || !file.atEnd())
+    const std::optional<QByteArray> bytes = readCoachWritableFile(controlFilePath(), kMaxControlFileChars * 4);
+    if (!bytes)
+        return std::nullopt;
+    const QString text = QString::fromUtf8(*bytes);
+    if (text.size() > kMaxControlFileChars)
         return std::nullopt;
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);

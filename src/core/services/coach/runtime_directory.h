@@ -29,8 +29,9 @@ public:
 
     explicit CoachRuntimeDir(QString path) : m_path(std::move(path)) { }
 
-    // From the application's own environment; creates the folder and ignores
-    // a failure to do so (readers then simply find no files).
+    // From the application's own environment; creates the folder for this
+    // user only (0700, an existing one of ours is tightened to that) and
+    // ignores a failure to do so (readers then simply find no files).
     static CoachRuntimeDir resolve();
 
     // Windows: QUORVALIS_RUNTIME_DIR, then %LOCALAPPDATA%\Quorvalis\runtime,
