@@ -7,7 +7,10 @@
 # side by side never race for one. The server is ended by its pid.
 set -eu
 if ! command -v Xvfb >/dev/null; then
-  exec "$@" # the suites that need a display skip themselves without one
+  # On whatever display the caller has: a suite that finds none skips itself,
+  # or fails under CI=true.
+  echo "run_on_own_display: Xvfb is not installed; the test runs on DISPLAY='${DISPLAY:-}'" >&2
+  exec "$@"
 fi
 work="$(mktemp -d)"
 xvfb=""

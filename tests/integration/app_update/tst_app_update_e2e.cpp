@@ -265,11 +265,8 @@ class AppUpdateEndToEndTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING") || qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("runs under run_with_keyring.sh on an X display");
         m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (m_xdotool.isEmpty())
-            QSKIP("xdotool is not installed");
+        QUORVALIS_REQUIRE_ENVIRONMENT(keyringMissing(), displayMissing(), xdotoolMissing(m_xdotool));
         QVERIFY(m_analytics.listen() && m_errors.listen());
         m_home = std::make_unique<AppHome>(true, m_errors.dsn(), m_analytics.host());
 

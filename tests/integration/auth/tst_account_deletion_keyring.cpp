@@ -17,6 +17,7 @@
 #include "presentation/providers/auth_provider.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/manual_clock.h"
+#include "support/required_environment.h"
 #include "support/secret_tool.h"
 #include "support/temp_dir.h"
 #include "unit/auth/run_task.h"
@@ -42,11 +43,7 @@ class AccountDeletionKeyringTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING"))
-            QSKIP("runs under run_with_keyring.sh");
-    }
+    void initTestCase() { QUORVALIS_REQUIRE_ENVIRONMENT(keyringMissing()); }
 
     void deletionThenSignOutEmptiesTheKeyring()
     {

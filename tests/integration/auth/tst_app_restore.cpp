@@ -24,8 +24,7 @@ class AppRestoreTest : public QObject
 private Q_SLOTS:
     void savedSessionIsRestoredAtStart()
     {
-        if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING") || qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("runs under run_with_keyring.sh on an X display");
+        QUORVALIS_REQUIRE_ENVIRONMENT(keyringMissing(), displayMissing());
         auto backend = FakeBackend::withAllRoles(FakeBackend::defaultFixturesDir());
         QVERIFY(backend->listen() != 0);
         const QString token = QStringLiteral("restored-session-token-42");

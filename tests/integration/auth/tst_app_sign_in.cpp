@@ -18,8 +18,7 @@ class AppSignInTest : public QObject
 private Q_SLOTS:
     void restoreLinkSchemeAndHandOver()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X display (scripts/test runs under Xvfb)");
+        QUORVALIS_REQUIRE_ENVIRONMENT(displayMissing());
         TempDir dir;
         AppProcess first(dir.path());
         QVERIFY2(

@@ -6,6 +6,7 @@
 #include "core/services/storage/storage_service.h"
 #include "data/datasources/local/auth_local_data_source.h"
 #include "support/manual_clock.h"
+#include "support/required_environment.h"
 #include "support/temp_dir.h"
 #include "unit/auth/run_task.h"
 
@@ -41,8 +42,7 @@ class KeychainStoreTest : public QObject
 private Q_SLOTS:
     void sessionLivesInTheKeyringOnly()
     {
-        if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING"))
-            QSKIP("runs under run_with_keyring.sh");
+        QUORVALIS_REQUIRE_ENVIRONMENT(keyringMissing());
         TempDir dir;
         ManualClock clock;
         StorageService storage(dir.path(), clock, nullptr);

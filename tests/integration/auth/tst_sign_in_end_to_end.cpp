@@ -55,9 +55,8 @@ class SignInEndToEndTest : public QObject
 private Q_SLOTS:
     void browserSignInConsentAndRestore()
     {
-        if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING") || qEnvironmentVariableIsEmpty("DISPLAY")
-            || QString::fromLatin1(XDOTOOL_PROGRAM).isEmpty())
-            QSKIP("runs under run_with_keyring.sh on an X display with xdotool");
+        QUORVALIS_REQUIRE_ENVIRONMENT(
+            keyringMissing(), displayMissing(), xdotoolMissing(QStringLiteral(XDOTOOL_PROGRAM)));
         auto host = std::make_shared<SignInHostState>();
         auto backend = FakeBackend::withAllRoles(FakeBackend::defaultFixturesDir(), host);
         QVERIFY(backend->listen() != 0);

@@ -112,11 +112,7 @@ class AppCoachStartTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING") || qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("runs under run_with_keyring.sh on an X display");
-    }
+    void init() { QUORVALIS_REQUIRE_ENVIRONMENT(keyringMissing(), displayMissing()); }
 
     void cleanup()
     {

@@ -236,10 +236,13 @@ private Q_SLOTS:
     void environmentPortsAndFreshTokens()
     {
         // Something that is not a coach (this test process) holds the first
-        // coach port the start would take.
+        // coach port the start would take, as far as this test can tell:
+        // other programs may take and free ports of the range meanwhile.
         QTcpServer foreign;
-        QVERIFY(
-            foreign.listen(QHostAddress::LocalHost, quint16(PortAllocator::findFree(CoachPorts::kDefaultCoachHttp))));
+        for (int port = CoachPorts::kDefaultCoachHttp;
+             port < CoachPorts::kDefaultCoachHttp + PortAllocator::kTries && !foreign.isListening(); ++port)
+            foreign.listen(QHostAddress::LocalHost, quint16(port));
+        QVERIFY(foreign.isListening());
         const int heldPort = foreign.serverPort();
 
         Rig rig({ { "capabilities", QJsonArray { "webhook_token" } } });
@@ -270,12 +273,23 @@ private Q_SLOTS:
         QCOMPARE(first.value("arguments").toArray().size(), 0);
         const QJsonObject control1 = vars.value("QUORVALIS_COACH_CONTROL_TOKEN").toObject();
         QCOMPARE(control1.value("length").toInt(), 22);
-        // Other programs on this machine may hold the webhook port too.
-        QVERIFY(
-            rig.logText().contains(QStringLiteral("⚠ Port conflict detected — using webhook=%1 coach_http=%2 gsi=%3")
-                                       .arg(vars.value("QUORVALIS_WEBHOOK_PORT").toString())
-                                       .arg(coachPort)
-                                       .arg(gsiPort)));
+        // The conflict line names the ports of the launch whenever one of
+        // them is not its default, and is absent otherwise. Which it is
+        // depends on what other programs held at the start (a default this
+        // test saw held may be free again by then), so the launch's own ports
+        // decide.
+        const int webhookPort = vars.value("QUORVALIS_WEBHOOK_PORT").toString().toInt();
+        const bool moved = webhookPort != CoachPorts::kDefaultWebhook || coachPort != CoachPorts::kDefaultCoachHttp
+            || gsiPort != CoachPorts::kDefaultGsi;
+        const QString log = rig.logText();
+        QCOMPARE(log.contains(QStringLiteral("⚠ Port conflict detected")), moved);
+        if (moved) {
+            QVERIFY(log.contains(QStringLiteral("⚠ Port conflict detected — using webhook=%1 coach_http=%2 gsi=%3 "
+                                                "(defaults 18100/39144/19151).")
+                                     .arg(webhookPort)
+                                     .arg(coachPort)
+                                     .arg(gsiPort)));
+        }
 
         test::waitFor(rig.service->stopBackend());
         auto again = rig.start();

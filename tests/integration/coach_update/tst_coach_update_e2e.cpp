@@ -120,8 +120,7 @@ class CoachUpdateEndToEndTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING") || qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("runs under run_with_keyring.sh on an X display");
+        QUORVALIS_REQUIRE_ENVIRONMENT(keyringMissing(), displayMissing());
         m_backend = FakeBackend::withAllRoles(FakeBackend::defaultFixturesDir());
         auto role = std::make_unique<CoachReleaseRole>(manifestSigningKey());
         m_release = role.get();

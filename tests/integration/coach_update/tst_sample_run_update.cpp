@@ -12,6 +12,7 @@
 #include "core/services/coach/coach_bundle_swap.h"
 #include "core/services/credentials/keychain_credential_store.h"
 #include "integration/startup/signed_in_seed.h"
+#include "support/required_environment.h"
 #include "support/temp_dir.h"
 #include "unit/auth/run_task.h"
 
@@ -129,8 +130,7 @@ class SampleRunUpdateTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING") || qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("runs under run_with_keyring.sh on an X display");
+        QUORVALIS_REQUIRE_ENVIRONMENT(keyringMissing(), displayMissing());
         // The sample player's session, as a sign-in of an earlier run left it;
         // the script issues its token on the fake backend at every start.
         KeychainCredentialStore keyring;

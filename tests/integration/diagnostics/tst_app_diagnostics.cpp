@@ -56,8 +56,7 @@ class AppDiagnosticsTest : public QObject
 private Q_SLOTS:
     void signedInAppShowsTheReport()
     {
-        if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING") || qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("runs under run_with_keyring.sh on an X display");
+        QUORVALIS_REQUIRE_ENVIRONMENT(keyringMissing(), displayMissing());
         auto backend = FakeBackend::withAllRoles(FakeBackend::defaultFixturesDir());
         QVERIFY(backend->listen() != 0);
         const QString token = QStringLiteral("diagnostics-session-token-7");

@@ -137,8 +137,7 @@ class AppGameIntegrationTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING") || qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("runs under run_with_keyring.sh on an X display");
+        QUORVALIS_REQUIRE_ENVIRONMENT(keyringMissing(), displayMissing());
         m_home = m_dir.filePath(QStringLiteral("home"));
         FakeSteamHome steam(m_home);
         m_game = steam.installDota(steam.installSteam(SteamLocation::dotSteamSteam), DotaBuild::linuxNative);

@@ -70,9 +70,8 @@ class AppGsiSetupTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING") || qEnvironmentVariableIsEmpty("DISPLAY")
-            || QString::fromLatin1(XDOTOOL_PROGRAM).isEmpty())
-            QSKIP("runs under run_with_keyring.sh on an X display with xdotool");
+        QUORVALIS_REQUIRE_ENVIRONMENT(
+            keyringMissing(), displayMissing(), xdotoolMissing(QStringLiteral(XDOTOOL_PROGRAM)));
     }
 
     void cleanup()

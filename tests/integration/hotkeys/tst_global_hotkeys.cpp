@@ -6,11 +6,13 @@
 
 #include "core/services/hotkeys/hotkey_manager_service.h"
 #include "native/global_hotkeys.h"
+#include "support/required_environment.h"
 #include "support/wait_for.h"
 
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <qcorotimer.h>
@@ -72,8 +74,9 @@ class TestGlobalHotkeys : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X display");
+        QUORVALIS_REQUIRE_ENVIRONMENT(
+            QGuiApplication::platformName() == QLatin1String("xcb") ? QString() : QStringLiteral("needs an X display"),
+            test::xdotoolMissing(QStandardPaths::findExecutable(QStringLiteral("xdotool"))));
     }
     void init() { m_reports.clear(); }
 

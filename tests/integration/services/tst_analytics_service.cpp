@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using namespace quorvalis;
 using quorvalis::test::AnalyticsIngestStub;
@@ -60,6 +62,12 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // Every capture ends before the service goes. A send whose reply has
+        // not been read yet resumes only on a later turn of the event loop
+        // (and then leaves the gone service alone); after the last function
+        // there is none, so its frame, and all it holds, would stay parked
+        // for good.
+        QTRY_VERIFY(noCaptureInFlight());
         m_service.reset();
         m_stub.reset();
         AppConfig::clearEnvironment();
@@ -255,6 +263,14 @@ private Q_SLOTS:
     }
 
 private:
+    bool noCaptureInFlight() const
+    {
+        const QList<AnalyticsService::EventEntry> events = m_service->events();
+        return std::none_of(events.begin(), events.end(), [](const AnalyticsService::EventEntry &event) {
+            return event.status == AnalyticsService::EventStatus::pending;
+        });
+    }
+
     ManualClock m_clock;
     MemoryKeyValueCache m_store;
     FakeMachine m_machine;

@@ -106,9 +106,8 @@ class AppGoalsLaunchTest : public QObject
 private Q_SLOTS:
     void launchGameHasSteamStartTheGame()
     {
-        if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING") || qEnvironmentVariableIsEmpty("DISPLAY")
-            || QString::fromLatin1(XDOTOOL_PROGRAM).isEmpty())
-            QSKIP("runs under run_with_keyring.sh on an X display with xdotool");
+        QUORVALIS_REQUIRE_ENVIRONMENT(
+            keyringMissing(), displayMissing(), xdotoolMissing(QStringLiteral(XDOTOOL_PROGRAM)));
         TempDir dir;
         const std::unique_ptr<FakeBackend> backend = backendOfferingTheFakeCoach(dir.path());
         QVERIFY(backend);
@@ -116,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(seedSignedInAccount(backend->baseUrl(), token));
         KeychainCredentialStore keyring;
         if (run(keyring.write(QStringLiteral("steam_id"), QString::fromLatin1(kSteamId)))->error)
-            QSKIP("the keyring daemon did not start on the private bus");
+            QUORVALIS_SKIP_UNAVAILABLE("the keyring daemon did not start on the private bus");
         QVERIFY(!run(keyring.write(QStringLiteral("api_key"), token))->error);
 
         // Consent given, the game integration set up and the tour seen, so

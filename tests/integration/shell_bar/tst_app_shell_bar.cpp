@@ -79,9 +79,8 @@ private Q_SLOTS:
     void appBarAndProfileMenuFromOutside()
     {
         QFETCH(bool, checkFailsFirst);
-        if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING") || qEnvironmentVariableIsEmpty("DISPLAY")
-            || QString::fromLatin1(XDOTOOL_PROGRAM).isEmpty())
-            QSKIP("runs under run_with_keyring.sh on an X display with xdotool");
+        QUORVALIS_REQUIRE_ENVIRONMENT(
+            keyringMissing(), displayMissing(), xdotoolMissing(QStringLiteral(XDOTOOL_PROGRAM)));
         TempDir dir;
         const std::unique_ptr<FakeBackend> backend = backendOfferingTheFakeCoach(dir.path());
         QVERIFY(backend);
@@ -91,7 +90,7 @@ private Q_SLOTS:
             QCOMPARE(postJson(backend->baseUrl(), QStringLiteral("/control/public-check"), R"({"mode":"error"})"), 200);
         KeychainCredentialStore keyring;
         if (run(keyring.write(QStringLiteral("steam_id"), QString::fromLatin1(kSteamId)))->error)
-            QSKIP("the keyring daemon did not start on the private bus");
+            QUORVALIS_SKIP_UNAVAILABLE("the keyring daemon did not start on the private bus");
         QVERIFY(!run(keyring.write(QStringLiteral("api_key"), token))->error);
         QCOMPARE(secretToolLookup(QStringLiteral("api_key")), token);
 

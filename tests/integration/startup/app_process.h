@@ -4,6 +4,8 @@
 // its standard error collected. Waiting pumps this process's event loop, so
 // loopback stubs served from the test keep answering meanwhile.
 
+#include "support/required_environment.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>

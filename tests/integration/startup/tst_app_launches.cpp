@@ -10,9 +10,11 @@
 #include <QScreen>
 #include <QTest>
 
+using quorvalis::test::displayMissing;
 using quorvalis::test::TempDir;
 using quorvalis::test::windowOf;
 using quorvalis::test::xdotool;
+using quorvalis::test::xdotoolMissing;
 
 namespace {
 
@@ -58,8 +60,7 @@ class TestAppLaunches : public QObject
 private Q_SLOTS:
     void secondCopyShowsTheStorageLockedScreen()
     {
-        if (QString::fromLatin1(XDOTOOL_PROGRAM).isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs xdotool and an X display (scripts/test runs under Xvfb)");
+        QUORVALIS_REQUIRE_ENVIRONMENT(xdotoolMissing(QStringLiteral(XDOTOOL_PROGRAM)), displayMissing());
         TempDir dir;
         App first(dir.path());
         QVERIFY2(first.waitForLine(kStarted), qPrintable(first.log()));
@@ -93,8 +94,7 @@ private Q_SLOTS:
 
     void closeButtonRunsTheQuitPathAndExitsWithZero()
     {
-        if (QString::fromLatin1(XDOTOOL_PROGRAM).isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs xdotool and an X display (scripts/test runs under Xvfb)");
+        QUORVALIS_REQUIRE_ENVIRONMENT(xdotoolMissing(QStringLiteral(XDOTOOL_PROGRAM)), displayMissing());
         TempDir dir;
         App app(dir.path());
         QVERIFY2(app.waitForLine(kStarted), qPrintable(app.log()));
@@ -143,8 +143,7 @@ private Q_SLOTS:
     // under the pointer across all of them.
     void theWindowShowsItsTitleBar()
     {
-        if (QString::fromLatin1(XDOTOOL_PROGRAM).isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs xdotool and an X display (scripts/test runs under Xvfb)");
+        QUORVALIS_REQUIRE_ENVIRONMENT(xdotoolMissing(QStringLiteral(XDOTOOL_PROGRAM)), displayMissing());
         TempDir dir;
         App app(dir.path());
         QVERIFY2(app.waitForLine(kStarted), qPrintable(app.log()));

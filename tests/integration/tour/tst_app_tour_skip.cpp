@@ -110,9 +110,8 @@ class AppTourSkipTest : public QObject
 private Q_SLOTS:
     void skippedTourStaysOffInTheNextProcess()
     {
-        if (!qEnvironmentVariableIsSet("QUORVALIS_TEST_KEYRING") || qEnvironmentVariableIsEmpty("DISPLAY")
-            || QString::fromLatin1(XDOTOOL_PROGRAM).isEmpty())
-            QSKIP("runs under run_with_keyring.sh on an X display with xdotool");
+        QUORVALIS_REQUIRE_ENVIRONMENT(
+            keyringMissing(), displayMissing(), xdotoolMissing(QStringLiteral(XDOTOOL_PROGRAM)));
         TempDir dir;
         const std::unique_ptr<FakeBackend> backend = backendOfferingTheFakeCoach(dir.path());
         QVERIFY(backend);

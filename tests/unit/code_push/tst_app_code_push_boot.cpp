@@ -59,8 +59,7 @@ class TestAppCodePushBoot : public QObject
 private slots:
     void stagedPackBootsAtTheNextStart()
     {
-        if (QStringLiteral(XDOTOOL_PROGRAM).isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs xdotool and a display (scripts/test runs this under xvfb-run)");
+        QUORVALIS_REQUIRE_ENVIRONMENT(xdotoolMissing(QStringLiteral(XDOTOOL_PROGRAM)), displayMissing());
         const QString version
             = formatAppVersion(QStringLiteral(QUORVALIS_VERSION), QStringLiteral(QUORVALIS_BUILD_NUMBER));
         FakeBackend backend { FakeBackend::defaultFixturesDir() };
