@@ -841,6 +841,10 @@ void ProductionStartupSteps::runRoot()
     m_coach->isMatchInProgress = GoalSettingProvider::matchInProgressQuery(goalSetting);
     if (m_webhooks && m_webhooks->server)
         m_webhooks->server->setHandlers(goalSetting->webhookHandlers());
+    // A coach that start-up rolled back is started and probed once the
+    // supervisor is whole, after the signed-in player's own start, which
+    // the updater's start then waits for rather than races.
+    CoachUpdaterService::instance().finishInterruptedInstall();
     MyApp::Collaborators c;
     c.providers = m_providers.get();
     c.lifecycle = &m_lifecycle;

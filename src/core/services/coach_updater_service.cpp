@@ -36,6 +36,8 @@ namespace {
 constexpr auto kInstalledVersionKey = "installed_version";
 constexpr auto kInstallDeferredKey = "install_deferred";
 constexpr auto kLastCheckAtKey = "last_check_at";
+// An install whose new coach has not answered yet: { "version", "previous" }.
+constexpr auto kPendingInstallKey = "pending_install";
 constexpr auto kDownloadFileName = "coach_staging.enc";
 
 const char *const kStateNames[] = { "idle", "checking", "upToDate", "updateAvailable", "fetchError", "downloading",
@@ -77,6 +79,13 @@ bool isStaging(CoachUpdaterState state)
 QString localIsoNow(const Clock &clock)
 {
     return clock.now().toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+// A rollback that failed with the previous bundle still on disk is tried
+// again at the next start; anything else leaves nothing to roll back.
+bool rollbackSettled(bool rolledBack, const CoachSwapPaths &paths, CoachFileOps &ops)
+{
+    return rolledBack || !ops.exists(paths.previous);
 }
 
 QCoro::Task<bool> defaultFreeSpace(QString folder, qint64 required)
@@ -280,6 +289,12 @@ QCoro::Task<> CoachUpdaterService::initialize()
     co_await repair;
     if (!self)
         co_return;
+    // Before the check and before the host can start the live coach: a
+    // bundle whose probe never answered must not be the one that starts.
+    QCoro::Task<> rollback = rollBackUnansweredInstall();
+    co_await rollback;
+    if (!self)
+        co_return;
     runDetached(checkOnce(), QStringLiteral("CoachUpdaterService._checkOnce"), DetachedReport::logOnly);
     // Queued: the step may start an install, which must not run inside the
     // notification that triggered it.
@@ -382,6 +397,110 @@ QCoro::Task<> CoachUpdaterService::maybeFinishInterruptedSwap()
     }
 }
 
+// The last run ended between the swap and the new coach's first answer: the
+// probe never answered, so this start does what the install would have done
+// then. A record whose bundle is not the live one belongs to an install that
+// stopped before its swap (or after it was undone) and rolls nothing back.
+QCoro::Task<> CoachUpdaterService::rollBackUnansweredInstall()
+{
+    std::optional<QVariant> stored;
+    try {
+        if (m_deps.box)
+            stored = m_deps.box->get(QString::fromLatin1(kPendingInstallKey));
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!stored)
+        co_return;
+    QPointer<CoachUpdaterService> self(this);
+    const QVariantMap record = stored->toMap();
+    const QString version = record.value(QStringLiteral("version")).toString();
+    const QString previous = record.value(QStringLiteral("previous")).toString();
+    const CoachSwapPaths paths = swapPaths();
+    if (version.isEmpty() || readBundledCoachVersion(paths.current) != std::optional(version)) {
+        debug(QStringLiteral("[CoachUpdater] startup: pending install of %1 never reached the live bundle; nothing "
+                             "to roll back")
+                  .arg(version));
+        QCoro::Task<> clear = clearPendingInstall();
+        co_await clear;
+        co_return;
+    }
+
+    m_startupRollback = true;
+    debug(QStringLiteral("[CoachUpdater] startup: the last run ended while Coach %1 was probed; rolling back to %2")
+              .arg(version, previous));
+    m_lastError = QStringLiteral("new Coach failed health probe — rolling back");
+    logError(*m_lastError, QStringLiteral("CoachUpdaterService.installNow health"));
+    setState(CoachUpdaterState::startingNewCoach);
+    CoachFileOps &ops = m_deps.fileOps ? *m_deps.fileOps : CoachFileOps::system();
+    // A leftover of the last run may still hold the bundle's files.
+    QCoro::Task<> stop = stopRunningCoach();
+    co_await stop;
+    if (!self)
+        co_return;
+    QCoro::Task<bool> rollback = rollbackSwap(paths, ops);
+    const bool rolledBack = co_await rollback;
+    if (!self)
+        co_return;
+    if (rollbackSettled(rolledBack, paths, ops)) {
+        QCoro::Task<> clear = clearPendingInstall();
+        co_await clear;
+        if (!self)
+            co_return;
+    }
+    if (!rolledBack) {
+        setState(CoachUpdaterState::installCorrupted);
+        co_return;
+    }
+    m_installedVersion = readBundledCoachVersion(paths.current).value_or(previous);
+    QCoro::Task<> stamp = putQuietly(QString::fromLatin1(kInstalledVersionKey), m_installedVersion);
+    co_await stamp;
+    if (!self)
+        co_return;
+    m_rollbackRestartPending = true;
+    if (m_coachStartable)
+        finishInterruptedInstall();
+}
+
+void CoachUpdaterService::finishInterruptedInstall()
+{
+    m_coachStartable = true;
+    if (!m_rollbackRestartPending)
+        return;
+    m_rollbackRestartPending = false;
+    runDetached(restartRolledBackCoach(), QStringLiteral("CoachUpdaterService._attemptRollbackRestart"),
+        DetachedReport::logOnly);
+}
+
+QCoro::Task<> CoachUpdaterService::restartRolledBackCoach()
+{
+    InstallGuard guard(this);
+    QCoro::Task<> restart = attemptRollbackRestart();
+    co_await restart;
+}
+
+// The stamp and the pending record are not worth failing an install for: a
+// failed write only costs the next start its knowledge of this one.
+QCoro::Task<> CoachUpdaterService::putQuietly(QString key, QVariant value)
+{
+    if (!m_deps.box)
+        co_return;
+    try {
+        QCoro::Task<> put = m_deps.box->put(key, value);
+        co_await put;
+    } catch (const std::exception &) { }
+}
+
+QCoro::Task<> CoachUpdaterService::clearPendingInstall()
+{
+    if (!m_deps.box)
+        co_return;
+    try {
+        QCoro::Task<> remove = m_deps.box->remove(QString::fromLatin1(kPendingInstallKey));
+        co_await remove;
+    } catch (const std::exception &) { }
+}
+
 // ---- the check ----
 
 QString CoachUpdaterService::resolveTrack(const std::optional<QString> &stored)
@@ -433,14 +552,19 @@ QCoro::Task<> CoachUpdaterService::checkOnce()
     if (m_state == CoachUpdaterState::checking)
         co_return;
     QPointer<CoachUpdaterService> self(this);
-    setState(CoachUpdaterState::checking);
+    // After a start-up rollback the run has had its install: its end state
+    // holds, as an install's does, and nothing is staged until the next run.
+    const bool holding = m_startupRollback;
+    if (!holding)
+        setState(CoachUpdaterState::checking);
     try {
         QCoro::Task<std::optional<CoachManifest>> fetch = fetchManifest();
         std::optional<CoachManifest> fetched = co_await fetch;
         if (!self)
             co_return;
         if (!fetched) {
-            setState(CoachUpdaterState::fetchError);
+            if (!holding)
+                setState(CoachUpdaterState::fetchError);
         } else {
             m_manifest = fetched;
             if (m_deps.cache) {
@@ -453,7 +577,11 @@ QCoro::Task<> CoachUpdaterService::checkOnce()
             m_platformEntry = m_manifest->currentPlatformEntry();
             // Only an entry whose bundle can be checked byte for byte stages.
             const std::optional<CoachPlatformEntry> entry = installablePlatformEntry(*m_manifest);
-            if (!entry || !entry->hasValidVersion()) {
+            if (holding) {
+                debug(QStringLiteral("[CoachUpdater] manifest fetched — installed=%1; no update in this run after the "
+                                     "start-up rollback")
+                          .arg(m_installedVersion));
+            } else if (!entry || !entry->hasValidVersion()) {
                 debug(QStringLiteral("[CoachUpdater] manifest has no valid entry for current platform; staying on "
                                      "installed=")
                     + m_installedVersion);
@@ -491,10 +619,14 @@ QCoro::Task<> CoachUpdaterService::checkOnce()
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        m_lastError = QString::fromUtf8(error.what());
-        record(QStringLiteral("[CoachUpdater] manifest check failed: ") + *m_lastError);
-        logError(*m_lastError, QStringLiteral("CoachUpdaterService._checkOnce"));
-        setState(CoachUpdaterState::fetchError);
+        const QString failure = QString::fromUtf8(error.what());
+        record(QStringLiteral("[CoachUpdater] manifest check failed: ") + failure);
+        logError(failure, QStringLiteral("CoachUpdaterService._checkOnce"));
+        // A held end state keeps the failure that caused it.
+        if (!holding) {
+            m_lastError = failure;
+            setState(CoachUpdaterState::fetchError);
+        }
     }
     if (m_deps.box) {
         try {
@@ -945,11 +1077,22 @@ QCoro::Task<bool> CoachUpdaterService::installNow(bool force)
     }
 
     setState(CoachUpdaterState::swappingBinaries);
+    // Kept until the new coach's probe is settled in this run: a run that
+    // ends before that leaves it for the next start to roll back.
+    QCoro::Task<> pending = putQuietly(QString::fromLatin1(kPendingInstallKey),
+        QVariantMap { { QStringLiteral("version"), target }, { QStringLiteral("previous"), previous } });
+    co_await pending;
+    if (!self)
+        co_return false;
     QCoro::Task<SwapResult> swapping = swapStagingIntoCurrent(paths, ops, clock());
     const SwapResult swap = co_await swapping;
     if (!self)
         co_return false;
     if (!swap.ok) {
+        QCoro::Task<> settled = clearPendingInstall();
+        co_await settled;
+        if (!self)
+            co_return false;
         m_lastError = swap.error;
         logError(swap.error.value_or(QStringLiteral("unknown swap error")),
             QStringLiteral("CoachUpdaterService.installNow swap"));
@@ -974,16 +1117,18 @@ QCoro::Task<bool> CoachUpdaterService::installNow(bool force)
         co_return false;
 
     if (answered) {
+        // Cleared before the stamp: a run cut short between the two keeps the
+        // answered bundle, whose VERSION the next start trusts.
+        QCoro::Task<> settled = clearPendingInstall();
+        co_await settled;
+        if (!self)
+            co_return false;
         setState(CoachUpdaterState::applyingSettings);
         m_installedVersion = target;
-        if (m_deps.box) {
-            try {
-                QCoro::Task<> put = m_deps.box->put(QString::fromLatin1(kInstalledVersionKey), target);
-                co_await put;
-            } catch (const std::exception &) { }
-            if (!self)
-                co_return false;
-        }
+        QCoro::Task<> stamp = putQuietly(QString::fromLatin1(kInstalledVersionKey), target);
+        co_await stamp;
+        if (!self)
+            co_return false;
         m_stagedBinaryPath.reset();
         m_priorReadyWaitTimedOut = false;
         setState(CoachUpdaterState::installCompleted);
@@ -1006,6 +1151,12 @@ QCoro::Task<bool> CoachUpdaterService::installNow(bool force)
             co_return false;
         QCoro::Task<bool> rollback = rollbackSwap(paths, ops);
         rolledBack = co_await rollback;
+        if (!self)
+            co_return false;
+    }
+    if (rollbackSettled(rolledBack, paths, ops)) {
+        QCoro::Task<> settled = clearPendingInstall();
+        co_await settled;
         if (!self)
             co_return false;
     }

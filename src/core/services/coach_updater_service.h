@@ -145,6 +145,10 @@ public:
     QString selectedTrack() const;
 
     void retryAutoInstallIfReady();
+    // Once the host's start hook can start a coach: the restart and probe of
+    // the previous coach that initialize put back because the last run ended
+    // while a new coach was being probed. Nothing when there was none.
+    void finishInterruptedInstall();
     // The user's "Install on next app launch": persisted, and held for the
     // rest of this run (a forced install still goes ahead).
     Q_INVOKABLE void deferToNextLaunch();
@@ -189,6 +193,10 @@ private:
     QCoro::Task<> loadInstalledVersionStamp();
     void loadDeferredInstallFlag();
     QCoro::Task<> maybeFinishInterruptedSwap();
+    QCoro::Task<> rollBackUnansweredInstall();
+    QCoro::Task<> restartRolledBackCoach();
+    QCoro::Task<> putQuietly(QString key, QVariant value);
+    QCoro::Task<> clearPendingInstall();
     QCoro::Task<std::optional<CoachManifest>> fetchManifest();
     QCoro::Task<> stageThenAutoInstall(CoachPlatformEntry entry);
     void onProgress(qint64 received, qint64 total);
@@ -220,6 +228,12 @@ private:
     bool m_manifestReadyDone = false;
     bool m_autoInstallInFlight = false;
     bool m_installing = false;
+    // This run's updater work is the start-up rollback of an install the last
+    // run left unanswered: its end state holds, the check only refreshes the
+    // manifest.
+    bool m_startupRollback = false;
+    bool m_rollbackRestartPending = false;
+    bool m_coachStartable = false;
     std::optional<QString> m_lastManifestBody;
     std::optional<QString> m_lastManifestSignature;
 };

@@ -12,6 +12,12 @@ using namespace quorvalis::test;
 namespace {
 
 const QByteArray kConfig = R"({"voice":"af_sky","volume":70})";
+const QString kPendingKey = QStringLiteral("pending_install");
+
+QVariant pendingRecord(const QString &version, const QString &previous)
+{
+    return QVariantMap { { QStringLiteral("version"), version }, { QStringLiteral("previous"), previous } };
+}
 
 // Live `from` running and ready, `to` staged; the player busy so that the
 // automatic install waits for the test.
@@ -214,6 +220,114 @@ private Q_SLOTS:
         QCOMPARE(f.errors,
             (QStringList { "CoachUpdaterService.installNow health: new Coach failed health probe — "
                            "rolling back" }));
+        QVERIFY(!f.box.values.contains(kPendingKey));
+    }
+
+    // The install is on record before the first folder moves and while the
+    // new coach is started and probed; an answer clears it.
+    void pendingInstallIsRecordedUntilTheProbeAnswers()
+    {
+        UpdaterFixture f;
+        QVERIFY(stage(f, QStringLiteral("1.8.3"), Json { { "version", "1.9.0" } }));
+        QVariantList atRenames;
+        f.fileOps.running = [&f, &atRenames] {
+            atRenames.append(f.box.values.value(kPendingKey));
+            return f.running;
+        };
+        QVariant atStart;
+        f.updater->setHooks([&f, &atStart, hooks = f.updater->hooks()]() mutable {
+            hooks.startCoach = [&f, &atStart](QString executable) {
+                atStart = f.box.values.value(kPendingKey);
+                return UpdaterFixture::start(&f, std::move(executable));
+            };
+            return hooks;
+        }());
+        QVERIFY(install(f, true));
+        QCOMPARE(f.updater->state(), CoachUpdaterState::installCompleted);
+        const QVariant expected = pendingRecord(QStringLiteral("1.9.0"), QStringLiteral("1.8.3"));
+        QCOMPARE(atRenames, (QVariantList { expected, expected }));
+        QCOMPARE(atStart, expected);
+        QVERIFY(!f.box.values.contains(kPendingKey));
+    }
+
+    // The last run ended while its new coach was probed. The next start
+    // settles the install before any coach of this run starts: the previous
+    // bundle back and probed, or, without one, the install corrupted. A
+    // record whose bundle never went live rolls nothing back.
+    void unansweredInstallIsSettledAtStart_data()
+    {
+        QTest::addColumn<QString>("live");
+        QTest::addColumn<QString>("previous"); // empty: no previous folder
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<int>("downloads");
+        QTest::addRow("previous kept") << "1.9.0"
+                                       << "1.8.3" << int(CoachUpdaterState::installRolledBack) << "1.8.3"
+                                       << "1.8.3" << QStringList { "stop", "kill", "start 1.8.3" } << 0;
+        QTest::addRow("previous gone") << "1.9.0"
+                                       << "" << int(CoachUpdaterState::installCorrupted) << "1.9.0"
+                                       << "1.9.0" << QStringList { "stop", "kill" } << 0;
+        // Cut short before its swap: the run's check stages the release again.
+        QTest::addRow("never swapped") << "1.8.3"
+                                       << "1.7.0" << int(CoachUpdaterState::readyToInstall) << "1.8.3"
+                                       << "1.8.3" << QStringList {} << 1;
+    }
+    void unansweredInstallIsSettledAtStart()
+    {
+        QFETCH(QString, live);
+        QFETCH(QString, previous);
+        QFETCH(int, state);
+        QFETCH(QString, current);
+        QFETCH(QString, installed);
+        QFETCH(QStringList, events);
+        QFETCH(int, downloads);
+        const bool rollsBack = live == QStringLiteral("1.9.0");
+
+        UpdaterFixture f;
+        f.busy = true;
+        f.readyByVersion.insert(QStringLiteral("1.9.0"), false);
+        QVERIFY(f.installLive(live, kConfig));
+        if (!previous.isEmpty())
+            QVERIFY(!installFakeCoachBundle(f.paths().previous, previous).isEmpty());
+        // The killed run's coaches went with it.
+        f.running.clear();
+        f.box.values.insert(kPendingKey, pendingRecord(QStringLiteral("1.9.0"), QStringLiteral("1.8.3")));
+        f.box.values.insert(QStringLiteral("installed_version"), QStringLiteral("1.8.3"));
+        QVERIFY(f.serveRelease(Json { { "version", "1.9.0" } }));
+
+        QVERIFY(f.initialize());
+        // Settled on disk before the host can start anything.
+        QCOMPARE(f.versionIn(f.paths().current), current);
+        QVERIFY(!f.box.values.contains(kPendingKey));
+        QVERIFY(!f.events.contains(QStringLiteral("start 1.8.3")));
+        f.updater->finishInterruptedInstall();
+        QVERIFY(runVirtually(f.clock, [&] {
+            return int(f.updater->state()) == state && f.box.values.contains(QStringLiteral("last_check_at"));
+        }));
+        // Whatever else notifies, the end state holds for the run.
+        f.updater->retryAutoInstallIfReady();
+        QVERIFY(!runVirtually(
+            f.clock, [&] { return int(f.updater->state()) != state; }, std::chrono::milliseconds(300)));
+
+        QCOMPARE(f.events, events);
+        QCOMPARE(f.versionIn(f.paths().current), current);
+        QCOMPARE(f.updater->installedVersion(), installed);
+        QCOMPARE(f.box.values.value(QStringLiteral("installed_version")).toString(), installed);
+        QCOMPARE(f.downloads.size(), downloads);
+        QVERIFY2(noRenameWhileRunning(f), qPrintable(f.fileOps.renames.join(u'\n')));
+        if (rollsBack) {
+            QCOMPARE(f.updater->lastErrorText(), QStringLiteral("new Coach failed health probe — rolling back"));
+            QCOMPARE(f.errors,
+                (QStringList { "CoachUpdaterService.installNow health: new Coach failed health probe — "
+                               "rolling back" }));
+            QVERIFY(f.updater->manifest().has_value());
+        } else {
+            QVERIFY(f.errors.isEmpty());
+        }
+        if (!previous.isEmpty() && rollsBack)
+            QCOMPARE(f.versionIn(f.paths().current + QStringLiteral(".failed")), QStringLiteral("1.9.0"));
     }
 
     void bothSilentIsCorrupted()

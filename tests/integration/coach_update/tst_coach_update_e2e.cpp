@@ -3,18 +3,21 @@
 // with v2 on the release host the next run updates unattended (v1 kept as
 // previous, the coach's settings kept); a v3 that never gets ready is rolled
 // back to v2 and left in ".failed"; a mis-signed manifest downloads nothing
-// and a bundle whose digest differs is never unpacked or started. Runs under
-// run_with_keyring.sh (private HOME and keyring) on an X display.
+// and a bundle whose digest differs is never unpacked or started; an app
+// killed while its new coach is probed rolls it back at the next start. Runs
+// under run_with_keyring.sh (private HOME and keyring) on an X display.
 
 #include "core/services/coach/coach_bundle_layout.h"
 #include "core/services/coach/coach_bundle_swap.h"
 #include "core/services/coach_update/manifest_signature.h"
 #include "core/services/credentials/keychain_credential_store.h"
+#include "core/services/storage/storage_service.h"
 #include "integration/startup/app_process.h"
 #include "support/fake_backend/coach_release_role.h"
 #include "support/fake_backend/control_post.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_coach_bundle.h"
+#include "support/ingest_stubs.h"
 #include "support/temp_dir.h"
 #include "unit/auth/run_task.h"
 
@@ -53,6 +56,21 @@ int launchCount(const QString &reportDir)
     return counter.open(QIODevice::ReadOnly) ? counter.read(16).trimmed().toInt() : 0;
 }
 
+// Error reports sent with `reason`, as "<exception value>".
+QStringList reportedErrors(const ErrorReportIngestStub &stub, const QString &reason)
+{
+    QStringList found;
+    for (const Envelope &envelope : stub.envelopes()) {
+        const Json event = envelope.event();
+        if (asString(jsonAt(jsonAt(jsonAt(event, "contexts"), "quorvalis"), "reason")) != reason)
+            continue;
+        const Json &values = jsonAt(jsonAt(event, "exception"), "values");
+        found << (values.is_array() && !values.empty() ? asString(jsonAt(values[0], "value")) : std::nullopt)
+                     .value_or(QString());
+    }
+    return found;
+}
+
 int bundleRequests(const FakeBackend &backend)
 {
     const QStringList log = backend.requestLog();
@@ -70,6 +88,7 @@ class CoachUpdateEndToEndTest : public QObject
     std::unique_ptr<FakeBackend> m_backend;
     CoachReleaseRole *m_release = nullptr;
     QProcessEnvironment m_env;
+    QByteArray m_envFile;
     QList<qint64> m_coachPids;
 
     QString support() const { return m_dir.filePath(QStringLiteral("support")); }
@@ -112,6 +131,13 @@ class CoachUpdateEndToEndTest : public QObject
         qWarning().noquote() << app.log();
         return "see the app log above";
     }
+    // The latest coach is `version`, started by `app`.
+    bool runsAsChildOf(const QString &version, const AppProcess &app) const
+    {
+        const QJsonObject report = readFakeCoachReport(reportDir());
+        return report.value(QStringLiteral("version")).toString() == version
+            && report.value(QStringLiteral("ppid")).toInteger() == app.pid();
+    }
     QString runningVersion() const
     {
         return readFakeCoachReport(reportDir()).value(QStringLiteral("version")).toString();
@@ -140,8 +166,9 @@ private Q_SLOTS:
         QFile env(m_dir.filePath(QStringLiteral("test.env")));
         QVERIFY(env.open(QIODevice::WriteOnly));
         const QByteArray base = m_backend->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
-        env.write("MAIN_API_URL=" + base + "\nRELEASE_HOST_URL=" + base
-            + "\nCOACH_INSTALL_WAIT_SECONDS=" + kInstallWaitSeconds + "\n");
+        m_envFile = "MAIN_API_URL=" + base + "\nRELEASE_HOST_URL=" + base
+            + "\nCOACH_INSTALL_WAIT_SECONDS=" + kInstallWaitSeconds + "\n";
+        env.write(m_envFile);
         env.close();
         m_env.insert(QStringLiteral("QUORVALIS_ENV_FILE"), env.fileName());
         // Other tests' coaches on this machine are not this app's leftovers.
@@ -251,6 +278,66 @@ private Q_SLOTS:
         QCOMPARE(readBundledCoachVersion(paths().current), std::optional(kV2));
         endRun(app);
         m_release->setShaOverride({});
+    }
+
+    // Killed while the never-ready v3 is probed: the next start puts v2 back
+    // before it starts a coach of its own, reports the unanswered probe as
+    // the install would have, and v2 answers; v3 is not staged again in that
+    // run.
+    void killedDuringTheProbeRollsBackAtTheNextStart()
+    {
+        m_release->setCurrentVersion(kV3);
+        {
+            AppProcess app(support(), {}, m_env);
+            QVERIFY2(QTest::qWaitFor([&] { return runsAsChildOf(kV3, app); }, kRunLimitMs), dumped(app));
+            QVERIFY(!app.log().contains(QStringLiteral("install completed — now on 1.9.1")));
+            // SIGKILL, then every coach it started.
+            endRun(app);
+        }
+        QCOMPARE(readBundledCoachVersion(paths().current), std::optional(kV3));
+        QCOMPARE(readBundledCoachVersion(paths().previous), std::optional(kV2));
+
+        // This run's reports go to a loopback stub, with consent.
+        ErrorReportIngestStub errors;
+        AnalyticsIngestStub analytics;
+        QVERIFY(errors.listen() && analytics.listen());
+        {
+            StorageService storage(support(), Clock::system(), nullptr);
+            QVERIFY(!run(storage.initialize())->error);
+            QVERIFY(!run(storage.setTelemetrySelected(true))->error);
+        }
+        QFile envFile(m_dir.filePath(QStringLiteral("reports.env")));
+        QVERIFY(envFile.open(QIODevice::WriteOnly));
+        envFile.write(m_envFile
+            + QStringLiteral("SENTRY_DSN=%1\nPOSTHOG_HOST=%2\nPOSTHOG_TOKEN=phc_loopback_test_key\n")
+                  .arg(errors.dsn(), analytics.host())
+                  .toUtf8());
+        envFile.close();
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("QUORVALIS_ENV_FILE"), envFile.fileName());
+
+        const int bundlesBefore = bundleRequests(*m_backend);
+        AppProcess app(support(), {}, env);
+        QVERIFY2(QTest::qWaitFor([&] { return runsAsChildOf(kV2, app); }, kRunLimitMs), dumped(app));
+        QVERIFY2(app.waitForLine(QStringLiteral("[Quorvalis] ✅ Backend ready for settings"), kRunLimitMs), dumped(app));
+        QVERIFY2(app.waitForLine(QStringLiteral("[CoachUpdater] startup: the last run ended while Coach 1.9.1 was "
+                                                "probed; rolling back to 1.9.0"),
+                     kRunLimitMs),
+            dumped(app));
+        QVERIFY2(app.waitForLine(QStringLiteral("no update in this run after the start-up rollback"), kRunLimitMs),
+            dumped(app));
+        QCOMPARE(readBundledCoachVersion(paths().current), std::optional(kV2));
+        QCOMPARE(readBundledCoachVersion(paths().current + QStringLiteral(".failed")), std::optional(kV3));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return reportedErrors(errors, QStringLiteral("CoachUpdaterService.installNow health"))
+                             == QStringList { QStringLiteral("new Coach failed health probe — rolling back") };
+                     },
+                     30000),
+            dumped(app));
+        QCOMPARE(bundleRequests(*m_backend), bundlesBefore);
+        QCOMPARE(runningVersion(), kV2);
+        endRun(app);
     }
 };
 
