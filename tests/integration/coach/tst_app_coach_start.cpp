@@ -55,6 +55,14 @@ Release startRelease(const QString &zipPath)
     return release;
 }
 
+// The release host serving a freshly packaged fake coach; no backend when
+// either cannot be made.
+Release releaseOfFakeCoach(const TempDir &dir)
+{
+    const std::optional<FakeCoachZip> zip = packageFakeCoachZip(dir.path() + QStringLiteral("/coach.zip"));
+    return zip ? startRelease(zip->path) : Release {};
+}
+
 bool issueToken(const FakeBackend &backend)
 {
     return postJson(backend.baseUrl(), QStringLiteral("/control/issue-token"),
@@ -138,9 +146,7 @@ private Q_SLOTS:
     void signInInstallsAndStartsTheCoach()
     {
         TempDir dir;
-        const std::optional<FakeCoachZip> zip = packageFakeCoachZip(dir.path() + QStringLiteral("/coach.zip"));
-        QVERIFY(zip);
-        Release release = startRelease(zip->path);
+        Release release = releaseOfFakeCoach(dir);
         QVERIFY(release.backend);
         KeychainCredentialStore keyring;
         const QProcessEnvironment extra = prepareRun(dir, *release.backend, keyring);
@@ -254,9 +260,7 @@ private Q_SLOTS:
     {
         QFETCH(int, signal);
         TempDir dir;
-        const std::optional<FakeCoachZip> zip = packageFakeCoachZip(dir.path() + QStringLiteral("/coach.zip"));
-        QVERIFY(zip);
-        Release release = startRelease(zip->path);
+        Release release = releaseOfFakeCoach(dir);
         QVERIFY(release.backend);
         KeychainCredentialStore keyring;
         // The coach ends only by a signal: "/stop" leaves it and its child
@@ -333,9 +337,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, misSigned);
         TempDir dir;
-        const std::optional<FakeCoachZip> zip = packageFakeCoachZip(dir.path() + QStringLiteral("/coach.zip"));
-        QVERIFY(zip);
-        Release release = startRelease(zip->path);
+        Release release = releaseOfFakeCoach(dir);
         QVERIFY(release.backend);
         if (misSigned)
             release.role->setSigningKeyOverride(QByteArray(64, 'e'));
