@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorvalis::native {
 
@@ -47,5 +48,11 @@ LeftoverGroup killLeftoverGroup(const ProcessGroupIdentity &recorded);
 
 // Members of the group that have not ended yet (zombies count as ended).
 int liveGroupMembers(std::int64_t groupId);
+
+// Replaces the file holding a group's record with `content`, readable by
+// this user only, through a new file beside it: nothing planted at either
+// name is followed. "" on success, else what failed; on Windows nothing is
+// kept.
+std::string writeProcessGroupRecord(const std::string &utf8Path, std::string_view content);
 
 } // namespace quorvalis::native

@@ -1,3 +1,4 @@
+#include "native/linux/exclusive_file.h"
 #include "native/linux/proc_stat.h"
 #include "native/process_group.h"
 
@@ -132,6 +133,11 @@ int liveGroupMembers(std::int64_t groupId)
         }
     }
     return live;
+}
+
+std::string writeProcessGroupRecord(const std::string &utf8Path, std::string_view content)
+{
+    return linux_detail::replaceThroughNewFile(utf8Path, content, 0600);
 }
 
 } // namespace quorvalis::native

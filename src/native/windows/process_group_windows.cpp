@@ -24,4 +24,9 @@ int liveGroupMembers(std::int64_t)
     return 0;
 }
 
+std::string writeProcessGroupRecord(const std::string &, std::string_view)
+{
+    return "no process group record on Windows";
+}
+
 } // namespace quorvalis::native

@@ -1,17 +1,10 @@
 #include "core/services/coach/coach_process_group.h"
 
+#include "core/services/coach/coach_file_ops.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#endif
 
 namespace quorvalis {
 
@@ -28,22 +21,6 @@ std::optional<qint64> wholeNumber(const QJsonValue &value, double minimum)
         return std::nullopt;
     return qint64(number);
 }
-
-#if !defined(_WIN32)
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-#endif
 
 } // namespace
 
@@ -85,59 +62,15 @@ std::optional<native::ProcessGroupIdentity> CoachProcessGroupRecord::decode(cons
 
 bool CoachProcessGroupRecord::write(const native::ProcessGroupIdentity &group) const
 {
-#if defined(_WIN32)
-    Q_UNUSED(group);
-    return false;
-#else
-    // Created afresh beside the record and renamed over it: nothing planted
-    // at either name (a link, a pipe) is followed or written through.
-    static std::atomic<int> counter { 0 };
-    const QByteArray target = QFile::encodeName(m_path);
-    const QByteArray temporary
-        = target + ".tmp-" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(counter.fetch_add(1));
-    ::unlink(temporary.constData());
-    const int fd
-        = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return false;
-    const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, encode(group));
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.constData(), target.constData()) != 0) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    return true;
-#endif
+    const QByteArray bytes = encode(group);
+    return native::writeProcessGroupRecord(m_path.toStdString(), std::string_view(bytes.constData(), bytes.size()))
+        .empty();
 }
 
 std::optional<native::ProcessGroupIdentity> CoachProcessGroupRecord::read() const
 {
-#if defined(_WIN32)
-    return std::nullopt;
-#else
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info
-    {
-    };
-    QByteArray bytes;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxBytes) {
-        bytes.resize(kMaxBytes + 1);
-        qsizetype got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        bytes.truncate(got);
-    }
-    ::close(fd);
-    return decode(bytes);
-#endif
+    const std::optional<QByteArray> bytes = readCoachWritableFile(m_path, kMaxBytes);
+    return bytes ? decode(*bytes) : std::nullopt;
 }
 
 void CoachProcessGroupRecord::remove() const
