@@ -13,6 +13,7 @@
 #include "presentation/screens/lesson_viewer/web_engine_lesson_environment.h"
 #include "runner/deep_link_channel.h"
 #include "runner/instance_handover.h"
+#include "runner/termination_signals.h"
 #include "startup/app_error_log.h"
 #include "startup/production_startup_steps.h"
 #include "startup/startup_sequence.h"
@@ -82,6 +83,13 @@ int main(int argc, char *argv[])
     steps.setErrorLog(&errorLog);
     steps.setLessonWebEngine(webRuntime.get(), &lessonWeb);
     quorvalis::StartupSequence sequence(steps, errorLog, clock);
+    // From here on the end of a session, Ctrl+C or a closed terminal quit
+    // as the window's close does, coach stop included.
+    quorvalis::TerminationSignals terminationSignals;
+    QObject::connect(
+        &terminationSignals, &quorvalis::TerminationSignals::received, &app,
+        [&steps](int signal) { steps.quitOnSignal(quorvalis::TerminationSignals::name(signal)); },
+        Qt::QueuedConnection);
 
     QTimer::singleShot(
         0, &app, [&sequence] { quorvalis::runDetached(sequence.run(), QStringLiteral("start-up sequence")); });

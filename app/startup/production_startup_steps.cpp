@@ -1191,6 +1191,20 @@ QCoro::Task<> ProductionStartupSteps::runQuitSequence(
     return done();
 }
 
+void ProductionStartupSteps::quitOnSignal(const QString &signalName)
+{
+    qCInfo(lcWindowClose).noquote() << QStringLiteral("[App] %1 received — quitting").arg(signalName);
+    if (m_app) {
+        // Guarded there against a second run.
+        m_app->onWindowClose();
+        return;
+    }
+    if (m_quitOnSignal)
+        return;
+    m_quitOnSignal = true;
+    productionQuitSequence().run(QStringLiteral("[%1]").arg(signalName).toStdString());
+}
+
 QCoro::Task<> ProductionStartupSteps::clearCacheKeepingKept()
 {
     const std::optional<QString> distinctId = m_storage->getCachedString(QStringLiteral("posthog_distinct_id"));

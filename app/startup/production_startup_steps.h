@@ -145,6 +145,10 @@ public:
     // before that.
     HttpCodePushPlatform *codePushPlatform() const { return m_codePush.get(); }
     void runStartupErrorRoot(const QString &error, const QString &errorLogPath) override;
+    // A termination signal (SIGTERM and the like): the window close's quit,
+    // coach stop included; before the root view exists, the quit sequence
+    // with the default coach stop.
+    void quitOnSignal(const QString &signalName);
     void reportException(const QString &error, const QString &stackTrace, QVariantMap tags) override;
     void reportWarning(const QString &message, QVariantMap tags) override;
 
@@ -196,6 +200,7 @@ private:
     std::unique_ptr<GameMonitor> m_gameMonitor;
     std::unique_ptr<ProductionWebhooks> m_webhooks;
     std::unique_ptr<MyApp> m_app;
+    bool m_quitOnSignal = false;
     // Reads the router and the providers, so it goes before them.
     std::unique_ptr<MainLayoutController> m_mainLayout;
     // What the sign-in and consent screens reach; installed with the root view.

@@ -26,7 +26,7 @@ std::optional<ProcStat> parseProcStat(std::string_view line)
     // Fields after the command, numbered from 3 (state) as in proc(5).
     std::vector<std::string_view> fields;
     std::size_t i = close + 1;
-    while (i < line.size() && fields.size() < 18) {
+    while (i < line.size() && fields.size() < 20) {
         while (i < line.size() && line[i] == ' ') {
             ++i;
         }
@@ -38,15 +38,15 @@ std::optional<ProcStat> parseProcStat(std::string_view line)
             fields.push_back(line.substr(start, i - start));
         }
     }
-    if (fields.size() < 18) {
+    if (fields.size() < 20) {
         return std::nullopt;
     }
     auto number = [](std::string_view text, auto &out) {
         return std::from_chars(text.data(), text.data() + text.size(), out).ec == std::errc();
     };
     stat.state = fields[0].empty() ? '?' : fields[0][0];
-    if (!number(fields[1], stat.parentPid) || !number(fields[2], stat.processGroup)
-        || !number(fields[17], stat.threads)) {
+    if (!number(fields[1], stat.parentPid) || !number(fields[2], stat.processGroup) || !number(fields[3], stat.session)
+        || !number(fields[17], stat.threads) || !number(fields[19], stat.startTime)) {
         return std::nullopt;
     }
     return stat;

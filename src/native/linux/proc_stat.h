@@ -16,7 +16,10 @@ struct ProcStat
     char state = '?';
     pid_t parentPid = 0;
     pid_t processGroup = 0;
+    pid_t session = 0;
     long threads = 0;
+    // Clock ticks after boot: with the pid, it names one process for good.
+    unsigned long long startTime = 0;
 };
 
 // Parses one stat line. The command field may hold spaces and parentheses,

@@ -55,6 +55,14 @@ Release startRelease(const QString &zipPath)
     return release;
 }
 
+// The release host serving a freshly packaged fake coach; no backend when
+// either cannot be made.
+Release releaseOfFakeCoach(const TempDir &dir)
+{
+    const std::optional<FakeCoachZip> zip = packageFakeCoachZip(dir.path() + QStringLiteral("/coach.zip"));
+    return zip ? startRelease(zip->path) : Release {};
+}
+
 bool issueToken(const FakeBackend &backend)
 {
     return postJson(backend.baseUrl(), QStringLiteral("/control/issue-token"),
@@ -63,8 +71,9 @@ bool issueToken(const FakeBackend &backend)
 }
 
 // The saved session the app restores, and an environment pointing every
-// host it uses at the fake.
-QProcessEnvironment prepareRun(const TempDir &dir, const FakeBackend &backend, KeychainCredentialStore &keyring)
+// host it uses at the fake. `scenario` is laid over the fake coach's script.
+QProcessEnvironment prepareRun(const TempDir &dir, const FakeBackend &backend, KeychainCredentialStore &keyring,
+    const QJsonObject &scenarioOverride = {})
 {
     if (!issueToken(backend) || run(keyring.write(QStringLiteral("steam_id"), kSteamId))->error
         || run(keyring.write(QStringLiteral("api_key"), kToken))->error)
@@ -81,11 +90,13 @@ QProcessEnvironment prepareRun(const TempDir &dir, const FakeBackend &backend, K
     };
     const QJsonObject matchEnd { { "match_id", "7712345678" },
         { "session_data", QJsonObject { { "hero_id", 8 }, { "result", "win" }, { "duration_seconds", 1900 } } } };
-    const QJsonObject script { { QStringLiteral("report_dir"), dir.path() + QStringLiteral("/coach-report") },
+    QJsonObject script { { QStringLiteral("report_dir"), dir.path() + QStringLiteral("/coach-report") },
         { QStringLiteral("max_lifetime_ms"), 80000 },
         { QStringLiteral("webhooks"),
             QJsonArray { webhook("/match_started", { { "match_id", "7712345678" } }, 4000),
                 webhook("/match_end", matchEnd, 5000), webhook("/session_end", {}, 6000) } } };
+    for (auto it = scenarioOverride.begin(); it != scenarioOverride.end(); ++it)
+        script.insert(it.key(), it.value());
     scenario.write(QJsonDocument(script).toJson());
     QProcessEnvironment extra;
     extra.insert(QStringLiteral("QUORVALIS_ENV_FILE"), env.fileName());
@@ -104,6 +115,17 @@ void endProcess(qint64 pid)
         QTest::qWaitFor([pid] { return !processRunning(pid); }, 5000);
     }
 }
+
+// Every coach and coach child a test saw, ended by pid however the test ends.
+struct SeenProcesses
+{
+    QList<qint64> pids;
+    ~SeenProcesses()
+    {
+        for (const qint64 pid : std::as_const(pids))
+            endProcess(pid);
+    }
+};
 
 } // namespace
 
@@ -124,9 +146,7 @@ private Q_SLOTS:
     void signInInstallsAndStartsTheCoach()
     {
         TempDir dir;
-        const std::optional<FakeCoachZip> zip = packageFakeCoachZip(dir.path() + QStringLiteral("/coach.zip"));
-        QVERIFY(zip);
-        Release release = startRelease(zip->path);
+        Release release = releaseOfFakeCoach(dir);
         QVERIFY(release.backend);
         KeychainCredentialStore keyring;
         const QProcessEnvironment extra = prepareRun(dir, *release.backend, keyring);
@@ -226,6 +246,85 @@ private Q_SLOTS:
         QVERIFY(!processRunning(coachPid));
     }
 
+    // The coach's own child survives neither a hard kill nor a termination
+    // signal of the app: the app ends the coach's process group when it
+    // quits, and the next start ends what a killed run left of it, found
+    // through the group record in the runtime directory.
+    void coachTreeDoesNotOutliveTheApp_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addRow("kill -9") << int(SIGKILL);
+        QTest::addRow("SIGTERM") << int(SIGTERM);
+    }
+    void coachTreeDoesNotOutliveTheApp()
+    {
+        QFETCH(int, signal);
+        TempDir dir;
+        Release release = releaseOfFakeCoach(dir);
+        QVERIFY(release.backend);
+        KeychainCredentialStore keyring;
+        // The coach ends only by a signal: "/stop" leaves it and its child
+        // running, so whatever ends them is the app.
+        const QProcessEnvironment extra = prepareRun(dir, *release.backend, keyring,
+            { { "grandchild", true }, { "stop", "ignore" }, { "webhooks", QJsonArray() } });
+        QVERIFY(!extra.isEmpty());
+        const QString support = dir.path() + QStringLiteral("/support");
+        const QString reportDir = dir.path() + QStringLiteral("/coach-report");
+        SeenProcesses seen;
+
+        qint64 coachPid = 0;
+        qint64 childPid = 0;
+        {
+            AppProcess app(support, {}, extra);
+            QVERIFY2(QTest::qWaitFor([&] { return !readFakeCoachReport(reportDir, 1).isEmpty(); }, kCoachStartLimitMs),
+                qPrintable(app.log()));
+            const QJsonObject report = readFakeCoachReport(reportDir, 1);
+            coachPid = report.value(QStringLiteral("pid")).toInteger();
+            childPid = report.value(QStringLiteral("grandchild_pid")).toInteger();
+            seen.pids << childPid << coachPid;
+            QVERIFY(coachPid > 0 && childPid > 0);
+            QVERIFY2(app.waitForLine(QStringLiteral("[Quorvalis] ✅ Backend ready for settings"), kCoachStartLimitMs),
+                qPrintable(app.log()));
+            QVERIFY(processRunning(childPid));
+            // The group is on record, for this user's eyes only.
+            const QFileInfo record(support + QStringLiteral("/xdg-data/Quorvalis/runtime/coach_process_group.json"));
+            QVERIFY(record.isFile());
+            QCOMPARE(
+                record.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                QFile::Permissions());
+
+            QVERIFY(::kill(pid_t(app.pid()), signal) == 0);
+            QVERIFY(app.process().waitForFinished(40000));
+            if (signal == SIGTERM) {
+                // The quit sequence ran, coach stop included, and ended the
+                // process itself.
+                QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
+                QCOMPARE(app.process().exitCode(), 0);
+                QVERIFY2(
+                    app.log().contains(QStringLiteral("[App] SIGTERM received — quitting")), qPrintable(app.log()));
+                QVERIFY2(
+                    app.log().contains(QStringLiteral("quit sequence done, ending process")), qPrintable(app.log()));
+                QVERIFY(!processRunning(coachPid));
+                QVERIFY(!processRunning(childPid));
+            } else {
+                // The parent-death signal ends the coach, not its child.
+                QVERIFY(QTest::qWaitFor([&] { return !processRunning(coachPid); }, 5000));
+                QVERIFY(processRunning(childPid));
+            }
+        }
+
+        // The next start clears what is left before its own coach runs.
+        AppProcess next(support, {}, extra);
+        QVERIFY2(QTest::qWaitFor([&] { return !readFakeCoachReport(reportDir, 2).isEmpty(); }, kCoachStartLimitMs),
+            qPrintable(next.log()));
+        const QJsonObject second = readFakeCoachReport(reportDir, 2);
+        seen.pids << second.value(QStringLiteral("grandchild_pid")).toInteger()
+                  << second.value(QStringLiteral("pid")).toInteger();
+        QVERIFY(!processRunning(coachPid));
+        QVERIFY(!processRunning(childPid));
+        next.end();
+    }
+
     // Each release the app must refuse: no bundle is installed and nothing
     // runs; the start ends in the failure line and the user text.
     void refusedReleaseIsNeverRun_data()
@@ -238,9 +337,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, misSigned);
         TempDir dir;
-        const std::optional<FakeCoachZip> zip = packageFakeCoachZip(dir.path() + QStringLiteral("/coach.zip"));
-        QVERIFY(zip);
-        Release release = startRelease(zip->path);
+        Release release = releaseOfFakeCoach(dir);
         QVERIFY(release.backend);
         if (misSigned)
             release.role->setSigningKeyOverride(QByteArray(64, 'e'));

@@ -186,6 +186,12 @@ bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
     return test::waitUntil(condition, limit);
 }
 
+QCoro::Task<> countReady(int *count)
+{
+    ++*count;
+    co_return;
+}
+
 } // namespace
 
 class TstCoachSupervisor : public QObject
@@ -351,6 +357,101 @@ private Q_SLOTS:
         QVERIFY(!rig.service->hasProcess());
         for (int launch = 1; launch <= 4; ++launch)
             m_leftovers << qint64(rig.launchReport(launch).value(QStringLiteral("pid")).toDouble());
+    }
+
+    // A start's ready wait is about its own coach. Stopped before ready, it
+    // fails after its grace, even when another start's coach answers ready
+    // on the same port meanwhile; that ready is reported once, by its own
+    // start.
+    void stoppedStartDoesNotTakeTheNextCoachsReady()
+    {
+        Rig rig({ { "launches", QJsonArray { QJsonObject { { "never_ready", true } }, QJsonObject {} } } });
+        int readies = 0;
+        rig.service->setCoachReadyHandler([&readies] { return countReady(&readies); });
+        auto first = rig.start();
+        QVERIFY(waitUntil([&] { return !rig.launchReport(1).isEmpty(); }));
+        test::waitFor(rig.service->stopBackend());
+        auto second = rig.start();
+        QVERIFY(waitUntil([&] { return second->done; }));
+        QVERIFY2(!second->error, qPrintable(exceptionMessage(second->error)));
+        QVERIFY(waitUntil([&] { return first->done; }));
+        const std::optional<std::runtime_error> error = first->errorAs<std::runtime_error>();
+        QVERIFY(error.has_value());
+        QCOMPARE(QString::fromUtf8(error->what()), QStringLiteral("Backend process exited before becoming ready"));
+        QCOMPARE(readies, 1);
+        QCOMPARE(rig.logText().count(QStringLiteral("✅ Backend is running and ready")), 1);
+        QCOMPARE(rig.service->lifecycle(), CoachLifecycle::ready);
+        m_leftovers << qint64(rig.launchReport(2).value(QStringLiteral("pid")).toDouble());
+    }
+
+    // A start that fails after its spawn ends only its own gated phase: a
+    // caller waiting at a later start's gate goes on with that start.
+    void failedStartLeavesTheNextStartsGateAlone()
+    {
+        Rig rig({ { "launches", QJsonArray { QJsonObject { { "never_ready", true } }, QJsonObject {} } } });
+        rig.service->setReadyPollForTesting(100ms);
+        auto first = rig.start();
+        QVERIFY(waitUntil([&] { return !rig.launchReport(1).isEmpty(); }));
+        test::waitFor(rig.service->stopBackend());
+        // The next start's leftover clearing finds the previous coach port
+        // held by a program that never answers: its "/stop" runs out and the
+        // port is waited for, long after the first start's ready wait gave up.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        CoachPorts::current().coachHttp = silent.serverPort();
+        auto second = rig.start();
+        auto waiter = rig.start();
+        QVERIFY(waitUntil([&] { return first->done; }));
+        QVERIFY(first->error);
+        QVERIFY(!waiter->done);
+        QVERIFY(waitUntil([&] { return waiter->done; }));
+        QVERIFY2(!waiter->error, qPrintable(exceptionMessage(waiter->error)));
+        QVERIFY(waitUntil([&] { return second->done; }));
+        QVERIFY2(!second->error, qPrintable(exceptionMessage(second->error)));
+        m_leftovers << qint64(rig.launchReport(2).value(QStringLiteral("pid")).toDouble());
+    }
+
+    // After an update exit the first start follows its relaunch: it
+    // completes once the new coach is ready, which is reported once.
+    void updateExitHandsTheReadyWaitToTheRelaunch()
+    {
+        const QJsonObject updateExit { { "exit_code", 42 }, { "exit_after_ms", 300 }, { "never_ready", true } };
+        Rig rig({ { "launches", QJsonArray { updateExit, QJsonObject {} } } });
+        int readies = 0;
+        rig.service->setCoachReadyHandler([&readies] { return countReady(&readies); });
+        auto started = rig.start();
+        QVERIFY(waitUntil([&] { return started->done; }, 30s));
+        QVERIFY2(!started->error, qPrintable(exceptionMessage(started->error)));
+        QCOMPARE(launchCount(rig.report), 2);
+        QVERIFY(rig.service->hasProcess());
+        QCOMPARE(rig.service->processId(), qint64(rig.launchReport(2).value(QStringLiteral("pid")).toDouble()));
+        // Time for a second report of the same ready to show.
+        QTest::qWait(1500);
+        QCOMPARE(readies, 1);
+        QCOMPARE(rig.logText().count(QStringLiteral("✅ Backend is running and ready")), 1);
+        QCOMPARE(rig.service->lifecycle(), CoachLifecycle::ready);
+        m_leftovers << qint64(rig.launchReport(1).value(QStringLiteral("pid")).toDouble())
+                    << qint64(rig.launchReport(2).value(QStringLiteral("pid")).toDouble());
+    }
+
+    // An update exit while a stop is under way is a stop: no relaunch is
+    // started for the stop to cut short.
+    void updateExitDuringAStopEndsStopped()
+    {
+        Rig rig({ { "stop_exit_code", 42 } });
+        auto started = rig.start();
+        QVERIFY(waitUntil([&] { return started->done; }));
+        QVERIFY2(!started->error, qPrintable(exceptionMessage(started->error)));
+        const qint64 pid = rig.service->processId();
+        test::waitFor(rig.service->stopBackend());
+        QCOMPARE(rig.service->lifecycle(), CoachLifecycle::stopped);
+        QVERIFY(!waitUntil([&] { return launchCount(rig.report) > 1 || rig.service->hasProcess(); }, 3s));
+        const QString log = rig.logText();
+        QVERIFY(log.contains(QStringLiteral("Backend process exited with code: 42")));
+        QVERIFY(!log.contains(QStringLiteral("Plugin update applied (exit 42)")));
+        QVERIFY(log.contains(QStringLiteral("✅ Backend stopped")));
+        QCOMPARE(rig.lifecycles.last(), CoachLifecycle::stopped);
+        m_leftovers << pid;
     }
 
     void stopThatTheCoachAnswersNeedsNoKill()

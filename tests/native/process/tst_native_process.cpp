@@ -4,6 +4,7 @@
 #include "native/kill_coach.h"
 #include "native/kill_on_close_job.h"
 #include "native/local_peer.h"
+#include "native/process_group.h"
 #include "native/process_table.h"
 #include "native/relaunch.h"
 #include "native_test_support.h"
@@ -586,6 +587,52 @@ TEST(KillOnCloseJob, DetachLetsItsProcessesLive)
     EXPECT_FALSE(child.waitForExit(300ms).has_value());
     EXPECT_TRUE(test::isProcessAlive(child.pid()));
 }
+
+#if !defined(_WIN32)
+// A recorded group is the application's while its leader runs as recorded,
+// and after the leader is gone while its orphans are left; anything that
+// differs from the record (another start, executable, session or boot) is
+// not.
+TEST(LeftoverProcessGroup, LeaderThenItsOrphanAreOursAndKilledTogether)
+{
+    TempFolder pids;
+    const std::string pidFile = pids.file("tree.pids");
+    TestProcess leader(test::testChildPath(), { "tree", pidFile, "60000", "60000", "go" });
+    touch(pidFile + ".go");
+    const auto tree = test::waitForNumbers(pidFile, 2);
+    ASSERT_EQ(tree.size(), 2u);
+    const std::optional<ProcessGroupIdentity> recorded = readProcessGroupIdentity(leader.pid());
+    ASSERT_TRUE(recorded.has_value());
+    EXPECT_EQ(recorded->groupId, std::int64_t(leader.pid()));
+    EXPECT_FALSE(readProcessGroupIdentity(test::currentPid()).has_value());
+    EXPECT_FALSE(readProcessGroupIdentity(tree[1]).has_value());
+
+    const auto with = [&](auto change) {
+        ProcessGroupIdentity altered = *recorded;
+        change(altered);
+        return classifyLeftoverGroup(altered);
+    };
+    EXPECT_EQ(classifyLeftoverGroup(*recorded), LeftoverGroup::ours);
+    EXPECT_EQ(with([](ProcessGroupIdentity &g) { ++g.startTime; }), LeftoverGroup::foreign);
+    EXPECT_EQ(with([](ProcessGroupIdentity &g) { g.executable += "-other"; }), LeftoverGroup::foreign);
+    EXPECT_EQ(with([](ProcessGroupIdentity &g) { g.bootId = "another-boot"; }), LeftoverGroup::gone);
+
+    // The leader dies as a hard-killed run's coach does; its child lives on
+    // in the group.
+    leader.kill();
+    ASSERT_TRUE(test::isProcessAlive(tree[1]));
+    EXPECT_EQ(liveGroupMembers(recorded->groupId), 1);
+    EXPECT_EQ(classifyLeftoverGroup(*recorded), LeftoverGroup::ours);
+    EXPECT_EQ(with([](ProcessGroupIdentity &g) { ++g.sessionId; }), LeftoverGroup::foreign);
+    EXPECT_EQ(with([](ProcessGroupIdentity &g) { g.startTime += 1'000'000'000; }), LeftoverGroup::foreign);
+
+    EXPECT_EQ(killLeftoverGroup(*recorded), LeftoverGroup::ours);
+    EXPECT_TRUE(test::waitUntilGone(tree[1]));
+    EXPECT_EQ(liveGroupMembers(recorded->groupId), 0);
+    EXPECT_EQ(classifyLeftoverGroup(*recorded), LeftoverGroup::gone);
+    test::killProcessById(tree[1]);
+}
+#endif
 
 TEST(JobResult, TextForms)
 {

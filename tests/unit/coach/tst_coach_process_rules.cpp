@@ -1,12 +1,18 @@
 // Which processes a coach stop or leftover clearing may end, and how the
 // kill-on-close job reports itself.
 
+#include "core/services/coach/coach_process_group.h"
 #include "core/services/coach/coach_process_reaper.h"
 #include "core/services/coach/coach_process_spawn.h"
 #include "support/manual_clock.h"
 #include "support/task_probe.h"
+#include "support/temp_dir.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -165,6 +171,65 @@ private Q_SLOTS:
             [] { return std::nullopt; }, [&](std::uint32_t, KillSignal) { return true; }, [&] { fellBack = true; });
         QCOMPARE(unreadable.killAll(), 0);
         QVERIFY(fellBack);
+    }
+
+    // The group record: written for this user only and through nothing
+    // planted at its name; read only from a plain file of at most its cap,
+    // whatever another program put there.
+    void processGroupRecordFile()
+    {
+        test::TempDir dir;
+        native::ProcessGroupIdentity group;
+        group.groupId = 4242;
+        group.startTime = 987654;
+        group.bootId = "0f5e0c8a-boot";
+        group.sessionId = 4000;
+        group.executable = "/opt/Quorvalis Coach/Quorvalis Coach.exe";
+        const QString path = dir.filePath(QStringLiteral("coach_process_group.json"));
+        const CoachProcessGroupRecord record(path);
+        const QByteArray victim = "not the app's to overwrite";
+        const QString victimPath = dir.write(QStringLiteral("victim.txt"), victim);
+        QVERIFY(QFile::link(victimPath, path));
+        QVERIFY(record.write(group));
+        QCOMPARE(dir.read(QStringLiteral("victim.txt")), victim);
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).permissions()
+                & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
+            QFile::Permissions());
+        const std::optional<native::ProcessGroupIdentity> read = record.read();
+        QVERIFY(read);
+        QCOMPARE(read->groupId, group.groupId);
+        QCOMPARE(read->startTime, group.startTime);
+        QCOMPARE(read->bootId, group.bootId);
+        QCOMPARE(read->sessionId, group.sessionId);
+        QCOMPARE(read->executable, group.executable);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+
+        const QByteArray valid = CoachProcessGroupRecord::encode(group);
+        QFile::remove(path);
+        QVERIFY(QFile::link(dir.write(QStringLiteral("elsewhere.json"), valid), path));
+        QVERIFY2(!record.read(), "read a record from a link");
+        QFile::remove(path);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        // Would block for good if opened for reading like a file.
+        QVERIFY2(!record.read(), "read a record from a FIFO");
+        QFile::remove(path);
+        QVERIFY(QDir().mkdir(path));
+        QVERIFY2(!record.read(), "read a record from a directory");
+        QDir().rmdir(path);
+        QVERIFY2(!CoachProcessGroupRecord(QStringLiteral("/dev/zero")).read(), "read a record from a device");
+        for (const QByteArray &bytes : { valid + QByteArray(CoachProcessGroupRecord::kMaxBytes, ' '),
+                 valid.left(valid.size() / 2), QByteArray("[4242]"),
+                 QByteArray(R"({"pgid":1,"start_time":5,"boot_id":"b","session_id":3,"executable":"/x"})"),
+                 QByteArray(R"({"pgid":"4242","start_time":5,"boot_id":"b","session_id":3,"executable":"/x"})"),
+                 QByteArray(R"({"pgid":4242,"start_time":5.5,"boot_id":"b","session_id":3,"executable":"/x"})"),
+                 QByteArray(R"({"pgid":4242,"start_time":5,"boot_id":"","session_id":3,"executable":"/x"})") }) {
+            dir.write(QStringLiteral("coach_process_group.json"), bytes);
+            QVERIFY2(!record.read(), bytes.left(80).constData());
+        }
+        record.remove();
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!record.read());
     }
 
     void osErrorCodes()

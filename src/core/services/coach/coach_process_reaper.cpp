@@ -234,22 +234,6 @@ void signalGroup(qint64 pid, int signal)
 
 } // namespace
 
-bool killOrphanedCoachGroup(qint64 groupId)
-{
-#if defined(_WIN32)
-    Q_UNUSED(groupId);
-    return false;
-#else
-    if (groupId <= 1 || groupId > 0x7FFFFFFF)
-        return false;
-    // A live process with the group's id means the leader still runs, or the
-    // id now belongs to someone else: either way not ours to end here.
-    if (::kill(pid_t(groupId), 0) == 0 || errno != ESRCH)
-        return false;
-    return ::kill(-pid_t(groupId), SIGKILL) == 0;
-#endif
-}
-
 QCoro::Task<bool> terminateCoachProcess(
     QProcess *process, Clock &clock, std::chrono::milliseconds grace, std::chrono::milliseconds killWait)
 {

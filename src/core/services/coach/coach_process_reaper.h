@@ -79,12 +79,6 @@ private:
 // Whether a process of this id lives; false for ids of 0 or below.
 bool pidAlive(qint64 pid);
 
-// What an ended coach left in its process group (a grandchild it started)
-// is killed, but only while the group's leader is gone: then its id cannot
-// have been given to another program. Linux only; on Windows the job holds
-// them. True when a signal was sent.
-bool killOrphanedCoachGroup(qint64 groupId);
-
 // True once the process has ended (or is gone), false after `limit`.
 QCoro::Task<bool> waitForProcessExit(QPointer<QProcess> process, Clock &clock, std::chrono::milliseconds limit);
 

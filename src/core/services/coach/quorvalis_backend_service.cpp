@@ -72,7 +72,37 @@ struct QuorvalisBackendService::StartContext
     BoundedOutputBuffer stderrBuffer;
     CoachStreamDecoder stdoutDecoder;
     CoachStreamDecoder stderrDecoder;
+    // Set by the exit handler of this start's own process. The ready wait
+    // follows that process only: once it is gone, the coach port may answer
+    // for another start's coach.
+    bool processGone = false;
+    // The relaunch that an update exit of this start's process handed the
+    // ready wait to.
+    std::shared_ptr<CoachSpawnGate> relaunch;
 };
+
+namespace {
+
+void completeGate(const std::shared_ptr<CoachSpawnGate> &gate, std::exception_ptr error)
+{
+    if (!gate || gate->released)
+        return;
+    gate->released = true;
+    gate->error = error;
+    Q_EMIT gate->done();
+}
+
+QCoro::Task<> waitAtGate(std::shared_ptr<CoachSpawnGate> gate)
+{
+    if (!gate->released) {
+        auto signal = &CoachSpawnGate::done;
+        co_await qCoro(gate.get(), signal);
+    }
+    if (gate->error)
+        std::rethrow_exception(gate->error);
+}
+
+} // namespace
 
 QuorvalisBackendService::QuorvalisBackendService(Dependencies dependencies, QObject *parent)
     : QObject(parent)
@@ -233,11 +263,7 @@ void QuorvalisBackendService::releaseSpawnGate(std::exception_ptr error)
 {
     std::shared_ptr<CoachSpawnGate> gate = std::move(m_gate);
     m_gate.reset();
-    if (!gate || gate->released)
-        return;
-    gate->released = true;
-    gate->error = error;
-    Q_EMIT gate->done();
+    completeGate(gate, error);
 }
 
 QCoro::Task<> QuorvalisBackendService::startBackend(bool isRespawn, StatusLine onStatusLine)
@@ -245,15 +271,12 @@ QCoro::Task<> QuorvalisBackendService::startBackend(bool isRespawn, StatusLine o
     if (std::shared_ptr<CoachSpawnGate> gate = m_gate) {
         print(QStringLiteral("[Backend] startBackend: another start is in progress — waiting for it instead of "
                              "racing it"));
-        if (!gate->released) {
-            auto signal = &CoachSpawnGate::done;
-            co_await qCoro(gate.get(), signal);
-        }
-        if (gate->error)
-            std::rethrow_exception(gate->error);
+        QCoro::Task<> wait = waitAtGate(gate);
+        co_await wait;
         co_return;
     }
-    m_gate = std::make_shared<CoachSpawnGate>();
+    const auto ownGate = std::make_shared<CoachSpawnGate>();
+    m_gate = ownGate;
     // A start can outlive the supervisor (a respawn waiting out its back-off
     // when the supervisor goes): nothing of it is touched after that.
     QPointer<QuorvalisBackendService> self(this);
@@ -265,8 +288,11 @@ QCoro::Task<> QuorvalisBackendService::startBackend(bool isRespawn, StatusLine o
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self)
-        releaseSpawnGate(failure);
+    // Only this start's own gate: a start that fails after its spawn (its
+    // coach gone before ready) must not end the gated phase of a later one.
+    if (self && m_gate == ownGate)
+        m_gate.reset();
+    completeGate(ownGate, failure);
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -427,7 +453,7 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
         throw;
     }
     releaseSpawnGate();
-    m_lastCoachGroup = m_process->processId();
+    rememberCoachGroup(m_process->processId());
     log(QStringLiteral("✅ Process started with PID: %1").arg(m_process->processId()));
     ++m_launchEvents;
     m_recoverySupervisor->onSpawned();
@@ -436,9 +462,9 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
     attachProcessHandlers(context);
 
     log(QStringLiteral("Waiting for backend to be ready..."));
-    QCoro::Task<> wait = readyWait(context);
-    co_await wait;
-    if (!self)
+    QCoro::Task<bool> wait = readyWait(context);
+    const bool ownCoachReady = co_await wait;
+    if (!self || !ownCoachReady)
         co_return;
     log(QStringLiteral("✅ Backend is running and ready"));
     m_recoverySupervisor->onReady();
@@ -464,13 +490,47 @@ void QuorvalisBackendService::attachProcessHandlers(const std::shared_ptr<StartC
     });
 }
 
-void QuorvalisBackendService::endLastCoachGroup()
+void QuorvalisBackendService::rememberCoachGroup(qint64 pid)
 {
-    if (m_process || m_lastCoachGroup <= 0)
+    m_coachGroup = native::readProcessGroupIdentity(pid);
+    if (!m_coachGroup)
         return;
-    if (killOrphanedCoachGroup(m_lastCoachGroup))
-        log(QStringLiteral("Ended what coach PID %1 left running in its process group").arg(m_lastCoachGroup));
-    m_lastCoachGroup = 0;
+    const CoachProcessGroupRecord record(runtimeDir().coachProcessGroupPath());
+    if (!record.write(*m_coachGroup))
+        log(QStringLiteral("Could not record the coach's process group in %1: what it starts may outlive an app "
+                           "crash")
+                .arg(record.path()));
+}
+
+QCoro::Task<> QuorvalisBackendService::endCoachGroupLeftovers()
+{
+    // The running coach's group is its stop's to end.
+    if (m_process)
+        co_return;
+    QPointer<QuorvalisBackendService> self(this);
+    const CoachProcessGroupRecord record(runtimeDir().coachProcessGroupPath());
+    // The file outlives this run; the memory covers a file that could not
+    // be written. Under the test harness too: a group recorded in this
+    // app's own runtime directory is its own.
+    std::optional<native::ProcessGroupIdentity> group = record.read();
+    if (!group)
+        group = m_coachGroup;
+    if (!group)
+        co_return;
+    QCoro::Task<CoachGroupEnd> end = endLeftoverCoachGroup(*group, m_clock);
+    const CoachGroupEnd outcome = co_await end;
+    if (!self)
+        co_return;
+    if (outcome == CoachGroupEnd::ended)
+        log(QStringLiteral("Ended what coach PID %1 left running in its process group").arg(group->groupId));
+    if (outcome == CoachGroupEnd::stillRunning) {
+        log(QStringLiteral("Coach process group %1 still has processes after the kill; trying again at the next "
+                           "start")
+                .arg(group->groupId));
+        co_return;
+    }
+    m_coachGroup.reset();
+    record.remove();
 }
 
 std::function<QCoro::Task<>()> QuorvalisBackendService::leftoverClearer()
@@ -493,7 +553,7 @@ CoachCalibrationService::StopRequest QuorvalisBackendService::probeStopper(int p
     };
 }
 
-QCoro::Task<> QuorvalisBackendService::readyWait(std::shared_ptr<StartContext> context)
+QCoro::Task<bool> QuorvalisBackendService::readyWait(std::shared_ptr<StartContext> context)
 {
     QPointer<QuorvalisBackendService> self(this);
     const auto started = m_clock.monotonic();
@@ -501,35 +561,42 @@ QCoro::Task<> QuorvalisBackendService::readyWait(std::shared_ptr<StartContext> c
     int gone = 0;
     for (;;) {
         if (!self)
-            co_return;
-        const qint64 elapsed = (m_clock.monotonic() - started).count();
-        if (!m_process) {
+            co_return false;
+        if (context->processGone) {
+            if (context->relaunch) {
+                // The relaunch's start waits for its own coach and reports
+                // that ready itself; this start ends with it.
+                QCoro::Task<> relaunch = waitAtGate(context->relaunch);
+                co_await relaunch;
+                co_return false;
+            }
             if (gone >= 10)
                 throw std::runtime_error("Backend process exited before becoming ready");
             ++gone;
-        } else {
-            gone = 0;
         }
         ++polls;
         QCoro::Task<> pause = m_clock.sleep(m_readyPoll);
         co_await pause;
         if (!self)
-            co_return;
+            co_return false;
+        if (context->processGone)
+            continue;
         QCoro::Task<bool> probe = checkBackendReady();
         const bool ready = co_await probe;
         if (!self)
-            co_return;
+            co_return false;
         const qint64 now = (m_clock.monotonic() - started).count();
-        if (ready) {
+        // An answer that arrives after this start's coach has gone came from
+        // whatever holds the port now.
+        if (ready && !context->processGone) {
             log(QStringLiteral("✅ Backend ready after %1ms (%2 checks)").arg(now).arg(polls));
-            co_return;
+            co_return true;
         }
         if (polls % 4 == 0)
             log(QStringLiteral("Still waiting ....(%1ms)").arg(now));
         if (polls % 120 == 0 && context->onStatusLine)
             context->onStatusLine(QStringLiteral(
                 "UIMSG - Still starting up (first launch can take several minutes while Windows scans new files)..."));
-        Q_UNUSED(elapsed);
     }
 }
 
@@ -548,6 +615,7 @@ void QuorvalisBackendService::onOutput(
 
 void QuorvalisBackendService::onExit(const std::shared_ptr<StartContext> &context, QProcess *process, int code)
 {
+    context->processGone = true;
     log(QStringLiteral("Backend process exited with code: %1").arg(code));
     if (context->stdoutBuffer.isNotEmpty())
         log(QStringLiteral("Final stdout: ") + context->stdoutBuffer.toString());
@@ -556,6 +624,13 @@ void QuorvalisBackendService::onExit(const std::shared_ptr<StartContext> &contex
     if (m_process.get() == process) {
         m_process.release()->deleteLater();
         stopHeartbeatMonitor();
+    }
+    if (code == kUpdateExitCode && m_stopRequested) {
+        // The update is applied at the next start: a relaunch now would be
+        // cut short by the stop that is under way.
+        m_stopRequested = false;
+        m_recoverySupervisor->onExit(code, true);
+        return;
     }
     if (code != kUpdateExitCode) {
         m_updateExits = 0;
@@ -580,14 +655,11 @@ void QuorvalisBackendService::onExit(const std::shared_ptr<StartContext> &contex
         return;
     }
     log(QStringLiteral("Plugin update applied (exit 42) — relaunching backend (%1/3)...").arg(m_updateExits));
-    startRespawn(context->onStatusLine ? context->onStatusLine : m_defaultStatus);
-}
-
-QCoro::Task<> QuorvalisBackendService::startRespawn(StatusLine onStatusLine)
-{
-    // Awaited here so that a failed relaunch is logged and handed to
+    context->relaunch = std::make_shared<CoachSpawnGate>();
+    // Awaited inside, so that a failed relaunch is logged and handed to
     // recovery instead of escaping as an uncaught error.
-    return respawnCountingEarlyFailure(std::move(onStatusLine), QStringLiteral("Plugin update relaunch failed: "));
+    respawnCountingEarlyFailure(context->onStatusLine ? context->onStatusLine : m_defaultStatus,
+        QStringLiteral("Plugin update relaunch failed: "), context->relaunch);
 }
 
 QCoro::Task<> QuorvalisBackendService::relaunchAfterUnexpectedExit()
@@ -595,7 +667,8 @@ QCoro::Task<> QuorvalisBackendService::relaunchAfterUnexpectedExit()
     return respawnCountingEarlyFailure(m_defaultStatus, QStringLiteral("Coach crash-respawn failed: "));
 }
 
-QCoro::Task<> QuorvalisBackendService::respawnCountingEarlyFailure(StatusLine onStatusLine, QString failureLine)
+QCoro::Task<> QuorvalisBackendService::respawnCountingEarlyFailure(
+    StatusLine onStatusLine, QString failureLine, std::shared_ptr<CoachSpawnGate> handover)
 {
     QPointer<QuorvalisBackendService> self(this);
     const quint64 launchEventsBefore = m_launchEvents;
@@ -606,6 +679,7 @@ QCoro::Task<> QuorvalisBackendService::respawnCountingEarlyFailure(StatusLine on
     } catch (...) {
         failure = std::current_exception();
     }
+    completeGate(handover, failure);
     if (!failure || !self)
         co_return;
     log(failureLine + errorText(failure));
@@ -727,7 +801,6 @@ QCoro::Task<> QuorvalisBackendService::killExistingBackendProcess()
 {
     QPointer<QuorvalisBackendService> self(this);
     m_stopRequested = true;
-    endLastCoachGroup();
     {
         QCoro::Task<bool> stop = postStop(CoachPorts::current().coachBaseUrl(), true, std::chrono::milliseconds(250),
             std::chrono::milliseconds(1500));
@@ -739,6 +812,15 @@ QCoro::Task<> QuorvalisBackendService::killExistingBackendProcess()
         sweepCoachProcessesByName();
         QCoro::Task<> settle = m_clock.sleep(std::chrono::seconds(1));
         co_await settle;
+    }
+    if (!self)
+        co_return;
+    // What the last coach started, even in a run that was killed: the
+    // by-name sweep never reaches it, and the coach's own parent-death
+    // signal does not pass on to it.
+    {
+        QCoro::Task<> group = endCoachGroupLeftovers();
+        co_await group;
     }
     if (!self)
         co_return;
@@ -763,7 +845,8 @@ QCoro::Task<> QuorvalisBackendService::stopBackend()
     if (m_calibration)
         m_calibration->cancel();
     if (!m_process) {
-        endLastCoachGroup();
+        QCoro::Task<> group = endCoachGroupLeftovers();
+        co_await group;
         co_return;
     }
     print(QStringLiteral("🛑 Stopping backend..."));
@@ -792,7 +875,12 @@ QCoro::Task<> QuorvalisBackendService::stopBackend()
     }
     if (m_process)
         m_process.reset();
-    endLastCoachGroup();
+    {
+        QCoro::Task<> group = endCoachGroupLeftovers();
+        co_await group;
+        if (!self)
+            co_return;
+    }
     log(QStringLiteral("✅ Backend stopped"));
     m_log.close();
 }

@@ -14,6 +14,7 @@
 #include "core/services/coach/coach_lifecycle.h"
 #include "core/services/coach/coach_liveness.h"
 #include "core/services/coach/coach_ports.h"
+#include "core/services/coach/coach_process_group.h"
 #include "core/services/coach/coach_process_reaper.h"
 #include "core/services/coach/coach_recovery_supervisor.h"
 #include "core/services/coach/runtime_directory.h"
@@ -55,7 +56,9 @@ private:
 };
 
 // The gate a second start waits at until the first has spawned its coach
-// (or ended without one).
+// (or ended without one). Also what a ready wait whose coach exited for its
+// own update waits at: done, with the relaunch's error if any, once the
+// relaunch's start has ended.
 class CoachSpawnGate : public QObject
 {
     Q_OBJECT
@@ -192,24 +195,32 @@ private:
     // True when the coach answered.
     QCoro::Task<bool> postStop(
         QString baseUrl, bool authenticate, std::chrono::milliseconds flushGrace, std::chrono::milliseconds timeout);
-    QCoro::Task<> readyWait(std::shared_ptr<StartContext> context);
-    QCoro::Task<> startRespawn(StatusLine onStatusLine);
+    // True when this start's own coach answered ready; false when its coach
+    // exited for an update and the relaunch's start, which reports its own
+    // ready, ended well. Throws when the coach is gone without a relaunch.
+    QCoro::Task<bool> readyWait(std::shared_ptr<StartContext> context);
     QCoro::Task<> relaunchAfterUnexpectedExit();
     // Runs a respawn's start; a failure that raised no launch event of its
     // own (one before the spawn) is a launch failure for recovery.
-    QCoro::Task<> respawnCountingEarlyFailure(StatusLine onStatusLine, QString failureLine);
+    // `handover`, when given, is done with the start's error once it ends.
+    QCoro::Task<> respawnCountingEarlyFailure(
+        StatusLine onStatusLine, QString failureLine, std::shared_ptr<CoachSpawnGate> handover = nullptr);
     QCoro::Task<CoachProbeOutcome> probeCoachHttp();
     void onLifecycleChanged();
     void startHeartbeatMonitor();
     void stopHeartbeatMonitor();
     void setVoiceWarmup(std::optional<VoiceWarmupProgress> progress);
+    // Releases the gate of the start now in its gated phase.
     void releaseSpawnGate(std::exception_ptr error = nullptr);
     void onOutput(const std::shared_ptr<StartContext> &context, bool isStdout, const QString &chunk);
     void onExit(const std::shared_ptr<StartContext> &context, QProcess *process, int code);
     void setLifecycle(CoachLifecycle lifecycle);
     void attachProcessHandlers(const std::shared_ptr<StartContext> &context);
     std::function<QCoro::Task<>()> leftoverClearer();
-    void endLastCoachGroup();
+    // Keeps the new coach's process group in memory and in the runtime
+    // directory, and ends what is left of the last recorded one.
+    void rememberCoachGroup(qint64 pid);
+    QCoro::Task<> endCoachGroupLeftovers();
     CoachCalibrationService::StopRequest probeStopper(int port);
     void print(const QString &line) const;
     std::optional<std::uint32_t> heartbeatPid();
@@ -243,7 +254,7 @@ private:
     std::unique_ptr<CoachCalibrationService> m_calibration;
     bool m_gpuVoiceNoted = false;
     // The process group of the last coach spawned, cleared once it is ended.
-    qint64 m_lastCoachGroup = 0;
+    std::optional<native::ProcessGroupIdentity> m_coachGroup;
     WebhookHooks m_webhookHooks;
 };
 

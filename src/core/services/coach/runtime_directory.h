@@ -60,6 +60,8 @@ public:
     QString cleanExitMarkerPath() const { return file(QStringLiteral("clean_exit.marker")); }
     QString controlFilePath() const { return file(QStringLiteral("coach_control.json")); }
     QString calibrationDirPath() const { return file(QStringLiteral("calibration")); }
+    // Written by the application: the coach's process group (Linux).
+    QString coachProcessGroupPath() const { return file(QStringLiteral("coach_process_group.json")); }
 
     // The token a running coach published in coach_control.json, when the
     // file is small, well formed and (when it names a port) names this one.
