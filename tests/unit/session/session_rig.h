@@ -19,6 +19,8 @@
 #include <QTest>
 
 #include <deque>
+#include <stdexcept>
+#include <vector>
 
 namespace quorvalis::test {
 
@@ -144,6 +146,28 @@ public:
         settle();
     }
 
+    // What a test left unanswered fails when the rig ends, so no waiting
+    // frame of the provider is parked for good.
+    void failUnanswered()
+    {
+        const auto ended = std::make_exception_ptr(std::runtime_error("the test rig ended"));
+        for (const std::shared_ptr<Summary> &summary : std::as_const(summaries)) {
+            if (summary->answer->done)
+                continue;
+            summary->answer->error = ended;
+            summary->answer->done = true;
+            Q_EMIT summary->answer->settled();
+        }
+        while (!heldBenchmarks.empty()) {
+            const std::shared_ptr<PendingBenchmark> pending = heldBenchmarks.front().second;
+            heldBenchmarks.pop_front();
+            pending->error = ended;
+            pending->done = true;
+            Q_EMIT pending->settled();
+        }
+        settle();
+    }
+
     QCoro::Task<GoalSettingsResult> fetchMetaData(bool, std::optional<qint64>, QString) override { co_return {}; }
     QCoro::Task<std::optional<AreasToFocusResponse>> fetchAreasToFocus(QStringList, QString) override
     {
@@ -199,6 +223,7 @@ struct SessionRig
     GameMonitor monitor { clock, []() -> QCoro::Task<bool> { co_return false; } };
     ScriptedRepository *repository = nullptr; // the last one made
     int repositoriesMade = 0;
+    std::vector<std::shared_ptr<ScriptedRepository>> made;
     QStringList hibernations;
     QStringList wakes;
     QStringList breadcrumbs;
@@ -237,13 +262,21 @@ struct SessionRig
         provider.setCoachServices(std::move(services));
         if (withRepositories) {
             provider.setGoalSettingsRepositoryFactory([this](const QString &) {
-                auto made = std::make_shared<ScriptedRepository>();
-                repository = made.get();
+                auto repositoryMade = std::make_shared<ScriptedRepository>();
+                repository = repositoryMade.get();
                 ++repositoriesMade;
-                return made;
+                made.push_back(repositoryMade);
+                return repositoryMade;
             });
         }
     }
+    ~SessionRig()
+    {
+        for (const std::shared_ptr<ScriptedRepository> &scripted : made)
+            scripted->failUnanswered();
+    }
+    SessionRig(const SessionRig &) = delete;
+    SessionRig &operator=(const SessionRig &) = delete;
 
     template<typename T>
     std::shared_ptr<TaskOutcome<T>> run(QCoro::Task<T> task)
