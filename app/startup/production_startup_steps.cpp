@@ -230,6 +230,7 @@ ProductionStartupSteps::~ProductionStartupSteps()
     WindowFocusNotifier::setPlatformInstance(nullptr);
     TickersEnabled::setApp(nullptr);
     removeTerminateHandler();
+    setOrderlyQuitNote({});
     setDetachedFailureHandler({});
     setNetworkFailureSink(nullptr);
     if (m_analytics)
@@ -947,6 +948,10 @@ void ProductionStartupSteps::runRoot()
         *fired = true;
         mark(QStringLiteral("first_frame"));
         m_guard.notifyFirstFrame();
+        // The booted pack has drawn the window: a quit that runs its
+        // sequence from here on is the player's, not a failed boot.
+        if (HttpCodePushPlatform *platform = m_codePush.get())
+            setOrderlyQuitNote([platform] { platform->markQuitBeforeStable(); });
         WindowFocusNotifier *focus = m_focus.get();
         WindowFocusSource *source = m_focusSource.get();
         Clock *clock = &m_clock;

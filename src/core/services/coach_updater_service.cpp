@@ -1,6 +1,7 @@
 #include "core/services/coach_updater_service.h"
 
 #include "core/config/app_config.h"
+#include "core/network/update_transport.h"
 #include "core/services/coach/coach_bundle_layout.h"
 #include "core/services/coach/coach_bundle_swap.h"
 #include "core/services/coach/coach_lifecycle_log.h"
@@ -555,6 +556,12 @@ QCoro::Task<> CoachUpdaterService::checkOnce()
     // After a start-up rollback the run has had its install: its end state
     // holds, as an install's does, and nothing is staged until the next run.
     const bool holding = m_startupRollback;
+    // A manifest anyone on the path could answer is never asked for.
+    if (const QUrl manifest(manifestUrlForTrack(selectedTrack()));
+        m_deps.fetcher && !isUpdateTransportAllowed(manifest)) {
+        debug(QStringLiteral("[CoachUpdater] ") + updateTransportRefusal(QStringLiteral("RELEASE_HOST_URL"), manifest));
+        co_return;
+    }
     if (!holding)
         setState(CoachUpdaterState::checking);
     try {

@@ -1,7 +1,9 @@
 #include "core/services/coach_update/coach_manifest_cache.h"
 #include "core/services/coach_update/coach_manifest_fetcher.h"
 #include "core/services/coach_update/coach_version.h"
+#include "support/counting_network.h"
 #include "support/fake_coach_key_value_store.h"
+#include "support/log_capture.h"
 #include "support/loopback_http_server.h"
 #include "support/manual_clock.h"
 #include "support/recording_delivery_reporter.h"
@@ -177,6 +179,23 @@ private Q_SLOTS:
         // Not a signature refusal: no retry, no report.
         QCOMPARE(f.server.requestCount(), 1);
         QVERIFY(f.reporter.breadcrumbs.isEmpty() && f.reporter.messages.isEmpty());
+    }
+
+    // The manifest names what the coach installs: a plain-http host off this
+    // machine is never asked; loopback http serves the fakes (above).
+    void plainHttpOffLoopbackIsNeverAsked()
+    {
+        for (const QString url : { QStringLiteral("http://192.0.2.1/coach/manifest.json"),
+                 QStringLiteral("http://example.invalid/m.json") }) {
+            test::CountingNetwork network;
+            ManualClock clock;
+            CoachManifestFetcher fetcher(network, clock, kKey);
+            test::LogCapture log;
+            QVERIFY(!test::waitFor(fetcher.fetchVerifiedManifest(url)));
+            QCOMPARE(network.requests, 0);
+            QVERIFY2(log.contains(QStringLiteral("[CoachUpdater] RELEASE_HOST_URL \"%1\" refused").arg(url)),
+                qPrintable(log.lines().join(u'\n')));
+        }
     }
 
     // The manifest host may send the client on to another host; the answer

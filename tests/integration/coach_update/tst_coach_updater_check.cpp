@@ -132,6 +132,29 @@ private Q_SLOTS:
         QCOMPARE(f.updater->isOnProductionManifest(), production);
     }
 
+    // A release host anyone on the path could answer: nothing is asked, the
+    // log says why, and the updater stays idle rather than failing a fetch.
+    void plainHttpReleaseHostStaysIdle()
+    {
+        for (const QString host : { QStringLiteral("http://192.0.2.1"), QStringLiteral("http://example.invalid") }) {
+            UpdaterFixture f;
+            QVERIFY(f.serveRelease(Json { { "version", "1.8.3" } }));
+            f.releaseHost = host;
+            QVERIFY(f.initialize());
+            auto check = startTask(f.updater->checkOnce());
+            QVERIFY(runVirtually(f.clock, [&] { return check->done; }));
+            QCOMPARE(f.updater->state(), CoachUpdaterState::idle);
+            QVERIFY2(!f.states.contains(CoachUpdaterState::checking), qPrintable(f.lines.join(u'\n')));
+            QVERIFY(f.host.requests().isEmpty());
+            QVERIFY2(
+                !f.lines
+                     .filter(
+                         QStringLiteral("[CoachUpdater] RELEASE_HOST_URL \"%1/coach/manifest.json\" refused").arg(host))
+                     .isEmpty(),
+                qPrintable(f.lines.join(u'\n')));
+        }
+    }
+
     void waitForManifest_data()
     {
         QTest::addColumn<bool>("cached");

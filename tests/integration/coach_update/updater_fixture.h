@@ -90,6 +90,7 @@ struct UpdaterFixture
     QString zipPath;
     bool spaceFree = true;
     std::optional<QVariant> track;
+    std::optional<QString> releaseHost; // the fake host's address when unset
 
     // Scripted coaches.
     QHash<QString, bool> readyByVersion;
@@ -208,7 +209,7 @@ struct UpdaterFixture
         };
         d.hasFreeSpace = [this](QString, qint64) { return freeSpace(this); };
         d.supportDirectory = support();
-        d.releaseHost = host.url(QString()).toString();
+        d.releaseHost = releaseHost.value_or(host.url(QString()).toString());
         d.appVersion = [] { return QString::fromLatin1(kApp); };
         d.reporter = &reporter;
         d.logError = [this](const QString &error, const QString &reason) {

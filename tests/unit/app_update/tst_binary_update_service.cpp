@@ -7,6 +7,7 @@
 #include "core/utils/sha256.h"
 #include "support/fixed_analytics_machine.h"
 #include "support/ingest_stubs.h"
+#include "support/log_capture.h"
 #include "support/manual_clock.h"
 #include "support/memory_key_value_cache.h"
 #include "support/parking_lot.h"
@@ -347,6 +348,7 @@ private Q_SLOTS:
     void offersOnlyToEligibleInstalls_data();
     void offersOnlyToEligibleInstalls();
     void installedVersionThatIsNotStrictNeverFetches();
+    void releaseHostOverPlainHttpIsRefusedUnlessLoopback();
     void firstCheckRunsOnceOnReadyOrAfter180sThenEverySixHours();
     void readyBeforeInitializeChecksRightAfterIt();
     void installIdIsMadeOnceAndKept();
@@ -452,6 +454,31 @@ void TestBinaryUpdateService::installedVersionThatIsNotStrictNeverFetches()
         // In memory only.
         QVERIFY(!rig.store->read(BinaryUpdateService::kLastCheckAtKey));
     }
+}
+
+// The manifest names what gets installed: fetched over https, or plain http
+// from this machine's own fakes. A refused host sends nothing and stays idle.
+void TestBinaryUpdateService::releaseHostOverPlainHttpIsRefusedUnlessLoopback()
+{
+    for (const QString host : { QStringLiteral("http://192.0.2.1"), QStringLiteral("http://example.invalid") }) {
+        AppConfig::setEnvironmentValues({ { QStringLiteral("RELEASE_HOST_URL"), host } });
+        test::LogCapture log;
+        Rig rig;
+        BinaryUpdateService &s = rig.started();
+        QCOMPARE(rig.fetches, 0);
+        QCOMPARE(s.state(), BinaryUpdateState::idle);
+        QVERIFY2(
+            log.contains(QStringLiteral("[UpdateService] RELEASE_HOST_URL \"%1/app/manifest.json\" refused").arg(host)),
+            qPrintable(log.lines().join(u'\n')));
+    }
+    AppConfig::setEnvironmentValues({ { QStringLiteral("RELEASE_HOST_URL"), QStringLiteral("http://127.0.0.1:9") } });
+    {
+        Rig rig;
+        rig.started();
+        QCOMPARE(rig.fetches, 1);
+        QCOMPARE(rig.fetchedUrls.value(0), QUrl(QStringLiteral("http://127.0.0.1:9/app/manifest.json")));
+    }
+    AppConfig::clearEnvironment();
 }
 
 void TestBinaryUpdateService::firstCheckRunsOnceOnReadyOrAfter180sThenEverySixHours()

@@ -1,7 +1,7 @@
 // The real binary at its next start: a pack staged by an earlier run boots
 // before the root view, its QML is what the window runs, and the window's
-// title names the booted patch; the boot-stable mark keeps it, a start that
-// ends before the mark drops it.
+// title names the booted patch; the boot-stable mark keeps it, so does a
+// quit in order before the mark, and a start that dies before it drops it.
 
 #include "core/services/app_version.h"
 #include "core/services/coach_update/manifest_signature.h"
@@ -50,6 +50,18 @@ QStringList titlesContaining(const QString &text)
     return titles;
 }
 
+// The titles once a window of `app` shows `text` (none after 20 s).
+QStringList waitForTitles(AppProcess &app, const QString &text)
+{
+    QStringList titles;
+    for (int i = 0; i < 200 && titles.isEmpty() && app.process().state() == QProcess::Running; ++i) {
+        titles = titlesContaining(text);
+        if (titles.isEmpty())
+            QTest::qWait(100);
+    }
+    return titles;
+}
+
 } // namespace
 
 class TestAppCodePushBoot : public QObject
@@ -84,28 +96,43 @@ private slots:
         AppProcess run2(home.folder(), {}, home.environment());
         QVERIFY2(run2.waitForLine(QStringLiteral("[CodePush] booted patch 3 of ") + version), qPrintable(run2.log()));
         const QString title = QStringLiteral("Quorvalis Patched — ") + version + QStringLiteral("+patch3");
-        QStringList titles;
-        for (int i = 0; i < 200 && titles.isEmpty() && run2.process().state() == QProcess::Running; ++i) {
-            titles = titlesContaining(QStringLiteral("Quorvalis Patched"));
-            if (titles.isEmpty())
-                QTest::qWait(100);
-        }
+        const QStringList titles = waitForTitles(run2, QStringLiteral("Quorvalis Patched"));
         QVERIFY2(titles.contains(title), qPrintable(titles.join(u'|') + u'\n' + run2.log()));
         QVERIFY(!run2.log().contains(QStringLiteral("did not load")));
         // The start-up's boot-stable mark keeps the pack...
         QVERIFY2(run2.waitForLine(QStringLiteral("[CodePush] patch 3 reached the boot-stable mark")),
             qPrintable(run2.log()));
         run2.end();
+        const QString rejected = home.folder() + QStringLiteral("/code_push/rejected.json");
+        {
+            // A player who closes the window a few seconds in, before the
+            // mark: the quit runs its sequence and the pack is not to blame.
+            AppProcess quick(home.folder(), {}, home.environment());
+            QVERIFY2(quick.waitForLine(QStringLiteral("[CodePush] booted patch 3 of ")), qPrintable(quick.log()));
+            QVERIFY2(!waitForTitles(quick, QStringLiteral("Quorvalis Patched")).isEmpty(), qPrintable(quick.log()));
+            QTest::qWait(2000);
+            QVERIFY2(!quick.log().contains(QStringLiteral("reached the boot-stable mark")), qPrintable(quick.log()));
+            quick.process().terminate();
+            QVERIFY2(quick.process().waitForFinished(kAppLimitMs), qPrintable(quick.log()));
+            QVERIFY2(quick.log().contains(QStringLiteral("[CodePush] patch 3 quit before the boot-stable mark; kept")),
+                qPrintable(quick.log()));
+        }
         {
             AppProcess run3(home.folder(), {}, home.environment());
             QVERIFY2(run3.waitForLine(QStringLiteral("[CodePush] booted patch 3 of ")), qPrintable(run3.log()));
-            // ...and a start that dies before it drops the pack.
+            QVERIFY2(!run3.log().contains(QStringLiteral("missed the boot-stable mark")), qPrintable(run3.log()));
+            QFile dropped(rejected);
+            QVERIFY(!dropped.exists() || (dropped.open(QIODevice::ReadOnly) && dropped.readAll().trimmed() == "[]"));
+            // ...and a start that dies before it (killed outright) drops the pack.
         }
         AppProcess run4(home.folder(), {}, home.environment());
         QVERIFY2(run4.waitForLine(QStringLiteral("[main] box store folder")), qPrintable(run4.log()));
         QVERIFY2(run4.waitForLine(QStringLiteral("[CodePush] patch 3 missed the boot-stable mark; dropped")),
             qPrintable(run4.log()));
         QVERIFY(!run4.log().contains(QStringLiteral("[CodePush] booted patch")));
+        QFile dropped(rejected);
+        QVERIFY(dropped.open(QIODevice::ReadOnly));
+        QVERIFY2(dropped.readAll().contains("\"patch_number\":3"), qPrintable(rejected));
     }
 };
 

@@ -4,9 +4,11 @@
 #include "core/services/code_push/http_code_push_platform.h"
 #include "core/utils/clock.h"
 #include "presentation/code_push_qml.h"
+#include "support/counting_network.h"
 #include "support/fake_backend/code_push_role.h"
 #include "support/fake_backend/control_post.h"
 #include "support/fake_backend/fake_backend.h"
+#include "support/log_capture.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
 
@@ -295,6 +297,42 @@ private slots:
         QCOMPARE(postJson(base, route, controlBody(5, {}, QUORVALIS_PROBE_PACK)), 204);
         QCOMPARE(update(*run), std::nullopt);
         QCOMPARE(run->readNextPatch(), std::optional(5));
+    }
+
+    // Indexes and packs come over https; plain http only from a loopback host.
+    void transportIsHttpsOrLoopbackHttp_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://codepush.example.invalid/base" << true;
+        QTest::newRow("loopback v4") << "http://127.0.0.1:9" << true;
+        QTest::newRow("loopback range") << "http://127.8.0.2:9" << true;
+        QTest::newRow("loopback v6") << "http://[::1]:9" << true;
+        QTest::newRow("localhost") << "http://LocalHost:9" << true;
+        QTest::newRow("documentation address") << "http://192.0.2.1" << false;
+        QTest::newRow("named host") << "http://example.invalid/base" << false;
+        QTest::newRow("loopback-looking name") << "http://127.0.0.1.example.invalid" << false;
+        QTest::newRow("localhost-looking name") << "http://localhost.example.invalid:9" << false;
+        QTest::newRow("other scheme") << "ftp://127.0.0.1/base" << false;
+    }
+    void transportIsHttpsOrLoopbackHttp()
+    {
+        QFETCH(QString, base);
+        QFETCH(bool, allowed);
+        TempDir temp;
+        CountingNetwork network;
+        HttpCodePushPlatform platform(
+            { QUrl(base), kKey, temp.filePath(QStringLiteral("code_push")), kVersion }, network, Clock::system());
+        QCOMPARE(platform.isAvailable(), allowed);
+        if (allowed)
+            return;
+        LogCapture log;
+        QCOMPARE(platform.boot().patchNumber, std::nullopt);
+        QCOMPARE(check(platform), CodePushCheck::unavailable);
+        QVERIFY(update(platform).has_value());
+        QCOMPARE(network.requests, 0);
+        QVERIFY2(log.contains(QStringLiteral("[CodePush] CODE_PUSH_URL \"%1\" refused").arg(base)),
+            qPrintable(log.lines().join(u'\n')));
     }
 
     // Unavailable without a usable base address; odd tracks stay one path segment.

@@ -1,6 +1,7 @@
 #include "core/services/app_update/binary_update_service.h"
 
 #include "core/config/app_config.h"
+#include "core/network/update_transport.h"
 #include "core/services/analytics_service.h"
 #include "core/services/app_update/app_update_track.h"
 #include "core/services/app_update/release_host_network.h"
@@ -372,17 +373,24 @@ QCoro::Task<> BinaryUpdateService::check()
         notify();
         co_return;
     }
+    QString selectedTrack;
+    try {
+        selectedTrack = m_c.readTrack();
+    } catch (...) { }
+    const QUrl address(appManifestUrlForTrack(selectedTrack));
+    if (!isUpdateTransportAllowed(address)) {
+        qCWarning(lcBinaryUpdate).noquote()
+            << "[UpdateService] " + updateTransportRefusal(QStringLiteral("RELEASE_HOST_URL"), address);
+        m_lastCheckAt = m_clock.now();
+        notify();
+        co_return;
+    }
     const BinaryUpdateState before = m_state;
     const bool kept = before == BinaryUpdateState::ready || before == BinaryUpdateState::available;
     if (!kept)
         setState(BinaryUpdateState::checking);
 
-    QString selectedTrack;
-    try {
-        selectedTrack = m_c.readTrack();
-    } catch (...) { }
     QPointer<BinaryUpdateService> self(this);
-    const QUrl address(appManifestUrlForTrack(selectedTrack));
     QCoro::Task<AppManifestFetchResult> fetching = m_c.fetch(address);
     const AppManifestFetchResult result = co_await fetching;
     if (!self)

@@ -40,6 +40,20 @@ ProductionQuitParts &quitParts()
     return parts;
 }
 
+std::function<void()> &orderlyQuitNote()
+{
+    static std::function<void()> note;
+    return note;
+}
+
+void noteOrderlyQuit()
+{
+    try {
+        if (const std::function<void()> note = orderlyQuitNote())
+            note();
+    } catch (...) { }
+}
+
 QCoro::Task<> fulfil(std::function<QCoro::Task<>()> work, std::shared_ptr<std::promise<void>> done)
 {
     try {
@@ -115,6 +129,11 @@ void setProductionQuitParts(ProductionQuitParts parts)
     quitParts() = std::move(parts);
 }
 
+void setOrderlyQuitNote(std::function<void()> note)
+{
+    orderlyQuitNote() = std::move(note);
+}
+
 QCoro::Task<> unregisterProductionHotkeys()
 {
     // A copy: start-up may replace the parts while this runs.
@@ -139,7 +158,11 @@ native::QuitSequence::Collaborators productionQuitSteps(ProductionQuitOptions op
         done.set_value();
         return done.get_future().share();
     };
-    steps.flushLifecycleLog = quitAction(&flushLifecycleLog);
+    // Every step has run (or been passed over): this end is an orderly one.
+    steps.flushLifecycleLog = [flush = quitAction(&flushLifecycleLog)] {
+        noteOrderlyQuit();
+        return flush();
+    };
     steps.log = [](const std::string &line) { relaunchLog(QString::fromStdString(line)); };
     steps.hardExit = [](int exitCode) { native::hardExitProcess(exitCode); };
     steps.relaunchBudget = std::chrono::seconds(5);

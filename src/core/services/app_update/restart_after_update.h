@@ -46,6 +46,10 @@ struct ProductionQuitParts
 void setProductionQuitParts(ProductionQuitParts parts);
 // The hotkeys part alone (nothing to do while unset).
 QCoro::Task<> unregisterProductionHotkeys();
+// Told once a quit sequence has run its steps, just before the lifecycle
+// log is flushed and the process ends: state that start-up keeps to spot a
+// run that died learns that this one ended in order. Never throws out.
+void setOrderlyQuitNote(std::function<void()> note);
 
 struct ProductionQuitOptions
 {

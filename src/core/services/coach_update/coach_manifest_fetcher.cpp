@@ -1,6 +1,7 @@
 #include "core/services/coach_update/coach_manifest_fetcher.h"
 
 #include "core/network/http_response_path.h"
+#include "core/network/update_transport.h"
 #include "core/utils/sha256.h"
 #include "core/utils/with_timeout.h"
 
@@ -296,6 +297,11 @@ QCoro::Task<WholeResponseOutcome> getWholeResponse(QNetworkAccessManager &networ
 QCoro::Task<CoachManifestFetchOutcome> CoachManifestFetcher::fetchManifestOnce(
     QUrl uri, ManifestRequestHeaders extraHeaders)
 {
+    if (!isUpdateTransportAllowed(uri)) {
+        qCWarning(lcCoachFetch).noquote()
+            << "[CoachUpdater] " + updateTransportRefusal(QStringLiteral("RELEASE_HOST_URL"), uri);
+        co_return CoachManifestFetchOutcome {};
+    }
     auto getting = getWholeResponse(m_network, uri, std::move(extraHeaders), m_responseLimit, m_clock, kMaxBodyBytes);
     const WholeResponseOutcome got = co_await getting;
     if (got.timedOut) {

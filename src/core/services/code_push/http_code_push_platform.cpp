@@ -1,9 +1,11 @@
 #include "core/services/code_push/http_code_push_platform.h"
 
 #include "core/config/app_config.h"
+#include "core/network/update_transport.h"
 #include "core/services/coach_update/coach_manifest_fetcher.h"
 #include "core/utils/clock.h"
 #include "core/utils/json.h"
+#include "native/file_sync.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,6 +15,11 @@
 #include <QSaveFile>
 
 #include <variant>
+
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace quorvalis {
 
@@ -48,6 +55,24 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+}
+
+// Removes a file so that a power cut right after cannot bring it back.
+bool removeDurably(const QString &path)
+{
+    if (!QFile::remove(path) && QFileInfo::exists(path))
+        return false;
+#if defined(Q_OS_UNIX)
+    const int folder = ::open(
+        QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool synced = native::syncToDisk(folder) == 0;
+    ::close(folder);
+    return synced;
+#else
+    return true;
+#endif
 }
 
 std::optional<QByteArray> sha256Hex(const QString &path)
@@ -117,8 +142,7 @@ QString HttpCodePushPlatform::path(const QString &name) const
 
 bool HttpCodePushPlatform::isAvailable() const
 {
-    const QString scheme = m_settings.baseUrl.scheme();
-    return m_settings.baseUrl.isValid() && (scheme == u"https" || scheme == u"http") && !m_settings.appVersion.isEmpty()
+    return isUpdateTransportAllowed(m_settings.baseUrl) && !m_settings.appVersion.isEmpty()
         && !m_settings.folder.isEmpty();
 }
 
@@ -167,8 +191,12 @@ void HttpCodePushPlatform::reject(int patchNumber)
 HttpCodePushPlatform::Boot HttpCodePushPlatform::boot()
 {
     m_boot = {};
-    if (!isAvailable())
+    if (!isAvailable()) {
+        // Nothing is booted, staged or fetched from an address anyone on the path could answer.
+        if (!m_settings.baseUrl.isEmpty() && !isUpdateTransportAllowed(m_settings.baseUrl))
+            logLine(updateTransportRefusal(QStringLiteral("CODE_PUSH_URL"), m_settings.baseUrl));
         return m_boot;
+    }
     QDir().mkpath(m_settings.folder);
     const QString current = path(QString::fromLatin1(kCurrent));
     const QString staged = path(QString::fromLatin1(kStaged));
@@ -259,6 +287,20 @@ void HttpCodePushPlatform::markBootStable()
         return;
     QFile::remove(path(QString::fromLatin1(kCurrent)) + u'/' + QLatin1String(kBooting));
     logLine(QStringLiteral("patch %1 reached the boot-stable mark").arg(*m_boot.patchNumber));
+}
+
+void HttpCodePushPlatform::markQuitBeforeStable()
+{
+    if (!m_boot.patchNumber)
+        return;
+    const QString mark = path(QString::fromLatin1(kCurrent)) + u'/' + QLatin1String(kBooting);
+    if (!QFileInfo::exists(mark))
+        return;
+    if (!removeDurably(mark)) {
+        logLine(QStringLiteral("patch %1: the boot mark could not be cleared at quit").arg(*m_boot.patchNumber));
+        return;
+    }
+    logLine(QStringLiteral("patch %1 quit before the boot-stable mark; kept").arg(*m_boot.patchNumber));
 }
 
 std::optional<int> HttpCodePushPlatform::readCurrentPatch() const

@@ -7,8 +7,9 @@
 // under the module's own resource paths. It is staged only when its size
 // and SHA-256 match the signed index; at the next start `boot` checks the
 // staged pack again (signature, version, hash) and registers it before the
-// root view loads. A pack whose boot never reached the boot-stable mark is
-// dropped at the following start and not staged again.
+// root view loads. A pack whose run died before the boot-stable mark is
+// dropped at the following start and not staged again; a run that quits in
+// order before the mark keeps it.
 //
 // Its folder holds "staged/" and "current/" (each "pack.rcc", "index.json",
 // "index.sig"), "current/booting" while a boot is not yet stable, and
@@ -65,6 +66,11 @@ public:
     Boot boot();
     // The boot-stable mark of this run: the booted pack is kept from now on.
     void markBootStable();
+    // This run ends in order before its boot-stable mark (the player closed
+    // the window early): the pack did not fail, so its boot is no longer
+    // pending and the next start boots it again. Only a run that dies
+    // before the mark leaves the pack to be dropped.
+    void markQuitBeforeStable();
 
     bool isAvailable() const override;
     std::optional<int> readCurrentPatch() const override;
