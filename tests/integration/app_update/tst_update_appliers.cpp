@@ -3,6 +3,7 @@
 
 #include "core/services/app_update/linux_package_applier.h"
 #include "core/services/app_update/windows_installer_applier.h"
+#include "support/task_probe.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 
@@ -12,7 +13,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <csignal>
 
 using namespace quorvalis;
 using namespace std::chrono_literals;
@@ -36,6 +41,7 @@ struct Elevation
         qputenv("FAKE_ELEVATION_RECORD", record.toLocal8Bit());
         qunsetenv("FAKE_ELEVATION_EXIT");
         qunsetenv("FAKE_ELEVATION_COACH");
+        qunsetenv("FAKE_ELEVATION_HOLD");
     }
     ApplyOutcome launch(const QString &pkexec = QStringLiteral(QUORVALIS_FAKE_ELEVATION))
     {
@@ -101,6 +107,42 @@ private Q_SLOTS:
         QVERIFY2(outcome.message->startsWith(message), qPrintable(*outcome.message));
         // Every failure but the declined prompt says what to run by hand.
         QCOMPARE(outcome.message->contains("install it by hand: sudo '/usr/bin/apt-get' install --yes '"), !cancelled);
+    }
+
+    // A helper running as root outlives the limit and cannot be signalled:
+    // the time-out is told once, and the outcome waits for the helper's end.
+    void linuxHelperPastTheLimitIsAwaited()
+    {
+        Elevation elevation;
+        const QString release = elevation.temp.filePath("release");
+        qputenv("FAKE_ELEVATION_HOLD", release.toLocal8Bit());
+        qputenv("FAKE_ELEVATION_EXIT", "100");
+        LinuxPackageApplier applier(QStringLiteral(QUORVALIS_FAKE_ELEVATION), kAptGet, elevation.temp.filePath("cache"),
+            std::chrono::milliseconds(300));
+        QStringList overdue;
+        applier.setOnOverdue([&](const QString &message) { overdue.append(message); });
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression("^\\[UpdateService\\] the package install did not finish within 0 minutes, waiting "
+                               "for pid \\d+ to end$"));
+        // However the test ends, the stand-in is let go.
+        auto releaseAtEnd = qScopeGuard([&] { QFile(release).open(QIODevice::WriteOnly); });
+        auto outcome = test::startTask(applier.launch(elevation.package));
+        QTRY_VERIFY_WITH_TIMEOUT(!elevation.recorded().isEmpty(), 10000);
+        const auto helper = static_cast<pid_t>(elevation.recorded()["pid"].toInteger());
+        QVERIFY(helper > 0);
+        // Well past the limit: the helper runs on and nothing has been told.
+        QTest::qWait(1500);
+        const bool helperAlive = ::kill(helper, 0) == 0;
+        const bool toldEarly = outcome->done;
+        QFile(release).open(QIODevice::WriteOnly);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 10000);
+        QVERIFY(helperAlive);
+        QVERIFY(!toldEarly);
+        QCOMPARE(overdue, QStringList { "the package install did not finish within 0 minutes" });
+        QVERIFY(outcome->value);
+        QVERIFY(!outcome->value->ok);
+        QVERIFY2(outcome->value->message->startsWith("the package install failed (exit 100)"),
+            qPrintable(outcome->value->toString()));
     }
 
     void linuxWithoutElevationProgram()

@@ -5,9 +5,13 @@
 //                          dismissed prompt, 127 for a refusal)
 //   FAKE_ELEVATION_COACH   executable name of the coach; the record says
 //                          whether a process of that name runs, and which
+//   FAKE_ELEVATION_HOLD    a path: after the record, ignore the signals that
+//                          would end it (as a helper running as root cannot
+//                          be ended by the account) and run on until that
+//                          path exists, for two minutes at most
 // The record: {"arguments": [...], "file_sha256": hex or null, "coach_running": bool,
-// "coach_pids": [...]} (pids, so that a test on a shared machine can tell its
-// own coach from another test's).
+// "coach_pids": [...], "pid": its own} (pids, so that a test on a shared machine
+// can tell its own coach from another test's).
 // The file is the last argument (apt-get's package).
 
 #include <QCoreApplication>
@@ -19,6 +23,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QThread>
+
+#include <unistd.h>
+
+#include <csignal>
 
 namespace {
 
@@ -62,12 +71,20 @@ int main(int argc, char **argv)
         { QStringLiteral("file_sha256"), arguments.isEmpty() ? QJsonValue::Null : sha256Of(arguments.last()) },
         { QStringLiteral("coach_running"), !coaches.isEmpty() },
         { QStringLiteral("coach_pids"), coaches },
+        { QStringLiteral("pid"), qint64(::getpid()) },
     };
+    const QString hold = qEnvironmentVariable("FAKE_ELEVATION_HOLD");
+    if (!hold.isEmpty()) {
+        for (int signal : { SIGTERM, SIGINT, SIGHUP, SIGQUIT })
+            std::signal(signal, SIG_IGN);
+    }
     const QString recordPath = qEnvironmentVariable("FAKE_ELEVATION_RECORD");
     if (!recordPath.isEmpty()) {
         QSaveFile out(recordPath);
         if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(record).toJson()) < 0 || !out.commit())
             return 127;
     }
+    for (int waited = 0; !hold.isEmpty() && !QFileInfo::exists(hold) && waited < 120'000; waited += 20)
+        QThread::msleep(20);
     return qEnvironmentVariableIntValue("FAKE_ELEVATION_EXIT");
 }

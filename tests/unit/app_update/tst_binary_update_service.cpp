@@ -69,6 +69,9 @@ public:
 
     ApplyOutcome prepared { true, false, std::nullopt };
     ApplyOutcome launched { true, false, QStringLiteral("launched pid=42") };
+    // Runs past its limit, tells it, and ends only when the rig's `installing`
+    // lot lets it go.
+    bool pastTheLimit = false;
     QStringList launches;
 
 private:
@@ -82,6 +85,8 @@ struct Event
 {
     QString name;
     QVariantMap properties;
+    // The hooks run before it was recorded.
+    QStringList hooksBefore;
 };
 
 // The service over fakes on a manual clock. Every outside answer is scripted.
@@ -252,7 +257,7 @@ struct Rig
         c.exitProcess = [this](int code) { exitCode = code; };
         if (!useProcessAnalytics) {
             c.recordEvent = [this](const QString &name, const QVariantMap &properties) {
-                events.push_back({ name, properties });
+                events.push_back({ name, properties, hooks });
             };
         }
         service = std::make_unique<BinaryUpdateService>(std::move(c), clock);
@@ -307,6 +312,7 @@ struct Rig
 
     // Last, so the fakes it holds back are let go while the rig is whole.
     test::ParkingLot hung;
+    test::ParkingLot installing;
 };
 
 QString FakeApplier::downloadDirectory() const
@@ -318,6 +324,10 @@ QCoro::Task<ApplyOutcome> FakeApplier::launch(QString installer)
 {
     launches.append(installer);
     m_rig.hooks.append(QStringLiteral("launch"));
+    if (pastTheLimit) {
+        reportOverdue(QStringLiteral("the package install did not finish within 15 minutes"));
+        co_await m_rig.installing.park();
+    }
     co_return launched;
 }
 
@@ -370,6 +380,7 @@ private Q_SLOTS:
     void coachThatDoesNotStopHoldsTheInstallAt15sOnly();
     void declinedPromptKeepsTheInstallerAndStartsTheCoachAgain();
     void launchFailureOrPrepareFailureFailsAtApply();
+    void installPastItsLimitIsAwaitedBeforeTheResultAndTheCoach();
     void installerChangedOnDiskIsDeletedAndFailsAtVerify();
     void requestWhileFailedChecksAndInstallsAfterTheDownload();
     void nextStartReportsTheOutcomeAtTheFirstCheck_data();
@@ -954,6 +965,40 @@ void TestBinaryUpdateService::launchFailureOrPrepareFailureFailsAtApply()
         QVERIFY(rig.hooks.isEmpty()); // the coach was never stopped
         QVERIFY(!rig.store->read(BinaryUpdateService::kPendingApplyKey));
     }
+}
+
+void TestBinaryUpdateService::installPastItsLimitIsAwaitedBeforeTheResultAndTheCoach()
+{
+    Rig rig;
+    rig.applier->pastTheLimit = true;
+    rig.applier->launched = ApplyOutcome { false, false, QStringLiteral("the package install failed (exit 100)") };
+    BinaryUpdateService &s = rig.started();
+    rig.events.clear();
+    rig.hooks.clear();
+    auto request = test::startTask(s.requestApply());
+    rig.settle([&] { return !rig.events.empty(); });
+    // Long after the time-out, while the installer runs on: one report of it,
+    // the coach still stopped, no result.
+    for (int minute = 0; minute < 30; ++minute) {
+        rig.clock.advance(1min);
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(50);
+    QCOMPARE(rig.eventNames(), QStringList { "app_binary_update_timed_out" });
+    QCOMPARE(rig.events[0].properties.value("stage").toString(), "apply");
+    QCOMPARE(rig.hooks, (QStringList { "stopCoach", "launch" }));
+    QCOMPARE(s.state(), BinaryUpdateState::applying);
+    QVERIFY(rig.store->read(BinaryUpdateService::kPendingApplyKey));
+
+    rig.installing.releaseAll();
+    QTRY_VERIFY(rig.hooks.contains("startCoach"));
+    QCOMPARE(s.state(), BinaryUpdateState::failed);
+    QCOMPARE(s.failureText(), QStringLiteral("the package install failed (exit 100)"));
+    QCOMPARE(rig.eventNames(), (QStringList { "app_binary_update_timed_out", "app_binary_update_failed" }));
+    // The result was out before the coach was asked to start.
+    QVERIFY(!rig.events[1].hooksBefore.contains("startCoach"));
+    QCOMPARE(rig.hooks, (QStringList { "stopCoach", "launch", "startCoach" }));
+    QVERIFY(!rig.exitCode);
 }
 
 void TestBinaryUpdateService::installerChangedOnDiskIsDeletedAndFailsAtVerify()

@@ -8,6 +8,7 @@
 #include <QString>
 #include <qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,6 +47,20 @@ public:
     virtual QCoro::Task<ApplyOutcome> prepare() = 0;
     // Never fails.
     virtual QCoro::Task<ApplyOutcome> launch(QString installer) = 0;
+
+    // Told once when an install runs past its limit and is still awaited;
+    // its outcome comes only when the installer has ended.
+    void setOnOverdue(std::function<void(const QString &)> onOverdue) { m_onOverdue = std::move(onOverdue); }
+
+protected:
+    void reportOverdue(const QString &message) const
+    {
+        if (m_onOverdue)
+            m_onOverdue(message);
+    }
+
+private:
+    std::function<void(const QString &)> m_onOverdue;
 };
 
 // The applier of the platform this build runs on.

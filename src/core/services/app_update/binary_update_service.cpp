@@ -646,10 +646,15 @@ QCoro::Task<> BinaryUpdateService::apply()
     co_await stopping;
     if (!self)
         co_return;
+    m_c.applier->setOnOverdue([self](const QString &) {
+        if (self)
+            self->reportOverdue();
+    });
     QCoro::Task<ApplyOutcome> launching = m_c.applier->launch(file);
     const ApplyOutcome launched = co_await launching;
     if (!self)
         co_return;
+    m_c.applier->setOnOverdue({});
     if (launched.ok) {
         qCInfo(lcBinaryUpdate).noquote() << "[UpdateService] installer started:" << launched.toString();
         QCoro::Task<> releasing = bounded(m_c.releaseHotkeys);
@@ -664,20 +669,22 @@ QCoro::Task<> BinaryUpdateService::apply()
     } catch (...) { }
     if (!self)
         co_return;
-    if (m_c.startCoach)
-        runDetached(bounded(m_c.startCoach), QStringLiteral("coach start after a failed update"));
     m_applyRequested = false;
     reportNotLaunched(launched.userCancelled);
     if (launched.userCancelled) {
         m_notice = kDeclinedNotice;
         if (!setState(BinaryUpdateState::ready))
             notify();
-        co_return;
+    } else {
+        m_stage = BinaryUpdateStage::apply;
+        m_failure = launched.message;
+        m_state = BinaryUpdateState::failed;
+        notify();
     }
-    m_stage = BinaryUpdateStage::apply;
-    m_failure = launched.message;
-    m_state = BinaryUpdateState::failed;
-    notify();
+    // The installer has ended and its result is out; only now may the coach
+    // run again.
+    if (self && m_c.startCoach)
+        runDetached(bounded(m_c.startCoach), QStringLiteral("coach start after a failed update"));
 }
 
 void BinaryUpdateService::clearOffer()
@@ -737,6 +744,12 @@ void BinaryUpdateService::reportAvailable(bool forced)
 void BinaryUpdateService::reportDownloaded(qint64 bytes)
 {
     track(QStringLiteral("app_binary_update_downloaded"), { { QStringLiteral("bytes"), bytes } });
+}
+
+void BinaryUpdateService::reportOverdue()
+{
+    // The applier has logged it with its pid; this is the one event.
+    track(QStringLiteral("app_binary_update_timed_out"), { { QStringLiteral("stage"), QStringLiteral("apply") } });
 }
 
 void BinaryUpdateService::reportNotLaunched(bool userCancelled)

@@ -216,6 +216,8 @@ private:
     void onProgress(qint64 received, qint64 total);
     void reportAvailable(bool forced);
     void reportDownloaded(qint64 bytes);
+    // The install ran past its limit; it is still awaited.
+    void reportOverdue();
     void reportNotLaunched(bool userCancelled);
     void clearOffer();
     // True when it changed (and listeners were told).

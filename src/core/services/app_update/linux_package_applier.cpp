@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <qcoroprocess.h>
+#include <qcorosignal.h>
 
 Q_LOGGING_CATEGORY(lcLinuxApplier, "quorvalis.app_update.applier")
 
@@ -71,13 +72,19 @@ QCoro::Task<ApplyOutcome> LinuxPackageApplier::launch(QString installer)
     const qint64 pid = process.processId();
     qCInfo(lcLinuxApplier).noquote() << "[UpdateService] package install started, pid" << pid;
     auto finishing = qCoro(process).waitForFinished(m_installLimit);
-    if (!co_await finishing) {
-        process.kill();
-        process.waitForFinished(2000);
-        co_return ApplyOutcome { false, false,
-            QStringLiteral("the package install did not finish within %1 minutes")
-                    .arg(std::chrono::duration_cast<std::chrono::minutes>(m_installLimit).count())
-                + byHand };
+    if (!co_await finishing && process.state() != QProcess::NotRunning) {
+        // The helper runs as root: no signal from this account ends it, and
+        // the package manager may be midway through the install. Starting the
+        // coach or telling a result now would race it, so the time-out is
+        // told once and the helper is waited for, however long it takes.
+        const QString overdue = QStringLiteral("the package install did not finish within %1 minutes")
+                                    .arg(std::chrono::duration_cast<std::chrono::minutes>(m_installLimit).count());
+        qCWarning(lcLinuxApplier).noquote()
+            << "[UpdateService]" << overdue + QStringLiteral(", waiting for pid") << pid << "to end";
+        reportOverdue(overdue);
+        auto ending = qCoro(&process, &QProcess::finished);
+        co_await ending;
+        qCInfo(lcLinuxApplier).noquote() << "[UpdateService] package install pid" << pid << "ended";
     }
     if (process.exitStatus() != QProcess::NormalExit)
         co_return ApplyOutcome { false, false, QStringLiteral("the package install crashed") + byHand };

@@ -14,6 +14,8 @@ namespace quorvalis {
 class LinuxPackageApplier final : public BinaryUpdateApplier
 {
 public:
+    // Past it the time-out is told, and the install is still awaited: the
+    // helper runs as root and cannot be ended from here.
     static constexpr std::chrono::minutes kInstallLimit { 15 };
     // pkexec's exit when the player dismissed the prompt.
     static constexpr int kDeclinedExit = 126;
