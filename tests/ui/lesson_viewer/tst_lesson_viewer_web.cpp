@@ -351,13 +351,8 @@ private Q_SLOTS:
         TempDir blocked;
         blocked.write("Quorvalis", "not a folder");
         TempDir sharedTemp;
-        const QString planted = sharedTemp.filePath("Quorvalis/WebView2");
-        QVERIFY(QDir().mkpath(planted));
-        for (const QString &level : { sharedTemp.filePath("Quorvalis"), planted }) {
-            QVERIFY(::chmod(QFile::encodeName(level).constData(), 0777) == 0);
-            if (::geteuid() == 0)
-                QVERIFY(::chown(QFile::encodeName(level).constData(), 65534, 65534) == 0);
-        }
+        const QString planted = sharedTemp.plantForeignFolder("Quorvalis/WebView2");
+        QVERIFY(!planted.isEmpty());
         const QList<QByteArray> names { "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR" };
         QList<std::optional<QByteArray>> saved;
         for (const QByteArray &name : names)

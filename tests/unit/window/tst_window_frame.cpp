@@ -128,13 +128,8 @@ private Q_SLOTS:
         };
 
         test::TempDir sharedTemp;
-        const QString planted = sharedTemp.filePath("Quorvalis/WebView2");
-        QVERIFY(QDir().mkpath(planted));
-        for (const QString &level : { sharedTemp.filePath("Quorvalis"), planted }) {
-            QVERIFY(::chmod(QFile::encodeName(level).constData(), 0777) == 0);
-            if (::geteuid() == 0)
-                QVERIFY(::chown(QFile::encodeName(level).constData(), 65534, 65534) == 0);
-        }
+        const QString planted = sharedTemp.plantForeignFolder("Quorvalis/WebView2");
+        QVERIFY(!planted.isEmpty());
         if (::geteuid() == 0) {
             resolve(dataHome.path(), sharedTemp.path());
             QCOMPARE(folder, QString());
