@@ -83,6 +83,7 @@
 #include "presentation/screens/gsi_setup/gsi_setup_flow.h"
 #include "presentation/screens/lesson_viewer/lesson_viewer_controller.h"
 #include "presentation/screens/main_layout/main_layout_controller.h"
+#include "presentation/screens/shell/semantics_exclusion.h"
 #include "presentation/screens/storage_locked/storage_locked_texts.h"
 #include "presentation/widgets/common/app_bar/app_bar_controller.h"
 #include "presentation/widgets/common/title_bar/title_bar_status.h"
@@ -621,9 +622,13 @@ QCoro::Task<> ProductionStartupSteps::setUpWindow()
 
 void ProductionStartupSteps::prepareWindow()
 {
-    m_window = qobject_cast<QQuickWindow *>(loadRoot(QStringLiteral("presentation/screens/shell/RootWindow.qml"), {}));
+    // Set at creation: the window is shown before the rest is handed over,
+    // and what it first tells an assistive tool is kept.
+    m_window = qobject_cast<QQuickWindow *>(loadRoot(QStringLiteral("presentation/screens/shell/RootWindow.qml"),
+        { { QStringLiteral("excludeSemantics"), semanticsExcludedForThisProcess() } }));
     if (!m_window)
         throw std::runtime_error("the root window is not a window");
+    installSemanticsExclusion();
 
     if (m_codePush)
         m_window->setTitle(UpdateService::windowTitle(m_window->title(),
@@ -919,7 +924,6 @@ void ProductionStartupSteps::runRoot()
     m_window->setProperty("history", QVariant::fromValue<QObject *>(&NavigationHistory::instance()));
     m_window->setProperty("responsive", QVariant::fromValue<QObject *>(&ResponsiveUtil::instance()));
     m_window->setProperty("mainLayout", QVariant::fromValue<QObject *>(m_mainLayout.get()));
-    m_window->setProperty("excludeSemantics", semanticsExcludedForThisProcess());
     m_titleBarStatus = createTitleBarStatus(m_coach ? m_coach->service.get() : nullptr, m_clock);
     m_appBar = createAppBarController(
         *m_providers, *m_app->router(), m_analytics.get(), m_window, m_coach ? m_coach->service.get() : nullptr);

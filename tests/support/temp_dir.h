@@ -19,6 +19,13 @@ public:
     QString write(const QString &name, const QByteArray &bytes) const;
     QByteArray read(const QString &name) const;
 
+#ifndef Q_OS_WIN
+    // Creates the folder `name` as another account would leave it in a shared
+    // folder: it and each folder on the way to it open to everyone and, when
+    // the test runs as root, owned by uid 65534. Empty on failure.
+    QString plantForeignFolder(const QString &name) const;
+#endif
+
 private:
     QTemporaryDir m_dir;
 };

@@ -40,6 +40,13 @@
 #include <QUrlQuery>
 #include <QtQml/qqmlextensionplugin.h>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <optional>
+
 Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
 
 using namespace quorvalis;
@@ -333,6 +340,54 @@ private Q_SLOTS:
         QTRY_COMPARE(router()->location(), QStringLiteral("/postgame-game-analysis/") + LessonsRole::kReadyMatch);
         QTRY_VERIFY(!item(QStringLiteral("lessonViewerScreen")));
     }
+
+#ifndef Q_OS_WIN
+    // The data home unusable and no runtime folder, with the shared
+    // temporary folder holding another account's open Quorvalis/WebView2:
+    // the default environment makes no profile there (nor anywhere) and
+    // the viewer is told it cannot start.
+    void noProfileInAFolderOfAnotherAccount()
+    {
+        TempDir blocked;
+        blocked.write("Quorvalis", "not a folder");
+        TempDir sharedTemp;
+        const QString planted = sharedTemp.plantForeignFolder("Quorvalis/WebView2");
+        QVERIFY(!planted.isEmpty());
+        const QList<QByteArray> names { "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR" };
+        QList<std::optional<QByteArray>> saved;
+        for (const QByteArray &name : names)
+            saved << (qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(blocked.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(blocked.path()));
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(sharedTemp.path()));
+
+        QStringList breadcrumbs;
+        WebEngineLessonEnvironment environment({}, [&breadcrumbs](const QString &m) { breadcrumbs << m; });
+        bool done = false;
+        QObject *profile = nullptr;
+        QString failure;
+        [](WebEngineLessonEnvironment &e, QObject *&out, QString &error, bool &finished) -> QCoro::Task<> {
+            try {
+                out = co_await e.sharedEnvironment();
+            } catch (const std::exception &x) {
+                error = QString::fromUtf8(x.what());
+            }
+            finished = true;
+        }(environment, profile, failure, done);
+        QTRY_VERIFY(done);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (saved[i])
+                qputenv(names[i], *saved[i]);
+            else
+                qunsetenv(names[i]);
+        }
+        QCOMPARE(profile, nullptr);
+        QCOMPARE(failure, QStringLiteral("no user-data folder"));
+        QVERIFY2(breadcrumbs.isEmpty(), qPrintable(breadcrumbs.join(u'\n')));
+        QVERIFY(QDir(planted).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+#endif
 
     // Last, over every line the run logged: the redactor masks the
     // signature wherever it appears, and the page's console never gets in.

@@ -18,6 +18,7 @@
 #include "presentation/providers/tour_provider.h"
 #include "presentation/qml_engine.h"
 #include "presentation/screens/main_layout/main_layout_controller.h"
+#include "presentation/screens/shell/semantics_exclusion.h"
 #include "presentation/widgets/common/app_bar/app_bar_controller.h"
 #include "root/my_app.h"
 #include "ui/controls/sheet_probe.h"
@@ -100,6 +101,7 @@ struct Shell
         window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         if (!window)
             return;
+        installSemanticsExclusion(); // as start-up does
         QObject::connect(window, SIGNAL(windowCloseRequested()), app.get(), SLOT(onWindowClose()));
         window->setProperty("router", QVariant::fromValue<QObject *>(app->router()));
         window->setProperty("uiScale", QVariant::fromValue<QObject *>(&uiScale));

@@ -3,9 +3,11 @@
 #include "presentation/widgets/sweep/select_sweep.h"
 #include "shell_fixture.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <cmath>
 
 Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
@@ -60,6 +62,32 @@ Ink inkedRows(const QImage &image, const QRect &icon, QRgb background, QRgb ink)
     return result;
 }
 
+// Every object the window's accessibility tree publishes, walked from the
+// window down (bounded).
+QSet<QObject *> publishedObjects(QQuickWindow *window)
+{
+    QSet<QObject *> seen;
+    QList<QAccessibleInterface *> pending { QAccessible::queryAccessibleInterface(window) };
+    while (!pending.isEmpty() && seen.size() < 5000) {
+        QAccessibleInterface *node = pending.takeLast();
+        if (!node || seen.contains(node->object()))
+            continue;
+        seen.insert(node->object());
+        for (int i = 0; i < node->childCount(); ++i)
+            pending << node->child(i);
+    }
+    return seen;
+}
+
+bool insideOf(QObject *object, QQuickItem *ancestor)
+{
+    for (auto *item = qobject_cast<QQuickItem *>(object); item; item = item->parentItem()) {
+        if (item == ancestor)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestShellScreens : public QObject
@@ -67,6 +95,37 @@ class TestShellScreens : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Without QUORVALIS_SEMANTICS the window publishes itself and none of
+    // its content, not even an item asked for directly; with it (start-up
+    // then creates the window with excludeSemantics false) the content is
+    // there.
+    void semanticsStayOutUnlessAsked()
+    {
+        for (const bool excluded : { true, false }) {
+            Shell shell;
+            QVERIFY(shell.window);
+            if (!excluded)
+                shell.window->setProperty("excludeSemantics", false);
+            QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+            QTRY_VERIFY(shell.item("titleBar"));
+            QQuickItem *content = shell.item("windowChrome");
+            QVERIFY(content);
+            const QSet<QObject *> published = publishedObjects(shell.window);
+            const bool anyContent = std::any_of(
+                published.begin(), published.end(), [content](QObject *o) { return insideOf(o, content); });
+            QCOMPARE(anyContent, !excluded);
+            QAccessibleInterface *window = QAccessible::queryAccessibleInterface(shell.window);
+            QVERIFY(window);
+            QCOMPARE(window->role(), QAccessible::Window);
+            QCOMPARE(window->text(QAccessible::Name), shell.window->title());
+            if (excluded) {
+                QCOMPARE(window->childCount(), 0);
+                QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(shell.item("titleBar"));
+                QVERIFY(!bar || (bar->childCount() == 0 && bar->text(QAccessible::Name).isEmpty()));
+            }
+        }
+    }
+
     // The bar is a whole number of physical rows at every interface size,
     // and the window glyphs' snapped strokes are whole rows of ink.
     void titleBarOnWholePixels_data()

@@ -6,7 +6,13 @@
 #include "support/temp_dir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace quorvalis;
 using Breakpoint = ResponsiveUtil::ResponsiveBreakpoint;
@@ -93,9 +99,75 @@ private Q_SLOTS:
         blocked.write("Quorvalis", "not a folder");
         resolve(blocked.path(), temp.path());
         QCOMPARE(folder, QDir::toNativeSeparators(temp.filePath("Quorvalis/WebView2")));
-        resolve(blocked.path(), blocked.path()); // nothing writable: the temporary folder's, unprobed
+        resolve(blocked.path(), blocked.path());
+#ifdef Q_OS_WIN
+        // Nothing writable: the temporary folder's, unprobed.
         QCOMPARE(folder, QDir::toNativeSeparators(blocked.filePath("Quorvalis/WebView2")));
+#else
+        QCOMPARE(folder, QString()); // nothing usable: no folder, the viewer cannot open
+#endif
     }
+
+#ifndef Q_OS_WIN
+    // The data home unusable and the fallback a folder another account made
+    // (or a link it planted): the profile never goes there; a usable runtime
+    // folder gets it, for this user alone.
+    void webViewFolderNeverUsesAFolderOfAnotherAccount()
+    {
+        test::TempDir dataHome;
+        dataHome.write("Quorvalis", "not a folder");
+        QString folder = QStringLiteral("unset");
+        auto resolve = [&folder](QString a, QString b) {
+            [](QString a, QString b, QString &out) -> QCoro::Task<> {
+                out = co_await resolveWebViewUserDataFolder(a, b);
+            }(a, b, folder);
+        };
+        const auto mode = [](const QString &path) {
+            struct stat info = {};
+            return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+        };
+
+        test::TempDir sharedTemp;
+        const QString planted = sharedTemp.plantForeignFolder("Quorvalis/WebView2");
+        QVERIFY(!planted.isEmpty());
+        if (::geteuid() == 0) {
+            resolve(dataHome.path(), sharedTemp.path());
+            QCOMPARE(folder, QString());
+            QVERIFY(QDir(planted).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+            QCOMPARE(mode(planted), 0777); // another account's folder keeps its mode
+        }
+
+        test::TempDir linked;
+        test::TempDir target;
+        QVERIFY(QFile::link(target.path(), linked.filePath("Quorvalis")));
+        resolve(dataHome.path(), linked.path());
+        QCOMPARE(folder, QString());
+        QVERIFY(QDir(target.path()).isEmpty());
+
+        test::TempDir runtime;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        QCOMPARE(webViewFallbackFolder(), runtime.path());
+        resolve(dataHome.path(), webViewFallbackFolder());
+        QCOMPARE(folder, runtime.filePath("Quorvalis/WebView2"));
+        QCOMPARE(mode(runtime.filePath("Quorvalis")), 0700);
+        QCOMPARE(mode(folder), 0700);
+
+        // A folder of ours that others may write is closed before use.
+        test::TempDir open;
+        QVERIFY(QDir().mkpath(open.filePath("Quorvalis/WebView2")));
+        QVERIFY(::chmod(QFile::encodeName(open.filePath("Quorvalis/WebView2")).constData(), 0777) == 0);
+        resolve(open.path(), QString());
+        QCOMPARE(folder, open.filePath("Quorvalis/WebView2"));
+        QCOMPARE(mode(folder), 0700);
+
+        // Without a runtime folder: the cache home, never the temporary folder.
+        test::TempDir cache;
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        QCOMPARE(webViewFallbackFolder(), cache.path());
+        qunsetenv("XDG_CACHE_HOME");
+    }
+#endif
 
     void breakpoints_data()
     {

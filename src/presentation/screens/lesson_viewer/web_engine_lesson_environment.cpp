@@ -23,7 +23,7 @@ WebEngineLessonEnvironment::WebEngineLessonEnvironment(FolderResolver resolver, 
     : QObject(parent), m_resolver(std::move(resolver)), m_breadcrumb(std::move(breadcrumb))
 {
     if (!m_resolver)
-        m_resolver = [] { return resolveWebViewUserDataFolder(localAppDataFolder(), QDir::tempPath()); };
+        m_resolver = [] { return resolveWebViewUserDataFolder(localAppDataFolder(), webViewFallbackFolder()); };
     if (!m_breadcrumb)
         m_breadcrumb = [](const QString &message) { SentryService::instance().log(message); };
 }

@@ -26,7 +26,8 @@ public:
     static void initializeBeforeApplication();
 
     // The folder from `resolver` (the user-data folder under the local
-    // application-data folder by default); breadcrumbs to the error-report
+    // application-data folder, else under the fallback folder, by default;
+    // no folder means no profile); breadcrumbs to the error-report
     // client by default.
     explicit WebEngineLessonEnvironment(
         FolderResolver resolver = {}, Breadcrumb breadcrumb = {}, QObject *parent = nullptr);

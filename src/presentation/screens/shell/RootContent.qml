@@ -13,11 +13,8 @@ AppScaleShell {
     required property NavigationHistory history
     property MainLayoutController mainLayout: null
     property DiagnosticsReport diagnostics: null
-    required property bool excludeSemantics
     property AppBarController appBar: null
     property TitleBarStatus titleBarStatus: null
-
-    Accessible.ignored: content.excludeSemantics
 
     WindowChrome {
         id: chrome

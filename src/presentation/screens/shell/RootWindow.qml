@@ -20,7 +20,8 @@ T.ApplicationWindow {
     property DiagnosticsReport diagnostics: null
     property CoachPatchService coachPatch: null
     property bool contentActive: false
-    // True when the accessibility tree is to be kept out.
+    // True when the accessibility tree is to be kept out (read when the
+    // window is first described; start-up sets it at creation).
     property bool excludeSemantics: true
 
     signal windowCloseRequested
@@ -65,8 +66,7 @@ T.ApplicationWindow {
                 mainLayout: rootWindow.mainLayout,
                 appBar: rootWindow.appBar,
                 titleBarStatus: rootWindow.titleBarStatus,
-                diagnostics: rootWindow.diagnostics,
-                excludeSemantics: rootWindow.excludeSemantics
+                diagnostics: rootWindow.diagnostics
             });
         }
     }
