@@ -331,6 +331,64 @@ def steam_seeds():
         '"user_rules": {"custom_prompts": "x", "builtin_overrides": []}, "fact_catalog": 1, "capabilities": null}')
 
 
+# --- code-push index, patch folder, pending-apply record --------------------
+
+def code_push_seeds():
+    empty_sha = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"
+    index = {"app_version": "1.4.2+37", "track": "stable", "patch_number": 3, "sha256": "ab" * 32, "size": 123456}
+    put("fuzz_code_push", "index-signed", "*\n" + json.dumps(index))
+    put("fuzz_code_push", "index-bad-signature", "00\n" + json.dumps(index))
+    put("fuzz_code_push", "index-unsigned", json.dumps(index))
+    put("fuzz_code_push", "index-no-patch", "*\n" + json.dumps({"app_version": "1.4.2+37", "track": "beta",
+                                                                  "patch_number": None}))
+    # Names the empty pack on disk: signature, version and hash all pass, the size does not.
+    put("fuzz_code_push", "index-empty-pack", "*\n" + json.dumps(dict(index, sha256=empty_sha, size=0)))
+    put("fuzz_code_push", "index-lies", "*\n" + json.dumps(dict(index, patch_number=3.0, size=-1,
+                                                                  sha256=empty_sha.upper())))
+    put("fuzz_code_push", "index-huge-numbers", "*\n" + '{"app_version":"1.4.2+37","track":"stable",'
+        '"patch_number":18446744073709551615,"sha256":"' + "0" * 64 + '","size":9223372036854775808}')
+    put("fuzz_code_push", "index-bad-texts", "*\n" + json.dumps(dict(index, app_version="../x", track="a b" * 40)))
+    put("fuzz_code_push", "index-deep", "*\n" + '{"app_version":"1","track":"t","x":[[[[[1]]]]]}')
+    put("fuzz_code_push", "rejected", "*\n" + json.dumps([{"app_version": "1.4.2+37", "patch_number": 3},
+                                                             {"app_version": "1.4.2+37", "patch_number": "3"}, 7]))
+    put("fuzz_code_push", "rejected-object", "*\n" + json.dumps({"app_version": "1.4.2+37", "patch_number": 3}))
+    put("fuzz_code_push", "pending-applied", json.dumps({"from": "1.4.1", "to": "1.4.2",
+                                                          "at": "2026-01-01T00:00:00.000Z"}))
+    put("fuzz_code_push", "pending-failed", json.dumps({"from": "1.4.1", "to": "2.0.0+5"}))
+    put("fuzz_code_push", "pending-wrong-types", json.dumps({"from": 1, "to": ["1.4.2"], "at": None}))
+    put("fuzz_code_push", "pending-large", json.dumps({"from": "x" * 5000, "to": "1.0.0"}))
+
+
+# --- hardware-check report and its cache record -----------------------------
+
+def calibration_seeds():
+    put("fuzz_calibration", "report-gpu", json.dumps({
+        "ok": True, "verdict": "gpu", "summary": "GPU is used for voice.",
+        "device": {"gpu_name": "Card 3000", "driver_version": "550.1"}, "tts": {"result": True}}))
+    put("fuzz_calibration", "report-unsupported", json.dumps({"ok": False, "verdict": "unsupported",
+                                                               "device": None, "tts": {"result": "yes"}}))
+    put("fuzz_calibration", "report-wrong-types", json.dumps({"ok": 1, "verdict": 3, "device": [],
+                                                               "summary": {"x": 1}}))
+    put("fuzz_calibration", "report-device-types", json.dumps({"verdict": None, "device": {"gpu_name": 7}}))
+    put("fuzz_calibration", "record", json.dumps({
+        "app_version": "1.4.2+37", "coach_version": "0.9.1", "verdict": "cpu", "usable": True, "uses_gpu": False,
+        "summary": "CPU only.", "exit_code": 0, "gpu_name": None, "driver_version": None, "voice_on_gpu": False,
+        "stored_at_ms": 1767225600000}))
+    put("fuzz_calibration", "record-unknown-old", json.dumps({
+        "app_version": "1.4.2+37", "coach_version": "0.9.1", "verdict": "unknown", "exit_code": 1,
+        "stored_at_ms": 1}))
+    put("fuzz_calibration", "record-unknown-future", json.dumps({
+        "app_version": "1.4.2+37", "coach_version": "0.9.1", "verdict": None, "stored_at_ms": 9e18}))
+    put("fuzz_calibration", "record-wrong-types", json.dumps({
+        "app_version": "1.4.2+37", "coach_version": "0.9.1", "verdict": "gpu", "exit_code": 1.5,
+        "voice_on_gpu": "no", "summary": 3}))
+    put("fuzz_calibration", "record-reconciled", json.dumps({
+        "app_version": "a", "coach_version": "b", "verdict": "gpu", "voice_reconciled": True,
+        "exit_code": 2147483648}))
+    put("fuzz_calibration", "record-other-key", json.dumps({"app_version": 1, "coach_version": None,
+                                                             "verdict": "cpu", "exit_code": 0}))
+
+
 box_seeds()
 json_seeds()
 manifest_seeds()
@@ -340,3 +398,5 @@ config_seeds()
 webhook_seeds()
 coach_file_seeds()
 steam_seeds()
+code_push_seeds()
+calibration_seeds()

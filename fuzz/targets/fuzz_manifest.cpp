@@ -12,9 +12,9 @@
 #include "core/services/coach_update/manifest_signature.h"
 #include "core/utils/clock.h"
 #include "fuzz_support.h"
+#include "memory_store.h"
 #include "wait_for.h"
 
-#include <QHash>
 #include <QUrl>
 #include <qcorotask.h>
 
@@ -25,29 +25,7 @@ namespace {
 const QByteArray kKey = QByteArrayLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
 const QString kAppVersion = QStringLiteral("1.4.0");
 
-class MemoryStore final : public CoachKeyValueStore
-{
-public:
-    std::optional<QVariant> get(const QString &key) const override
-    {
-        const auto found = m_values.constFind(key);
-        return found == m_values.cend() ? std::nullopt : std::optional<QVariant>(*found);
-    }
-    bool contains(const QString &key) const override { return m_values.contains(key); }
-    QCoro::Task<> put(const QString &key, const QVariant &value) override
-    {
-        m_values.insert(key, value);
-        co_return;
-    }
-    QCoro::Task<> remove(const QString &key) override
-    {
-        m_values.remove(key);
-        co_return;
-    }
-
-private:
-    QHash<QString, QVariant> m_values;
-};
+using fuzz::MemoryStore;
 
 void checkCoachManifest(const QByteArray &body)
 {

@@ -46,15 +46,16 @@ QString isoLocalMicros(const QDateTime &time)
     return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000");
 }
 
-QString pendingRecordText(const QString &from, const QString &to, const QDateTime &now)
+} // namespace
+
+QString binaryUpdatePendingRecord(const QString &from, const QString &to, const QDateTime &now)
 {
     const Json record { { "from", toStdString(from) }, { "to", toStdString(to) },
         { "at", toStdString(now.toUTC().toString(Qt::ISODateWithMs)) } };
     return QString::fromUtf8(toCompactJson(record));
 }
 
-// The outcome of an install begun in the previous run, from its record.
-std::optional<std::pair<QString, QVariantMap>> pendingOutcome(
+std::optional<std::pair<QString, QVariantMap>> binaryUpdatePendingOutcome(
     const QString &record, const std::optional<AppVersion> &installed)
 {
     // A few short members; a record larger than this was never ours.
@@ -75,8 +76,6 @@ std::optional<std::pair<QString, QVariantMap>> pendingOutcome(
     properties.insert(QStringLiteral("stage"), QStringLiteral("install"));
     return std::pair { QStringLiteral("app_binary_update_failed"), properties };
 }
-
-} // namespace
 
 QString binaryUpdateStateName(BinaryUpdateState state)
 {
@@ -304,7 +303,7 @@ QCoro::Task<> BinaryUpdateService::resolvePendingApply()
 
 void BinaryUpdateService::holdDeferredOutcome(const QString &record)
 {
-    if (auto outcome = pendingOutcome(record, m_installed))
+    if (auto outcome = binaryUpdatePendingOutcome(record, m_installed))
         m_deferredOutcome = Outcome { outcome->first, outcome->second };
 }
 
@@ -634,7 +633,7 @@ QCoro::Task<> BinaryUpdateService::apply()
         co_return;
     }
 
-    const QString pending = pendingRecordText(installedVersion(), to, m_clock.now());
+    const QString pending = binaryUpdatePendingRecord(installedVersion(), to, m_clock.now());
     try {
         QCoro::Task<> writing = m_c.store->write(kPendingApplyKey, pending);
         co_await writing;

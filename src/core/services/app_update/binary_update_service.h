@@ -37,6 +37,13 @@ QString binaryUpdateStateName(BinaryUpdateState state);
 // "manifest", "signature", "download", "verify", "apply".
 QString binaryUpdateStageName(BinaryUpdateStage stage);
 
+// The pending-apply record an install leaves for the next start, and the
+// event and properties that start reports from it; none for a record that was
+// never ours or without a known installed version.
+QString binaryUpdatePendingRecord(const QString &from, const QString &to, const QDateTime &now);
+std::optional<std::pair<QString, QVariantMap>> binaryUpdatePendingOutcome(
+    const QString &record, const std::optional<AppVersion> &installed);
+
 // The service's persistence. Reads never fail; writes and removals may, and
 // the service ignores that.
 class BinaryUpdateStore
