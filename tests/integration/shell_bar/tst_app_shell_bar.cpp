@@ -252,10 +252,12 @@ private Q_SLOTS:
         xdotool({ "key", "--clearmodifiers", "Tab" });
         xdotool({ "key", "--clearmodifiers", "Tab" });
         xdotool({ "key", "--clearmodifiers", "space" });
-        QVERIFY2(QTest::qWaitFor([] { return secretToolLookup(QStringLiteral("api_key")).isEmpty(); }, 10000),
-            qPrintable(app.log()));
-        QCOMPARE(secretToolLookup(QStringLiteral("steam_id")), QString());
-        QCOMPARE(secretToolLookup(QStringLiteral("firebase_token")), QString());
+        // The sign-out deletes its keys one after another: each is waited for.
+        for (const QString key :
+            { QStringLiteral("api_key"), QStringLiteral("steam_id"), QStringLiteral("firebase_token") }) {
+            QVERIFY2(QTest::qWaitFor([&key] { return secretToolLookup(key).isEmpty(); }, 10000),
+                qPrintable(key + u'\n' + app.log()));
+        }
         QVERIFY2(QTest::qWaitFor(
                      [&] { return app.log().mid(logBeforeLogout).contains(u"[Router] location: /login"); }, 10000),
             qPrintable(app.log()));
