@@ -3,7 +3,7 @@
 
 #include "core/network/http_transport.h"
 #include "core/services/process/hidden_process_task.h"
-#include "core/services/secret_redactor.h"
+#include "core/services/telemetry/secret_redactor.h"
 #include "core/services/web_runtime/web_engine_runtime.h"
 #include "core/theme/font_registry.h"
 #include "core/utils/clock.h"

@@ -2,7 +2,7 @@
 
 // A box record store in memory, for the targets whose readers take one.
 
-#include "core/services/coach_update/coach_key_value_store.h"
+#include "core/services/coach/delivery/coach_key_value_store.h"
 
 #include <QHash>
 

@@ -3,7 +3,7 @@
 // The machine facts analytics events carry: screens and cores from the UI
 // toolkit, memory and the display adapter from the native layer.
 
-#include "core/services/analytics_machine_facts.h"
+#include "core/services/telemetry/analytics_machine_facts.h"
 
 namespace quorvalis {
 

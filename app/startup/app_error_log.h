@@ -6,7 +6,7 @@
 // rotates before its own appends) and never fails: a missing folder or an
 // unwritable file writes nothing.
 
-#include "core/services/coach/coach_lifecycle_log.h"
+#include "core/services/coach/supervision/coach_lifecycle_log.h"
 
 #include <QString>
 

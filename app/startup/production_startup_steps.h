@@ -4,7 +4,7 @@
 // application. Services this build does not have yet are called through
 // their interfaces and do nothing.
 
-#include "core/services/restart_loop_guard.h"
+#include "core/services/app_update/code_push/restart_loop_guard.h"
 #include "core/services/window_focus/app_lifecycle.h"
 #include "core/utils/json.h"
 #include "presentation/providers/app_providers.h"

@@ -1,8 +1,8 @@
 #include "startup/startup_sequence.h"
 
 #include "core/errors/exception_text.h"
-#include "core/services/key_value_box.h"
-#include "core/services/restart_loop_guard.h"
+#include "core/services/app_update/code_push/restart_loop_guard.h"
+#include "core/services/storage/key_value_box.h"
 #include "core/services/storage/storage_lock_exception.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"

@@ -3,7 +3,7 @@
 // A box of the store as the services that own its keys see it (JSON values
 // by key). The guard's keys hold flags, texts and lists of integers.
 
-#include "core/services/key_value_box.h"
+#include "core/services/storage/key_value_box.h"
 
 namespace quorvalis {
 

@@ -1,7 +1,7 @@
 #include "startup/terminate_handler.h"
 
 #include "core/errors/exception_text.h"
-#include "core/services/sentry_service.h"
+#include "core/services/telemetry/sentry_service.h"
 #include "core/utils/logging.h"
 #include "startup/app_error_log.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/navigation/router.h"
 #include "core/services/app_update/binary_update_service.h"
-#include "core/services/restart_loop_guard.h"
-#include "core/services/update_service.h"
+#include "core/services/app_update/code_push/restart_loop_guard.h"
+#include "core/services/app_update/update_service.h"
 #include "core/utils/detached_task.h"
 #include "presentation/providers/goal_setting_provider.h"
 #include "presentation/widgets/update/update_view_models.h"

@@ -7,9 +7,9 @@
 //
 //   bench_coach_delivery [size-in-MB] [files-per-installed-bundle]
 
-#include "core/services/coach/coach_bundle_swap.h"
-#include "core/services/coach/safe_zip_extractor.h"
-#include "core/services/coach_update/resumable_download.h"
+#include "core/services/coach/delivery/coach_bundle_swap.h"
+#include "core/services/coach/delivery/resumable_download.h"
+#include "core/services/coach/delivery/safe_zip_extractor.h"
 #include "support/wait_for.h"
 
 #include <QCoreApplication>

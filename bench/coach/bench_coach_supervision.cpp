@@ -7,7 +7,7 @@
 //
 //   bench_coach_supervision [runs]
 
-#include "core/services/coach/quorvalis_backend_service.h"
+#include "core/services/coach/supervision/quorvalis_backend_service.h"
 #include "support/fake_coach_bundle.h"
 #include "support/task_probe.h"
 

@@ -7,8 +7,8 @@
 //
 //   bench_webhook_server [requests]
 
-#include "core/services/coach/coach_ports.h"
-#include "core/services/coach/webhook_server.h"
+#include "core/services/coach/link/webhook_server.h"
+#include "core/services/coach/supervision/coach_ports.h"
 #include "support/raw_http_exchange.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 // the peak resident memory. Figures only; nothing here passes or fails on
 // time.
 
-#include "core/services/secret_redactor.h"
+#include "core/services/telemetry/secret_redactor.h"
 #include "core/utils/logging.h"
 #include "data/datasources/remote/diagnostics_log_bundle.h"
 #include "data/datasources/remote/settings_remote_datasource.h"

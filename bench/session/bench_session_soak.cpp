@@ -8,9 +8,9 @@
 //
 //   bench_session_soak [sessions]
 
-#include "core/services/coach/coach_install.h"
-#include "core/services/coach/quorvalis_backend_service.h"
-#include "core/services/coach/webhook_setup.h"
+#include "core/services/coach/link/webhook_setup.h"
+#include "core/services/coach/supervision/coach_install.h"
+#include "core/services/coach/supervision/quorvalis_backend_service.h"
 #include "core/services/game/game_monitor.h"
 #include "presentation/providers/goal_setting_provider.h"
 #include "support/fake_coach_bundle.h"

@@ -2,8 +2,8 @@
 // result. The input is the report, and also the record: a JSON object turned
 // into the map the box stores (texts, booleans, integers, nulls).
 
-#include "core/services/coach/calibration_cache.h"
-#include "core/services/coach/calibration_result.h"
+#include "core/services/coach/link/calibration_cache.h"
+#include "core/services/coach/link/calibration_result.h"
 #include "core/utils/clock.h"
 #include "core/utils/json.h"
 #include "fuzz_support.h"

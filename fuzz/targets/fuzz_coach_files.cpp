@@ -3,11 +3,11 @@
 // its text twin, and the boot-forensics output of PowerShell and journald.
 // The coach may die mid-write, so every reader takes whatever is on disk.
 
-#include "core/services/coach/boot_forensics_scan.h"
-#include "core/services/coach/coach_flight_recorder.h"
-#include "core/services/coach/coach_runtime_files.h"
-#include "core/services/coach/runtime_directory.h"
-#include "core/services/coach/shutdown_classification.h"
+#include "core/services/coach/diagnostics/boot_forensics_scan.h"
+#include "core/services/coach/diagnostics/coach_flight_recorder.h"
+#include "core/services/coach/diagnostics/shutdown_classification.h"
+#include "core/services/coach/link/coach_runtime_files.h"
+#include "core/services/coach/supervision/runtime_directory.h"
 #include "fuzz_support.h"
 
 #include <QFile>

@@ -6,9 +6,9 @@
 // the rest is the body, written to every file the readers take.
 
 #include "core/services/app_update/binary_update_service.h"
-#include "core/services/coach_update/manifest_signature.h"
-#include "core/services/code_push/code_push_index.h"
-#include "core/services/code_push/http_code_push_platform.h"
+#include "core/services/app_update/code_push/code_push_index.h"
+#include "core/services/app_update/code_push/http_code_push_platform.h"
+#include "core/services/coach/delivery/manifest_signature.h"
 #include "core/utils/clock.h"
 #include "core/utils/json.h"
 #include "fuzz_support.h"

@@ -3,7 +3,7 @@
 // channel's argument and as the line a second copy hands over.
 
 #include "core/config/app_config.h"
-#include "core/services/sentry_client.h"
+#include "core/services/telemetry/sentry_client.h"
 #include "fuzz_support.h"
 #include "runner/instance_handover.h"
 #include "startup/deep_link_handler.h"

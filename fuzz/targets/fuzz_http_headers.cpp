@@ -5,8 +5,8 @@
 #include "core/network/http_types.h"
 #include "core/network/static_data/static_data_client.h"
 #include "core/network/transient_retry_interceptor.h"
-#include "core/services/coach/coach_player_registration.h"
-#include "core/services/coach_update/resumable_download.h"
+#include "core/services/coach/delivery/resumable_download.h"
+#include "core/services/coach/link/coach_player_registration.h"
 #include "data/models/signup_throttle.h"
 #include "fuzz_support.h"
 

@@ -4,12 +4,12 @@
 // fuzzer also reaches the JSON behind a passing check.
 
 #include "core/services/app_update/app_release_manifest.h"
-#include "core/services/coach_update/coach_key_value_store.h"
-#include "core/services/coach_update/coach_manifest.h"
-#include "core/services/coach_update/coach_manifest_cache.h"
-#include "core/services/coach_update/coach_manifest_fetcher.h"
-#include "core/services/coach_update/coach_version.h"
-#include "core/services/coach_update/manifest_signature.h"
+#include "core/services/coach/delivery/coach_key_value_store.h"
+#include "core/services/coach/delivery/coach_manifest.h"
+#include "core/services/coach/delivery/coach_manifest_cache.h"
+#include "core/services/coach/delivery/coach_manifest_fetcher.h"
+#include "core/services/coach/delivery/coach_version.h"
+#include "core/services/coach/delivery/manifest_signature.h"
 #include "core/utils/clock.h"
 #include "fuzz_support.h"
 #include "memory_store.h"

@@ -6,8 +6,8 @@
 // malformed is refused for whichever fault the bytes so far show first.
 
 #include "core/network/strict_http_request_reader.h"
-#include "core/services/coach/coach_ports.h"
-#include "core/services/coach/webhook_request_guard.h"
+#include "core/services/coach/link/webhook_request_guard.h"
+#include "core/services/coach/supervision/coach_ports.h"
 #include "core/utils/json.h"
 #include "fuzz_support.h"
 

@@ -5,7 +5,7 @@
 // may be a link or resolve elsewhere, a refused archive leaves no staging
 // folder, and the archive is consumed.
 
-#include "core/services/coach/safe_zip_extractor.h"
+#include "core/services/coach/delivery/safe_zip_extractor.h"
 #include "fuzz_support.h"
 #include "wait_for.h"
 

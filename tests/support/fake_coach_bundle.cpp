@@ -1,6 +1,6 @@
 #include "support/fake_coach_bundle.h"
 
-#include "core/services/coach/safe_zip_extractor.h"
+#include "core/services/coach/delivery/safe_zip_extractor.h"
 
 #include <QCryptographicHash>
 #include <QDir>

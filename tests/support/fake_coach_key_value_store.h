@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/coach_update/coach_key_value_store.h"
+#include "core/services/coach/delivery/coach_key_value_store.h"
 
 #include <QHash>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 // Machine facts that never change, for tests that run the analytics service.
 
-#include "core/services/analytics_machine_facts.h"
+#include "core/services/telemetry/analytics_machine_facts.h"
 
 namespace quorvalis::test {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/key_value_box.h"
+#include "core/services/storage/key_value_box.h"
 
 #include <QString>
 

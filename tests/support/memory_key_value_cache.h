@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/key_value_cache.h"
+#include "core/services/storage/key_value_cache.h"
 
 #include <QHash>
 #include <QStringList>

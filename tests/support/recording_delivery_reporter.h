@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/coach_update/delivery_reporter.h"
+#include "core/services/coach/delivery/delivery_reporter.h"
 
 namespace quorvalis::test {
 

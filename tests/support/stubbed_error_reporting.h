@@ -3,8 +3,8 @@
 // The consent flag and the error-report service, started as the application
 // starts them, with the DSN pointing at a loopback ingest stub.
 
-#include "core/services/sentry_service.h"
-#include "core/services/telemetry_service.h"
+#include "core/services/telemetry/sentry_service.h"
+#include "core/services/telemetry/telemetry_service.h"
 #include "support/ingest_stubs.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "core/network/update_transport.h"
 
-#include "core/services/coach/coach_ports.h"
+#include "core/services/coach/supervision/coach_ports.h"
 
 #include <QHostAddress>
 

@@ -1,9 +1,9 @@
 #include "data/repositories/goal_settings_repository_impl.h"
 
 #include "core/errors/app_exception.h"
-#include "core/services/error_logger.h"
-#include "core/services/sentry_service.h"
 #include "core/services/storage/storage_service.h"
+#include "core/services/telemetry/error_logger.h"
+#include "core/services/telemetry/sentry_service.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #include "data/repositories/settings_repository.h"
 
 #include "core/errors/app_exception.h"
-#include "core/services/error_logger.h"
+#include "core/services/telemetry/error_logger.h"
 
 namespace quorvalis {
 

@@ -6,10 +6,10 @@
 // forwards the voice and volume controls. Every change is announced by
 // `changed`, never while QML is building components.
 
-#include "core/services/coach/coach_control_api.h"
-#include "core/services/coach/coach_install.h"
-#include "core/services/coach/live_match_gate.h"
-#include "core/services/game_launcher.h"
+#include "core/services/coach/link/coach_control_api.h"
+#include "core/services/coach/link/live_match_gate.h"
+#include "core/services/coach/supervision/coach_install.h"
+#include "core/services/game/game_launcher.h"
 #include "core/services/gsi/gsi_service.h"
 #include "core/services/hotkeys/hotkey_binding_model.h"
 #include "core/utils/clock.h"

@@ -2,7 +2,7 @@
 // session token, the areas to focus merged over the run, the meta heroes per
 // position with one request per position at a time.
 
-#include "core/services/error_logger.h"
+#include "core/services/telemetry/error_logger.h"
 #include "core/utils/detached_task.h"
 #include "presentation/providers/goal_setting_provider.h"
 

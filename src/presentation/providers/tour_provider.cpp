@@ -1,7 +1,7 @@
 #include "presentation/providers/tour_provider.h"
 
-#include "core/services/analytics_service.h"
 #include "core/services/storage/storage_service.h"
+#include "core/services/telemetry/analytics_service.h"
 #include "core/utils/detached_task.h"
 #include "presentation/widgets/tour/tour_copy.h"
 

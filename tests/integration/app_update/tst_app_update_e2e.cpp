@@ -9,9 +9,9 @@
 // the app, which relaunches and reports that the install did not take.
 // Runs under run_with_keyring.sh on an X display.
 
-#include "core/services/coach/coach_bundle_layout.h"
-#include "core/services/coach_update/manifest_signature.h"
-#include "core/services/code_push/code_push_index.h"
+#include "core/services/app_update/code_push/code_push_index.h"
+#include "core/services/coach/delivery/coach_bundle_layout.h"
+#include "core/services/coach/delivery/manifest_signature.h"
 #include "core/services/credentials/keychain_credential_store.h"
 #include "integration/startup/app_home.h"
 #include "integration/startup/app_process.h"

@@ -6,8 +6,8 @@
 // gets a patch check from the app's patch service. A release that fails its
 // checks is never installed or run.
 
-#include "core/services/coach/coach_bundle_layout.h"
-#include "core/services/coach_update/manifest_signature.h"
+#include "core/services/coach/delivery/coach_bundle_layout.h"
+#include "core/services/coach/delivery/manifest_signature.h"
 #include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/storage/box_store.h"
 #include "integration/startup/app_process.h"

@@ -2,7 +2,7 @@
 // first on PATH: what it is asked, what its answer becomes, and that an
 // answer too large or too slow gives the empty scan and leaves no process.
 
-#include "core/services/coach/boot_forensics_scan.h"
+#include "core/services/coach/diagnostics/boot_forensics_scan.h"
 #include "support/fake_coach_bundle.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"

@@ -3,10 +3,10 @@
 // per event through the two bookkeeping files, and the files written without
 // consent too.
 
-#include "core/services/coach/coach_failure_reporter.h"
-#include "core/services/coach/shutdown_classification.h"
-#include "core/services/sentry_service.h"
-#include "core/services/telemetry_service.h"
+#include "core/services/coach/diagnostics/coach_failure_reporter.h"
+#include "core/services/coach/diagnostics/shutdown_classification.h"
+#include "core/services/telemetry/sentry_service.h"
+#include "core/services/telemetry/telemetry_service.h"
 #include "support/flight_recorder_bytes.h"
 #include "support/ingest_stubs.h"
 #include "support/manual_clock.h"

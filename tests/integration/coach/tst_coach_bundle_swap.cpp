@@ -1,4 +1,4 @@
-#include "core/services/coach/coach_bundle_swap.h"
+#include "core/services/coach/delivery/coach_bundle_swap.h"
 #include "support/loopback_http_server.h"
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"

@@ -1,5 +1,5 @@
-#include "core/services/coach/calibration_cache.h"
-#include "core/services/coach/coach_calibration_service.h"
+#include "core/services/coach/link/calibration_cache.h"
+#include "core/services/coach/link/coach_calibration_service.h"
 #include "support/fake_coach_bundle.h"
 #include "support/fake_coach_key_value_store.h"
 #include "support/manual_clock.h"

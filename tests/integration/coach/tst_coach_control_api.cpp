@@ -3,10 +3,10 @@
 // holds the request unanswered (on a manual clock, so a 10 s limit costs no
 // 10 s).
 
-#include "core/services/coach/coach_control_api.h"
-#include "core/services/coach/coach_http_client.h"
-#include "core/services/coach/coach_ports.h"
-#include "core/services/secret_redactor.h"
+#include "core/services/coach/link/coach_control_api.h"
+#include "core/services/coach/link/coach_http_client.h"
+#include "core/services/coach/supervision/coach_ports.h"
+#include "core/services/telemetry/secret_redactor.h"
 #include "event_wait.h"
 #include "support/fake_coach_bundle.h"
 #include "support/manual_clock.h"

@@ -3,9 +3,9 @@
 // adds (episode, sentinel, incident, trajectory, heartbeat, crash text); the
 // previous run's abnormal end; the spool relay; and nothing without consent.
 
-#include "core/services/coach/coach_failure_reporter.h"
-#include "core/services/sentry_service.h"
-#include "core/services/telemetry_service.h"
+#include "core/services/coach/diagnostics/coach_failure_reporter.h"
+#include "core/services/telemetry/sentry_service.h"
+#include "core/services/telemetry/telemetry_service.h"
 #include "support/flight_recorder_bytes.h"
 #include "support/ingest_stubs.h"
 #include "support/manual_clock.h"

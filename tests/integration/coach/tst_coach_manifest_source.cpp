@@ -2,10 +2,10 @@
 // one fetch per run shared by every waiter, the stored manifest when the host
 // fails, a bounded wait, and the production fetch of another track.
 
-#include "core/services/coach_update/coach_manifest_cache.h"
-#include "core/services/coach_update/coach_manifest_fetcher.h"
-#include "core/services/coach_update/coach_manifest_source.h"
-#include "core/services/coach_update/manifest_signature.h"
+#include "core/services/coach/delivery/coach_manifest_cache.h"
+#include "core/services/coach/delivery/coach_manifest_fetcher.h"
+#include "core/services/coach/delivery/coach_manifest_source.h"
+#include "core/services/coach/delivery/manifest_signature.h"
 #include "event_wait.h"
 #include "support/fake_coach_key_value_store.h"
 #include "support/loopback_http_server.h"

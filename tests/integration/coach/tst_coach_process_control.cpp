@@ -1,9 +1,9 @@
 // A real child started the coach's way: into its own group and the job, and
 // ended by the stop's escalation, with what it started.
 
-#include "core/services/coach/coach_process_reaper.h"
-#include "core/services/coach/coach_process_spawn.h"
-#include "core/services/coach/runtime_directory.h"
+#include "core/services/coach/supervision/coach_process_reaper.h"
+#include "core/services/coach/supervision/coach_process_spawn.h"
+#include "core/services/coach/supervision/runtime_directory.h"
 #include "support/fake_coach_bundle.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"

@@ -3,10 +3,10 @@
 // found by the watchdog, killed and replaced. Intervals are shortened
 // through the supervisor's recovery settings.
 
-#include "core/services/coach/coach_failure_reporter.h"
-#include "core/services/coach/quorvalis_backend_service.h"
-#include "core/services/sentry_service.h"
-#include "core/services/telemetry_service.h"
+#include "core/services/coach/diagnostics/coach_failure_reporter.h"
+#include "core/services/coach/supervision/quorvalis_backend_service.h"
+#include "core/services/telemetry/sentry_service.h"
+#include "core/services/telemetry/telemetry_service.h"
 #include "event_wait.h"
 #include "support/fake_coach_bundle.h"
 #include "support/ingest_stubs.h"

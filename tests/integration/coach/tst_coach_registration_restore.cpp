@@ -3,11 +3,11 @@
 // again, forced, to the next coach together with the role and volume, and
 // the first ready of the run restores nothing.
 
-#include "core/services/coach/coach_control_api.h"
-#include "core/services/coach/coach_player_registration.h"
-#include "core/services/coach/coach_supervisor_setup.h"
-#include "core/services/coach/quorvalis_backend_service.h"
-#include "core/services/secret_redactor.h"
+#include "core/services/coach/link/coach_control_api.h"
+#include "core/services/coach/link/coach_player_registration.h"
+#include "core/services/coach/supervision/coach_supervisor_setup.h"
+#include "core/services/coach/supervision/quorvalis_backend_service.h"
+#include "core/services/telemetry/secret_redactor.h"
 #include "event_wait.h"
 #include "support/fake_coach_bundle.h"
 #include "support/task_probe.h"

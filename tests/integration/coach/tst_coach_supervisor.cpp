@@ -3,12 +3,12 @@
 // test itself checks that no coach process it started is left.
 
 #include "core/config/app_config.h"
-#include "core/services/coach/coach_supervisor_setup.h"
-#include "core/services/coach/quorvalis_backend_service.h"
-#include "core/services/coach_update/coach_manifest_fetcher.h"
-#include "core/services/coach_update/coach_manifest_source.h"
-#include "core/services/coach_update/manifest_signature.h"
-#include "core/services/secret_redactor.h"
+#include "core/services/coach/delivery/coach_manifest_fetcher.h"
+#include "core/services/coach/delivery/coach_manifest_source.h"
+#include "core/services/coach/delivery/manifest_signature.h"
+#include "core/services/coach/supervision/coach_supervisor_setup.h"
+#include "core/services/coach/supervision/quorvalis_backend_service.h"
+#include "core/services/telemetry/secret_redactor.h"
 #include "event_wait.h"
 #include "support/fake_coach_bundle.h"
 #include "support/loopback_http_server.h"

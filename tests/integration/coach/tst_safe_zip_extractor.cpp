@@ -1,4 +1,4 @@
-#include "core/services/coach/safe_zip_extractor.h"
+#include "core/services/coach/delivery/safe_zip_extractor.h"
 #include "core/utils/json.h"
 #include "support/recording_delivery_reporter.h"
 #include "support/temp_dir.h"

@@ -4,8 +4,8 @@
 // and after the coach dies the webhooks it left in its outbox are re-posted
 // (and an entry naming anything but a loopback webhook path is dropped).
 
-#include "core/services/coach/quorvalis_backend_service.h"
-#include "core/services/coach/webhook_setup.h"
+#include "core/services/coach/link/webhook_setup.h"
+#include "core/services/coach/supervision/quorvalis_backend_service.h"
 #include "core/services/game/game_monitor.h"
 #include "event_wait.h"
 #include "presentation/providers/goal_setting_provider.h"

@@ -4,9 +4,9 @@
 // valid request during and after; binding, fallback port, refusals before the
 // body, trickled bodies, crowds of connections and the outbox sender.
 
-#include "core/services/coach/coach_ports.h"
-#include "core/services/coach/webhook_outbox_sender.h"
-#include "core/services/coach/webhook_server.h"
+#include "core/services/coach/link/webhook_outbox_sender.h"
+#include "core/services/coach/link/webhook_server.h"
+#include "core/services/coach/supervision/coach_ports.h"
 #include "support/loopback_http_server.h"
 #include "support/raw_http_exchange.h"
 #include "support/task_probe.h"

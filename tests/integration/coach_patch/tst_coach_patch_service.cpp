@@ -5,9 +5,9 @@
 // in the middle of a restart. A small stand-in supervisor restarts the fake
 // when it leaves with the update exit, as the real one does.
 
-#include "core/services/coach/coach_bundle_layout.h"
-#include "core/services/coach/coach_http_client.h"
-#include "core/services/coach_patch_service.h"
+#include "core/services/coach/delivery/coach_bundle_layout.h"
+#include "core/services/coach/delivery/coach_patch_service.h"
+#include "core/services/coach/link/coach_http_client.h"
 #include "support/fake_coach_bundle.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"

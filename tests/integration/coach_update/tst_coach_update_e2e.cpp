@@ -7,9 +7,9 @@
 // killed while its new coach is probed rolls it back at the next start. Runs
 // under run_with_keyring.sh (private HOME and keyring) on an X display.
 
-#include "core/services/coach/coach_bundle_layout.h"
-#include "core/services/coach/coach_bundle_swap.h"
-#include "core/services/coach_update/manifest_signature.h"
+#include "core/services/coach/delivery/coach_bundle_layout.h"
+#include "core/services/coach/delivery/coach_bundle_swap.h"
+#include "core/services/coach/delivery/manifest_signature.h"
 #include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/storage/storage_service.h"
 #include "integration/startup/app_process.h"

@@ -2,7 +2,7 @@
 // leads to, the manifest wait the first install uses, the installed-version
 // load, and the attempts of a download whose bytes never run unchecked.
 
-#include "core/services/coach_update/resumable_download.h"
+#include "core/services/coach/delivery/resumable_download.h"
 #include "integration/coach_update/updater_fixture.h"
 #include "support/parking_lot.h"
 

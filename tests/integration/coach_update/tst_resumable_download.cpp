@@ -2,7 +2,7 @@
 // refusal the file on disk is either gone or a true prefix of the object, and
 // a later call completes exactly the object's bytes.
 
-#include "core/services/coach_update/resumable_download.h"
+#include "core/services/coach/delivery/resumable_download.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"

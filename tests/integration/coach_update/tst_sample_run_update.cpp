@@ -8,8 +8,8 @@
 // by its pid; nothing it started may outlive it. Runs under
 // run_with_keyring.sh on an X display.
 
-#include "core/services/coach/coach_bundle_layout.h"
-#include "core/services/coach/coach_bundle_swap.h"
+#include "core/services/coach/delivery/coach_bundle_layout.h"
+#include "core/services/coach/delivery/coach_bundle_swap.h"
 #include "core/services/credentials/keychain_credential_store.h"
 #include "integration/startup/signed_in_seed.h"
 #include "support/required_environment.h"

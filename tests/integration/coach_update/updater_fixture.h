@@ -6,12 +6,12 @@
 // answers "/ready" is scripted per version. Every folder rename records which
 // coach ran at that moment.
 
-#include "core/services/coach/coach_bundle_layout.h"
-#include "core/services/coach/coach_bundle_swap.h"
-#include "core/services/coach_update/coach_manifest_cache.h"
-#include "core/services/coach_update/coach_manifest_fetcher.h"
-#include "core/services/coach_update/manifest_signature.h"
-#include "core/services/coach_updater_service.h"
+#include "core/services/coach/delivery/coach_bundle_layout.h"
+#include "core/services/coach/delivery/coach_bundle_swap.h"
+#include "core/services/coach/delivery/coach_manifest_cache.h"
+#include "core/services/coach/delivery/coach_manifest_fetcher.h"
+#include "core/services/coach/delivery/coach_updater_service.h"
+#include "core/services/coach/delivery/manifest_signature.h"
 #include "support/fake_coach_bundle.h"
 #include "support/fake_coach_key_value_store.h"
 #include "support/loopback_http_server.h"

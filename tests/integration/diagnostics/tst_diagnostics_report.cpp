@@ -1,7 +1,7 @@
 // The diagnostics report over real folders: whole reports compared line by
 // line for the signed-out and the busy cases, and the collection's states.
 
-#include "core/services/coach/coach_bundle_layout.h"
+#include "core/services/coach/delivery/coach_bundle_layout.h"
 #include "presentation/screens/diagnostics/diagnostics_report.h"
 #include "support/manual_clock.h"
 #include "support/task_probe.h"

@@ -1,6 +1,6 @@
 #include "core/errors/app_exception.h"
 #include "core/network/client_identity.h"
-#include "core/services/secret_redactor.h"
+#include "core/services/telemetry/secret_redactor.h"
 #include "core/utils/logging.h"
 #include "data/datasources/remote/diagnostics_log_bundle.h"
 #include "data/datasources/remote/settings_remote_datasource.h"

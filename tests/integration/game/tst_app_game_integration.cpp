@@ -5,7 +5,7 @@
 // the coach and an XTEST press reaches it as a role override. The session is
 // restored from a keyring on a private bus (run_with_keyring.sh).
 
-#include "core/services/coach_update/manifest_signature.h"
+#include "core/services/coach/delivery/manifest_signature.h"
 #include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/gsi/gsi_constants.h"
 #include "fake_game/gsi_cfg_reader.h"

@@ -8,7 +8,7 @@
 // Keyring on a private bus (run_with_keyring.sh); keys reach the window
 // through xdotool.
 
-#include "core/services/coach_update/manifest_signature.h"
+#include "core/services/coach/delivery/manifest_signature.h"
 #include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/gsi/gsi_service.h"
 #include "core/services/storage/storage_service.h"

@@ -3,7 +3,7 @@
 // install's token, refusing folders and links it must not write through,
 // and the token the coach must expect at each launch.
 
-#include "core/services/coach/coach_ports.h"
+#include "core/services/coach/supervision/coach_ports.h"
 #include "core/services/gsi/gsi_constants.h"
 #include "core/services/gsi/gsi_service.h"
 #include "core/services/gsi/steam_locations.h"

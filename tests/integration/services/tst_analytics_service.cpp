@@ -1,6 +1,6 @@
 #include "core/config/app_config.h"
-#include "core/services/analytics_service.h"
-#include "core/services/telemetry_service.h"
+#include "core/services/telemetry/analytics_service.h"
+#include "core/services/telemetry/telemetry_service.h"
 #include "support/ingest_stubs.h"
 #include "support/manual_clock.h"
 #include "support/memory_key_value_cache.h"

@@ -1,5 +1,5 @@
-#include "core/services/sentry_service.h"
-#include "core/services/telemetry_service.h"
+#include "core/services/telemetry/sentry_service.h"
+#include "core/services/telemetry/telemetry_service.h"
 #include "support/ingest_stubs.h"
 #include "support/manual_clock.h"
 #include "support/task_probe.h"

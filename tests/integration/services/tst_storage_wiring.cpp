@@ -3,10 +3,10 @@
 
 #include "core/config/app_config.h"
 #include "core/network/network_failure_reporter.h"
-#include "core/services/analytics_service.h"
-#include "core/services/sentry_service.h"
 #include "core/services/storage/storage_service.h"
-#include "core/services/telemetry_service.h"
+#include "core/services/telemetry/analytics_service.h"
+#include "core/services/telemetry/sentry_service.h"
+#include "core/services/telemetry/telemetry_service.h"
 #include "runner/deep_link_channel.h"
 #include "runner/instance_handover.h"
 #include "startup/production_startup_steps.h"

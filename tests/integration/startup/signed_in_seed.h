@@ -5,7 +5,7 @@
 // consent at the fake backend, and the app's own records in its support
 // folder.
 
-#include "core/services/coach_update/manifest_signature.h"
+#include "core/services/coach/delivery/manifest_signature.h"
 #include "core/services/storage/box.h"
 #include "core/services/storage/box_store.h"
 #include "support/fake_backend/coach_release_role.h"

@@ -2,9 +2,9 @@
 // in app_errors.log without secrets, and an error report that the next start
 // sends. The dying process is a child copy of this test.
 
-#include "core/services/secret_redactor.h"
-#include "core/services/sentry_service.h"
-#include "core/services/telemetry_service.h"
+#include "core/services/telemetry/secret_redactor.h"
+#include "core/services/telemetry/sentry_service.h"
+#include "core/services/telemetry/telemetry_service.h"
 #include "core/utils/logging.h"
 #include "startup/app_error_log.h"
 #include "startup/terminate_handler.h"

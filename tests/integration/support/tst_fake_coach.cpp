@@ -2,7 +2,7 @@
 // tree with the coach environment, checked from outside through its port,
 // its files, its output and its exit.
 
-#include "core/services/coach/safe_zip_extractor.h"
+#include "core/services/coach/delivery/safe_zip_extractor.h"
 #include "support/fake_coach_bundle.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"

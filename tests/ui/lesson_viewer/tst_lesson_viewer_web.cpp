@@ -9,7 +9,7 @@
 #include "core/navigation/navigation_history.h"
 #include "core/navigation/router.h"
 #include "core/network/http_transport.h"
-#include "core/services/secret_redactor.h"
+#include "core/services/telemetry/secret_redactor.h"
 #include "core/services/ui_scale/ui_scale_controller.h"
 #include "core/services/web_runtime/web_engine_runtime.h"
 #include "core/services/window_focus/app_lifecycle.h"

@@ -6,7 +6,7 @@
 
 #include "core/navigation/navigation_history.h"
 #include "core/navigation/router.h"
-#include "core/services/coach_updater_service.h"
+#include "core/services/coach/delivery/coach_updater_service.h"
 #include "core/services/ui_scale/ui_scale_controller.h"
 #include "core/services/window_focus/app_lifecycle.h"
 #include "core/utils/clock.h"

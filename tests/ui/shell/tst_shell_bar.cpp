@@ -4,8 +4,8 @@
 
 #include "core/navigation/navigation_history.h"
 #include "core/navigation/router.h"
-#include "core/services/coach/coach_health.h"
-#include "core/services/coach_updater_service.h"
+#include "core/services/coach/delivery/coach_updater_service.h"
+#include "core/services/coach/supervision/coach_health.h"
 #include "core/services/storage/box_signup_completion_store.h"
 #include "core/services/storage/storage_service.h"
 #include "core/services/ui_scale/ui_scale_controller.h"

@@ -9,7 +9,7 @@
 
 #include "core/services/app_update/binary_update_service.h"
 #include "core/services/app_update/restart_after_update.h"
-#include "core/services/coach/coach_lifecycle_log.h"
+#include "core/services/coach/supervision/coach_lifecycle_log.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/sha256.h"
 

@@ -1,5 +1,5 @@
 #include "core/services/app_update/restart_after_update.h"
-#include "core/services/coach/coach_lifecycle_log.h"
+#include "core/services/coach/supervision/coach_lifecycle_log.h"
 #include "support/parking_lot.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"

@@ -2,10 +2,10 @@
 // keyring and a real key-value store in a temporary folder.
 
 #include "core/services/credentials/keychain_credential_store.h"
-#include "core/services/secret_redactor.h"
 #include "core/services/storage/box_signup_completion_store.h"
 #include "core/services/storage/box_store.h"
 #include "core/services/storage/storage_service.h"
+#include "core/services/telemetry/secret_redactor.h"
 #include "core/utils/logging.h"
 #include "core/utils/sha256.h"
 #include "core/utils/with_timeout.h"

@@ -2,7 +2,7 @@
 // and the user texts of install failures, with the inner start and time
 // replaced.
 
-#include "core/services/coach/quorvalis_backend_service.h"
+#include "core/services/coach/supervision/quorvalis_backend_service.h"
 #include "support/manual_clock.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"

@@ -3,9 +3,9 @@
 // derived readings of an event, correlation with the coach's last sign of
 // life, and one row per classification rule.
 
-#include "core/services/coach/boot_forensics_scan.h"
-#include "core/services/coach/coach_failure_reporter.h"
-#include "core/services/coach/shutdown_classification.h"
+#include "core/services/coach/diagnostics/boot_forensics_scan.h"
+#include "core/services/coach/diagnostics/coach_failure_reporter.h"
+#include "core/services/coach/diagnostics/shutdown_classification.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // headers, torn and never-written slots, short and long records, absent
 // values, and the text twin; then the trajectory thresholds.
 
-#include "core/services/coach/coach_flight_recorder.h"
+#include "core/services/coach/diagnostics/coach_flight_recorder.h"
 #include "support/flight_recorder_bytes.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"

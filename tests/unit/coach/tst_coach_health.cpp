@@ -1,8 +1,8 @@
 // The coach health chip's states and the voice warm-up progress read from
 // the watcher-status reply.
 
-#include "core/services/coach/coach_health.h"
-#include "core/services/coach/coach_recovery_supervisor.h"
+#include "core/services/coach/supervision/coach_health.h"
+#include "core/services/coach/supervision/coach_recovery_supervisor.h"
 #include "support/manual_clock.h"
 
 #include <QSignalSpy>

@@ -2,9 +2,9 @@
 // silent peer does to a call, and the "/ready" probe's three outcomes.
 
 #include "core/network/http_types.h"
-#include "core/services/coach/coach_http_client.h"
-#include "core/services/coach/coach_ports.h"
-#include "core/services/secret_redactor.h"
+#include "core/services/coach/link/coach_http_client.h"
+#include "core/services/coach/supervision/coach_ports.h"
+#include "core/services/telemetry/secret_redactor.h"
 #include "support/loopback_http_server.h"
 #include "support/manual_clock.h"
 #include "support/task_probe.h"

@@ -1,11 +1,11 @@
 // The pure parts of a coach launch: where its files live, which ports and
 // tokens it gets, the environment it sees, and how its output is kept.
 
-#include "core/services/coach/coach_bundle_layout.h"
-#include "core/services/coach/coach_ports.h"
-#include "core/services/coach/runtime_directory.h"
-#include "core/services/coach/supervisor_log.h"
-#include "core/services/secret_redactor.h"
+#include "core/services/coach/delivery/coach_bundle_layout.h"
+#include "core/services/coach/supervision/coach_ports.h"
+#include "core/services/coach/supervision/runtime_directory.h"
+#include "core/services/coach/supervision/supervisor_log.h"
+#include "core/services/telemetry/secret_redactor.h"
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"

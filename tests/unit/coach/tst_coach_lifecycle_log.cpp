@@ -1,8 +1,8 @@
 // The coach lifecycle log in app_errors.log: line form, order of a burst,
 // the rotation at 1 MiB, and a failing write that loses only its line.
 
-#include "core/services/coach/coach_lifecycle_log.h"
-#include "core/services/coach/supervisor_log.h"
+#include "core/services/coach/supervision/coach_lifecycle_log.h"
+#include "core/services/coach/supervision/supervisor_log.h"
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"

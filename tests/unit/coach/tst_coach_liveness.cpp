@@ -2,7 +2,7 @@
 // evaluation as tables, and the heartbeat monitor's tick on the manual clock
 // over real files in a temporary runtime directory.
 
-#include "core/services/coach/coach_liveness.h"
+#include "core/services/coach/supervision/coach_liveness.h"
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"
 

@@ -5,9 +5,9 @@
 // read or change what a link points at. A reader that waits is caught by a
 // watchdog, which then opens the FIFOs' write ends so that it comes back.
 
-#include "core/services/coach/coach_bundle_swap.h"
-#include "core/services/coach/coach_calibration_service.h"
-#include "core/services/coach/coach_runtime_files.h"
+#include "core/services/coach/delivery/coach_bundle_swap.h"
+#include "core/services/coach/link/coach_calibration_service.h"
+#include "core/services/coach/link/coach_runtime_files.h"
 #include "support/flight_recorder_bytes.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"

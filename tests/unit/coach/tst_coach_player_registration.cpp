@@ -2,9 +2,9 @@
 // client whose every request waits until the test answers it (or its limit
 // passes in virtual time), so each interleaving is played out exactly.
 
-#include "core/services/coach/coach_control_api.h"
-#include "core/services/coach/coach_http_client.h"
-#include "core/services/coach/coach_player_registration.h"
+#include "core/services/coach/link/coach_control_api.h"
+#include "core/services/coach/link/coach_http_client.h"
+#include "core/services/coach/link/coach_player_registration.h"
 #include "core/utils/with_timeout.h"
 #include "presentation/providers/goal_setting_provider.h"
 #include "support/manual_clock.h"

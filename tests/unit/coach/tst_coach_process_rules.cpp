@@ -1,9 +1,9 @@
 // Which processes a coach stop or leftover clearing may end, and how the
 // kill-on-close job reports itself.
 
-#include "core/services/coach/coach_process_group.h"
-#include "core/services/coach/coach_process_reaper.h"
-#include "core/services/coach/coach_process_spawn.h"
+#include "core/services/coach/supervision/coach_process_group.h"
+#include "core/services/coach/supervision/coach_process_reaper.h"
+#include "core/services/coach/supervision/coach_process_spawn.h"
 #include "support/manual_clock.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"

@@ -2,7 +2,7 @@
 // pause and the user's retry, the kill for recovery, and the lifecycle
 // notifier's change rules.
 
-#include "core/services/coach/coach_recovery_supervisor.h"
+#include "core/services/coach/supervision/coach_recovery_supervisor.h"
 #include "support/manual_clock.h"
 #include "support/task_probe.h"
 

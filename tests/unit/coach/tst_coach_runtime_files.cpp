@@ -2,7 +2,7 @@
 // caught half-written, wrongly typed keys, bytes that are not UTF-8, files
 // far larger than any the coach writes, and the claim-by-rename drains.
 
-#include "core/services/coach/coach_runtime_files.h"
+#include "core/services/coach/link/coach_runtime_files.h"
 #include "support/flight_recorder_bytes.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"

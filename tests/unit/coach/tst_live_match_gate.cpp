@@ -1,7 +1,7 @@
 // The live-match gate on the manual clock: what is passed on, held, dropped
 // or answered as a duplicate, and when held webhooks are released.
 
-#include "core/services/coach/live_match_gate.h"
+#include "core/services/coach/link/live_match_gate.h"
 #include "support/manual_clock.h"
 #include "support/task_probe.h"
 

@@ -2,7 +2,7 @@
 // of each coach launch (it only ever tightens within a launch) and the
 // tokenless telemetry.
 
-#include "core/services/coach/webhook_request_guard.h"
+#include "core/services/coach/link/webhook_request_guard.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -4,8 +4,8 @@
 // finds no plugins folder. The coach's answers are scripted per path.
 
 #include "core/network/http_types.h"
-#include "core/services/coach/coach_http_client.h"
-#include "core/services/coach_patch_service.h"
+#include "core/services/coach/delivery/coach_patch_service.h"
+#include "core/services/coach/link/coach_http_client.h"
 #include "support/manual_clock.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"

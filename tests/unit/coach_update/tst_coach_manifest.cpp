@@ -1,8 +1,8 @@
-#include "core/services/coach_update/coach_manifest.h"
-#include "core/services/coach_update/coach_version.h"
-#include "core/services/coach_update/delivery_reporter.h"
-#include "core/services/coach_update/manifest_signature.h"
-#include "core/services/secret_redactor.h"
+#include "core/services/coach/delivery/coach_manifest.h"
+#include "core/services/coach/delivery/coach_version.h"
+#include "core/services/coach/delivery/delivery_reporter.h"
+#include "core/services/coach/delivery/manifest_signature.h"
+#include "core/services/telemetry/secret_redactor.h"
 
 #include <QTest>
 

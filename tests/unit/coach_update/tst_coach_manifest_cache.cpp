@@ -1,5 +1,5 @@
-#include "core/services/coach_update/coach_manifest_cache.h"
-#include "core/services/coach_update/manifest_signature.h"
+#include "core/services/coach/delivery/coach_manifest_cache.h"
+#include "core/services/coach/delivery/manifest_signature.h"
 #include "support/fake_coach_key_value_store.h"
 #include "support/manual_clock.h"
 #include "support/recording_delivery_reporter.h"

@@ -3,9 +3,9 @@
 // result goes to the cache as the updater's check would send it. None may
 // yield a release to stage, and the cached baseline must stay byte-identical.
 
-#include "core/services/coach_update/coach_manifest_cache.h"
-#include "core/services/coach_update/coach_manifest_fetcher.h"
-#include "core/services/coach_update/coach_version.h"
+#include "core/services/coach/delivery/coach_manifest_cache.h"
+#include "core/services/coach/delivery/coach_manifest_fetcher.h"
+#include "core/services/coach/delivery/coach_version.h"
 #include "support/fake_coach_key_value_store.h"
 #include "support/manual_clock.h"
 #include "support/wait_for.h"

@@ -2,7 +2,7 @@
 
 // A scripted platform: fixed answers, a record of the updates asked for.
 
-#include "core/services/code_push/code_push_platform.h"
+#include "core/services/app_update/code_push/code_push_platform.h"
 
 #include <QStringList>
 

@@ -3,9 +3,9 @@
 // title names the booted patch; the boot-stable mark keeps it, so does a
 // quit in order before the mark, and a start that dies before it drops it.
 
-#include "core/services/app_version.h"
-#include "core/services/coach_update/manifest_signature.h"
-#include "core/services/code_push/http_code_push_platform.h"
+#include "core/services/app_update/code_push/http_code_push_platform.h"
+#include "core/services/coach/delivery/manifest_signature.h"
+#include "core/services/telemetry/app_version.h"
 #include "core/utils/clock.h"
 #include "integration/startup/app_home.h"
 #include "integration/startup/app_process.h"

@@ -1,8 +1,8 @@
 // The checker's labels over the platform's answers, and the update service's
 // cycle on virtual time.
 
-#include "core/services/code_push/code_push_update_checker.h"
-#include "core/services/update_service.h"
+#include "core/services/app_update/code_push/code_push_update_checker.h"
+#include "core/services/app_update/update_service.h"
 #include "fake_code_push_platform.h"
 #include "support/manual_clock.h"
 #include "support/task_probe.h"

@@ -2,8 +2,8 @@
 // parsed, then caps and lying fields.
 
 #include "core/config/app_config.h"
-#include "core/services/coach_update/manifest_signature.h"
-#include "core/services/code_push/code_push_index.h"
+#include "core/services/app_update/code_push/code_push_index.h"
+#include "core/services/coach/delivery/manifest_signature.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The code-push platform against the fake service: what gets staged, what a
 // fresh start boots into the QML engine, and what is deleted or dropped.
 
-#include "core/services/code_push/http_code_push_platform.h"
+#include "core/services/app_update/code_push/http_code_push_platform.h"
 #include "core/utils/clock.h"
 #include "presentation/code_push_qml.h"
 #include "support/counting_network.h"

@@ -1,4 +1,4 @@
-#include "core/services/game_launcher.h"
+#include "core/services/game/game_launcher.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "core/services/quorvalis_logger.h"
-#include "core/services/secret_redactor.h"
+#include "core/services/telemetry/quorvalis_logger.h"
+#include "core/services/telemetry/secret_redactor.h"
 #include "core/utils/logging.h"
 #include "support/manual_clock.h"
 #include "support/task_probe.h"

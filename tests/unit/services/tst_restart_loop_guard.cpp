@@ -1,4 +1,4 @@
-#include "core/services/restart_loop_guard.h"
+#include "core/services/app_update/code_push/restart_loop_guard.h"
 #include "support/json_file_box.h"
 #include "support/manual_clock.h"
 

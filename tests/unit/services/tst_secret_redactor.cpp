@@ -1,4 +1,4 @@
-#include "core/services/secret_redactor.h"
+#include "core/services/telemetry/secret_redactor.h"
 #include "core/utils/logging.h"
 
 #include <QTest>

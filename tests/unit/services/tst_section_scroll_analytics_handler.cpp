@@ -1,4 +1,4 @@
-#include "core/services/section_scroll_analytics_handler.h"
+#include "core/services/telemetry/section_scroll_analytics_handler.h"
 #include "support/manual_clock.h"
 
 #include <QTest>

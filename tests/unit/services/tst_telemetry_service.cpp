@@ -1,6 +1,6 @@
-#include "core/services/error_logger.h"
-#include "core/services/sentry_service.h"
-#include "core/services/telemetry_service.h"
+#include "core/services/telemetry/error_logger.h"
+#include "core/services/telemetry/sentry_service.h"
+#include "core/services/telemetry/telemetry_service.h"
 #include "support/ingest_stubs.h"
 #include "support/task_probe.h"
 

@@ -5,9 +5,9 @@
 // coached-session handlers, the launch and the controls run for real while
 // every answer is the test's.
 
-#include "core/services/coach/coach_control_api.h"
-#include "core/services/coach/coach_http_client.h"
-#include "core/services/coach/coach_player_registration.h"
+#include "core/services/coach/link/coach_control_api.h"
+#include "core/services/coach/link/coach_http_client.h"
+#include "core/services/coach/link/coach_player_registration.h"
 #include "core/services/game/game_monitor.h"
 #include "presentation/providers/goal_setting_provider.h"
 #include "support/manual_clock.h"

@@ -1,8 +1,8 @@
 // The coached session as the provider runs it: sign-in changes, the three
 // webhooks, the session summary and its poll, the build-phase rule.
 
-#include "core/services/coach/coach_supervisor_setup.h"
-#include "core/services/coach/webhook_server.h"
+#include "core/services/coach/link/webhook_server.h"
+#include "core/services/coach/supervision/coach_supervisor_setup.h"
 #include "core/services/storage/storage_service.h"
 #include "presentation/providers/ui_build_phase.h"
 #include "session_rig.h"

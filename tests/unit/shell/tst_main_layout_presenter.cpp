@@ -1,5 +1,5 @@
 #include "core/navigation/router.h"
-#include "core/services/coach_updater_service.h"
+#include "core/services/coach/delivery/coach_updater_service.h"
 #include "presentation/providers/goal_setting_provider.h"
 #include "presentation/providers/profile_provider.h"
 #include "presentation/screens/main_layout/main_layout_controller.h"

@@ -1,4 +1,4 @@
-#include "core/services/restart_loop_guard.h"
+#include "core/services/app_update/code_push/restart_loop_guard.h"
 #include "core/services/storage/storage_lock_exception.h"
 #include "core/utils/logging.h"
 #include "presentation/providers/auth_provider.h"

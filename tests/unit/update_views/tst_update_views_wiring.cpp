@@ -3,8 +3,8 @@
 // downloads, and the failed chip's tap runs a new check.
 
 #include "core/services/app_update/binary_update_service.h"
-#include "core/services/restart_loop_guard.h"
-#include "core/services/update_service.h"
+#include "core/services/app_update/code_push/restart_loop_guard.h"
+#include "core/services/app_update/update_service.h"
 #include "core/utils/clock.h"
 #include "presentation/widgets/update/update_view_models.h"
 #include "startup/update_views_wiring.h"

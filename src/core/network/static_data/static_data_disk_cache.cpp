@@ -1,6 +1,6 @@
 #include "core/network/static_data/static_data_disk_cache.h"
 
-#include "core/services/key_value_cache.h"
+#include "core/services/storage/key_value_cache.h"
 
 namespace quorvalis {
 

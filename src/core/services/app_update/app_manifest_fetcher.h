@@ -5,8 +5,8 @@
 // back as a value.
 
 #include "core/services/app_update/app_release_manifest.h"
-#include "core/services/coach_update/coach_manifest_fetcher.h"
-#include "core/services/coach_update/manifest_signature.h"
+#include "core/services/coach/delivery/coach_manifest_fetcher.h"
+#include "core/services/coach/delivery/manifest_signature.h"
 #include "core/utils/clock.h"
 
 #include <QUrl>

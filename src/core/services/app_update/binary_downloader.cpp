@@ -1,7 +1,7 @@
 #include "core/services/app_update/binary_downloader.h"
 
 #include "core/network/http_response_path.h"
-#include "core/services/coach_update/resumable_download.h"
+#include "core/services/coach/delivery/resumable_download.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "core/services/app_update/restart_after_update.h"
 
-#include "core/services/coach/coach_lifecycle_log.h"
-#include "core/services/coach/quorvalis_backend_service.h"
+#include "core/services/coach/supervision/coach_lifecycle_log.h"
+#include "core/services/coach/supervision/quorvalis_backend_service.h"
 #include "core/utils/detached_task.h"
 #include "native/relaunch.h"
 

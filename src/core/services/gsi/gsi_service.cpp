@@ -1,6 +1,6 @@
 #include "core/services/gsi/gsi_service.h"
 
-#include "core/services/coach/coach_ports.h"
+#include "core/services/coach/supervision/coach_ports.h"
 #include "core/services/gsi/gsi_constants.h"
 #include "core/services/gsi/steam_locations.h"
 #include "core/services/process/hidden_process_task.h"

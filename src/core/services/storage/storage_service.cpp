@@ -1,8 +1,8 @@
 #include "core/services/storage/storage_service.h"
 
-#include "core/services/error_reporter.h"
 #include "core/services/storage/box_exception.h"
 #include "core/services/storage/storage_lock_exception.h"
+#include "core/services/telemetry/error_reporter.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 

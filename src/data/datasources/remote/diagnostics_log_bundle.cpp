@@ -1,6 +1,6 @@
 #include "data/datasources/remote/diagnostics_log_bundle.h"
 
-#include "core/services/secret_redactor.h"
+#include "core/services/telemetry/secret_redactor.h"
 
 #include <QFile>
 #include <QLoggingCategory>

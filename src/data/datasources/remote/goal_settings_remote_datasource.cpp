@@ -4,8 +4,8 @@
 #include "core/network/network_failure_reporter.h"
 #include "core/network/static_data/static_data_exception.h"
 #include "core/network/static_data/static_shared_data.h"
-#include "core/services/error_logger.h"
-#include "core/services/sentry_service.h"
+#include "core/services/telemetry/error_logger.h"
+#include "core/services/telemetry/sentry_service.h"
 #include "data/datasources/remote/player_request_errors.h"
 #include "data/models/model_format_error.h"
 

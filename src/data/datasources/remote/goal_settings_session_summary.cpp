@@ -5,7 +5,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/network/network_failure_reporter.h"
-#include "core/services/error_logger.h"
+#include "core/services/telemetry/error_logger.h"
 #include "data/datasources/remote/goal_settings_remote_datasource.h"
 #include "data/models/model_format_error.h"
 

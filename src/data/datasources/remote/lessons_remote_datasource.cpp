@@ -1,7 +1,7 @@
 #include "data/datasources/remote/lessons_remote_datasource.h"
 
 #include "core/network/backend_http_client.h"
-#include "core/services/sentry_service.h"
+#include "core/services/telemetry/sentry_service.h"
 
 #include <QUrl>
 

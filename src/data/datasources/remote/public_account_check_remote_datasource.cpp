@@ -3,8 +3,8 @@
 #include "core/errors/app_exception.h"
 #include "core/network/backend_http_client.h"
 #include "core/network/network_failure_reporter.h"
-#include "core/services/error_logger.h"
-#include "core/services/secret_redactor.h"
+#include "core/services/telemetry/error_logger.h"
+#include "core/services/telemetry/secret_redactor.h"
 #include "data/datasources/remote/player_request_errors.h"
 
 #include <QLoggingCategory>

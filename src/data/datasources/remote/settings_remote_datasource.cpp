@@ -4,9 +4,9 @@
 #include "core/errors/app_exception.h"
 #include "core/network/client_identity.h"
 #include "core/network/http_client.h"
-#include "core/services/coach_update/delivery_reporter.h"
-#include "core/services/error_logger.h"
-#include "core/services/secret_redactor.h"
+#include "core/services/coach/delivery/delivery_reporter.h"
+#include "core/services/telemetry/error_logger.h"
+#include "core/services/telemetry/secret_redactor.h"
 #include "data/datasources/remote/diagnostics_log_bundle.h"
 
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #include "presentation/screens/diagnostics/diagnostics_report.h"
 
-#include "core/services/coach/coach_bundle_layout.h"
+#include "core/services/coach/delivery/coach_bundle_layout.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/with_timeout.h"
 

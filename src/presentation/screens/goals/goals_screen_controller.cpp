@@ -1,7 +1,7 @@
 #include "presentation/screens/goals/goals_screen_controller.h"
 
 #include "core/errors/exception_text.h"
-#include "core/services/game_launcher.h"
+#include "core/services/game/game_launcher.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "presentation/providers/tour_provider.h"

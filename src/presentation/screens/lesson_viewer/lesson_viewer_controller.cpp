@@ -2,7 +2,7 @@
 
 #include "core/errors/exception_text.h"
 #include "core/navigation/router.h"
-#include "core/services/sentry_service.h"
+#include "core/services/telemetry/sentry_service.h"
 #include "core/services/web_runtime/web_runtime.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"

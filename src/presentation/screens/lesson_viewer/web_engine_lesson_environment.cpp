@@ -1,6 +1,6 @@
 #include "presentation/screens/lesson_viewer/web_engine_lesson_environment.h"
 
-#include "core/services/sentry_service.h"
+#include "core/services/telemetry/sentry_service.h"
 #include "core/services/window_frame/webview_user_data_folder.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 // shell itself with or without tabs. The scroll-offset restore's rule lives
 // here too, so the screen only runs its timer.
 
-#include "core/services/coach_updater_state.h"
+#include "core/services/coach/delivery/coach_updater_state.h"
 
 #include <QString>
 #include <QVariantMap>

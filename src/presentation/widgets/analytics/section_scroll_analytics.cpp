@@ -1,6 +1,6 @@
 #include "presentation/widgets/analytics/section_scroll_analytics.h"
 
-#include "core/services/analytics_service.h"
+#include "core/services/telemetry/analytics_service.h"
 #include "core/utils/detached_task.h"
 
 #include <QQuickWindow>

@@ -11,7 +11,7 @@
 //       parameters: ({ tab: "overview" })
 //   }
 
-#include "core/services/section_scroll_analytics_handler.h"
+#include "core/services/telemetry/section_scroll_analytics_handler.h"
 
 #include <QPointer>
 #include <QQmlParserStatus>

@@ -2,7 +2,7 @@
 
 // The QML name of the coach patch service the settings page binds to.
 
-#include "core/services/coach_patch_service.h"
+#include "core/services/coach/delivery/coach_patch_service.h"
 
 #include <QtQml/qqml.h>
 

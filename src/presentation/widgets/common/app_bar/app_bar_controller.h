@@ -6,7 +6,7 @@
 // confirmation's three resets. Start-up creates it over the providers and
 // the router; the views only bind to it.
 
-#include "core/services/coach/coach_health.h"
+#include "core/services/coach/supervision/coach_health.h"
 
 #include <QObject>
 #include <QPointer>

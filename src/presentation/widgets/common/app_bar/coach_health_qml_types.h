@@ -2,7 +2,7 @@
 
 // The QML name of the coach health chip's model the app bar is handed.
 
-#include "core/services/coach/coach_health.h"
+#include "core/services/coach/supervision/coach_health.h"
 
 #include <QtQml/qqml.h>
 

@@ -4,9 +4,9 @@
 // inputs: the coach's lifecycle and warm-up, the coach updater, and the
 // application's two updaters. The first rule that matches wins.
 
-#include "core/services/coach/coach_lifecycle.h"
-#include "core/services/coach/quorvalis_backend_service.h"
-#include "core/services/coach_updater_state.h"
+#include "core/services/coach/delivery/coach_updater_state.h"
+#include "core/services/coach/supervision/coach_lifecycle.h"
+#include "core/services/coach/supervision/quorvalis_backend_service.h"
 
 #include <QColor>
 #include <QString>
