@@ -1,0 +1,41 @@
+#include "startup/screens_wiring.h"
+
+#include "core/utils/detached_task.h"
+#include "presentation/providers/app_providers.h"
+#include "core/navigation/router.h"
+#include "presentation/providers/auth_provider.h"
+#include "presentation/providers/goal_setting_provider.h"
+#include "presentation/providers/gsi_setup_provider.h"
+#include "presentation/providers/lessons_provider.h"
+#include "presentation/providers/tour_provider.h"
+#include "presentation/screens/goals/goals_screen_controller.h"
+#include "presentation/screens/gsi_setup/gsi_setup_flow.h"
+#include "presentation/screens/lesson_viewer/lesson_viewer_controller.h"
+#include "startup/startup_parts.h"
+
+namespace quorvalis {
+
+void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &inputs)
+{
+    AppProviders &providers = inputs.providers;
+    GsiSetupFlow::installCollaborators({ providers.gsiSetupProvider(), &inputs.router });
+    GoalsScreenController::installCollaborators(
+        { providers.goalSettingProvider(), providers.tourProvider(), &parts.clock });
+    LessonViewerController::Collaborators lessonViewer;
+    lessonViewer.provider = providers.lessonsProvider();
+    lessonViewer.router = &inputs.router;
+    lessonViewer.clock = &parts.clock;
+    lessonViewer.runtime = inputs.webRuntime;
+    lessonViewer.web = inputs.lessonWeb;
+    // Links to other sites leave the lesson for the player's browser.
+    lessonViewer.openExternal = [opener = AuthProvider::desktopUrlOpener()](const QUrl &address) {
+        runDetached(
+            [](AuthProvider::UrlOpener open, QUrl link) -> QCoro::Task<> {
+                co_await open(std::move(link), AuthProvider::LaunchMode::externalApplication);
+            }(opener, address),
+            QStringLiteral("lesson link"));
+    };
+    LessonViewerController::installCollaborators(std::move(lessonViewer));
+}
+
+} // namespace quorvalis

@@ -1,0 +1,27 @@
+#pragma once
+
+// The screens whose controllers QML creates: each gets its collaborators
+// here, once, before the shell loads a page of it. A new screen's
+// controller is installed here too.
+
+namespace quorvalis {
+
+class AppProviders;
+class LessonWebEnvironment;
+class Router;
+class WebRuntime;
+struct StartupParts;
+
+struct ScreenInputs
+{
+    AppProviders &providers;
+    Router &router;
+    // The embedded web engine the lesson viewer opens pages in, and its
+    // runtime; none leaves the viewer on its runtime panel.
+    WebRuntime *webRuntime = nullptr;
+    LessonWebEnvironment *lessonWeb = nullptr;
+};
+
+void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &inputs);
+
+} // namespace quorvalis
