@@ -10,9 +10,9 @@
 #include "core/utils/detached_task.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
-#include "presentation/widgets/common/app_bar/app_bar_controller.h"
-#include "presentation/widgets/common/app_bar/coached_session_cue.h"
-#include "presentation/widgets/common/title_bar/title_bar_status.h"
+#include "presentation/widgets/chrome/app_bar/app_bar_controller.h"
+#include "presentation/widgets/chrome/app_bar/coached_session_cue.h"
+#include "presentation/widgets/chrome/title_bar/title_bar_status.h"
 #include "presentation/widgets/update/update_view_models.h"
 
 #include <QPointer>

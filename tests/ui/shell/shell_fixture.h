@@ -19,7 +19,7 @@
 #include "presentation/qml_engine.h"
 #include "presentation/screens/main_layout/main_layout_controller.h"
 #include "presentation/screens/shell/semantics_exclusion.h"
-#include "presentation/widgets/common/app_bar/app_bar_controller.h"
+#include "presentation/widgets/chrome/app_bar/app_bar_controller.h"
 #include "root/my_app.h"
 #include "ui/controls/sheet_probe.h"
 

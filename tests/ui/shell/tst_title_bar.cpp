@@ -1,6 +1,6 @@
-#include "presentation/widgets/common/title_bar/title_bar_geometry.h"
-#include "presentation/widgets/common/title_bar/title_bar_glyph_icon.h"
-#include "presentation/widgets/common/title_bar/window_manager_controls.h"
+#include "presentation/widgets/chrome/title_bar/title_bar_geometry.h"
+#include "presentation/widgets/chrome/title_bar/title_bar_glyph_icon.h"
+#include "presentation/widgets/chrome/title_bar/window_manager_controls.h"
 
 #include <QImage>
 #include <QSignalSpy>

@@ -4,7 +4,7 @@
 // request is taken once.
 
 #include "presentation/screens/goals/goals_screen_controller.h"
-#include "presentation/widgets/common/app_bar/coached_session_cue.h"
+#include "presentation/widgets/chrome/app_bar/coached_session_cue.h"
 #include "session_rig.h"
 
 #include <QSignalSpy>

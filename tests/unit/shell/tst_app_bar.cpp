@@ -1,10 +1,10 @@
 #include "core/navigation/router.h"
 #include "presentation/providers/performance_provider.h"
 #include "presentation/providers/profile_provider.h"
-#include "presentation/widgets/common/app_bar/app_bar_controller.h"
-#include "presentation/widgets/common/app_bar/coached_session_cue.h"
-#include "presentation/widgets/common/app_bar/profile_avatar_url.h"
-#include "presentation/widgets/common/app_bar/profile_photo.h"
+#include "presentation/widgets/chrome/app_bar/app_bar_controller.h"
+#include "presentation/widgets/chrome/app_bar/coached_session_cue.h"
+#include "presentation/widgets/chrome/app_bar/profile_avatar_url.h"
+#include "presentation/widgets/chrome/app_bar/profile_photo.h"
 #include "support/loopback_http_server.h"
 
 #include <QBuffer>

@@ -5,7 +5,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "presentation/providers/tour_provider.h"
-#include "presentation/widgets/common/app_bar/coached_session_cue.h"
+#include "presentation/widgets/chrome/app_bar/coached_session_cue.h"
 
 #include <QLoggingCategory>
 

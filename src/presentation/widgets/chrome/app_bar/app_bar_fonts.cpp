@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/app_bar/app_bar_fonts.h"
+#include "presentation/widgets/chrome/app_bar/app_bar_fonts.h"
 
 #include "core/theme/font_registry.h"
 

@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/app_bar/coached_session_cue.h"
+#include "presentation/widgets/chrome/app_bar/coached_session_cue.h"
 
 namespace quorvalis {
 

@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/app_bar/app_bar_controller.h"
+#include "presentation/widgets/chrome/app_bar/app_bar_controller.h"
 
 #include "core/navigation/navigation_history.h"
 #include "core/navigation/router.h"
@@ -6,8 +6,8 @@
 #include "presentation/providers/performance_provider.h"
 #include "presentation/providers/profile_provider.h"
 #include "presentation/providers/tour_provider.h"
-#include "presentation/widgets/common/app_bar/coached_session_cue.h"
-#include "presentation/widgets/common/app_bar/profile_avatar_url.h"
+#include "presentation/widgets/chrome/app_bar/coached_session_cue.h"
+#include "presentation/widgets/chrome/app_bar/profile_avatar_url.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/title_bar/title_bar_status.h"
+#include "presentation/widgets/chrome/title_bar/title_bar_status.h"
 
 namespace quorvalis {
 

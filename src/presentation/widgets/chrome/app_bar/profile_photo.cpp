@@ -1,6 +1,6 @@
-#include "presentation/widgets/common/app_bar/profile_photo.h"
+#include "presentation/widgets/chrome/app_bar/profile_photo.h"
 
-#include "presentation/widgets/common/app_bar/profile_avatar_url.h"
+#include "presentation/widgets/chrome/app_bar/profile_avatar_url.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/app_bar/profile_avatar_url.h"
+#include "presentation/widgets/chrome/app_bar/profile_avatar_url.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/title_bar/title_bar_status_rules.h"
+#include "presentation/widgets/chrome/title_bar/title_bar_status_rules.h"
 
 #include "core/theme/motion_curves.h"
 

@@ -7,7 +7,7 @@
 // note after a coach update, restarted each time that note comes back.
 
 #include "core/utils/clock.h"
-#include "presentation/widgets/common/title_bar/title_bar_status_rules.h"
+#include "presentation/widgets/chrome/title_bar/title_bar_status_rules.h"
 
 #include <QColor>
 #include <QObject>
