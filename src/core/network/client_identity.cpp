@@ -1,6 +1,7 @@
 #include "core/network/client_identity.h"
 
 #include "core/config/app_config.h"
+#include "core/services/coach/supervision/coach_ports.h"
 #include "native/platform.h"
 
 #include <QMutex>
@@ -13,14 +14,6 @@ namespace {
 
 constexpr qsizetype kMaxHeaderValue = 64;
 constexpr qsizetype kMaxUserAgent = 256;
-
-// Loopback hosts as the coach's own rule names them; the identity never
-// goes there, whatever the configuration says.
-bool isLoopbackHost(const QString &host)
-{
-    const QString lower = host.toLower();
-    return lower == u"127.0.0.1" || lower == u"localhost" || lower == u"::1" || lower == u"[::1]";
-}
 
 std::optional<QString> uaToken(const std::optional<QString> &text)
 {
