@@ -18,6 +18,7 @@
 #include "data/models/session_analytics_model.h"
 #include "data/models/signup_throttle.h"
 #include "fuzz_support.h"
+#include "json_documents.h"
 #include "wait_for.h"
 
 #include <QDateTime>
@@ -77,8 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes = fuzz::bytesOf(data, size);
     const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
     const int depth = jsonNestingDepth(view);
-    const std::optional<Json> json = parseJson(bytes);
+    QString reason;
+    const std::optional<Json> json = parseJson(bytes, &reason);
     fuzz::require(!json || depth <= kMaxJsonDepth, "a parsed document is within the depth cap");
+    // Large replies are read by the other reader; it answers as this one does.
+    QString largeReason;
+    const std::optional<Json> large = parseLargeJson(bytes, &largeReason);
+    fuzz::require(
+        large.has_value() == json.has_value() && largeReason == reason && (!json || test::sameJson(*large, *json)),
+        "the large-reply reader agrees with parseJson");
     const QString text = QString::fromUtf8(bytes);
 
     // A reply body as the response path hands it to the data sources.

@@ -6,7 +6,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThreadStorage>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcorofuture.h>
 #include <qcoronetworkreply.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
 
 namespace quorvalis {
 
@@ -334,6 +340,41 @@ QCoro::Task<Hop> sendHop(QNetworkAccessManager &manager, Clock &clock, const Htt
     co_return hop;
 }
 
+// A body above this decodes on a worker: decoded here, a reply of a few
+// megabytes would hold every frame of the UI for its whole decode.
+constexpr qsizetype kWorkerDecodeBytes = 256 * 1024;
+
+struct DecodedBody
+{
+    std::optional<Json> json;
+    QString reason;
+};
+
+bool isBlank(const QByteArray &body)
+{
+    return std::all_of(body.cbegin(), body.cend(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+}
+
+// The worker owns its copy of the bytes and its result, so nothing it
+// touches goes away with the caller; the result is handed back on the
+// awaiting thread's event loop.
+QCoro::Task<DecodedBody> decodeBody(QByteArray body)
+{
+    if (body.size() <= kWorkerDecodeBytes) {
+        DecodedBody decoded;
+        decoded.json = parseJson(body, &decoded.reason);
+        co_return decoded;
+    }
+    // Shared, because an awaited future hands its result over by copy.
+    QFuture<std::shared_ptr<DecodedBody>> decoding = QtConcurrent::run([body] {
+        auto decoded = std::make_shared<DecodedBody>();
+        decoded->json = parseLargeJson(body, &decoded->reason);
+        return decoded;
+    });
+    const std::shared_ptr<DecodedBody> decoded = co_await decoding;
+    co_return std::move(*decoded);
+}
+
 } // namespace
 
 QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager &manager, Clock &clock, HttpRequestPtr request)
@@ -359,11 +400,15 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager &manager, Clock 
 
     if (request->responseType == HttpResponseType::json && !response.bodyTruncated) {
         const QByteArray contentType = response.headers.value("Content-Type").value_or(QByteArray()).toLower();
-        if (contentType.contains("json") && !response.body.trimmed().isEmpty()) {
-            QString reason;
-            response.json = parseJson(response.body, &reason);
+        if (contentType.contains("json") && !isBlank(response.body)) {
+            DecodedBody decoded = co_await decodeBody(response.body);
+            // A call cancelled while its body decoded is not answered.
+            if (request->control && request->control->isCancelled())
+                throw HttpClientError(HttpErrorKind::cancelled, request, QStringLiteral("The request was cancelled."));
+            response.json = std::move(decoded.json);
             if (!response.json) {
-                const QString detail = QStringLiteral("FormatException: the reply body is not valid JSON: ") + reason;
+                const QString detail
+                    = QStringLiteral("FormatException: the reply body is not valid JSON: ") + decoded.reason;
                 throw HttpClientError(HttpErrorKind::unknown, request, detail, response,
                     HttpUnderlyingError { HttpUnderlyingError::Type::format, detail });
             }
@@ -375,7 +420,7 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager &manager, Clock 
             = QStringLiteral("The request returned an invalid status code of %1.").arg(response.statusCode);
         throw HttpClientError(HttpErrorKind::badResponse, request, message, response);
     }
-    co_return response;
+    co_return std::move(response);
 }
 
 } // namespace quorvalis

@@ -2,11 +2,15 @@
 
 #include <QByteArray>
 
+#include <simdjson.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <unordered_set>
 
 namespace quorvalis {
 
@@ -196,14 +200,117 @@ int jsonNestingDepth(std::string_view text, int limit)
     return deepest;
 }
 
+namespace {
+
+// Counted before any parser runs, so no deep value is ever built.
+bool refusedAsTooDeep(std::string_view text, QString *error)
+{
+    if (jsonNestingDepth(text) <= kMaxJsonDepth)
+        return false;
+    if (error)
+        *error = QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonDepth);
+    return true;
+}
+
+// simdjson reads "-0" as the integer 0 and nlohmann as a signed zero
+// integer; the text is the only place they can be told apart. Strings may
+// hold the sequence too, which merely costs the slower reader.
+bool holdsMinusZeroInteger(std::string_view text)
+{
+    for (size_t at = text.find("-0"); at != std::string_view::npos; at = text.find("-0", at + 2)) {
+        const size_t next = at + 2;
+        if (next == text.size())
+            return true;
+        const char c = text[next];
+        if (c != '.' && c != 'e' && c != 'E' && (c < '0' || c > '9'))
+            return true;
+    }
+    return false;
+}
+
+// nlohmann's parser keeps a repeated key at its first place with its last
+// value; simdjson hands over every member as written.
+bool hasRepeatedKeys(const Json::object_t &members)
+{
+    if (members.size() < 2)
+        return false;
+    if (members.size() <= 16) {
+        for (auto a = members.begin(); a != members.end(); ++a) {
+            for (auto b = a + 1; b != members.end(); ++b) {
+                if (a->first == b->first)
+                    return true;
+            }
+        }
+        return false;
+    }
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(members.size());
+    for (const auto &member : members) {
+        if (!seen.insert(member.first).second)
+            return true;
+    }
+    return false;
+}
+
+Json::object_t mergeRepeatedKeys(Json::object_t &members)
+{
+    Json::object_t merged;
+    for (auto &member : members)
+        merged[member.first] = std::move(member.second);
+    return merged;
+}
+
+// Numbers take nlohmann's kinds: a value without sign or fraction is
+// unsigned, a negative one signed, anything else a double.
+Json fromSimdjson(simdjson::dom::element element)
+{
+    using Type = simdjson::dom::element_type;
+    switch (element.type()) {
+    case Type::ARRAY: {
+        Json out = Json::array();
+        auto &items = out.get_ref<Json::array_t &>();
+        const simdjson::dom::array array = element.get_array().value_unsafe();
+        items.reserve(array.size());
+        for (simdjson::dom::element item : array)
+            items.push_back(fromSimdjson(item));
+        return out;
+    }
+    case Type::OBJECT: {
+        Json out = Json::object();
+        auto &members = out.get_ref<Json::object_t &>();
+        const simdjson::dom::object object = element.get_object().value_unsafe();
+        members.reserve(object.size());
+        // The vector's own append: ordered_map's emplace looks every key up.
+        for (const simdjson::dom::key_value_pair member : object)
+            members.Json::object_t::Container::emplace_back(std::string(member.key), fromSimdjson(member.value));
+        if (hasRepeatedKeys(members))
+            members = mergeRepeatedKeys(members);
+        return out;
+    }
+    case Type::INT64: {
+        const int64_t value = element.get_int64().value_unsafe();
+        return value < 0 ? Json(value) : Json(static_cast<uint64_t>(value));
+    }
+    case Type::UINT64:
+        return Json(element.get_uint64().value_unsafe());
+    case Type::DOUBLE:
+        return Json(element.get_double().value_unsafe());
+    case Type::STRING:
+        return Json(std::string(element.get_string().value_unsafe()));
+    case Type::BOOL:
+        return Json(element.get_bool().value_unsafe());
+    case Type::NULL_VALUE:
+        break;
+    }
+    return Json(nullptr);
+}
+
+} // namespace
+
 std::optional<Json> parseJson(std::string_view text, QString *error)
 {
-    // Counted before the parser runs, so no deep value is ever built.
-    if (jsonNestingDepth(text) > kMaxJsonDepth) {
-        if (error)
-            *error = QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonDepth);
+    if (refusedAsTooDeep(text, error))
         return std::nullopt;
-    }
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const std::exception &e) {
@@ -216,6 +323,28 @@ std::optional<Json> parseJson(std::string_view text, QString *error)
 std::optional<Json> parseJson(const QByteArray &bytes, QString *error)
 {
     return parseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), error);
+}
+
+std::optional<Json> parseLargeJson(const QByteArray &bytes, QString *error)
+{
+    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (refusedAsTooDeep(text, error))
+        return std::nullopt;
+    if (holdsMinusZeroInteger(text))
+        return parseJson(text, error);
+    try {
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        // Whatever simdjson refuses (a number beyond 64 bits, a leading
+        // byte-order mark, a fault) is judged, and worded, by parseJson.
+        if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS)
+            return parseJson(text, error);
+        return fromSimdjson(root);
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
 }
 
 QByteArray toPrettyJson(const Json &value)

@@ -42,6 +42,13 @@ inline constexpr int kMaxJsonDepth = 512;
 std::optional<Json> parseJson(std::string_view text, QString *error = nullptr);
 std::optional<Json> parseJson(const QByteArray &bytes, QString *error = nullptr);
 
+// parseJson's result for every text, its reason included, read through
+// simdjson: a document of megabytes takes about 0.6 of QJsonDocument's time
+// here, where nlohmann's own reader takes about 1.15 times it. Texts that
+// simdjson refuses or reads differently ("-0") go to parseJson itself, so the
+// two always agree. Holds no shared state, so it may run on any thread.
+std::optional<Json> parseLargeJson(const QByteArray &bytes, QString *error = nullptr);
+
 // The deepest nesting of arrays and objects in a JSON text, counted without
 // parsing it; brackets inside strings do not count. Stops counting once
 // `limit` is passed.

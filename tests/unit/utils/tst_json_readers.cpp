@@ -1,6 +1,10 @@
 #include "core/utils/json.h"
+#include "support/json_documents.h"
 
 #include <QTest>
+
+#include <cmath>
+#include <cstring>
 
 using quorvalis::Json;
 
@@ -110,6 +114,85 @@ private Q_SLOTS:
             const Json copy = *parsed; // a deep value would overflow here
             QVERIFY(copy == *parsed);
         }
+    }
+
+    // The reader of large replies gives parseJson's answer for every text:
+    // the same document, number kinds and member order included, or the
+    // same refusal with the same reason.
+    void largeReaderAgreesWithParseJson_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addRow("statistics") << quorvalis::test::statsLikeReply(64 * 1024);
+        QTest::addRow("doubles") << doubles();
+        QTest::addRow("repeated key") << QByteArray(R"({"a":1,"b":2,"a":[3]})");
+        QByteArray wide = "{";
+        for (int i = 0; i < 40; ++i)
+            wide += "\"k" + QByteArray::number(i % 37) + "\":" + QByteArray::number(i) + ',';
+        QTest::addRow("repeated keys in a wide object") << wide + R"("last":{"x":1,"x":2}})";
+        QTest::addRow("minus zero") << QByteArray("-0");
+        QTest::addRow("minus zero in a list") << QByteArray("[0,-0,-0.0,-0e1,-0.5]");
+        QTest::addRow("minus zero in a text only") << QByteArray(R"({"t":"-0","n":5})");
+        QTest::addRow("largest unsigned") << QByteArray("[18446744073709551615,9223372036854775808]");
+        QTest::addRow("smallest signed") << QByteArray("-9223372036854775808");
+        QTest::addRow("beyond 64 bits") << QByteArray("[18446744073709551616,-9223372036854775809]");
+        QTest::addRow("underflow") << QByteArray("[1e-400,4.9e-324,2.2250738585072011e-308]");
+        QTest::addRow("overflow") << QByteArray("1e400");
+        QTest::addRow("leading zero") << QByteArray("[01]");
+        QTest::addRow("surrogate pair") << QByteArray(R"(["\ud83d\ude00"])");
+        QTest::addRow("lone surrogate") << QByteArray(R"(["\udc00"])");
+        QTest::addRow("escaped nul") << QByteArray(R"(["a\u0000b"])");
+        QTest::addRow("raw control byte") << QByteArray("[\"a\x01\"]");
+        QTest::addRow("invalid UTF-8") << QByteArray("[\"\xff\"]");
+        QTest::addRow("overlong UTF-8") << QByteArray("[\"\xc0\xaf\"]");
+        QTest::addRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"a\":1}");
+        QTest::addRow("form feed") << QByteArray("{}\f");
+        QTest::addRow("trailing comma") << QByteArray("{\"a\":1,}");
+        QTest::addRow("two documents") << QByteArray("1 2");
+        QTest::addRow("scalar root") << QByteArray(" 42 ");
+        QTest::addRow("text root") << QByteArray(R"("x")");
+        QTest::addRow("empty") << QByteArray();
+        QTest::addRow("blanks") << QByteArray(" \n ");
+        QTest::addRow("one past the depth cap") << QByteArray(513, '[') + QByteArray(513, ']');
+        QTest::addRow("at the depth cap") << QByteArray(512, '{').replace("{", "{\"a\":") + "1" + QByteArray(512, '}');
+    }
+    void largeReaderAgreesWithParseJson()
+    {
+        QFETCH(QByteArray, text);
+        QString expectedReason;
+        QString reason;
+        const std::optional<Json> expected = quorvalis::parseJson(text, &expectedReason);
+        const std::optional<Json> read = quorvalis::parseLargeJson(text, &reason);
+        QCOMPARE(read.has_value(), expected.has_value());
+        QCOMPARE(reason, expectedReason);
+        if (expected)
+            QVERIFY(quorvalis::test::sameJson(*read, *expected));
+    }
+
+private:
+    // Doubles from random bit patterns written to 17 digits, and decimal
+    // texts longer than a double holds with exponents at the edges of the
+    // range: both readers must round each to the same double.
+    static QByteArray doubles()
+    {
+        std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+        const auto next = [&seed] {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            return seed;
+        };
+        QByteArray out = "[";
+        for (int i = 0; i < 3000; ++i) {
+            const std::uint64_t bits = next();
+            double value = 0;
+            std::memcpy(&value, &bits, sizeof value);
+            if (std::isfinite(value))
+                out += QByteArray::number(value, 'g', 17) + ',';
+            out += QByteArray::number(next() % 10) + '.' + QByteArray::number(next())
+                + QByteArray::number(next() % 1000) + 'e' + QByteArray::number(int(next() % 640) - 330) + ',';
+        }
+        out += "0.1]";
+        return out;
     }
 };
 

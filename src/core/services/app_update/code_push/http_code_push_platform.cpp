@@ -5,9 +5,9 @@
 #include "core/services/coach/delivery/coach_manifest_fetcher.h"
 #include "core/utils/clock.h"
 #include "core/utils/json.h"
+#include "core/utils/sha256.h"
 #include "native/file_sync.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -73,17 +73,6 @@ bool removeDurably(const QString &path)
 #else
     return true;
 #endif
-}
-
-std::optional<QByteArray> sha256Hex(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return std::nullopt;
-    return hash.result().toHex();
 }
 
 QString pathSegment(const QString &text)
@@ -221,7 +210,8 @@ HttpCodePushPlatform::Boot HttpCodePushPlatform::boot()
         const QString pack = folder + u'/' + QLatin1String(kPack);
         if (QFileInfo(pack).size() != read.index->size)
             return QStringLiteral("pack size differs from the index");
-        if (sha256Hex(pack) != read.index->sha256Hex)
+        const std::optional<QString> packHash = sha256HexOfFile(pack);
+        if (!packHash || packHash->toLatin1() != read.index->sha256Hex)
             return QStringLiteral("pack SHA-256 differs from the index");
         return *read.index;
     };
@@ -369,8 +359,7 @@ QCoro::Task<> HttpCodePushPlatform::update(QString track)
     const WholeResponseOutcome outcome = co_await get;
     requireOk(outcome, QStringLiteral("pack"));
     const QByteArray &pack = outcome.response->body;
-    if (pack.size() != index.size
-        || QCryptographicHash::hash(pack, QCryptographicHash::Sha256).toHex() != index.sha256Hex)
+    if (pack.size() != index.size || Sha256::hash(pack).toHex() != index.sha256Hex)
         throw CodePushUpdateError(
             CodePushFailure::hashMismatch, QStringLiteral("pack does not match the signed index"));
 
