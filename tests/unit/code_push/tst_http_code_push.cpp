@@ -23,6 +23,8 @@
 #include <QResource>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace quorvalis;
 using namespace quorvalis::test;
 using namespace std::chrono_literals;
@@ -251,6 +253,48 @@ private slots:
         QVERIFY(!device.hasCurrent());
         QQmlEngine engine;
         QCOMPARE(loadedOrigin(engine), QStringLiteral("built-in"));
+    }
+
+    // Any program of this user can write the folder: a planted FIFO is never
+    // waited on and a link never followed; the pack is then refused as
+    // tampered, or (a planted record of dropped patches) the pack boots.
+    void plantedFilesNeitherFollowedNorWaitedOn_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<std::optional<int>>("booted");
+        QTest::newRow("index is a FIFO") << "staged/index.json"
+                                         << "fifo" << std::optional<int>();
+        QTest::newRow("signature is a FIFO") << "staged/index.sig"
+                                             << "fifo" << std::optional<int>();
+        QTest::newRow("pack is a link to a good copy") << "staged/pack.rcc"
+                                                       << "link" << std::optional<int>();
+        QTest::newRow("index is a link to a good copy") << "staged/index.json"
+                                                        << "link" << std::optional<int>();
+        QTest::newRow("dropped-patch record is a FIFO") << "rejected.json"
+                                                        << "fifo" << std::optional(3);
+    }
+    void plantedFilesNeitherFollowedNorWaitedOn()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, plant);
+        QFETCH(std::optional<int>, booted);
+        Service service;
+        Device device(service);
+        device.stage(3);
+        const QString target = device.folder() + u'/' + file;
+        if (plant == QLatin1String("fifo")) {
+            QFile::remove(target);
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        } else {
+            const QString copy = device.temp.filePath(QStringLiteral("elsewhere"));
+            QVERIFY(QFile::copy(target, copy));
+            QVERIFY(QFile::remove(target));
+            QVERIFY(QFile::link(copy, target));
+        }
+        auto run2 = device.start();
+        QCOMPARE(run2->boot().patchNumber, booted);
+        QCOMPARE(device.hasCurrent(), booted.has_value());
     }
 
     // A boot that never reached the stable mark drops its pack for good; a

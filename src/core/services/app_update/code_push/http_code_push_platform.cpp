@@ -7,6 +7,7 @@
 #include "core/utils/json.h"
 #include "core/utils/sha256.h"
 #include "native/file_sync.h"
+#include "native/untrusted_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,13 +43,16 @@ void logLine(const QString &line)
     qCInfo(lcCodePush).noquote() << "[CodePush] " + line;
 }
 
-// Our own files, still read with a cap: the folder is writable by the user.
+// Our own files, but in a folder any program of this user can write: a
+// planted link, FIFO or device is never followed or waited on, and the
+// read is capped.
 std::optional<QByteArray> readCapped(const QString &path, qint64 cap)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > cap)
+    const native::UntrustedFileRead read
+        = native::readUntrustedFile(QFile::encodeName(path).toStdString(), std::uint64_t(cap));
+    if (!read.ok())
         return std::nullopt;
-    return file.read(cap + 1);
+    return QByteArray(read.bytes.data(), qsizetype(read.bytes.size()));
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -208,7 +212,12 @@ HttpCodePushPlatform::Boot HttpCodePushPlatform::boot()
         if (!read.index->patchNumber)
             return QStringLiteral("index names no patch");
         const QString pack = folder + u'/' + QLatin1String(kPack);
-        if (QFileInfo(pack).size() != read.index->size)
+        // Hashed now and registered later by its path: only a file of our
+        // own making, never a link to one elsewhere.
+        const QFileInfo packInfo(pack);
+        if (packInfo.isSymLink() || !packInfo.isFile())
+            return QStringLiteral("pack is not a regular file");
+        if (packInfo.size() != read.index->size)
             return QStringLiteral("pack size differs from the index");
         const std::optional<QString> packHash = sha256HexOfFile(pack);
         if (!packHash || packHash->toLatin1() != read.index->sha256Hex)
