@@ -8,6 +8,14 @@
 
 #include <stdexcept>
 
+// Without a build that says otherwise: the module next to the executable.
+#ifndef QUORVALIS_WEB_ENGINE_MODULE_FILE
+#define QUORVALIS_WEB_ENGINE_MODULE_FILE "quorvalis_web_engine.so"
+#endif
+#ifndef QUORVALIS_WEB_ENGINE_MODULE_BUILD_PATH
+#define QUORVALIS_WEB_ENGINE_MODULE_BUILD_PATH ""
+#endif
+
 namespace quorvalis {
 
 namespace {
@@ -21,7 +29,8 @@ QStringList candidatePaths()
         paths
             << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(QUORVALIS_WEB_ENGINE_MODULE_FILE));
     // Tests and benchmarks run from their own folders of the build.
-    paths << QStringLiteral(QUORVALIS_WEB_ENGINE_MODULE_BUILD_PATH);
+    if (const QString built = QStringLiteral(QUORVALIS_WEB_ENGINE_MODULE_BUILD_PATH); !built.isEmpty())
+        paths << built;
     return paths;
 }
 
