@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -23,37 +24,71 @@ std::vector<float> kernel(qreal sigma)
     return k;
 }
 
-// One pass along rows (horizontal) or columns, clamped at the edges.
+// Output pixels summed side by side: their sums stay in registers over all
+// the taps.
+constexpr int kBlock = 8;
+
+// One channel of one line: out[i] = sum over j of in[i + j] * k[j], the taps
+// added in order, for `length` outputs of an input padded by the reach.
+void convolve(const float *in, const std::vector<float> &k, float *out, int length)
+{
+    const int taps = int(k.size());
+    int i = 0;
+    for (; i + kBlock <= length; i += kBlock) {
+        float sum[kBlock] = {};
+        for (int j = 0; j < taps; ++j) {
+            const float weight = k[size_t(j)];
+            const float *tap = in + i + j;
+            for (int b = 0; b < kBlock; ++b)
+                sum[b] += tap[b] * weight;
+        }
+        std::copy(sum, sum + kBlock, out + i);
+    }
+    for (; i < length; ++i) {
+        float sum = 0;
+        for (int j = 0; j < taps; ++j)
+            sum += in[i + j] * k[size_t(j)];
+        out[i] = sum;
+    }
+}
+
+// One pass along rows (horizontal) or columns, clamped at the edges. Each
+// line is copied out channel by channel with the edge pixels repeated over
+// the reach on either side, so the taps run without bounds checks; every
+// sum still adds its taps in the same order, so the result is the plain
+// clamped convolution's to the bit. The first screens blur dozens of glows
+// before their first frame.
 void pass(QImage &image, const std::vector<float> &k, bool horizontal)
 {
     const int w = image.width(), h = image.height();
     const int r = int(k.size() / 2);
     const int lines = horizontal ? h : w;
     const int length = horizontal ? w : h;
-    std::vector<float> line(size_t(length) * 4);
+    const int padded = length + 2 * r;
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    // Planar: alpha, red, green, blue.
+    std::vector<float> in(size_t(padded) * 4);
+    std::vector<float> out(size_t(length) * 4);
     for (int l = 0; l < lines; ++l) {
         auto pixel = [&](int i) -> QRgb * {
-            return horizontal ? reinterpret_cast<QRgb *>(image.scanLine(l)) + i
-                              : reinterpret_cast<QRgb *>(image.scanLine(i)) + l;
+            return horizontal ? reinterpret_cast<QRgb *>(bits + l * stride) + i
+                              : reinterpret_cast<QRgb *>(bits + i * stride) + l;
         };
-        for (int i = 0; i < length; ++i) {
-            const QRgb p = *pixel(i);
-            line[i * 4 + 0] = qAlpha(p);
-            line[i * 4 + 1] = qRed(p);
-            line[i * 4 + 2] = qGreen(p);
-            line[i * 4 + 3] = qBlue(p);
+        for (int i = 0; i < padded; ++i) {
+            const QRgb p = *pixel(std::clamp(i - r, 0, length - 1));
+            in[size_t(i)] = float(qAlpha(p));
+            in[size_t(padded + i)] = float(qRed(p));
+            in[size_t(2 * padded + i)] = float(qGreen(p));
+            in[size_t(3 * padded + i)] = float(qBlue(p));
         }
-        for (int i = 0; i < length; ++i) {
-            float acc[4] = { 0, 0, 0, 0 };
-            for (int j = -r; j <= r; ++j) {
-                const int at = std::clamp(i + j, 0, length - 1);
-                const float weight = k[j + r];
-                for (int c = 0; c < 4; ++c)
-                    acc[c] += line[at * 4 + c] * weight;
-            }
-            auto channel = [&](int c) { return std::clamp(int(std::lround(acc[c])), 0, 255); };
-            *pixel(i) = qRgba(channel(1), channel(2), channel(3), channel(0));
-        }
+        for (int c = 0; c < 4; ++c)
+            convolve(in.data() + size_t(c) * size_t(padded), k, out.data() + size_t(c) * size_t(length), length);
+        auto channel = [&](int c, int i) {
+            return std::clamp(int(std::lround(out[size_t(c) * size_t(length) + size_t(i)])), 0, 255);
+        };
+        for (int i = 0; i < length; ++i)
+            *pixel(i) = qRgba(channel(1, i), channel(2, i), channel(3, i), channel(0, i));
     }
 }
 

@@ -1,13 +1,14 @@
 // The real binary with a restored session opens a lesson: the viewer gets a
 // fresh signed link from the fake backend and the page loads in the app's
-// web engine (the page reports its size once loaded). The signature stays
-// out of the app's log. The session sits in an unlocked GNOME Keyring on a
-// private bus (run_with_keyring.sh).
+// web engine (the page reports its size once loaded), which loads with the
+// lesson. The signature stays out of the app's log. The session sits in an
+// unlocked GNOME Keyring on a private bus (run_with_keyring.sh).
 
 #include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/storage/storage_service.h"
 #include "core/utils/clock.h"
 #include "integration/startup/app_process.h"
+#include "integration/startup/process_maps.h"
 #include "integration/startup/saved_session.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_backend/lessons_role.h"
@@ -64,6 +65,10 @@ private Q_SLOTS:
             qPrintable(backend->requestLog().join(u'\n') + app.log()), 40000);
         // The engine's storage is under the data home.
         QVERIFY(QDir(dir.path() + QStringLiteral("/data/Quorvalis/WebView2")).exists());
+        // The engine came with the lesson, set up before the application
+        // object as it needs.
+        QVERIFY(!mappedFiles(app.pid(), QStringLiteral("libQt6WebEngineCore")).isEmpty());
+        QVERIFY2(!app.log().contains(QStringLiteral("initialized from a plugin")), qPrintable(app.log()));
         QVERIFY(!app.log().contains(QStringLiteral("5e1f0a9c")));
         QVERIFY(!app.log().contains(token));
         app.end();

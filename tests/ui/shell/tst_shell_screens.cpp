@@ -229,8 +229,10 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(tab[i]->height(), 40.0);
             QVERIFY(qAbs(tab[i]->width() - (tabs->width() - 16) / 3) < 1e-6);
+            // The shell is built at the sign-in, so its row places the
+            // tabs at the frame after.
             if (i > 0)
-                QVERIFY(qAbs(tab[i]->x() - tab[i - 1]->x() - tab[i - 1]->width() - 8) < 1e-6);
+                QTRY_VERIFY(qAbs(tab[i]->x() - tab[i - 1]->x() - tab[i - 1]->width() - 8) < 1e-6);
         }
         QCOMPARE(findItem(tab[0], "mainTab.label")->property("text").toString(), QStringLiteral("PERFORMANCE PROFILE"));
         QVERIFY(tab[0]->property("selected").toBool());

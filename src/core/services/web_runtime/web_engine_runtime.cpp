@@ -1,8 +1,7 @@
 #include "core/services/web_runtime/web_engine_runtime.h"
 
+#include "core/services/web_runtime/web_engine_module.h"
 #include "core/services/web_runtime/web_runtime_installer.h"
-
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 namespace quorvalis {
 
@@ -11,7 +10,9 @@ WebEngineRuntime::WebEngineRuntime(WebRuntimeInstallOperation install) : m_insta
 
 std::optional<QString> WebEngineRuntime::availableVersion()
 {
-    const QString version = QString::fromLatin1(qWebEngineChromiumVersion());
+    // The engine loads here, at the first lesson; a module that cannot load
+    // is a failed check, not a missing runtime.
+    const QString version = webEngineModule().chromiumVersion();
     if (version.isEmpty())
         return std::nullopt;
     return version;

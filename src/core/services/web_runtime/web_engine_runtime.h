@@ -18,7 +18,8 @@ class WebEngineRuntime final : public WebRuntime
 public:
     explicit WebEngineRuntime(WebRuntimeInstallOperation install);
 
-    // qWebEngineChromiumVersion().
+    // The engine's Chromium version, from the web engine module (loaded
+    // here when it is not yet); throws when the module cannot be loaded.
     std::optional<QString> availableVersion() override;
     QCoro::Task<WebRuntimeInstallResult> install() override;
 

@@ -1,13 +1,12 @@
 #include "presentation/screens/lesson_viewer/web_engine_lesson_environment.h"
 
 #include "core/services/telemetry/sentry_service.h"
+#include "core/services/web_runtime/web_engine_module.h"
 #include "core/services/window_frame/webview_user_data_folder.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QQuickWebEngineProfile>
+#include <QQuickWindow>
 #include <QStandardPaths>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <qcorosignal.h>
 
 #include <stdexcept>
@@ -16,7 +15,10 @@ namespace quorvalis {
 
 void WebEngineLessonEnvironment::initializeBeforeApplication()
 {
-    QtWebEngineQuick::initialize();
+    // What the engine's own initialisation would set, without loading the
+    // engine: a context shared with the engine's render thread, on OpenGL.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 
 WebEngineLessonEnvironment::WebEngineLessonEnvironment(FolderResolver resolver, Breadcrumb breadcrumb, QObject *parent)
@@ -67,18 +69,17 @@ QCoro::Task<QObject *> WebEngineLessonEnvironment::sharedEnvironment()
         Q_EMIT self->settled();
         throw std::runtime_error(self->m_lastError.toStdString());
     }
-    self->m_lastError.clear();
     // Never disposed: later viewers reuse it. Owned by the application so
-    // it goes before the engine shuts down.
-    auto *profile = new QQuickWebEngineProfile(QCoreApplication::instance());
-    // Paths and cache type first, the storage name last: naming the profile
-    // makes it disk-backed at once, and every later change of its folders
-    // starts its browser context over under the first page.
-    profile->setPersistentStoragePath(QDir(folder).filePath(QStringLiteral("storage")));
-    profile->setCachePath(QDir(folder).filePath(QStringLiteral("cache")));
-    profile->setHttpCacheType(QQuickWebEngineProfile::NoCache);
-    profile->setStorageName(QStringLiteral("Quorvalis"));
-    profile->setOffTheRecord(false);
+    // it goes before the engine shuts down. The engine loads here.
+    QObject *profile = nullptr;
+    try {
+        profile = webEngineModule().createLessonProfile(folder, QCoreApplication::instance());
+    } catch (const std::exception &error) {
+        self->m_lastError = QString::fromUtf8(error.what());
+        Q_EMIT self->settled();
+        throw;
+    }
+    self->m_lastError.clear();
     self->m_profile = profile;
     self->m_breadcrumb(QStringLiteral("lesson viewer: WebView2 env ready (") + folder + u')');
     Q_EMIT self->settled();

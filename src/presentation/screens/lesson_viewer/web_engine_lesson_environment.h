@@ -1,8 +1,8 @@
 #pragma once
 
 // The lesson viewer's environment on Qt WebEngine: one profile with its
-// storage in the web view's user-data folder and no HTTP cache. Only the
-// application, its web view tests and the viewer benchmark link this.
+// storage in the web view's user-data folder and no HTTP cache, made by the
+// web engine module, which loads with the first profile.
 
 #include "presentation/screens/lesson_viewer/lesson_web_environment.h"
 
@@ -20,9 +20,9 @@ public:
     using FolderResolver = std::function<QCoro::Task<QString>()>;
     using Breadcrumb = std::function<void(const QString &message)>;
 
-    // Sets the application attributes the engine needs. Cheap: the engine
-    // itself starts with the first profile, at the first lesson. Must run
-    // before the QGuiApplication exists.
+    // Sets the application attributes the engine needs, without loading
+    // it: the engine itself loads with the first profile, at the first
+    // lesson. Must run before the QGuiApplication exists.
     static void initializeBeforeApplication();
 
     // The folder from `resolver` (the user-data folder under the local

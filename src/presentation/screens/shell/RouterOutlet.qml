@@ -18,14 +18,35 @@ Item {
     // The window content's interface zoom, which the lesson page undoes.
     property real zoom: 1
 
-    MainShell {
-        objectName: "mainShell"
+    // The main shell is built at its first visit and kept from then on, so
+    // its tab branches stay alive while other pages show; a start on the
+    // sign-in screen does not build it.
+    Loader {
+        id: shellLoader
+
+        readonly property bool wanted: outlet.router.inShell && outlet.router.error === ""
+
+        objectName: "mainShellLoader"
         anchors.fill: parent
-        visible: outlet.router.inShell && outlet.router.error === ""
-        router: outlet.router
-        layout: outlet.mainLayout
-        history: outlet.history
-        appBar: outlet.appBar
+        visible: shellLoader.wanted
+        onWantedChanged: {
+            if (shellLoader.wanted && shellLoader.status === Loader.Null)
+                shellLoader.setSource("MainShell.qml", {
+                    objectName: "mainShell",
+                    router: outlet.router,
+                    layout: outlet.mainLayout,
+                    history: outlet.history,
+                    appBar: outlet.appBar
+                });
+        }
+        // And follow later changes, as a binding at creation would.
+        onLoaded: {
+            const shell = shellLoader.item as MainShell;
+            shell.layout = Qt.binding(() => outlet.mainLayout);
+            shell.history = Qt.binding(() => outlet.history);
+            shell.appBar = Qt.binding(() => outlet.appBar);
+        }
+        Component.onCompleted: shellLoader.wantedChanged()
     }
 
     // Top-level screens load by file, so each gets a fresh state per visit.

@@ -22,8 +22,20 @@ Item {
     property real lift: 0
     readonly property PressableController controller: controller
 
-    implicitWidth: body.childrenRect.width
-    implicitHeight: body.childrenRect.height
+    // The content's own sizes, not its laid-out box: content fills the
+    // body, which fills the surface, so the box would follow the surface's
+    // size back into it (a binding loop, and an anchor loop on the stack).
+    implicitWidth: root.contentImplicit(true)
+    implicitHeight: root.contentImplicit(false)
+
+    function contentImplicit(horizontal: bool): real {
+        let size = 0;
+        for (let i = 0; i < body.children.length; ++i) {
+            const child = body.children[i];
+            size = Math.max(size, horizontal ? child.implicitWidth : child.implicitHeight);
+        }
+        return size;
+    }
 
     PressableController {
         id: controller
