@@ -101,6 +101,23 @@ const Json &objectMode(const Json &object, const char *key)
     return value;
 }
 
+const Json &listRequired(const Json &object, const char *key)
+{
+    static const Json empty = Json::array();
+    const Json &value = jsonAt(object, key);
+    if (value.is_null())
+        return empty;
+    if (!value.is_array())
+        typeError(key, "a list");
+    return value;
+}
+
+std::vector<Json> listRequiredCopy(const Json &object, const char *key)
+{
+    const Json &value = listRequired(object, key);
+    return std::vector<Json>(value.begin(), value.end());
+}
+
 Json asStringMap(const Json &value)
 {
     return value.is_object() ? value : Json::object();

@@ -59,6 +59,25 @@ double toDoubleLenient(const Json &value);
 // (null included, for list elements and map values).
 qint64 requiredInt(const Json &value, const char *key);
 
+// A list required: absent or null is an empty list, any other non-list a
+// type error.
+const Json &listRequired(const Json &object, const char *key);
+// The same, its elements taken unchanged.
+std::vector<Json> listRequiredCopy(const Json &object, const char *key);
+
+// A list required whose every element must be an object, each read as R.
+template<typename R>
+std::vector<R> recordList(const Json &object, const char *key)
+{
+    std::vector<R> out;
+    for (const Json &element : listRequired(object, key)) {
+        if (!element.is_object())
+            typeError(key, "a list of objects");
+        out.push_back(R::fromJson(element));
+    }
+    return out;
+}
+
 template<typename R>
 std::optional<R> objectRequired(const Json &object, const char *key)
 {

@@ -159,16 +159,7 @@ Summary Summary::fromJson(const Json &o)
     Summary r;
     r.defining_statement = textMode(o, "defining_statement");
     r.text = textMode(o, "text");
-    const Json &stats = jsonAt(o, "key_stats");
-    if (!stats.is_null()) {
-        if (!stats.is_array())
-            typeError("key_stats", "a list");
-        for (const Json &stat : stats) {
-            if (!stat.is_object())
-                typeError("key_stats", "a list of objects");
-            r.key_stats.push_back(KeyStat::fromJson(stat));
-        }
-    }
+    r.key_stats = recordList<KeyStat>(o, "key_stats");
     return r;
 }
 

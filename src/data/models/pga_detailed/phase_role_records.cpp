@@ -33,16 +33,6 @@ std::optional<BuybackReadiness> buybackIfPresent(const Json &object, const char 
     return BuybackReadiness::fromJson(asStringMap(value));
 }
 
-std::vector<Json> listRequiredCopy(const Json &object, const char *key)
-{
-    const Json &value = jsonAt(object, key);
-    if (value.is_null())
-        return {};
-    if (!value.is_array())
-        typeError(key, "a list");
-    return std::vector<Json>(value.begin(), value.end());
-}
-
 } // namespace pga
 
 #define PGA_PHASE_RECORD_IMPL(Name, FIELDS)                                                                            \

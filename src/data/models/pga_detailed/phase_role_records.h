@@ -24,7 +24,6 @@ inline bool phaseApplies(Phase memberPhase, Phase phaseKey)
 // _asMap: an object without "Empty" as it is; anything else an empty object.
 Json asMapWithoutEmpty(const Json &value);
 std::optional<BuybackReadiness> buybackIfPresent(const Json &object, const char *key);
-std::vector<Json> listRequiredCopy(const Json &object, const char *key);
 
 } // namespace pga
 
@@ -66,6 +65,20 @@ std::vector<Json> listRequiredCopy(const Json &object, const char *key);
         PGA_RWRITE_##kind(out, key, member);                                                                           \
     }
 
+// Runs of totals that the core roles' phase objects share, in this order.
+#define PGA_CORE_MID_GAME_TOTALS(X)                                                                                    \
+    X(Int, _, kills_10_30, "kills_10_30", Any)                                                                         \
+    X(Int, _, assists_10_30, "assists_10_30", Any)                                                                     \
+    X(Int, _, last_hits_10_30, "last_hits_10_30", Any)                                                                 \
+    X(Int, _, networth_10_30, "networth_10_30", Any)
+
+#define PGA_CORE_LATE_GAME_TOTALS(X)                                                                                   \
+    X(Int, _, kills_30_plus, "kills_30_plus", Any)                                                                     \
+    X(Int, _, deaths_30_plus, "deaths_30_plus", Any)                                                                   \
+    X(Int, _, assists_30_plus, "assists_30_plus", Any)                                                                 \
+    X(Int, _, last_hits_30_plus, "last_hits_30_plus", Any)                                                             \
+    X(Int, _, networth_30_plus, "networth_30_plus", Any)
+
 #define PGA_CARRY_PHASE(X)                                                                                             \
     X(Text, _, lane_result, "lane_result", Any)                                                                        \
     X(Int, _, networth_diff, "networth_diff", Any)                                                                     \
@@ -90,16 +103,9 @@ std::vector<Json> listRequiredCopy(const Json &object, const char *key);
     X(Int, _, assists_0_10, "assists_0_10", Any)                                                                       \
     X(Int, _, hero_damage_0_10, "hero_damage_0_10", Any)                                                               \
     X(Int, _, tower_damage_0_10, "tower_damage_0_10", Any)                                                             \
-    X(Int, _, kills_10_30, "kills_10_30", Any)                                                                         \
-    X(Int, _, assists_10_30, "assists_10_30", Any)                                                                     \
-    X(Int, _, last_hits_10_30, "last_hits_10_30", Any)                                                                 \
-    X(Int, _, networth_10_30, "networth_10_30", Any)                                                                   \
+    PGA_CORE_MID_GAME_TOTALS(X)                                                                                        \
     X(Int, _, hero_damage_10_30, "hero_damage_10_30", Any)                                                             \
-    X(Int, _, kills_30_plus, "kills_30_plus", Any)                                                                     \
-    X(Int, _, deaths_30_plus, "deaths_30_plus", Any)                                                                   \
-    X(Int, _, assists_30_plus, "assists_30_plus", Any)                                                                 \
-    X(Int, _, last_hits_30_plus, "last_hits_30_plus", Any)                                                             \
-    X(Int, _, networth_30_plus, "networth_30_plus", Any)                                                               \
+    PGA_CORE_LATE_GAME_TOTALS(X)                                                                                       \
     X(Int, _, tower_damage_30_plus, "tower_damage_30_plus", Any)
 
 // The mid reads every key in every phase; "objective_damage" sits between
@@ -129,16 +135,9 @@ std::vector<Json> listRequiredCopy(const Json &object, const char *key);
     X(Int, _, assists_0_10, "assists_0_10", Any)                                                                       \
     X(Int, _, networth_0_10, "networth_0_10", Any)                                                                     \
     X(Int, _, tower_damage_0_10, "tower_damage_0_10", Any)                                                             \
-    X(Int, _, kills_10_30, "kills_10_30", Any)                                                                         \
-    X(Int, _, assists_10_30, "assists_10_30", Any)                                                                     \
-    X(Int, _, last_hits_10_30, "last_hits_10_30", Any)                                                                 \
-    X(Int, _, networth_10_30, "networth_10_30", Any)                                                                   \
+    PGA_CORE_MID_GAME_TOTALS(X)                                                                                        \
     X(Int, _, hero_damage_10_30, "hero_damage_10_30", Any)                                                             \
-    X(Int, _, kills_30_plus, "kills_30_plus", Any)                                                                     \
-    X(Int, _, deaths_30_plus, "deaths_30_plus", Any)                                                                   \
-    X(Int, _, assists_30_plus, "assists_30_plus", Any)                                                                 \
-    X(Int, _, last_hits_30_plus, "last_hits_30_plus", Any)                                                             \
-    X(Int, _, networth_30_plus, "networth_30_plus", Any)                                                               \
+    PGA_CORE_LATE_GAME_TOTALS(X)                                                                                       \
     X(Int, _, tower_damage_30_plus, "tower_damage_30_plus", Any)
 
 #define PGA_OFFLANE_PHASE(X)                                                                                           \
@@ -165,15 +164,8 @@ std::vector<Json> listRequiredCopy(const Json &object, const char *key);
     X(Int, _, assists_0_10, "assists_0_10", Any)                                                                       \
     X(Int, _, networth_0_10, "networth_0_10", Any)                                                                     \
     X(Int, _, tower_damage_0_10, "tower_damage_0_10", Any)                                                             \
-    X(Int, _, kills_10_30, "kills_10_30", Any)                                                                         \
-    X(Int, _, assists_10_30, "assists_10_30", Any)                                                                     \
-    X(Int, _, last_hits_10_30, "last_hits_10_30", Any)                                                                 \
-    X(Int, _, networth_10_30, "networth_10_30", Any)                                                                   \
-    X(Int, _, kills_30_plus, "kills_30_plus", Any)                                                                     \
-    X(Int, _, deaths_30_plus, "deaths_30_plus", Any)                                                                   \
-    X(Int, _, assists_30_plus, "assists_30_plus", Any)                                                                 \
-    X(Int, _, last_hits_30_plus, "last_hits_30_plus", Any)                                                             \
-    X(Int, _, networth_30_plus, "networth_30_plus", Any)                                                               \
+    PGA_CORE_MID_GAME_TOTALS(X)                                                                                        \
+    PGA_CORE_LATE_GAME_TOTALS(X)                                                                                       \
     X(Int, _, tower_damage_30_plus, "tower_damage_30_plus", Any)                                                       \
     X(Int, _, hero_damage_30_plus, "hero_damage_30_plus", Any)
 

@@ -15,18 +15,6 @@ PGA_FLAT_RECORD_IMPL(DeathSituation, PGA_DEATH_SITUATION)
 
 namespace {
 
-// A list required: absent or null is empty, any other non-list a type error.
-const Json &listRequired(const Json &object, const char *key)
-{
-    static const Json empty = Json::array();
-    const Json &value = jsonAt(object, key);
-    if (value.is_null())
-        return empty;
-    if (!value.is_array())
-        typeError(key, "a list");
-    return value;
-}
-
 // _toIntList: a non-list gives an empty series; inside one, every element
 // must be a number.
 std::vector<qint64> intList(const Json &object, const char *key)
@@ -52,11 +40,7 @@ BuybackReadiness BuybackReadiness::fromJson(const Json &o)
     const Json &status = objectMode(o, "buyback_status");
     r.had_buyback = intMode(status, "had_buyback");
     r.used_buyback = intMode(status, "used_buyback");
-    for (const Json &log : listRequired(o, "death_logs")) {
-        if (!log.is_object())
-            typeError("death_logs", "a list of objects");
-        r.death_logs.push_back(DeathLog::fromJson(log));
-    }
+    r.death_logs = recordList<DeathLog>(o, "death_logs");
     return r;
 }
 
@@ -96,8 +80,7 @@ WisdomRunesSecured WisdomRunesSecured::fromJson(const Json &o)
 {
     WisdomRunesSecured r;
     r.count = intMode(o, "count");
-    const Json &times = listRequired(o, "times");
-    r.times.assign(times.begin(), times.end());
+    r.times = listRequiredCopy(o, "times");
     return r;
 }
 
