@@ -118,9 +118,10 @@ std::vector<Json> listRequiredCopy(const Json &object, const char *key)
     return std::vector<Json>(value.begin(), value.end());
 }
 
-Json asStringMap(const Json &value)
+const Json &asStringMap(const Json &value)
 {
-    return value.is_object() ? value : Json::object();
+    static const Json empty = Json::object();
+    return value.is_object() ? value : empty;
 }
 
 double toDoubleLenient(const Json &value)

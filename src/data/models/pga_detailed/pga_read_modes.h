@@ -52,7 +52,7 @@ Json numberAsGiven(const Json &object, const char *key);
 const Json &objectMode(const Json &object, const char *key);
 // An object as it is, a map with other keys copied with text keys (nothing
 // to do for JSON), anything else an empty object.
-Json asStringMap(const Json &value);
+const Json &asStringMap(const Json &value);
 // _toDouble: a number, a decimal text, else 0.0; never fails.
 double toDoubleLenient(const Json &value);
 // Whole JSON number truncated to an integer; a non-number is a type error

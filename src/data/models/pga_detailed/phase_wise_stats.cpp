@@ -12,7 +12,7 @@ const PhaseData &PhaseData::emptyPhase()
 
 PhaseData PhaseData::fromJson(const Json &value, const QString &position, Phase phaseKey)
 {
-    const Json phase = asStringMap(value);
+    const Json &phase = asStringMap(value);
     const Json &damage = jsonAt(phase, "hero_damage_dealt");
     if (phase.empty() || phase.contains("Empty") || phase.contains("error")
         || (damage.is_object() && damage.contains("Empty")))

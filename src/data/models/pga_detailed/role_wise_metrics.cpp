@@ -4,6 +4,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 namespace quorvalis {
 
 using namespace pga;
@@ -59,11 +61,22 @@ MetaDetail MetaDetail::fromJson(const Json &o)
     for (const auto &[key, value] : o.items()) {
         if (!value.is_object() || key == "display_name" || key == "tool_tip" || key == "_description")
             continue;
-        if (!r.children)
-            r.children.emplace();
-        putLowerCased(*r.children, lowerKey(key), MetaDetail::fromJson(value));
+        MetaDetailChild child { lowerKey(key), MetaDetail::fromJson(value) };
+        auto same = std::find_if(r.children.begin(), r.children.end(),
+            [&](const MetaDetailChild &existing) { return existing.key == child.key; });
+        if (same != r.children.end())
+            same->detail = std::move(child.detail);
+        else
+            r.children.push_back(std::move(child));
     }
     return r;
+}
+
+// Written out: clang 14 cannot default it here, where the children's type is
+// complete.
+bool MetaDetail::operator==(const MetaDetail &other) const
+{
+    return display_name == other.display_name && tool_tip == other.tool_tip && children == other.children;
 }
 
 Json MetaDetail::toJson() const
@@ -71,10 +84,8 @@ Json MetaDetail::toJson() const
     Json out = Json::object();
     out["display_name"] = toStdString(display_name);
     out["tool_tip"] = toStdString(tool_tip);
-    if (children) {
-        for (const auto &[key, child] : *children)
-            out[toStdString(key)] = child.toJson();
-    }
+    for (const MetaDetailChild &child : children)
+        out[toStdString(child.key)] = child.detail.toJson();
     return out;
 }
 

@@ -21,16 +21,27 @@ struct BenchmarkStat
     bool operator==(const BenchmarkStat &) const = default;
 };
 
+struct MetaDetailChild;
+
 struct MetaDetail
 {
     QString display_name;
     QString tool_tip;
-    // Keys in lower case; none when no member is an object.
-    std::optional<pga::OrderedMap<MetaDetail>> children;
+    // Keys in lower case, in the object's order; empty when no member is an
+    // object.
+    std::vector<MetaDetailChild> children;
 
     static MetaDetail fromJson(const Json &object);
     Json toJson() const;
-    bool operator==(const MetaDetail &) const = default;
+    bool operator==(const MetaDetail &) const;
+};
+
+struct MetaDetailChild
+{
+    QString key;
+    MetaDetail detail;
+
+    bool operator==(const MetaDetailChild &) const = default;
 };
 
 struct StatMetaData
