@@ -205,7 +205,9 @@ std::optional<Json> readPgaJson(const QByteArray &bytes, QString *error)
     if (jsonNestingDepth(view) > kMaxJsonDepth)
         return refuse(QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonDepth));
 
-    thread_local od::parser parser;
+    // One parser per document: a pooled one would keep the index of the
+    // largest document ever read for the life of the worker thread.
+    od::parser parser;
     const simdjson::padded_string padded(view);
     od::document document;
     if (auto code = parser.iterate(padded).get(document))
