@@ -389,6 +389,21 @@ def calibration_seeds():
                                                              "verdict": "cpu", "exit_code": 0}))
 
 
+# --- post-game analysis documents -------------------------------------------
+
+def pga_seeds():
+    # The generator's per-role, per-status and hostile documents (the MB-sized
+    # ones stay with the bench).
+    import subprocess
+    import tempfile
+    generator = FIXTURES / "pga" / "generate_pga_documents.py"
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run(["python3", str(generator), "--out", out, "--seed", "34"], check=True)
+        for path in sorted(pathlib.Path(out).glob("*.json")):
+            if not path.name.startswith("realistic_"):
+                put("fuzz_pga_document", path.stem, path.read_bytes())
+
+
 box_seeds()
 json_seeds()
 manifest_seeds()
@@ -400,3 +415,4 @@ coach_file_seeds()
 steam_seeds()
 code_push_seeds()
 calibration_seeds()
+pga_seeds()
