@@ -15,6 +15,10 @@
 #include <QUrl>
 #include <QVariant>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace quorvalis {
 
 namespace {
@@ -44,11 +48,14 @@ QString InstanceHandover::serverNameFor(const QString &applicationSupportPath)
 #ifdef Q_OS_UNIX
     // In the folder itself: a copy started by a desktop launcher shares the
     // folder (the link entry carries it) but not always the runtime folder.
-    // Only this user can create files there, and the client checks the
-    // server's user anyway. A path too long for a socket address falls back
-    // to the runtime folder below.
+    // Only while no other account can create files there; a shared folder,
+    // or a path too long for a socket address, falls back to the runtime
+    // folder below.
     const QString inFolder = folder + QStringLiteral("/handover.sock");
-    if (inFolder.toLocal8Bit().size() < kMaxSocketPathBytes)
+    const QFileInfo info(folder);
+    const bool ownFolder = info.isDir() && info.ownerId() == uint(::getuid())
+        && !(info.permissions() & (QFile::WriteGroup | QFile::WriteOther));
+    if (ownFolder && inFolder.toLocal8Bit().size() < kMaxSocketPathBytes)
         return inFolder;
 #endif
     const QByteArray digest = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
