@@ -168,6 +168,23 @@ class AppSignInLinkTest : public QObject
 {
     Q_OBJECT
 
+    // The sign-in page's callback, opened from the desktop: the copy the
+    // desktop starts hands it to `app` and ends, and `app` completes the
+    // sign-in. Nothing is set up in the desktop's home, so no second copy
+    // ran there.
+    void signInThroughTheDesktop(AppProcess &app, const SignInSetup &setup, const QUrl &page)
+    {
+        const QString link = callbackOf(page);
+        QVERIFY2(link.startsWith(QStringLiteral("quorvalis://")), qPrintable(link));
+        QCOMPARE(openFromDesktop(setup.entryPath(), link, setup.homeFolder()), 0);
+        QVERIFY2(app.waitForLine(QStringLiteral("[AuthFlow] Callback parsed steam_id/token successfully")),
+            qPrintable(app.log()));
+        QVERIFY2(
+            app.waitForLine(QStringLiteral("[Router] location: /end-user-license-agreement")), qPrintable(app.log()));
+        QVERIFY(!app.log().contains(QStringLiteral("Steam login failed or was cancelled")));
+        QVERIFY(!QFileInfo::exists(setup.homeFolder() + QStringLiteral("/.local/share/Quorvalis")));
+    }
+
 private Q_SLOTS:
     void browserThatDoesNotOpenOffersTheLink_data()
     {
@@ -212,13 +229,7 @@ private Q_SLOTS:
                 [&] { return (copied = clipboard->text()).contains(QStringLiteral("/auth/steam/login")); }, 2000);
         }
         QVERIFY2(copied.startsWith(setup.backend->baseUrl().toString(QUrl::StripTrailingSlash)), qPrintable(copied));
-        const QString link = callbackOf(QUrl(copied));
-        QVERIFY2(link.startsWith(QStringLiteral("quorvalis://")), qPrintable(link));
-        QCOMPARE(openFromDesktop(setup.entryPath(), link, setup.homeFolder()), 0);
-        QVERIFY2(app.waitForLine(QStringLiteral("[AuthFlow] Callback parsed steam_id/token successfully")),
-            qPrintable(app.log()));
-        QVERIFY2(
-            app.waitForLine(QStringLiteral("[Router] location: /end-user-license-agreement")), qPrintable(app.log()));
+        signInThroughTheDesktop(app, setup, QUrl(copied));
         app.end();
     }
 
@@ -243,18 +254,7 @@ private Q_SLOTS:
         QVERIFY2(pressSteamUntil(window, [&] { return QFileInfo(opened).size() > 0; }), qPrintable(app.log()));
         QFile page(opened);
         QVERIFY(page.open(QIODevice::ReadOnly));
-        const QString link = callbackOf(QUrl(QString::fromUtf8(page.readAll())));
-        QVERIFY2(link.startsWith(QStringLiteral("quorvalis://")), qPrintable(link));
-
-        // The copy the desktop starts hands the link over and ends.
-        QCOMPARE(openFromDesktop(setup.entryPath(), link, setup.homeFolder()), 0);
-        QVERIFY2(app.waitForLine(QStringLiteral("[AuthFlow] Callback parsed steam_id/token successfully")),
-            qPrintable(app.log()));
-        QVERIFY2(
-            app.waitForLine(QStringLiteral("[Router] location: /end-user-license-agreement")), qPrintable(app.log()));
-        QVERIFY(!app.log().contains(QStringLiteral("Steam login failed or was cancelled")));
-        // Nothing was set up in the desktop's home: no second copy ran there.
-        QVERIFY(!QFileInfo::exists(setup.homeFolder() + QStringLiteral("/.local/share/Quorvalis")));
+        signInThroughTheDesktop(app, setup, QUrl(QString::fromUtf8(page.readAll())));
         QCOMPARE(app.process().state(), QProcess::Running);
         app.end();
     }
