@@ -223,8 +223,11 @@ private Q_SLOTS:
         QVERIFY(clipboard);
         QString copied;
         for (int attempt = 0; attempt < 5 && !copied.contains(QStringLiteral("/auth/steam/login")); ++attempt) {
-            xdotool({ "mousemove", "--window", window, "--sync", QString::number(copyLink.x()),
-                QString::number(copyLink.y()), "click", "1" });
+            // No --sync: it waits for a motion that never comes when the
+            // pointer is already there.
+            xdotool({ "mousemove", "--window", window, QString::number(copyLink.x()), QString::number(copyLink.y()) });
+            QTest::qWait(100);
+            xdotool({ "click", "1" });
             QTest::qWaitFor(
                 [&] { return (copied = clipboard->text()).contains(QStringLiteral("/auth/steam/login")); }, 2000);
         }
