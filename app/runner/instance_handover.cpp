@@ -4,6 +4,8 @@
 #include "native/user_pipe_server.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
@@ -13,11 +15,20 @@
 #include <QUrl>
 #include <QVariant>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace quorvalis {
 
 namespace {
 Q_LOGGING_CATEGORY(lcHandover, "quorvalis.handover")
 constexpr QByteArrayView kAck = "ok\n";
+#ifdef Q_OS_UNIX
+// A socket address holds at most 108 bytes on Linux and 104 elsewhere,
+// the terminating zero included.
+constexpr qsizetype kMaxSocketPathBytes = 104;
+#endif
 } // namespace
 
 InstanceHandover::InstanceHandover(QString serverName, QObject *parent)
@@ -33,8 +44,21 @@ InstanceHandover::~InstanceHandover()
 
 QString InstanceHandover::serverNameFor(const QString &applicationSupportPath)
 {
-    const QByteArray digest
-        = QCryptographicHash::hash(applicationSupportPath.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    const QString folder = QDir::cleanPath(QFileInfo(applicationSupportPath).absoluteFilePath());
+#ifdef Q_OS_UNIX
+    // In the folder itself: a copy started by a desktop launcher shares the
+    // folder (the link entry carries it) but not always the runtime folder.
+    // Only while no other account can create files there; a shared folder,
+    // or a path too long for a socket address, falls back to the runtime
+    // folder below.
+    const QString inFolder = folder + QStringLiteral("/handover.sock");
+    const QFileInfo info(folder);
+    const bool ownFolder = info.isDir() && info.ownerId() == uint(::getuid())
+        && !(info.permissions() & (QFile::WriteGroup | QFile::WriteOther));
+    if (ownFolder && inFolder.toLocal8Bit().size() < kMaxSocketPathBytes)
+        return inFolder;
+#endif
+    const QByteArray digest = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     const QString name = QStringLiteral("quorvalis-handover-") + QString::fromLatin1(digest);
 #ifdef Q_OS_UNIX
     // A bare name resolves in the shared temporary folder, where another

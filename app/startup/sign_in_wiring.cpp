@@ -13,6 +13,8 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -83,7 +85,18 @@ void openLocationWhenSignedIn(Router &router, AuthProvider *auth, const QString 
 void registerLinkSchemeInBackground()
 {
     const std::string executable = QCoreApplication::applicationFilePath().toStdString();
-    auto registering = QtConcurrent::run([executable] { return native::registerLinkScheme(executable); });
+    // A link opened from the desktop starts a copy with the desktop's
+    // environment: the entry carries the profile this copy runs with, so
+    // that copy finds this one instead of starting on other data. Absolute,
+    // since the desktop starts it in a folder of its own.
+    native::LinkEnvironment profile;
+    for (const char *name : { "QUORVALIS_APP_SUPPORT_DIR", "QUORVALIS_ENV_FILE" }) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            profile.emplace_back(name, QDir::cleanPath(QFileInfo(value).absoluteFilePath()).toStdString());
+    }
+    auto registering = QtConcurrent::run(
+        [executable, profile] { return native::registerLinkScheme(executable, std::string(), profile); });
     registering.then(QCoreApplication::instance(), [](const native::LinkSchemeResult &result) {
         if (result.ok)
             qCInfo(lcStartup).noquote() << "[main] quorvalis:// link scheme registered";

@@ -21,11 +21,12 @@ std::string defaultDataHome()
 
 } // namespace
 
-LinkSchemeResult registerLinkScheme(const std::string &executable, const std::string &dataHome)
+LinkSchemeResult registerLinkScheme(
+    const std::string &executable, const std::string &dataHome, const LinkEnvironment &environment)
 {
-    const std::string entry = callbackDesktopEntry(executable);
+    const std::string entry = callbackDesktopEntry(executable, environment);
     if (entry.empty())
-        return { false, "the executable path cannot be written in a desktop entry" };
+        return { false, "the executable path or the profile cannot be written in a desktop entry" };
     const std::string base = dataHome.empty() ? defaultDataHome() : dataHome;
     if (base.empty())
         return { false, "no data folder (HOME is unset)" };

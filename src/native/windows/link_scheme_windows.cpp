@@ -26,7 +26,7 @@ bool writeKey(const std::wstring &path, const wchar_t *name, const std::wstring 
 
 } // namespace
 
-LinkSchemeResult registerLinkScheme(const std::string &executable, const std::string &)
+LinkSchemeResult registerLinkScheme(const std::string &executable, const std::string &, const LinkEnvironment &)
 {
     if (executable.empty() || executable.find('"') != std::string::npos)
         return { false, "the executable path cannot be quoted on a command line" };

@@ -3,6 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/errors/exception_text.h"
 #include "core/services/credentials/keychain_credential_store.h"
+#include "core/services/process/hidden_process_task.h"
 #include "core/services/storage/box_signup_completion_store.h"
 #include "core/services/storage/storage_service.h"
 #include "core/services/telemetry/analytics_service.h"
@@ -101,7 +102,30 @@ QString AuthProvider::buildRetiredUidSha256()
 
 AuthProvider::UrlOpener AuthProvider::desktopUrlOpener()
 {
+#if defined(Q_OS_LINUX)
+    // QDesktopServices answers true once xdg-open has started, whether or
+    // not anything can open the address, so its own answer is waited for.
+    // An opener still running after the wait stays with what it opened (a
+    // browser started in the foreground): that counts as opened.
+    return [](QUrl address, LaunchMode) -> QCoro::Task<bool> {
+        std::vector<std::string> arguments { address.toString(QUrl::FullyEncoded).toStdString() };
+        QCoro::Task<LaunchOutcome> launching
+            = launchHiddenTask(std::string("xdg-open"), std::move(arguments), kOpenerWait);
+        const LaunchOutcome outcome = co_await std::move(launching);
+        if (outcome.state == LaunchOutcome::State::notStarted) {
+            qCWarning(lcAuthFlow).noquote() << "[UrlOpener] xdg-open could not be started";
+            co_return false;
+        }
+        if (outcome.state == LaunchOutcome::State::exited && outcome.exitCode != 0) {
+            qCWarning(lcAuthFlow).noquote() << "[UrlOpener] xdg-open exited with" << outcome.exitCode;
+            co_return false;
+        }
+        co_return true;
+    };
+#else
+    // The platform answers whether the address was handed to a program.
     return [](QUrl address, LaunchMode) -> QCoro::Task<bool> { co_return QDesktopServices::openUrl(address); };
+#endif
 }
 
 void AuthProvider::setSignupCompletionStore(std::shared_ptr<SignupCompletionStore> store)

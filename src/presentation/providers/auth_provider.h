@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,8 +67,10 @@ public:
     void setRetiredUidSha256(QString digest) { m_retiredUidSha256 = std::move(digest); }
     // The build's digest of the uid older versions stored for every player.
     static QString buildRetiredUidSha256();
-    // The platform's URL launcher (xdg-open, ShellExecute).
+    // The platform's URL launcher (xdg-open, ShellExecute). On Linux none on
+    // PATH, or a non-zero exit within kOpenerWait, answers false.
     static UrlOpener desktopUrlOpener();
+    static constexpr std::chrono::milliseconds kOpenerWait { 3000 };
 
     AuthRemoteDatasourceImpl &remoteDataSource() const { return *m_remoteDataSource; }
     AuthLocalDataSource &localDataSource() const { return *m_localDataSource; }

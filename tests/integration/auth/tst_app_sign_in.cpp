@@ -31,7 +31,10 @@ private Q_SLOTS:
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray text = entry.readAll();
         QVERIFY(text.contains("MimeType=x-scheme-handler/quorvalis;"));
-        QVERIFY2(text.contains("Exec=\"" + QByteArray(QUORVALIS_APP_BINARY) + "\" %u"), text.constData());
+        // The entry carries the support folder this copy runs on.
+        QVERIFY2(text.contains("Exec=/usr/bin/env \"QUORVALIS_APP_SUPPORT_DIR=" + dir.path().toUtf8() + "\" \""
+                     + QByteArray(QUORVALIS_APP_BINARY) + "\" %u"),
+            text.constData());
 
         const QString link = QStringLiteral("quorvalis://auth/callback?steam_id=7&token=s3cr3t-token&state=n0nce");
         AppProcess browser(dir.path(), { link });

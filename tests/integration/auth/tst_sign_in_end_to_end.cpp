@@ -107,8 +107,9 @@ private Q_SLOTS:
             QFile log(browserLog);
             QVERIFY(log.open(QIODevice::ReadOnly));
             const QByteArray browserLines = log.readAll();
-            QVERIFY2(browserLines.contains(
-                         "handing the quorvalis:// link to " QUORVALIS_APP_BINARY " (quorvalis-callback.desktop)"),
+            // The entry runs the app through env, with the profile it runs on.
+            QVERIFY2(
+                browserLines.contains("handing the quorvalis:// link to /usr/bin/env (quorvalis-callback.desktop)"),
                 browserLines.constData());
             QVERIFY2(browserLines.contains("the handler exited with 0"), browserLines.constData());
             QCOMPARE(host->issuedTokens.size(), 1);

@@ -11,6 +11,7 @@
 #include "core/services/coach/delivery/coach_bundle_layout.h"
 #include "core/services/coach/delivery/coach_bundle_swap.h"
 #include "core/services/credentials/keychain_credential_store.h"
+#include "integration/coach_update/sample_run_processes.h"
 #include "integration/startup/signed_in_seed.h"
 #include "support/required_environment.h"
 #include "support/temp_dir.h"
@@ -33,37 +34,6 @@ constexpr int kUpdateLimitMs = 240000;
 constexpr int kScriptEndLimitMs = 60000;
 const QString kSampleSteamId = QStringLiteral("76561198000000042");
 const QString kSampleToken = QStringLiteral("sample-api-token");
-
-QByteArray readSmall(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.read(256 * 1024) : QByteArray();
-}
-
-// Processes of this account whose command line, executable or environment
-// names `folder`: what the sample run started there.
-QList<qint64> processesNaming(const QString &folder)
-{
-    QList<qint64> found;
-    const QByteArray needle = folder.toUtf8();
-    const qint64 self = QCoreApplication::applicationPid();
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric || pid == self)
-            continue;
-        const QString base = QStringLiteral("/proc/") + entry;
-        // A zombie already ended; its parent reaps it.
-        if (readSmall(base + QStringLiteral("/stat")).contains(") Z "))
-            continue;
-        const QByteArray exe = QFile::symLinkTarget(base + QStringLiteral("/exe")).toUtf8();
-        if (exe.contains(needle) || readSmall(base + QStringLiteral("/cmdline")).contains(needle)
-            || readSmall(base + QStringLiteral("/environ")).contains(needle))
-            found.append(pid);
-    }
-    return found;
-}
 
 // Processes running the executable at `path`.
 QList<qint64> processesRunning(const QString &path)

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -103,6 +104,35 @@ private Q_SLOTS:
         } catch (const native::ProcessTimeoutException &timeout) {
             QCOMPARE(QString::fromUtf8(timeout.what()), QStringLiteral("/bin/sh timed out (hidden run)"));
         }
+    }
+
+    void launcherAnswersItsExitAndOutlivesItsWait()
+    {
+        QTemporaryDir dir;
+        const std::string missing = dir.filePath(QStringLiteral("no-such-opener")).toStdString();
+        QCOMPARE(test::waitFor(launchHiddenTask(missing, {}, 2s)).state, LaunchOutcome::State::notStarted);
+        for (const int code : { 0, 3 }) {
+            const LaunchOutcome ended
+                = test::waitFor(launchHiddenTask("/bin/sh", { "-c", "exit " + std::to_string(code) }, 5s));
+            QCOMPARE(ended.state, LaunchOutcome::State::exited);
+            QCOMPARE(ended.exitCode, code);
+        }
+
+        // One that stays past the wait is left running, with what it started,
+        // and goes on to its own end.
+        const QString pidFile = dir.filePath(QStringLiteral("launcher.pid"));
+        const QString done = dir.filePath(QStringLiteral("done"));
+        const std::string script
+            = "echo $$ > '" + pidFile.toStdString() + "'; sleep 1; touch '" + done.toStdString() + "'";
+        const LaunchOutcome staying = test::waitFor(launchHiddenTask("/bin/sh", { "-c", script }, 200ms));
+        QCOMPARE(staying.state, LaunchOutcome::State::running);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(done), 10000);
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qint64 launcher = file.readAll().trimmed().toLongLong();
+        QVERIFY(launcher > 0);
+        // Reaped once it ended: no zombie stays behind.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(launcher)), 10000);
     }
 
     void fallbackFailureReachesTheCallerAsItself()

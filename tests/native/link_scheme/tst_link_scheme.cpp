@@ -140,6 +140,33 @@ TEST(LinkScheme, ExecLineKeepsEveryPathIntact)
     EXPECT_EQ(callbackDesktopEntry("/tmp/a\tb"), "");
 }
 
+// The profile rides in front of the program as env assignments, each value
+// intact whatever it holds; what no Exec line can carry writes no entry.
+TEST(LinkScheme, ExecLineCarriesTheProfileIntact)
+{
+    const std::string url = "quorvalis://auth/callback?state=n";
+    for (const std::string &value :
+        { std::string("/home/a b/sample"), std::string("/tmp/it's \"q\"; rm -rf ~"), std::string("/tmp/100%/%u %f"),
+            std::string("/tmp/$HOME/`id`/$(id)"), std::string("/tmp/back\\slash\\s"), std::string("/tmp/a=b") }) {
+        const LinkEnvironment profile { { "QUORVALIS_APP_SUPPORT_DIR", value },
+            { "QUORVALIS_ENV_FILE", value + ".env" } };
+        const std::string exec = desktopExecLine("/opt/my app/quorvalis", profile);
+        ASSERT_FALSE(exec.empty()) << value;
+        const auto arguments = launcherArguments(exec, url);
+        ASSERT_TRUE(arguments.has_value()) << exec;
+        const std::vector<std::string> expected { "/usr/bin/env", "QUORVALIS_APP_SUPPORT_DIR=" + value,
+            "QUORVALIS_ENV_FILE=" + value + ".env", "/opt/my app/quorvalis", url };
+        EXPECT_EQ(*arguments, expected) << exec;
+    }
+    EXPECT_EQ(desktopExecLine("/opt/q", { { "A", "1" } }), "/usr/bin/env \"A=1\" \"/opt/q\" %u");
+    for (const LinkEnvironment &refused : { LinkEnvironment { { "A", "x\ny" } }, LinkEnvironment { { "A B", "1" } },
+             LinkEnvironment { { "", "1" } }, LinkEnvironment { { "1A", "1" } } })
+        EXPECT_EQ(desktopExecLine("/opt/q", refused), "") << refused[0].first;
+    // env would read a program path holding '=' as one more variable.
+    EXPECT_EQ(desktopExecLine("/opt/a=b/q", { { "A", "1" } }), "");
+    EXPECT_EQ(desktopExecLine("/opt/a=b/q"), "\"/opt/a=b/q\" %u");
+}
+
 // Sets the desktop up inside `dir` for one registration.
 struct DesktopHome
 {

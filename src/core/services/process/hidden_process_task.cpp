@@ -1,5 +1,6 @@
 #include "core/services/process/hidden_process_task.h"
 
+#include "core/utils/detached_task.h"
 #include "core/utils/with_timeout.h"
 
 #include <QCoreApplication>
@@ -78,16 +79,55 @@ QCoro::Task<Exit> waitForExit(RunPointer run, std::chrono::milliseconds timeout)
     }
 }
 
+QFuture<RunPointer> spawnHidden(
+    std::string executable, std::vector<std::string> arguments, std::optional<std::string> workingDir)
+{
+    return QtConcurrent::run(&spawnThread(), [executable, arguments, workingDir] {
+        QThread::currentThread()->setObjectName(QStringLiteral("runHiddenWindows.spawn"));
+        return RunPointer(native::startHiddenRun(executable, arguments, workingDir));
+    });
+}
+
+// A run left to itself: waits for its end however long it takes, then lets
+// it go without a kill. The output files go with it.
+QCoro::Task<> reapWhenEnded(RunPointer run)
+{
+    Exit last = Exit::running;
+    while (last == Exit::running) {
+        QCoro::Task<Exit> waiting = waitForExit(run, std::chrono::hours(1));
+        last = co_await std::move(waiting);
+    }
+    QFuture<void> finishing = QtConcurrent::run([run, last] { run->finish(last, native::PollClock::system()); });
+    co_await finishing;
+}
+
 } // namespace
+
+QCoro::Task<LaunchOutcome> launchHiddenTask(
+    std::string executable, std::vector<std::string> arguments, std::chrono::milliseconds wait)
+{
+    const RunPointer run = co_await spawnHidden(executable, arguments, std::nullopt);
+    if (!run)
+        co_return LaunchOutcome {};
+    Exit last = run->checkExit();
+    if (last == Exit::running) {
+        QCoro::Task<Exit> waiting = waitForExit(run, wait);
+        last = co_await std::move(waiting);
+    }
+    if (last == Exit::running) {
+        runDetached(reapWhenEnded(run), QStringLiteral("launcher reap"), DetachedReport::logOnly);
+        co_return LaunchOutcome { LaunchOutcome::State::running, -1 };
+    }
+    QFuture<native::HiddenProcessResult> finishing
+        = QtConcurrent::run([run, last] { return run->finish(last, native::PollClock::system()); });
+    const native::HiddenProcessResult result = co_await finishing;
+    co_return LaunchOutcome { LaunchOutcome::State::exited, result.error ? -1 : result.exitCode };
+}
 
 QCoro::Task<std::optional<native::HiddenProcessResult>> runHiddenTask(std::string executable,
     std::vector<std::string> arguments, std::chrono::milliseconds timeout, std::optional<std::string> workingDir)
 {
-    QFuture<RunPointer> spawning = QtConcurrent::run(&spawnThread(), [executable, arguments, workingDir] {
-        QThread::currentThread()->setObjectName(QStringLiteral("runHiddenWindows.spawn"));
-        return RunPointer(native::startHiddenRun(executable, arguments, workingDir));
-    });
-    const RunPointer run = co_await spawning;
+    const RunPointer run = co_await spawnHidden(executable, arguments, workingDir);
     if (!run)
         co_return std::nullopt;
 

@@ -21,6 +21,26 @@ QCoro::Task<std::optional<native::HiddenProcessResult>> runHiddenTask(std::strin
     std::vector<std::string> arguments, std::chrono::milliseconds timeout,
     std::optional<std::string> workingDir = std::nullopt);
 
+// How a launcher stands once its wait is over.
+struct LaunchOutcome
+{
+    enum class State {
+        // Nothing ran (no such program, or the spawn failed).
+        notStarted,
+        exited,
+        // Still running: a launcher that stays with what it opened.
+        running,
+    };
+    State state = State::notStarted;
+    // The exit code once exited; -1 when the wait for it failed.
+    int exitCode = -1;
+};
+
+// Starts a launcher hidden and waits at most `wait` for it to end. One still
+// running then is left to run, never killed, and reaped when it ends.
+QCoro::Task<LaunchOutcome> launchHiddenTask(
+    std::string executable, std::vector<std::string> arguments, std::chrono::milliseconds wait);
+
 // runProcessPreferHidden without blocking: the ordinary run, when nothing ran
 // hidden, waits on a worker. Throws the same exceptions.
 QCoro::Task<native::ProcessResult> runProcessPreferHiddenTask(std::string executable,
