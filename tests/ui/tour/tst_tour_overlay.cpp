@@ -293,6 +293,8 @@ private Q_SLOTS:
         QVERIFY(welcome && card && arrow && tabBar);
         QVERIFY(virtualTimeToCard(c, welcome, 0));
         checkTitleFont(shell.item("tourWelcome.title"));
+        if (QTest::currentTestFailed())
+            return;
         click(shell.window, shell.item("tourWelcome.primary"));
 
         // The stop each press leads to.
@@ -309,6 +311,8 @@ private Q_SLOTS:
             QTest::qWait(30);
             saveScreenshot(shell.window, QStringLiteral("tour_walk_stop%1.png").arg(stop, 2, 10, QLatin1Char('0')));
             checkTitleFont(shell.item("tourCard.title"));
+            if (QTest::currentTestFailed())
+                return;
             if (c->holes().isEmpty()) {
                 ++unanchored;
                 QVERIFY2(!arrow->isVisible(), qPrintable(name));
