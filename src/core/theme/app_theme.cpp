@@ -145,4 +145,62 @@ InputLook AppTheme::input(const ControlStates &s)
     return look;
 }
 
+QPalette AppTheme::stockControlsPalette()
+{
+    QPalette palette;
+    const auto set
+        = [&palette](QPalette::ColorRole role, const QColor &colour) { palette.setColor(QPalette::All, role, colour); };
+    // Dialogs sit on the surface colour; lists and fields on the card one.
+    set(QPalette::Window, AppColors::surface);
+    set(QPalette::WindowText, AppColors::textPrimary);
+    set(QPalette::Base, AppColors::card);
+    set(QPalette::AlternateBase, AppColors::raised);
+    set(QPalette::Text, AppColors::textPrimary);
+    set(QPalette::PlaceholderText, AppColors::textMuted);
+    set(QPalette::Button, AppColors::card);
+    set(QPalette::ButtonText, AppColors::textPrimary);
+    set(QPalette::BrightText, AppColors::textBright);
+    set(QPalette::Highlight, AppColors::accent);
+    set(QPalette::HighlightedText, AppColors::onAccent);
+    set(QPalette::Link, AppColors::accent);
+    set(QPalette::LinkVisited, AppColors::accent);
+    set(QPalette::ToolTipBase, AppColors::raised);
+    set(QPalette::ToolTipText, AppColors::textBody);
+    // The stock controls shade with these: rows and bars with light and
+    // midlight, pressed buttons with mid, borders with dark.
+    set(QPalette::Light, AppColors::card);
+    set(QPalette::Midlight, AppColors::raised);
+    set(QPalette::Mid, AppColors::selectedFill);
+    set(QPalette::Dark, AppColors::frameBorder);
+    set(QPalette::Shadow, AppColors::windowBackground);
+    return palette;
+}
+
+const QList<std::pair<const char *, QPalette::ColorRole>> &AppTheme::stockControlsPaletteRoles()
+{
+    static const QList<std::pair<const char *, QPalette::ColorRole>> roles {
+        { "window", QPalette::Window },
+        { "windowText", QPalette::WindowText },
+        { "base", QPalette::Base },
+        { "alternateBase", QPalette::AlternateBase },
+        { "text", QPalette::Text },
+        { "placeholderText", QPalette::PlaceholderText },
+        { "button", QPalette::Button },
+        { "buttonText", QPalette::ButtonText },
+        { "brightText", QPalette::BrightText },
+        { "highlight", QPalette::Highlight },
+        { "highlightedText", QPalette::HighlightedText },
+        { "link", QPalette::Link },
+        { "linkVisited", QPalette::LinkVisited },
+        { "toolTipBase", QPalette::ToolTipBase },
+        { "toolTipText", QPalette::ToolTipText },
+        { "light", QPalette::Light },
+        { "midlight", QPalette::Midlight },
+        { "mid", QPalette::Mid },
+        { "dark", QPalette::Dark },
+        { "shadow", QPalette::Shadow },
+    };
+    return roles;
+}
+
 } // namespace quorvalis

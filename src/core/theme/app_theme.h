@@ -6,6 +6,8 @@
 #include "core/theme/theme_extensions.h"
 
 #include <QColor>
+#include <QList>
+#include <QPalette>
 #include <QSizeF>
 
 #include <memory>
@@ -106,6 +108,14 @@ struct AppTheme
     static ChipLook chip(const ControlStates &states);
     static SwitchLook switchLook(const ControlStates &states);
     static InputLook input(const ControlStates &states);
+
+    // The palette of the toolkit's own stock controls where the kit draws
+    // none (the in-window folder dialog of a platform without a native
+    // one): dark surfaces and the theme's text, so nothing turns up light.
+    static QPalette stockControlsPalette();
+    // The roles that palette sets, each with its property name on a Qt
+    // Quick palette.
+    static const QList<std::pair<const char *, QPalette::ColorRole>> &stockControlsPaletteRoles();
 
     // The two recipes every button default is made of.
     static QColor buttonOverlay(const QColor &overlay, const ControlStates &states);

@@ -45,4 +45,11 @@ TextStyle TextStyle::withColor(const QColor &colour) const
     return copy;
 }
 
+TextStyle TextStyle::withPixelSize(qreal size) const
+{
+    TextStyle copy = *this;
+    copy.pixelSize = size;
+    return copy;
+}
+
 } // namespace quorvalis

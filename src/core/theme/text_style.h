@@ -59,6 +59,9 @@ public:
 
     // The style with its colour replaced (or filled in, for inheriting styles).
     Q_INVOKABLE quorvalis::TextStyle withColor(const QColor &colour) const;
+    // The style at another size, its family, weight and line-height multiple
+    // kept (a Text that sets its font's size itself loses the style's face).
+    Q_INVOKABLE quorvalis::TextStyle withPixelSize(qreal size) const;
     // The colour to draw with inside a control whose foreground is given.
     Q_INVOKABLE QColor resolvedColor(const QColor &inherited) const { return color.value_or(inherited); }
 

@@ -136,6 +136,14 @@ QCoro::Task<bool> GsiSetupProvider::validateManualPath(QString path)
     co_return valid;
 }
 
+QCoro::Task<QStringList> GsiSetupProvider::steamLibraries()
+{
+    if (!m_service)
+        co_return QStringList();
+    QCoro::Task<QStringList> find = m_service->findSteamLibraries();
+    co_return co_await find;
+}
+
 QCoro::Task<bool> GsiSetupProvider::confirmSuccess()
 {
     QPointer<GsiSetupProvider> self(this);

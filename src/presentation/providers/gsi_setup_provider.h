@@ -48,6 +48,9 @@ public:
     QCoro::Task<> setupWithManualPath(QString path);
     QCoro::Task<bool> confirmSuccess();
     void reset();
+    // The Steam libraries found on this machine, Steam's own folder first;
+    // where the folder picker opens.
+    QCoro::Task<QStringList> steamLibraries();
 
 Q_SIGNALS:
     void changed();

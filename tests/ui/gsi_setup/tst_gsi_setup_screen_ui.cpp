@@ -1,7 +1,8 @@
 // The set-up screen on a real (virtual X) display over the real set-up
 // provider (game folders in a temporary home, its pauses on the manual
 // clock), its folder picks answered through the system folder dialog the
-// screen opens: each dialog and the busy line at 1440 x 900 and
+// screen opens (at the home folder, dark when drawn in the window): each
+// dialog and the busy line at 1440 x 900 and
 // 1280 x 800, with a geometry or pixel probe on each screenshot. The
 // screenshots go to build/screenshots for review.
 
@@ -123,6 +124,24 @@ private:
         QObject *dialog = folderDialog();
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("visible").toBool());
+        // It opens at the home folder (this home has no Steam), not in the
+        // working directory, and the in-window dialog is dark: the middle
+        // of its folder list and its path bar.
+        QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(QDir::homePath()));
+        QQuickItem *pathBar = nullptr;
+        for (QQuickItem *candidate : m_view->findChildren<QQuickItem *>()) {
+            if (candidate->inherits("QQuickFolderBreadcrumbBar") && candidate->isVisible())
+                pathBar = candidate;
+        }
+        QVERIFY(pathBar);
+        QTest::qWait(100);
+        const QImage image = m_view->grabWindow();
+        const QPointF middle(m_view->width() / 2.0, m_view->height() / 2.0);
+        const QPointF inPathBar = sheet_probe::sceneRect(pathBar).topRight() + QPointF(-12, pathBar->height() / 2);
+        for (const QPointF &probe : { middle, inPathBar }) {
+            const QColor colour = sheet_probe::at(image, probe);
+            QVERIFY2(sheet_probe::brightness(colour) < 3 * 0x30, qPrintable(colour.name()));
+        }
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("Select your Dota 2 folder"));
         if (folder) {
             dialog->setProperty("selectedFolder", QUrl::fromLocalFile(*folder));

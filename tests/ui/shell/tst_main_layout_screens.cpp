@@ -203,6 +203,28 @@ private Q_SLOTS:
         QCOMPARE(shell.performanceRefreshes + shell.gameAnalysisRefreshes, 1);
     }
 
+    // With nothing to show the goals page's two sections show the kit's
+    // empty state under their headings, and no loader.
+    void goalsSectionsShowTheEmptyState()
+    {
+        Shell shell(QSize(1280, 800));
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+        shell.signIn();
+        QTRY_VERIFY(shows(shell, "mainLayout.shell"));
+        shell.app->router()->go(QStringLiteral("/goals"));
+        QTRY_VERIFY(shell.item("mainLayout.page2")->isVisible());
+        for (const char *name : { "goals.areasEmpty", "goals.metaEmpty" }) {
+            QQuickItem *empty = shell.item(name);
+            QVERIFY2(empty, name);
+            QTRY_VERIFY2(empty->isVisible() && empty->height() > 0, name);
+            QVERIFY(
+                findItem(empty, QStringLiteral("empty-state-title"))->property("text").toString().startsWith("No "));
+        }
+        for (const char *name : { "goals.areasLoader", "goals.metaLoader" })
+            QVERIFY2(shell.item(name) && !shell.item(name)->isVisible(), name);
+        saveScreenshot(shell.window, QStringLiteral("goals_empty_sections.png"));
+    }
+
     // The four states at two window sizes and three interface sizes.
     void screenshots_data()
     {

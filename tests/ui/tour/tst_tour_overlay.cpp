@@ -1,9 +1,11 @@
 // The tour overlay on the real shell and on a fixture page that anchors
 // every stop: the welcome modal, holes over the anchored views, clicks
-// swallowed or let through, the wait for a late anchor on the manual clock,
-// the anchor check, and a screenshot per stop.
+// swallowed or let through, the bounded wait for a late anchor on the manual
+// clock, a walk with the card's buttons over the screens that exist, the
+// anchor check, and a screenshot per stop.
 
 #include "core/services/storage/storage_service.h"
+#include "core/theme/ds_type.h"
 #include "presentation/providers/tour_provider.h"
 #include "presentation/widgets/tour/tour_copy.h"
 #include "presentation/widgets/tour/tour_overlay_controller.h"
@@ -13,6 +15,7 @@
 #include "support/temp_dir.h"
 #include "ui/shell/shell_fixture.h"
 
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
@@ -89,6 +92,36 @@ private:
             m_clock.advance(100ms);
             QTest::qWait(5);
         }
+    }
+
+    // Lets the shown stop's wait run, stepping virtual time only while it
+    // sleeps and real time for frames, until `card` shows for `stop`; the
+    // virtual time that took, or none when it never showed.
+    std::optional<std::chrono::milliseconds> virtualTimeToCard(TourOverlayController *c, QQuickItem *card, int stop)
+    {
+        QElapsedTimer real;
+        real.start();
+        auto waited = 0ms;
+        while (real.elapsed() < 15000 && waited <= 10s) {
+            if (c->stopIndex() == stop && !c->waiting() && card->isVisible())
+                return waited;
+            if (c->waiting() && m_clock.activeTimerCount() > 0) {
+                m_clock.advance(100ms);
+                waited += 100ms;
+            }
+            QTest::qWait(10);
+        }
+        return std::nullopt;
+    }
+
+    // The title's face is the title style's, at whatever size the card asks.
+    static void checkTitleFont(QQuickItem *title)
+    {
+        QVERIFY(title);
+        const QFont font = title->property("font").value<QFont>();
+        const QFont style = DsType::title().font();
+        QCOMPARE(font.family(), style.family());
+        QCOMPARE(font.weight(), style.weight());
     }
 
 private Q_SLOTS:
@@ -198,20 +231,27 @@ private Q_SLOTS:
         tour.next();
         QTRY_COMPARE(c->holes().size(), 1);
 
-        // Stop 2's anchor appears after 2 s: dimmed without a card until then.
+        // Stop 2's anchor is laid out late: dimmed without a card for at
+        // most about a second, then the card without a spotlight...
         tour.next();
         QTRY_VERIFY(c->waiting());
-        advance(1900ms);
+        QQuickItem *card = view->rootObject()
+                               ->findChild<QQuickItem *>(QStringLiteral("fixture.overlay"))
+                               ->findChild<QQuickItem *>(QStringLiteral("tourOverlay.card"));
+        advance(800ms);
         QVERIFY(c->waiting());
         QVERIFY(c->holes().isEmpty());
-        QVERIFY(!view->rootObject()
-                     ->findChild<QQuickItem *>(QStringLiteral("fixture.overlay"))
-                     ->findChild<QQuickItem *>(QStringLiteral("tourOverlay.card"))
-                     ->isVisible());
-        view->rootObject()->setProperty("lateShown", true);
-        advance(200ms);
+        QVERIFY(!card->isVisible());
+        // A step or two more: the wait starts on the frame after the stop.
+        advance(400ms);
         QTRY_VERIFY(!c->waiting());
-        QCOMPARE(c->holes().size(), 1);
+        QVERIFY(card->isVisible());
+        QVERIFY(c->holes().isEmpty());
+        QVERIFY(!c->arrowShown());
+        // ...and the spotlight once the anchor is there (its view draws).
+        view->rootObject()->setProperty("lateShown", true);
+        view->update();
+        QTRY_COMPARE(c->holes().size(), 1);
         QVERIFY(flick->property("contentY").toDouble() >= 0);
 
         // Stop 3 then away to stop 4 mid-wait: the first wait ends without
@@ -222,13 +262,78 @@ private Q_SLOTS:
         tour.next();
         QCOMPARE(tour.stopIndex(), 4);
         QTRY_VERIFY(c->waiting());
-        // Never there: shown after about 6 s, without a spotlight.
-        advance(5800ms);
+        advance(800ms);
         QVERIFY(c->waiting());
         advance(400ms);
         QTRY_VERIFY(!c->waiting());
         QVERIFY(c->holes().isEmpty());
         QVERIFY(c->cardWidth() > 0);
+    }
+
+    // From the welcome modal to stop 19 on the screens the shell has, with
+    // the card's buttons (and the real Start Coached Session at stop 6, the
+    // only way on there): every card shows within the bounded wait, and a
+    // stop whose view is not on screen is centred without a pointer or a
+    // spotlight, below the tab bar.
+    void walkToMatchHistoryOnTodaysScreens()
+    {
+        TourProvider tour(m_storage.get(), nullptr);
+        Shell shell(QSize(1280, 800), &tour);
+        QVERIFY(shell.window);
+        shell.signIn();
+        QTRY_VERIFY(tour.isActive());
+        QQuickItem *overlay = shell.item("mainLayout.tourOverlay");
+        QVERIFY(overlay);
+        auto *c = overlay->property("controller").value<TourOverlayController *>();
+        c->setClock(&m_clock);
+        QQuickItem *welcome = shell.item("tourOverlay.welcome");
+        QQuickItem *card = shell.item("tourOverlay.card");
+        QQuickItem *arrow = shell.item("tourOverlay.arrow");
+        QQuickItem *tabBar = shell.item("mainTabBar");
+        QVERIFY(welcome && card && arrow && tabBar);
+        QVERIFY(virtualTimeToCard(c, welcome, 0));
+        checkTitleFont(shell.item("tourWelcome.title"));
+        if (QTest::currentTestFailed())
+            return;
+        click(shell.window, shell.item("tourWelcome.primary"));
+
+        // The stop each press leads to.
+        const QMap<int, int> after { { 6, 7 }, { 14, 18 } };
+        int unanchored = 0;
+        for (int stop = 1;;) {
+            const std::optional<std::chrono::milliseconds> shown = virtualTimeToCard(c, card, stop);
+            const QString name = QStringLiteral("stop %1").arg(stop);
+            QVERIFY2(shown, qPrintable(name + QStringLiteral(" never showed its card")));
+            // One poll of slack: the time is stepped in polls and may take
+            // one more while the last frame is drawn.
+            QVERIFY2(*shown <= TourOverlayController::kAnchorWaitLimit + TourOverlayController::kAnchorPollInterval,
+                qPrintable(name + QStringLiteral(": %1 ms").arg(shown->count())));
+            QTest::qWait(30);
+            saveScreenshot(shell.window, QStringLiteral("tour_walk_stop%1.png").arg(stop, 2, 10, QLatin1Char('0')));
+            checkTitleFont(shell.item("tourCard.title"));
+            if (QTest::currentTestFailed())
+                return;
+            if (c->holes().isEmpty()) {
+                ++unanchored;
+                QVERIFY2(!arrow->isVisible(), qPrintable(name));
+                QVERIFY2(shell.item("tourOverlay.backdrop")->property("holes").toList().isEmpty(), qPrintable(name));
+                QVERIFY2(std::abs(card->x() + card->width() / 2 - overlay->width() / 2) < 1, qPrintable(name));
+                const double tabBarBottom = overlay->mapFromItem(tabBar, QPointF(0, tabBar->height())).y();
+                QVERIFY2(card->y() >= tabBarBottom, qPrintable(name));
+                QVERIFY2(card->y() + card->height() <= overlay->height(), qPrintable(name));
+            }
+            if (stop == 19)
+                break;
+            if (stop == 6)
+                click(shell.window, shell.item("appBar.startCoachedSession"));
+            else
+                click(shell.window, shell.item("tourCard.primary"));
+            stop = after.value(stop, stop + 1);
+        }
+        // Today the profile's and the goals page's own views and the match
+        // history are not there yet.
+        QVERIFY(unanchored >= 1);
+        QVERIFY(tour.isActive());
     }
 
     void anchorCheckIgnoresHalfPixels()

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace quorvalis;
@@ -34,10 +35,12 @@ class ScriptedPicker : public FolderPicker
 public:
     QStringList answers;
     QStringList titles;
+    QStringList startFolders;
 
-    QCoro::Task<std::optional<QString>> pickFolder(QString title) override
+    QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startFolder) override
     {
         titles << title;
+        startFolders << startFolder;
         const QString answer = answers.isEmpty() ? QStringLiteral("cancel") : answers.takeFirst();
         if (answer == u"cancel")
             co_return std::nullopt;
@@ -311,6 +314,42 @@ private Q_SLOTS:
 
     // The view's picker: the dialog's answer, whatever form it takes, and
     // only one pick at a time.
+    // The picker opens where the game is likely to be: the first Steam
+    // library found, else the home folder, never the working directory.
+    void pickerOpensAtTheFirstSteamLibrary()
+    {
+        for (const Install install : { Install::unwritable, Install::none }) {
+            Fixture f(install, true);
+            f.flow->start();
+            f.flow->primaryPressed(); // Allow
+            QVERIFY(f.settle());
+            f.flow->primaryPressed(); // Select folder; the scripted picker cancels
+            QVERIFY(f.settle());
+            QCOMPARE(f.picker.startFolders.size(), 1);
+            QString steam;
+            for (const QString &folder : linuxSteamFolders({ f.home.home(), QString() })) {
+                if (steam.isEmpty() && QFileInfo(folder).isDir())
+                    steam = folder;
+            }
+            QCOMPARE(f.picker.startFolders.first(), install == Install::none ? QDir::homePath() : steam);
+            QVERIFY(f.picker.startFolders.first() != QDir::currentPath());
+        }
+    }
+
+    void startFolderRule()
+    {
+        TempDir dir;
+        const QString library = dir.path() + QStringLiteral("/library");
+        const QString file = dir.path() + QStringLiteral("/file");
+        QVERIFY(QDir().mkpath(library));
+        QFile(file).open(QIODevice::WriteOnly);
+        const QString home = QStringLiteral("/home/player");
+        QCOMPARE(folderPickerStartFolder({}, home), home);
+        QCOMPARE(
+            folderPickerStartFolder({ dir.path() + QStringLiteral("/gone"), file, QString(), library }, home), library);
+        QCOMPARE(folderPickerStartFolder({ dir.path() + QStringLiteral("/gone") }, home), home);
+    }
+
     void dialogPickerAnswers_data()
     {
         QTest::addColumn<QString>("answer");
@@ -330,12 +369,17 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         DialogFolderPicker picker;
         QStringList requests;
-        connect(&picker, &DialogFolderPicker::openRequested, &picker, [&](const QString &title) { requests << title; });
+        QList<QUrl> starts;
+        connect(&picker, &DialogFolderPicker::openRequested, &picker, [&](const QString &title, const QUrl &start) {
+            requests << title;
+            starts << start;
+        });
         picker.accept(QUrl::fromLocalFile(QStringLiteral("/early")));
-        auto pick = startTask(picker.pickFolder(QStringLiteral("Select your Dota 2 folder")));
+        auto pick = startTask(picker.pickFolder(QStringLiteral("Select your Dota 2 folder"), QStringLiteral("/start")));
         QCOMPARE(requests, QStringList { QStringLiteral("Select your Dota 2 folder") });
+        QCOMPARE(starts, QList<QUrl> { QUrl::fromLocalFile(QStringLiteral("/start")) });
         QVERIFY(picker.waiting());
-        auto second = startTask(picker.pickFolder(QStringLiteral("again")));
+        auto second = startTask(picker.pickFolder(QStringLiteral("again"), QStringLiteral("/start")));
         QTRY_VERIFY(second->done);
         QVERIFY(!second->value->has_value());
         QCOMPARE(requests.size(), 1);

@@ -1,7 +1,7 @@
 // The goals page's state over the real coached-session provider: the launch
 // button follows the launch state, a failed launch shows its text for its
-// time, the page's data loads through the provider, and a coached-session
-// request is taken once.
+// time, the page's data loads through the provider with a loader and an
+// empty state per section, and a coached-session request is taken once.
 
 #include "presentation/screens/goals/goals_screen_controller.h"
 #include "presentation/widgets/chrome/app_bar/coached_session_cue.h"
@@ -43,6 +43,38 @@ public:
             answer.setGoals(role, RoleGoals { { QStringLiteral("Focus for ") + role }, 3, true });
         co_return answer;
     }
+};
+
+// Answers a second after each request, with the answering one's data or
+// with nothing.
+class SlowRepository : public AnsweringRepository
+{
+public:
+    SlowRepository(Clock &clock, bool empty) : m_clock(clock), m_empty(empty) { }
+
+    QCoro::Task<GoalSettingsResult> fetchMetaData(bool latest, std::optional<qint64> rank, QString role) override
+    {
+        QCoro::Task<> wait = m_clock.sleep(1s);
+        co_await wait;
+        if (m_empty)
+            co_return GoalSettingsResult {};
+        QCoro::Task<GoalSettingsResult> answer = AnsweringRepository::fetchMetaData(latest, rank, role);
+        co_return co_await answer;
+    }
+    QCoro::Task<std::optional<AreasToFocusResponse>> fetchAreasToFocus(QStringList roles, QString steamId) override
+    {
+        QCoro::Task<> wait = m_clock.sleep(1s);
+        co_await wait;
+        if (m_empty)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<AreasToFocusResponse>> answer
+            = AnsweringRepository::fetchAreasToFocus(roles, steamId);
+        co_return co_await answer;
+    }
+
+private:
+    Clock &m_clock;
+    bool m_empty;
 };
 
 } // namespace
@@ -153,6 +185,44 @@ private Q_SLOTS:
         QCOMPARE(meta.at(2).toMap().value("heroes").toStringList(), (QStringList { "31", "32" }));
     }
 
+    // Each section shows the loader while its data is on the way, then its
+    // items, or the empty state when nothing came.
+    void sectionsShowLoadingThenItemsOrEmpty_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<GoalsScreenController::SectionState>("after");
+        QTest::addRow("answered") << false << GoalsScreenController::SectionState::shown;
+        QTest::addRow("nothing came") << true << GoalsScreenController::SectionState::empty;
+    }
+
+    void sectionsShowLoadingThenItemsOrEmpty()
+    {
+        QFETCH(bool, empty);
+        QFETCH(GoalsScreenController::SectionState, after);
+        SessionRig rig;
+        rig.provider.setGoalSettingsRepositoryFactory(
+            [&rig, empty](const QString &) { return std::make_shared<SlowRepository>(rig.clock, empty); });
+        rig.provider.updateAuth(QStringLiteral("token"), QStringLiteral("76561198000000042"));
+        settle();
+        CoachedSessionCue cue;
+        GoalsScreenController page({ &rig.provider, nullptr, &rig.clock, &cue });
+        page.load();
+        settle();
+        QCOMPARE(page.areasState(), GoalsScreenController::SectionState::loading);
+        QCOMPARE(page.metaState(), GoalsScreenController::SectionState::loading);
+        rig.clock.advance(1s);
+        settle();
+        QCOMPARE(page.areasState(), after);
+        QCOMPARE(page.metaState(), after);
+        // A reload shows the loader over the areas again.
+        page.load();
+        settle();
+        QCOMPARE(page.areasState(), GoalsScreenController::SectionState::loading);
+        rig.clock.advance(1s);
+        settle();
+        QCOMPARE(page.areasState(), after);
+    }
+
     void withoutAProviderNothingCanBePressed()
     {
         CoachedSessionCue cue;
@@ -162,6 +232,8 @@ private Q_SLOTS:
         page.launch();
         page.load();
         QVERIFY(page.areasToFocus().isEmpty());
+        QCOMPARE(page.areasState(), GoalsScreenController::SectionState::empty);
+        QCOMPARE(page.metaState(), GoalsScreenController::SectionState::empty);
     }
 
     // A request raised before the page exists is taken by its first page

@@ -149,6 +149,29 @@ private Q_SLOTS:
         QCOMPARE(c.innerShadows.first().blurRadius, 13.2);
         QCOMPARE(AppBadgeTheme::standard().gradient.begin, QPointF(-0.8, -1.0));
     }
+
+    // Stock controls drawn without the kit (an in-window folder dialog):
+    // every role the palette names is set, surfaces are dark in every state
+    // and the text on them is light, so nothing shows the toolkit's light
+    // defaults.
+    void stockControlsPaletteIsDark()
+    {
+        const QPalette palette = AppTheme::stockControlsPalette();
+        for (const auto &[name, role] : AppTheme::stockControlsPaletteRoles()) {
+            for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled })
+                QVERIFY2(palette.isBrushSet(group, role), name);
+        }
+        for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+            for (const QPalette::ColorRole surface : { QPalette::Window, QPalette::Base, QPalette::Button,
+                     QPalette::AlternateBase, QPalette::Light, QPalette::Midlight, QPalette::ToolTipBase })
+                QVERIFY2(palette.color(group, surface).lightness() < 48, qPrintable(QString::number(surface)));
+            for (const QPalette::ColorRole text :
+                { QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText })
+                QVERIFY2(palette.color(group, text).lightness() > 128, qPrintable(QString::number(text)));
+        }
+        QCOMPARE(palette.color(QPalette::Window), AppColors::surface);
+        QCOMPARE(palette.color(QPalette::Highlight), AppColors::accent);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppTheme)

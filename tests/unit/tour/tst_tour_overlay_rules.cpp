@@ -47,36 +47,46 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QRectF>>("anchor");
         QTest::addColumn<QRectF>("card"); // left, top, width (height unused)
         QTest::addColumn<QPointF>("arrow"); // (-1, -1): none
-        const QSizeF overlay(1000, 700);
-        Q_UNUSED(overlay)
+        QTest::addColumn<double>("clearTop");
         const int below = int(TourPlacement::belowAnchor);
         const int centred = int(TourPlacement::centered);
         const QPointF none(-1, -1);
-        QTest::addRow("below, no anchor") << below << std::optional<QRectF>() << QRectF(340, 80, 320, 0) << none;
+        // No anchor on screen: the same centred card for either placement,
+        // without an arrow, and below the tab bar's band when one is given.
+        QTest::addRow("below, no anchor")
+            << below << std::optional<QRectF>() << QRectF(340, 200, 320, 0) << none << 0.0;
+        QTest::addRow("below, no anchor, band above the centre")
+            << below << std::optional<QRectF>() << QRectF(340, 200, 320, 0) << none << 120.0;
+        QTest::addRow("below, no anchor, band below the centre")
+            << below << std::optional<QRectF>() << QRectF(340, 316, 320, 0) << none << 300.0;
+        QTest::addRow("centred, no anchor, band below the centre")
+            << centred << std::optional<QRectF>() << QRectF(340, 316, 320, 0) << none << 300.0;
         QTest::addRow("below, anchor in the middle")
-            << below << std::optional(QRectF(450, 40, 100, 30)) << QRectF(340, 94, 320, 0) << QPointF(490.4, 82);
+            << below << std::optional(QRectF(450, 40, 100, 30)) << QRectF(340, 94, 320, 0) << QPointF(490.4, 82) << 0.0;
         // Near the right edge: the card ends 16 from it, the arrow follows the
         // anchor's centre but stays 14 inside the card.
-        QTest::addRow("below, anchor at the right edge") << below << std::optional(QRectF(960, 40, 40, 30))
-                                                         << QRectF(664, 94, 320, 0) << QPointF(984 - 14 - 19.2, 82);
+        QTest::addRow("below, anchor at the right edge")
+            << below << std::optional(QRectF(960, 40, 40, 30)) << QRectF(664, 94, 320, 0)
+            << QPointF(984 - 14 - 19.2, 82) << 0.0;
         QTest::addRow("below, anchor at the left edge")
-            << below << std::optional(QRectF(0, 40, 20, 30)) << QRectF(16, 94, 320, 0) << QPointF(30, 82);
+            << below << std::optional(QRectF(0, 40, 20, 30)) << QRectF(16, 94, 320, 0) << QPointF(30, 82) << 0.0;
         // -0.2 alignment: 0.4 of the free height from the top.
-        QTest::addRow("centred, no anchor") << centred << std::optional<QRectF>() << QRectF(340, 200, 320, 0) << none;
+        QTest::addRow("centred, no anchor")
+            << centred << std::optional<QRectF>() << QRectF(340, 200, 320, 0) << none << 0.0;
         QTest::addRow("centred, room below")
-            << centred << std::optional(QRectF(400, 100, 200, 100)) << QRectF(340, 214, 320, 0) << none;
+            << centred << std::optional(QRectF(400, 100, 200, 100)) << QRectF(340, 214, 320, 0) << none << 0.0;
         QTest::addRow("centred, room above only")
-            << centred << std::optional(QRectF(400, 500, 200, 100)) << QRectF(340, 276, 320, 0) << none;
+            << centred << std::optional(QRectF(400, 500, 200, 100)) << QRectF(340, 276, 320, 0) << none << 0.0;
         QTest::addRow("centred, no room either way, more below")
-            << centred << std::optional(QRectF(400, 150, 200, 400)) << QRectF(340, 564, 320, 0) << none;
+            << centred << std::optional(QRectF(400, 150, 200, 400)) << QRectF(340, 564, 320, 0) << none << 0.0;
         QTest::addRow("centred, tall anchor with room on the right")
-            << centred << std::optional(QRectF(20, 50, 400, 600)) << QRectF(434, 245, 320, 0) << none;
+            << centred << std::optional(QRectF(20, 50, 400, 600)) << QRectF(434, 245, 320, 0) << none << 0.0;
         QTest::addRow("centred, tall anchor with room on the left")
-            << centred << std::optional(QRectF(580, 50, 400, 600)) << QRectF(246, 245, 320, 0) << none;
+            << centred << std::optional(QRectF(580, 50, 400, 600)) << QRectF(246, 245, 320, 0) << none << 0.0;
         // Room on neither side: the above/below rule; no room above or below
         // either, and less below, so above clamped to the top margin.
         QTest::addRow("centred, tall wide anchor falls back")
-            << centred << std::optional(QRectF(100, 60, 800, 630)) << QRectF(340, 16, 320, 0) << none;
+            << centred << std::optional(QRectF(100, 60, 800, 630)) << QRectF(340, 16, 320, 0) << none << 0.0;
     }
 
     void placement()
@@ -85,7 +95,9 @@ private Q_SLOTS:
         QFETCH(std::optional<QRectF>, anchor);
         QFETCH(QRectF, card);
         QFETCH(QPointF, arrow);
-        const TourCardPlacement placed = placeTourCard(TourPlacement(placement), QSizeF(1000, 700), 320, anchor, 200);
+        QFETCH(double, clearTop);
+        const TourCardPlacement placed
+            = placeTourCard(TourPlacement(placement), QSizeF(1000, 700), 320, anchor, 200, clearTop);
         QCOMPARE(placed.left, card.left());
         QCOMPARE(placed.top, card.top());
         QCOMPARE(placed.width, card.width());

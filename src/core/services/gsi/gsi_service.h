@@ -58,6 +58,8 @@ public:
 
     QCoro::Task<std::optional<QString>> detectDotaInstallation();
     QCoro::Task<bool> validateDotaPath(QString folder);
+    // Steam's own folder first, then the other libraries it lists that exist.
+    QCoro::Task<QStringList> findSteamLibraries();
 
     // Through a fresh temporary file beside it (never one planted there),
     // synced, then moved over the file. Throws std::runtime_error.
@@ -71,7 +73,6 @@ private:
     QCoro::Task<QString> tokenForCfg(QString file);
     QCoro::Task<std::optional<QString>> findSteamInstallPath();
     QCoro::Task<std::optional<QString>> steamPathFromRegistry();
-    QCoro::Task<QStringList> findSteamLibraries();
     QStringList parseLibraryFolders(const QString &steamPath) const;
     bool isDotaInstalled(const QString &folder) const;
 

@@ -5,7 +5,8 @@ import Quorvalis.Ui
 // "/goals": plans the next match and starts it. The header carries the
 // launch button, labelled by the launch state and pressable only when
 // ready; below it the player's areas to focus per role and the meta heroes
-// per position. A coached-session request from elsewhere brings the button
+// per position, each with the kit's loader while it loads and its empty
+// state when there is nothing to show. A coached-session request from elsewhere brings the button
 // into view and pulses it.
 Item {
     id: root
@@ -13,6 +14,9 @@ Item {
     // Set by the tab that shows the page.
     property string location: "/goals"
     readonly property GoalsScreenController controller: GoalsScreenController {}
+
+    // The loader's box while a section loads.
+    readonly property real sectionStateHeight: 96
 
     objectName: "goalsScreen"
     implicitHeight: column.implicitHeight + 64
@@ -97,10 +101,20 @@ Item {
             text: "Areas to focus"
             textStyle: DsType.title
         }
-        MarkLoader {
+        LoadingWidget {
             objectName: "goals.areasLoader"
-            visible: root.controller.isLoadingAreasToFocus
-            size: 24
+            visible: root.controller.areasState === GoalsScreenController.SectionState.loading
+            width: column.width
+            height: visible ? root.sectionStateHeight : 0
+            bare: true
+            size: 48
+        }
+        EmptyState {
+            objectName: "goals.areasEmpty"
+            visible: root.controller.areasState === GoalsScreenController.SectionState.empty
+            width: column.width
+            height: visible ? implicitHeight : 0
+            title: "No focus areas available"
         }
         Repeater {
             model: root.controller.areasToFocus
@@ -109,6 +123,7 @@ Item {
                 required property var modelData
 
                 objectName: "goals.area." + modelData.role
+                visible: root.controller.areasState === GoalsScreenController.SectionState.shown
                 width: column.width
                 text: modelData.role + ": " + modelData.focusAreas.join(", ")
                 textStyle: DsType.body
@@ -119,6 +134,21 @@ Item {
         StyledText {
             text: "Meta heroes by position"
             textStyle: DsType.title
+        }
+        LoadingWidget {
+            objectName: "goals.metaLoader"
+            visible: root.controller.metaState === GoalsScreenController.SectionState.loading
+            width: column.width
+            height: visible ? root.sectionStateHeight : 0
+            bare: true
+            size: 48
+        }
+        EmptyState {
+            objectName: "goals.metaEmpty"
+            visible: root.controller.metaState === GoalsScreenController.SectionState.empty
+            width: column.width
+            height: visible ? implicitHeight : 0
+            title: "No meta recommendations available"
         }
         Repeater {
             model: root.controller.metaByPosition

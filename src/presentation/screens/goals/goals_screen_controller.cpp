@@ -120,6 +120,22 @@ QVariantList GoalsScreenController::metaByPosition() const
     return positions;
 }
 
+GoalsScreenController::SectionState GoalsScreenController::areasState() const
+{
+    if (isLoadingAreasToFocus())
+        return SectionState::loading;
+    return areasToFocus().isEmpty() ? SectionState::empty : SectionState::shown;
+}
+
+GoalsScreenController::SectionState GoalsScreenController::metaState() const
+{
+    if (m_c.provider && !m_c.provider->metaByPosition().isEmpty())
+        return SectionState::shown;
+    if (m_c.provider && !m_c.provider->metaFetchesInFlight().isEmpty())
+        return SectionState::loading;
+    return SectionState::empty;
+}
+
 void GoalsScreenController::launch()
 {
     if (!launchEnabled())

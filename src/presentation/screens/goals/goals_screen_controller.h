@@ -34,8 +34,15 @@ class GoalsScreenController : public QObject
     Q_PROPERTY(bool isLoadingAreasToFocus READ isLoadingAreasToFocus NOTIFY changed)
     Q_PROPERTY(QVariantList areasToFocus READ areasToFocus NOTIFY changed)
     Q_PROPERTY(QVariantList metaByPosition READ metaByPosition NOTIFY changed)
+    Q_PROPERTY(SectionState areasState READ areasState NOTIFY changed)
+    Q_PROPERTY(SectionState metaState READ metaState NOTIFY changed)
 
 public:
+    // What a section of the page shows: the kit's loader, its empty state,
+    // or the items.
+    enum class SectionState { loading, empty, shown };
+    Q_ENUM(SectionState)
+
     struct Collaborators
     {
         QPointer<GoalSettingProvider> provider;
@@ -73,6 +80,10 @@ public:
     QVariantList areasToFocus() const;
     // [{"position", "heroes": [hero id text]}] by position.
     QVariantList metaByPosition() const;
+    // Loading replaces the areas (a reload shows the loader again); the meta
+    // positions come one by one, so the loader shows only until the first.
+    SectionState areasState() const;
+    SectionState metaState() const;
 
     // Starts the launch without waiting for it; only in `ready`.
     Q_INVOKABLE void launch();

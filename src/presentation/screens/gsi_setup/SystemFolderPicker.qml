@@ -4,14 +4,17 @@ import QtQuick.Dialogs
 import Quorvalis.Ui
 
 // The system's folder dialog behind the folder-picker seam: a pick request
-// opens it with the asked title, and its answer goes back to the picker.
+// opens it with the asked title at the asked folder, and its answer goes
+// back to the picker. Drawn in the window, it follows the dark theme.
 Item {
     id: root
 
     readonly property DialogFolderPicker picker: DialogFolderPicker {
-        onOpenRequested: title => {
+        onOpenRequested: (title, startFolder) => {
             dialog.title = title;
+            dialog.currentFolder = startFolder;
             dialog.open();
+            root.picker.followTheme(dialog);
         }
     }
 

@@ -5,6 +5,8 @@
 #include "presentation/providers/gsi_setup_provider.h"
 #include "presentation/screens/gsi_setup/folder_picker.h"
 
+#include <QDir>
+
 #include <optional>
 
 // Awaited tasks are held in locals first: GCC 12 mishandles class
@@ -280,7 +282,15 @@ QCoro::Task<> GsiSetupFlow::browseForDotaFolder()
     const bool watched = !m_pickerObject.isNull();
     std::optional<QString> folder;
     if (m_picker) {
-        QCoro::Task<std::optional<QString>> pick = m_picker->pickFolder(pickerTitle());
+        QStringList libraries;
+        if (provider) {
+            QCoro::Task<QStringList> find = provider->steamLibraries();
+            libraries = co_await find;
+        }
+        if (!self || !m_picker || (watched && !m_pickerObject))
+            co_return;
+        QCoro::Task<std::optional<QString>> pick
+            = m_picker->pickFolder(pickerTitle(), folderPickerStartFolder(libraries, QDir::homePath()));
         folder = co_await pick;
     }
     if (!self || !provider || (watched && !m_pickerObject))

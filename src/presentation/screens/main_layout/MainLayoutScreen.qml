@@ -302,6 +302,7 @@ Item {
             anchors.fill: parent
             tour: root.layout ? root.layout.tour : null
             router: root.router
+            clearTop: header.height
         }
     }
 }

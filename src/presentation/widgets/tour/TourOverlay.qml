@@ -9,6 +9,8 @@ Item {
 
     property QtObject tour: null
     property QtObject router: null
+    // The band at the top (the tab bar) that a card without an anchor leaves clear.
+    property real clearTop: 0
     readonly property TourOverlayController controller: controller
 
     visible: controller.active
@@ -21,6 +23,7 @@ Item {
         router: root.router
         cardMaxWidth: 320 * AppScale.widthFactor
         cardHeight: card.height
+        clearTop: root.clearTop
     }
 
     TourSpotlightBackdrop {

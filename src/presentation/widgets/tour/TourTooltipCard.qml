@@ -35,8 +35,7 @@ Rectangle {
         StyledText {
             objectName: "tourCard.title"
             Layout.fillWidth: true
-            textStyle: DsType.title
-            font.pixelSize: 17 * AppScale.textFactor
+            textStyle: DsType.title.withPixelSize(17 * AppScale.textFactor)
             wrapMode: Text.WordWrap
             text: root.title
         }
@@ -46,8 +45,7 @@ Rectangle {
         StyledText {
             objectName: "tourCard.body"
             Layout.fillWidth: true
-            textStyle: DsType.body
-            font.pixelSize: 12 * AppScale.textFactor
+            textStyle: DsType.body.withPixelSize(12 * AppScale.textFactor)
             wrapMode: Text.WordWrap
             text: root.body
         }

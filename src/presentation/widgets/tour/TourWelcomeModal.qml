@@ -31,8 +31,7 @@ Rectangle {
         StyledText {
             objectName: "tourWelcome.title"
             Layout.fillWidth: true
-            textStyle: DsType.title
-            font.pixelSize: 19 * AppScale.textFactor
+            textStyle: DsType.title.withPixelSize(19 * AppScale.textFactor)
             wrapMode: Text.WordWrap
             text: root.title
         }
@@ -42,8 +41,7 @@ Rectangle {
         StyledText {
             objectName: "tourWelcome.body"
             Layout.fillWidth: true
-            textStyle: DsType.body
-            font.pixelSize: 13 * AppScale.textFactor
+            textStyle: DsType.body.withPixelSize(13 * AppScale.textFactor)
             wrapMode: Text.WordWrap
             text: root.body
         }

@@ -102,6 +102,15 @@ void TourOverlayController::setCardHeight(double height)
     relayout();
 }
 
+void TourOverlayController::setClearTop(double top)
+{
+    if (qFuzzyCompare(top, m_clearTop))
+        return;
+    m_clearTop = top;
+    Q_EMIT inputsChanged();
+    relayout();
+}
+
 QVariantList TourOverlayController::holesForQml() const
 {
     QVariantList out;
@@ -155,7 +164,7 @@ void TourOverlayController::relayout()
     m_holes = m_waiting ? QList<QRectF>() : resolveHoles();
     const QSizeF size = m_overlay ? m_overlay->size() : QSizeF();
     const std::optional<QRectF> anchor = m_holes.isEmpty() ? std::nullopt : std::optional(m_holes.first());
-    m_card = placeTourCard(m_stop->placement, size, m_cardMaxWidth, anchor, m_cardHeight);
+    m_card = placeTourCard(m_stop->placement, size, m_cardMaxWidth, anchor, m_cardHeight, m_clearTop);
     Q_EMIT changed();
     scheduleAnchorCheck();
 }

@@ -33,6 +33,9 @@ class TourOverlayController : public QObject
     Q_PROPERTY(QQuickItem *overlay READ overlay WRITE setOverlay NOTIFY inputsChanged)
     Q_PROPERTY(double cardMaxWidth READ cardMaxWidth WRITE setCardMaxWidth NOTIFY inputsChanged)
     Q_PROPERTY(double cardHeight READ cardHeight WRITE setCardHeight NOTIFY inputsChanged)
+    // The band at the overlay's top (the tab bar) that a card without an
+    // anchor leaves clear.
+    Q_PROPERTY(double clearTop READ clearTop WRITE setClearTop NOTIFY inputsChanged)
 
     Q_PROPERTY(bool active READ active NOTIFY changed)
     Q_PROPERTY(int stopIndex READ stopIndex NOTIFY changed)
@@ -54,8 +57,12 @@ class TourOverlayController : public QObject
     Q_PROPERTY(double arrowY READ arrowY NOTIFY changed)
 
 public:
-    static constexpr int kAnchorPolls = 60;
+    // How long a stop waits for its anchor's layout before its card shows
+    // anyway, without a spotlight: long enough for a page that is building,
+    // short enough that a stop whose view is missing never looks frozen.
+    static constexpr std::chrono::milliseconds kAnchorWaitLimit { 1000 };
     static constexpr std::chrono::milliseconds kAnchorPollInterval { 100 };
+    static constexpr int kAnchorPolls = int(kAnchorWaitLimit / kAnchorPollInterval);
     static constexpr std::chrono::milliseconds kScrollDuration { 240 };
 
     explicit TourOverlayController(QObject *parent = nullptr);
@@ -74,6 +81,8 @@ public:
     void setCardMaxWidth(double width);
     double cardHeight() const { return m_cardHeight; }
     void setCardHeight(double height);
+    double clearTop() const { return m_clearTop; }
+    void setClearTop(double top);
 
     bool active() const { return m_stop.has_value(); }
     int stopIndex() const { return m_stop ? m_stop->index : -1; }
@@ -124,6 +133,7 @@ private:
     Clock *m_clock = nullptr;
     double m_cardMaxWidth = 320;
     double m_cardHeight = 0;
+    double m_clearTop = 0;
 
     std::optional<TourStop> m_stop;
     TourCardWiring m_wiring;

@@ -19,65 +19,66 @@ double clampTo(double value, double low, double high)
     return std::max(low, std::min(value, high));
 }
 
-TourCardPlacement belowRule(QSizeF overlay, double w, std::optional<QRectF> anchor)
+// A stop whose anchor is not on screen, whatever its placement: centred,
+// without an arrow, and below the band at the top that the card must leave
+// clear (the tab bar), so it hides nothing the player navigates with.
+TourCardPlacement unanchoredCard(QSizeF overlay, double w, double cardHeight, double clearTop)
 {
     TourCardPlacement card;
-    if (!anchor) {
-        card.width = std::min(w, std::max(0.0, overlay.width() - 2 * kSide));
-        card.left = (overlay.width() - card.width) / 2;
-        card.top = 80;
-        return card;
-    }
-    const double centreX = anchor->center().x();
+    card.width = std::min(w, std::max(0.0, overlay.width() - 2 * kSide));
+    card.left = (overlay.width() - card.width) / 2;
+    // Alignment -0.2: a fifth of the way from the centre to the top.
+    const double centred = std::max(0.0, (overlay.height() - cardHeight) / 2 * 0.8);
+    card.top = clearTop > 0 ? std::max(centred, clearTop + kSide) : centred;
+    return card;
+}
+
+TourCardPlacement belowRule(QSizeF overlay, double w, QRectF anchor)
+{
+    TourCardPlacement card;
+    const double centreX = anchor.center().x();
     card.width = w;
     card.left = clampTo(centreX - w / 2, kSide, overlay.width() - w - kSide);
-    card.top = anchor->bottom() + 24;
+    card.top = anchor.bottom() + 24;
     TourArrowPlacement arrow;
     arrow.topLeft = QPointF(clampTo(centreX - TourArrowPlacement::width / 2, card.left + 14,
                                 card.left + w - TourArrowPlacement::width - 14),
-        anchor->bottom() + 12);
+        anchor.bottom() + 12);
     card.arrow = arrow;
     return card;
 }
 
-TourCardPlacement centredRule(QSizeF overlay, double w, std::optional<QRectF> anchor, double cardHeight)
+TourCardPlacement centredRule(QSizeF overlay, double w, const QRectF &anchor)
 {
     const double width = overlay.width();
     const double height = overlay.height();
     TourCardPlacement card;
-    if (!anchor) {
-        card.width = std::min(w, std::max(0.0, width - 2 * kSide));
-        card.left = (width - card.width) / 2;
-        // Alignment -0.2: a fifth of the way from the centre to the top.
-        card.top = std::max(0.0, (height - cardHeight) / 2 * 0.8);
-        return card;
-    }
     card.width = w;
-    if (anchor->height() > 0.6 * height) {
+    if (anchor.height() > 0.6 * height) {
         const double top
-            = clampTo(anchor->center().y() - kAssumedCardHeight / 2, kSide, height - kAssumedCardHeight - kSide);
-        if (width - anchor->right() - kCardGap >= w + kSide) {
-            card.left = anchor->right() + kCardGap;
+            = clampTo(anchor.center().y() - kAssumedCardHeight / 2, kSide, height - kAssumedCardHeight - kSide);
+        if (width - anchor.right() - kCardGap >= w + kSide) {
+            card.left = anchor.right() + kCardGap;
             card.top = top;
             return card;
         }
-        if (anchor->left() - kCardGap >= w + kSide) {
-            card.left = anchor->left() - w - kCardGap;
+        if (anchor.left() - kCardGap >= w + kSide) {
+            card.left = anchor.left() - w - kCardGap;
             card.top = top;
             return card;
         }
     }
-    const double roomBelow = height - anchor->bottom() - kCardGap;
-    const double roomAbove = anchor->top() - kCardGap;
+    const double roomBelow = height - anchor.bottom() - kCardGap;
+    const double roomAbove = anchor.top() - kCardGap;
     if (roomBelow >= kAssumedCardHeight)
-        card.top = anchor->bottom() + kCardGap;
+        card.top = anchor.bottom() + kCardGap;
     else if (roomAbove >= kAssumedCardHeight)
-        card.top = anchor->top() - kAssumedCardHeight - kCardGap;
+        card.top = anchor.top() - kAssumedCardHeight - kCardGap;
     else if (roomBelow >= roomAbove)
-        card.top = anchor->bottom() + kCardGap;
+        card.top = anchor.bottom() + kCardGap;
     else
-        card.top = clampTo(anchor->top() - kAssumedCardHeight - kCardGap, kSide, height - kAssumedCardHeight);
-    card.left = clampTo(anchor->center().x() - w / 2, kSide, width - w - kSide);
+        card.top = clampTo(anchor.top() - kAssumedCardHeight - kCardGap, kSide, height - kAssumedCardHeight);
+    card.left = clampTo(anchor.center().x() - w / 2, kSide, width - w - kSide);
     return card;
 }
 
@@ -113,18 +114,16 @@ TourCardWiring tourCardWiring(const TourStop &stop)
     return wiring;
 }
 
-TourCardPlacement placeTourCard(
-    TourPlacement placement, QSizeF overlay, double cardMaxWidth, std::optional<QRectF> anchor, double cardHeight)
+TourCardPlacement placeTourCard(TourPlacement placement, QSizeF overlay, double cardMaxWidth,
+    std::optional<QRectF> anchor, double cardHeight, double clearTop)
 {
-    switch (placement) {
-    case TourPlacement::belowAnchor:
-        return belowRule(overlay, cardMaxWidth, anchor);
-    case TourPlacement::centered:
-        return centredRule(overlay, cardMaxWidth, anchor, cardHeight);
-    case TourPlacement::welcomeModal:
-        break;
-    }
-    return {};
+    if (placement == TourPlacement::welcomeModal)
+        return {};
+    if (!anchor)
+        return unanchoredCard(overlay, cardMaxWidth, cardHeight, clearTop);
+    if (placement == TourPlacement::belowAnchor)
+        return belowRule(overlay, cardMaxWidth, *anchor);
+    return centredRule(overlay, cardMaxWidth, *anchor);
 }
 
 QList<QRectF> tourSpotlightHoles(const QList<QRectF> &anchors, QSizeF overlay)

@@ -56,10 +56,12 @@ struct TourCardPlacement
     std::optional<TourArrowPlacement> arrow;
 };
 
-// `cardHeight` is the card's laid-out height; only the centred rule without
-// an anchor uses it (the anchored rules reckon with a fixed 210).
-TourCardPlacement placeTourCard(
-    TourPlacement placement, QSizeF overlay, double cardMaxWidth, std::optional<QRectF> anchor, double cardHeight);
+// Without an anchor (its view is not on screen) every placement gives the
+// same card: centred, no arrow, its top below `clearTop` (the band at the
+// overlay's top that holds the tab bar). `cardHeight` is the card's laid-out
+// height; only that card uses it (the anchored rules reckon with a fixed 210).
+TourCardPlacement placeTourCard(TourPlacement placement, QSizeF overlay, double cardMaxWidth,
+    std::optional<QRectF> anchor, double cardHeight, double clearTop = 0);
 
 // Anchor boxes in overlay coordinates to holes: 2 pixels larger on every
 // side, clamped to the overlay.
