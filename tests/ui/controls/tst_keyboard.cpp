@@ -53,6 +53,12 @@ private Q_SLOTS:
                     CustomButton { id: idle; text: "Idle" }
                     PressableTap { id: plate; width: 100; height: 36 }
                 }
+                // Something on screen keeps moving, as the app's entrances and
+                // loaders do: the scene then re-sends the last hover each frame.
+                Rectangle {
+                    y: 150; width: 4; height: 4
+                    NumberAnimation on x { from: 0; to: 100; duration: 400; loops: Animation.Infinite }
+                }
             })",
             QUrl(QStringLiteral("qrc:/keyboard.qml")));
         m_root.reset(component.create());
@@ -141,6 +147,10 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(m_window, &leave);
         QTRY_VERIFY(!states->hovered());
         QTRY_VERIFY(!wash->isVisible());
+        // It stays ended over the frames that follow.
+        QTest::qWait(250);
+        QVERIFY(!states->hovered());
+        QVERIFY(!wash->isVisible());
         // Coming back brings the hover back.
         const QPointF at(centre);
         QEnterEvent enter(at, at, m_window->mapToGlobal(at));
