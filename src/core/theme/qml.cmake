@@ -14,7 +14,8 @@ list(APPEND QUORVALIS_QML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/cut_shape_border_qml.h ${CMAKE_CURRENT_LIST_DIR}/cut_shape_border_qml.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cut_shape_item.h ${CMAKE_CURRENT_LIST_DIR}/cut_shape_item.cpp
     ${CMAKE_CURRENT_LIST_DIR}/glow_shape.h ${CMAKE_CURRENT_LIST_DIR}/glow_shape.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tabular_text.h ${CMAKE_CURRENT_LIST_DIR}/tabular_text.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tabular_text.h ${CMAKE_CURRENT_LIST_DIR}/tabular_text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/popup_placement_qml.h ${CMAKE_CURRENT_LIST_DIR}/popup_placement_qml.cpp)
 list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/StyledText.qml
     ${CMAKE_CURRENT_LIST_DIR}/CutOutline.qml

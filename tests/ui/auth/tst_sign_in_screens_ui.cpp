@@ -17,6 +17,7 @@
 #include "support/manual_clock.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
+#include "ui/controls/keyboard_pass.h"
 #include "ui/controls/sheet_probe.h"
 #include "unit/auth/fake_secure_credential_store.h"
 
@@ -323,6 +324,73 @@ private Q_SLOTS:
         QTRY_VERIFY(visibleItem("manualAuth.restricted"));
         QVERIFY(!visibleItem("manualAuth.fields"));
         shoot(QStringLiteral("manual_auth_restricted_") + tag);
+    }
+
+    // Keys only: each screen opens with the keyboard on its first stop, every
+    // stop draws its focus, Tab goes round in this order, and Space on a
+    // focused control acts on that control.
+    void keyboardStops_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QStringList>("order");
+        QTest::addRow("sign-in") << QStringLiteral("/login") << QStringLiteral("auth/LoginScreen.qml")
+                                 << QStringList { "sign-in-steam-button", "sign-in-create-steam-account",
+                                        "sign-in-manual-auth-link", "sign-in-steam-button" };
+        QTest::addRow("manual sign-in") << QStringLiteral("/manual-auth") << QStringLiteral("auth/ManualAuthScreen.qml")
+                                        << QStringList { "manualAuth.steamId", "manualAuth.token", "manualAuth.signIn",
+                                               "manual-auth-steam-link", "manualAuth.steamId" };
+        // Continue takes no focus until both required boxes are ticked.
+        QTest::addRow("consent") << QStringLiteral("/end-user-license-agreement")
+                                 << QStringLiteral("end_user_license_agreement/EndUserLicenseAgreementScreen.qml")
+                                 << QStringList { "eula.terms.box", "eula.terms.link", "eula.privacy.box",
+                                        "eula.privacy.link", "eula.telemetry.box", "eula.terms.box" };
+    }
+
+    void keyboardStops()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, screen);
+        QFETCH(QStringList, order);
+        if (route == QLatin1String("/end-user-license-agreement"))
+            signedIn(State::authenticated);
+        m_router->go(route);
+        open(qPrintable(screen), QSize(1280, 800));
+        m_view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QTRY_COMPARE(keyboard_pass::stopName(m_view.get()), order.first());
+        const QString prefix = QStringLiteral("keys_") + QString(QTest::currentDataTag()).replace(u' ', u'_');
+        QCOMPARE(keyboard_pass::walk(m_view.get(), int(order.size()), prefix).join(u' '), order.join(u' '));
+    }
+
+    // Space ticks the focused box and nothing else; once both required boxes
+    // are ticked, Continue is the next stop after the last box and Space on
+    // it records the consent.
+    void consentByKeysOnly()
+    {
+        signedIn(State::authenticated);
+        m_router->go(QStringLiteral("/end-user-license-agreement"));
+        open("end_user_license_agreement/EndUserLicenseAgreementScreen.qml", QSize(1280, 800));
+        m_view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QTRY_COMPARE(keyboard_pass::stopName(m_view.get()), QStringLiteral("eula.terms.box"));
+        QTest::keyClick(m_view.get(), Qt::Key_Space);
+        QTRY_VERIFY(item("eula.terms.box")->property("checked").toBool());
+        QVERIFY(!item("eula.privacy.box")->property("checked").toBool());
+        QTest::keyClick(m_view.get(), Qt::Key_Tab);
+        QTest::keyClick(m_view.get(), Qt::Key_Tab);
+        QCOMPARE(keyboard_pass::stopName(m_view.get()), QStringLiteral("eula.privacy.box"));
+        QTest::keyClick(m_view.get(), Qt::Key_Space);
+        QTRY_VERIFY(item("eula.continue")->property("actionable").toBool());
+        QTest::keyClick(m_view.get(), Qt::Key_Tab);
+        QTest::keyClick(m_view.get(), Qt::Key_Tab);
+        QTest::keyClick(m_view.get(), Qt::Key_Tab);
+        QCOMPARE(keyboard_pass::stopName(m_view.get()), QStringLiteral("eula.continue"));
+        QVERIFY(keyboard_pass::focusShown(item("eula.continue")));
+        keyboard_pass::shoot(m_view.get(), QStringLiteral("keys_consent_continue"));
+        m_recordFails = true;
+        QTest::keyClick(m_view.get(), Qt::Key_Space);
+        QTRY_VERIFY(visibleItem("eula-record-error"));
     }
 
     void consentStates_data() { loginStates_data(); }

@@ -18,6 +18,7 @@
 #include "support/manual_clock.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
+#include "ui/controls/keyboard_pass.h"
 #include "ui/controls/sheet_probe.h"
 
 #include <QDir>
@@ -224,6 +225,26 @@ private Q_SLOTS:
         m_view.reset();
         GsiSetupFlow::installCollaborators({});
         m_provider.reset();
+    }
+
+    // Keys only: each dialog of the chain opens with the keyboard on its
+    // primary action, drawing its focus; Space runs it; Tab reaches the
+    // secondary action of the two-button dialogs.
+    void keysOnly()
+    {
+        open(QSize(1280, 800));
+        m_view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QVERIFY(waitForDialog(QStringLiteral("Allow file access")));
+        QTRY_COMPARE(keyboard_pass::stopName(m_view.get()), QStringLiteral("gsiSetup.primary"));
+        QVERIFY(keyboard_pass::focusShown(item("gsiSetup.primary")));
+        keyboard_pass::shoot(m_view.get(), QStringLiteral("keys_gsi_permission"));
+        QTest::keyClick(m_view.get(), Qt::Key_Space);
+        QVERIFY(waitForDialog(QStringLiteral("Dota 2 not found")));
+        QTRY_COMPARE(keyboard_pass::stopName(m_view.get()), QStringLiteral("gsiSetup.primary"));
+        const QStringList order { "gsiSetup.primary", "gsiSetup.secondary", "gsiSetup.primary" };
+        QCOMPARE(keyboard_pass::walk(m_view.get(), int(order.size()), QStringLiteral("keys_gsi_not_found")).join(u' '),
+            order.join(u' '));
     }
 
     void everyDialogAndTheLoader_data()

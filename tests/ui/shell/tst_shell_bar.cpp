@@ -32,6 +32,7 @@
 #include "support/fake_backend/fake_backend.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
+#include "ui/controls/keyboard_pass.h"
 #include "ui/controls/sheet_probe.h"
 #include "ui/shell/signed_in_shell.h"
 #include "unit/auth/fake_secure_credential_store.h"
@@ -380,6 +381,107 @@ private Q_SLOTS:
         QTRY_VERIFY((later = shell.item("titleBar.coach.installLater")) && later->isVisible());
         click(later);
         QTRY_COMPARE(shell.installs, QStringList({ "force", "defer" }));
+    }
+
+    // At 1280 x 800: the coach's install menu and every title-bar tooltip
+    // lie inside the window, under the bar, and cover no window button.
+    void menusAndTooltipsInsideTheWindow()
+    {
+        Shell shell(QSize(1280, 800));
+        QVERIFY(settle(shell, 1.0, 0.9));
+        shell.coach.lifecycle = CoachLifecycle::ready;
+        shell.updater.state = title_bar::UpdaterState::readyToInstall;
+        shell.updater.offeredVersion = QStringLiteral("1.9.0");
+        shell.appUpdate.codePushReady = true;
+        shell.status->refresh();
+        QQuickItem *coach = nullptr, *update = nullptr;
+        QTRY_VERIFY((coach = shell.item("titleBar.coach")) && coach->isVisible() && coach->width() > 0);
+        QTRY_VERIFY((update = shell.item("titleBar.update")) && update->isVisible() && update->width() > 0);
+        QTest::qWait(100);
+        const QRectF window(0, 0, shell.window->width(), shell.window->height());
+        const qreal barBottom = sheet_probe::sceneRect(shell.item("windowChrome.bar")).bottom();
+        const QList<QQuickItem *> windowButtons
+            = { shell.item("titleBar.minimize"), shell.item("titleBar.maximize"), shell.item("titleBar.close") };
+        // Where the popup is drawn: its background fills the popup's box.
+        const auto popupRect = [](QObject *popup) {
+            return sheet_probe::sceneRect(popup->property("background").value<QQuickItem *>());
+        };
+        const auto checkPlaced = [&](const QRectF &box, const QString &what) {
+            QVERIFY2(window.contains(box), qPrintable(what + QStringLiteral(" runs out of the window")));
+            QVERIFY2(box.top() >= barBottom - 0.5, qPrintable(what + QStringLiteral(" is not under the bar")));
+            for (QQuickItem *button : windowButtons)
+                QVERIFY2(!box.intersects(sheet_probe::sceneRect(button)),
+                    qPrintable(what + QStringLiteral(" covers ") + button->objectName()));
+        };
+
+        for (QQuickItem *button :
+            QList<QQuickItem *> { coach, update, windowButtons[0], windowButtons[1], windowButtons[2] }) {
+            const QString name = button->objectName();
+            QObject *tip = button->findChild<QObject *>(name + QStringLiteral(".tooltip"));
+            QVERIFY2(tip, qPrintable(name));
+            QTest::mouseMove(
+                shell.window, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+            QTRY_VERIFY2(tip->property("opened").toBool(), qPrintable(name));
+            checkPlaced(popupRect(tip), name + QStringLiteral("'s tooltip"));
+            saveScreenshot(shell.window->grabWindow(), QStringLiteral("tooltip_%1_1280x800.png").arg(name));
+            QTest::mouseMove(shell.window, QPoint(640, 400));
+            QTRY_VERIFY2(!tip->property("visible").toBool(), qPrintable(name));
+        }
+
+        QTest::mouseClick(shell.window, Qt::LeftButton, {},
+            coach->mapToScene(QPointF(coach->width() / 2, coach->height() / 2)).toPoint());
+        QObject *menu = coach->findChild<QObject *>(QStringLiteral("titleBar.coach.installMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        // Its whole width: nothing was cut to make it fit.
+        QCOMPARE(popupRect(menu).width(), menu->property("implicitWidth").toReal());
+        checkPlaced(popupRect(menu), QStringLiteral("the install menu"));
+        // The longer row's label ends inside the window.
+        QQuickItem *later = shell.item("titleBar.coach.installLater");
+        QTRY_VERIFY(later && later->isVisible());
+        QVERIFY(window.contains(sheet_probe::sceneRect(later)));
+        saveScreenshot(shell.window->grabWindow(), QStringLiteral("coach_install_menu_1280x800.png"));
+        QTest::keyClick(shell.window, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+    }
+
+    // Keys only over the sign-in screen and the shell in the real window:
+    // each screen opens with the keyboard on its first stop, every stop draws
+    // its focus, and the window buttons come last before Tab goes round.
+    void keyboardPassWindowButtonsLast()
+    {
+        Shell shell(QSize(1280, 800));
+        QVERIFY(settle(shell, 1.0, 0.9));
+        shell.window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(shell.window));
+        QQuickItem *steam = nullptr;
+        QTRY_VERIFY((steam = shell.item("sign-in-steam-button")) && steam->isVisible());
+        QTRY_COMPARE(keyboard_pass::stopName(shell.window), QStringLiteral("sign-in-steam-button"));
+        const QStringList signIn { "sign-in-steam-button", "sign-in-create-steam-account", "sign-in-manual-auth-link",
+            "titleBar.minimize", "titleBar.maximize", "titleBar.close", "sign-in-steam-button" };
+        QCOMPARE(keyboard_pass::walk(shell.window, int(signIn.size()), QStringLiteral("keys_root_sign_in")).join(u' '),
+            signIn.join(u' '));
+
+        shell.signIn();
+        QQuickItem *gear = nullptr;
+        QTRY_VERIFY((gear = shell.item("appBar.settingsGear")) && gear->isVisible());
+        QTest::qWait(200);
+        gear->forceActiveFocus(Qt::TabFocusReason);
+        // The shell's page under test has no control of its own.
+        const QStringList shellOrder { "appBar.settingsGear", "appBar.profileMenu", "mainTab0", "mainTab1", "mainTab2",
+            "titleBar.minimize", "titleBar.maximize", "titleBar.close", "appBar.coachCallouts",
+            "appBar.startCoachedSession", "appBar.settingsGear" };
+        QCOMPARE(keyboard_pass::walk(shell.window, int(shellOrder.size()), QStringLiteral("keys_shell")).join(u' '),
+            shellOrder.join(u' '));
+
+        // Space on the focused gear opens the settings and leaves the window
+        // as it was.
+        gear->forceActiveFocus(Qt::TabFocusReason);
+        const bool maximised = shell.window->visibility() == QWindow::Maximized;
+        QTest::keyClick(shell.window, Qt::Key_Space);
+        QTRY_VERIFY(shell.app->router()->location() != QStringLiteral("/performance-profile"));
+        QCOMPARE(shell.window->visibility() == QWindow::Maximized, maximised);
+        QVERIFY(shell.window->isVisible());
     }
 
     // The coach health chip left of the gear: nothing while the coach runs

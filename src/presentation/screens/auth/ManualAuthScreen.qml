@@ -28,6 +28,13 @@ Rectangle {
     readonly property color glass: "#0D595D63"
     readonly property color toastText: "#475569"
 
+    // The Steam ID field takes the keyboard first: the form starts there.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: steamId.forceActiveFocus()
+    }
+
     function submit() {
         steamId.touched = true;
         token.touched = true;
@@ -283,6 +290,8 @@ Rectangle {
         readonly property bool showsProblem: field.touched && field.problem.length > 0
 
         implicitHeight: 48
+        // The text template is not a Tab stop of its own.
+        activeFocusOnTab: true
         leftPadding: 16
         rightPadding: 16
         color: AppColors.textPrimary

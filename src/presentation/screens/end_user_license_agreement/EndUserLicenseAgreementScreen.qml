@@ -215,6 +215,8 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             checked: row.checked
             onToggled: row.toggled(box.checked)
+            // Only the keyboard gives it focus, so the ring means the keyboard.
+            focusPolicy: Qt.TabFocus
             implicitWidth: 18
             implicitHeight: 18
             padding: 0
@@ -225,6 +227,17 @@ Rectangle {
                 color: box.checked ? AppColors.accent : "transparent"
                 border.width: box.checked ? 0 : 1.5
                 border.color: AppColors.outline
+
+                Rectangle {
+                    objectName: row.objectName + ".box.focus"
+                    anchors.fill: parent
+                    anchors.margins: -3
+                    visible: box.activeFocus
+                    radius: 4
+                    color: "transparent"
+                    border.width: 2
+                    border.color: AppColors.accent
+                }
 
                 Text {
                     anchors.centerIn: parent
@@ -258,6 +271,41 @@ Rectangle {
 
             HoverHandler {
                 cursorShape: label.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.ArrowCursor
+            }
+        }
+
+        // The link's stop for the keyboard, after its box: Enter or Space
+        // opens it, and the ring goes round the label that carries it.
+        Item {
+            id: linkStop
+
+            objectName: row.objectName + ".link"
+            x: label.x
+            y: label.y + (label.height - label.contentHeight) / 2
+            width: label.contentWidth
+            height: label.contentHeight
+            visible: row.linkText.length > 0
+            activeFocusOnTab: visible
+            Accessible.role: Accessible.Link
+            Accessible.name: row.linkText
+            Accessible.onPressAction: row.linkClicked()
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    event.accepted = true;
+                    if (!event.isAutoRepeat)
+                        row.linkClicked();
+                }
+            }
+
+            Rectangle {
+                objectName: row.objectName + ".link.focus"
+                anchors.fill: parent
+                anchors.margins: -3
+                visible: linkStop.activeFocus
+                radius: 2
+                color: "transparent"
+                border.width: 2
+                border.color: AppColors.accent
             }
         }
     }

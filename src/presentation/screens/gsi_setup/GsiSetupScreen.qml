@@ -91,6 +91,8 @@ Rectangle {
         message: root.flow.dialogMessage
         content: root.flow.showsCallout ? callout : null
         actions: root.flow.secondaryText.length > 0 ? [secondary, primary] : [primary]
+        // Each step's primary action takes the keyboard when it opens.
+        onOpened: primary.button.forceActiveFocus()
     }
 
     Connections {

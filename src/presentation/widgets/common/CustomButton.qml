@@ -57,9 +57,13 @@ Item {
     PressableStates {
         id: states
 
-        hovered: button.hovered
+        // The scene keeps a hover until the next move inside the window;
+        // past the window's edge no move comes, so the window's leave ends it.
+        hovered: button.hovered && root.WindowPointer.inside
         pressed: button.pressed
-        focused: button.visualFocus
+        // Focus a screen hands its primary action at open shows as well as
+        // focus reached with Tab.
+        focused: button.activeFocus
         disabled: !button.enabled
     }
 
@@ -84,7 +88,8 @@ Item {
             objectName: "customButton.button"
             anchors.fill: parent
             enabled: root.actionable
-            focusPolicy: Qt.StrongFocus
+            // A click does not take the keyboard (so no ring after a click).
+            focusPolicy: Qt.TabFocus
             leftPadding: root.horizontalPadding
             rightPadding: root.horizontalPadding
             topPadding: root.verticalPadding
@@ -95,6 +100,15 @@ Item {
                             + topPadding + bottomPadding
             text: root.text
             Accessible.name: root.text
+            // Space is the template's own; Enter activates as well.
+            Keys.onReturnPressed: event => button._activateByKey(event)
+            Keys.onEnterPressed: event => button._activateByKey(event)
+
+            function _activateByKey(event: KeyEvent) {
+                event.accepted = true;
+                if (!event.isAutoRepeat)
+                    button.clicked();
+            }
 
             onClicked: {
                 if (root.actionable) {

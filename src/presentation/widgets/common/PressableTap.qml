@@ -31,6 +31,8 @@ FocusScope {
         // Only keyboard traversal gives the tap focus (the tap handler does
         // not take it), so focus here is always the kind that shows a ring.
         focused: root.activeFocus
+        // The window's leave ends a hover no move inside the window will.
+        hovered: hover.hovered && root.WindowPointer.inside
         disabled: false
     }
 
@@ -43,8 +45,9 @@ FocusScope {
     }
 
     HoverHandler {
+        id: hover
+
         cursorShape: Qt.PointingHandCursor
-        onHoveredChanged: states.hovered = hovered
     }
 
     TapHandler {

@@ -27,6 +27,8 @@ FocusScope {
         id: states
 
         focused: root.activeFocus
+        // The window's leave ends a hover no move inside the window will.
+        hovered: hover.hovered && root.WindowPointer.inside
         disabled: false
     }
 
@@ -39,8 +41,9 @@ FocusScope {
     }
 
     HoverHandler {
+        id: hover
+
         cursorShape: Qt.PointingHandCursor
-        onHoveredChanged: states.hovered = hovered
     }
     TapHandler {
         onPressedChanged: states.pressed = pressed

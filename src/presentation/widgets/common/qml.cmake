@@ -6,6 +6,7 @@ list(APPEND QUORVALIS_QML_FILES
 # The interaction look and the button built on it.
 list(APPEND QUORVALIS_QML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/pressable_surface.h ${CMAKE_CURRENT_LIST_DIR}/pressable_surface.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/window_pointer.h ${CMAKE_CURRENT_LIST_DIR}/window_pointer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/custom_button_style.h ${CMAKE_CURRENT_LIST_DIR}/custom_button_style.cpp
     ${CMAKE_CURRENT_LIST_DIR}/custom_hover_container.h ${CMAKE_CURRENT_LIST_DIR}/custom_hover_container.cpp
     ${CMAKE_CURRENT_LIST_DIR}/custom_dialog_result.h ${CMAKE_CURRENT_LIST_DIR}/custom_dialog_result.cpp

@@ -89,6 +89,19 @@ FocusScope {
         }
     }
 
+    // The face's focus: the 2 px accent side of the kit's icon buttons.
+    Rectangle {
+        objectName: button.objectName + ".focus"
+        x: faceHolder.x - 4
+        y: faceHolder.y - 4
+        width: faceHolder.width + 8
+        height: faceHolder.height + 8
+        visible: button.activeFocus && !layer.open
+        color: "transparent"
+        border.width: 2
+        border.color: AppColors.accent
+    }
+
     // The menu's layer: a transparent barrier over the whole app and the
     // panel on it.
     FocusScope {

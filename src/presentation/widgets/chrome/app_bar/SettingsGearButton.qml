@@ -9,7 +9,8 @@ Item {
 
     // The gear's action (a function).
     property var action: null
-    property bool hovered: false
+    // The window's leave ends a hover that no move inside the window will.
+    readonly property bool hovered: hover.hovered && gear.WindowPointer.inside
     property bool pressed: false
 
     objectName: "appBar.settingsGear"
@@ -19,6 +20,7 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: qsTr("Settings")
     Keys.onReturnPressed: gear._activate()
+    Keys.onEnterPressed: gear._activate()
     Keys.onSpacePressed: gear._activate()
 
     function _activate() {
@@ -44,9 +46,20 @@ Item {
             }
         }
     }
+    // An icon button's focus: the 2 px accent side inside its edge.
+    Rectangle {
+        objectName: "appBar.settingsGear.focus"
+        anchors.fill: parent
+        anchors.margins: -4
+        visible: gear.activeFocus
+        color: "transparent"
+        border.width: 2
+        border.color: AppColors.accent
+    }
     HoverHandler {
+        id: hover
+
         cursorShape: Qt.PointingHandCursor
-        onHoveredChanged: gear.hovered = hovered
     }
     TapHandler {
         onPressedChanged: gear.pressed = pressed

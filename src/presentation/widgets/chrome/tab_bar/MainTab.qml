@@ -39,9 +39,10 @@ Item {
     PressableStates {
         id: states
 
-        hovered: button.hovered
+        // The window's leave ends a hover no move inside the window will.
+        hovered: button.hovered && root.WindowPointer.inside
         pressed: button.pressed
-        focused: button.visualFocus
+        focused: button.activeFocus
     }
 
     PressableSurface {
@@ -60,13 +61,17 @@ Item {
             objectName: "mainTab.button"
             anchors.fill: parent
             padding: 0
-            focusPolicy: Qt.StrongFocus
+            // A click does not take the keyboard (so no ring after a click).
+            focusPolicy: Qt.TabFocus
             Accessible.role: Accessible.PageTab
             Accessible.name: root.label
             Accessible.checkable: true
             Accessible.checked: root.selected
 
             onPressed: root.tapped()
+            // Space is the template's own; Enter selects the tab as well.
+            Keys.onReturnPressed: root.tapped()
+            Keys.onEnterPressed: root.tapped()
 
             HoverHandler {
                 cursorShape: Qt.PointingHandCursor

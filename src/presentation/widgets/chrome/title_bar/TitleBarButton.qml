@@ -24,8 +24,10 @@ T.AbstractButton {
     // whole screen pixels.
     property real ratio: 1
 
+    // The window's leave ends a hover that no move inside the window will.
+    readonly property bool pointerOver: control.hovered && control.WindowPointer.inside
     readonly property color currentIconColor: !control.enabled ? "#667088A8"
-        : control.hovered ? control.hoverIconColor : control.iconColor
+        : control.pointerOver ? control.hoverIconColor : control.iconColor
     readonly property real iconSide: TitleBarMetrics.wholePixels(control.iconSize, control.ratio)
 
     implicitHeight: TitleBarMetrics.heightFor(control.ratio)
@@ -39,13 +41,13 @@ T.AbstractButton {
 
     background: Rectangle {
         objectName: "titleBarButton.target"
-        color: control.hovered ? control.hoverBackground : "transparent"
+        color: control.pointerOver ? control.hoverBackground : "transparent"
         border.width: control.visualFocus && control.enabled ? 2 : 0
         border.color: "#FF3D8BFF"
     }
 
     // The icon's lift while hovered ("titleBarButton.lift").
-    property real liftOffset: control.liftOnHover && control.hovered && !MotionEnvironment.reduced ? 1 : 0
+    property real liftOffset: control.liftOnHover && control.pointerOver && !MotionEnvironment.reduced ? 1 : 0
 
     Behavior on liftOffset {
         enabled: MotionEnvironment.animate
@@ -77,9 +79,12 @@ T.AbstractButton {
         }
     }
 
+    // Below the bar, so it never covers the next buttons of the bar.
     ThemeToolTip {
-        visible: control.hovered && control.tooltip !== ""
+        objectName: control.objectName + ".tooltip"
+        visible: control.pointerOver && control.tooltip !== ""
         delay: 600
         text: control.tooltip
+        side: PopupPlacement.Below
     }
 }

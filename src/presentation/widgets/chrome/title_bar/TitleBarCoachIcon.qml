@@ -49,7 +49,7 @@ TitleBarStatusEntrance {
                     if (installMenu.opened)
                         installMenu.close();
                     else
-                        installMenu.open();
+                        installMenu.openInside();
                 } else {
                     icon.status.activateCoach();
                 }
@@ -57,6 +57,15 @@ TitleBarStatusEntrance {
 
             T.Menu {
                 id: installMenu
+
+                // Under the headset, shifted left where the window ends.
+                function openInside() {
+                    const at = PopupPlacement.offsetFor(coachButton, installMenu.implicitWidth, installMenu.implicitHeight,
+                                                        PopupPlacement.Below, PopupPlacement.Start, 0);
+                    installMenu.x = at.x;
+                    installMenu.y = at.y;
+                    installMenu.open();
+                }
 
                 objectName: "titleBar.coach.installMenu"
                 y: coachButton.height

@@ -24,13 +24,6 @@ Item {
         color: "#FF02050A"
     }
 
-    Item {
-        id: slot
-
-        objectName: "windowChrome.bar"
-        width: chrome.width
-        height: chrome.barHeight
-    }
 
     onTitleBarChanged: chrome._place()
     Component.onCompleted: chrome._place()
@@ -49,5 +42,15 @@ Item {
         y: chrome.barHeight
         width: chrome.width
         height: Math.max(0, chrome.height - chrome.barHeight)
+    }
+
+    // After the body, so the bar's buttons (the window buttons among them)
+    // come last in the Tab order.
+    Item {
+        id: slot
+
+        objectName: "windowChrome.bar"
+        width: chrome.width
+        height: chrome.barHeight
     }
 }
