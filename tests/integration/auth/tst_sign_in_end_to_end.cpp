@@ -115,13 +115,13 @@ private Q_SLOTS:
             QCOMPARE(host->issuedTokens.size(), 1);
             token = host->issuedTokens.values().first().toUtf8();
 
-            // The consent form: tick the terms and the privacy policy, leave
-            // telemetry, Continue.
+            // The consent form: tick the terms and the privacy policy (each
+            // box is followed by its link's stop), leave telemetry, Continue.
             const auto recorded
                 = [&] { return backend->requestLog().contains(QStringLiteral("POST /consent/records")); };
             for (int attempt = 0; attempt < 5 && !recorded(); ++attempt) {
                 QTest::qWait(800);
-                keys(window, { "space", "Tab", "space", "Tab", "Tab", "space" });
+                keys(window, { "space", "Tab", "Tab", "space", "Tab", "Tab", "Tab", "space" });
                 waitFor(recorded, 3000);
             }
             QVERIFY2(recorded(), qPrintable(app.log() + backend->requestLog().join(u'\n')));
