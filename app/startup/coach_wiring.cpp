@@ -29,12 +29,7 @@ constexpr auto kCoachPatchCheckForTesting = "QUORVALIS_COACH_PATCH_CHECK_FOR_TES
 CoachWiring::CoachWiring() = default;
 CoachWiring::CoachWiring(CoachWiring &&) noexcept = default;
 CoachWiring &CoachWiring::operator=(CoachWiring &&) noexcept = default;
-CoachWiring::~CoachWiring()
-{
-    // The server reads the supervisor until it is gone.
-    webhooks.reset();
-    supervisor.reset();
-}
+CoachWiring::~CoachWiring() = default;
 
 QuorvalisBackendService *CoachWiring::backend() const
 {

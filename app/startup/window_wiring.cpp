@@ -96,13 +96,7 @@ WindowWiring::WindowWiring() = default;
 WindowWiring::WindowWiring(WindowWiring &&) noexcept = default;
 WindowWiring &WindowWiring::operator=(WindowWiring &&) noexcept = default;
 
-WindowWiring::~WindowWiring()
-{
-    if (focus)
-        WindowFocusNotifier::setPlatformInstance(nullptr);
-    if (tickers)
-        TickersEnabled::setApp(nullptr);
-}
+WindowWiring::~WindowWiring() = default;
 
 WindowWiring wireWindow(QQuickWindow &window, AppLifecycle &lifecycle, Clock &clock)
 {

@@ -25,7 +25,8 @@ struct WindowWiring
     WindowWiring();
     WindowWiring(WindowWiring &&) noexcept;
     WindowWiring &operator=(WindowWiring &&) noexcept;
-    // Also clears the platform instances it installed.
+    // The owner clears the platform instances wireWindow installs before
+    // this goes.
     ~WindowWiring();
 
     QPointer<QQuickWindow> window;

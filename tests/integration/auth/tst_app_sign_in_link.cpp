@@ -9,6 +9,7 @@
 // desktop, and nothing here runs a real one.
 
 #include "integration/startup/desktop_probe.h"
+#include "integration/startup/loopback_hosts.h"
 #include "integration/startup/window_grab.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_backend/sign_in_roles.h"
@@ -59,13 +60,7 @@ struct SignInSetup
     {
         if (backend->listen() == 0 || !QDir().mkpath(binFolder()) || !QDir().mkpath(homeFolder()))
             return false;
-        const QByteArray url = backend->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
-        QByteArray hosts;
-        for (const char *name :
-            { "MAIN_API_URL", "PRODUCT_API_URL", "CLOUD_FUNCTIONS_URL", "GOAL_SETTING_URL", "SESSION_SUMMARY_URL",
-                "BENCHMARK_STORAGE_URL", "STATIC_DATA_URL", "RELEASE_HOST_URL", "CODE_PUSH_URL", "POSTHOG_HOST" })
-            hosts += QByteArray(name) + '=' + url + '\n';
-        return writeFile(envFile(), hosts);
+        return writeLoopbackHostsEnv(envFile(), backend->baseUrl());
     }
     // A folder name a desktop entry has to quote with care.
     QString support() const { return dir.path() + QStringLiteral("/sup port $HOME %u \"q\""); }

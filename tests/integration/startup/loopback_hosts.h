@@ -16,9 +16,9 @@ inline bool writeLoopbackHostsEnv(const QString &path, const QUrl &server)
     if (!env.open(QIODevice::WriteOnly))
         return false;
     const QByteArray url = server.toString(QUrl::StripTrailingSlash).toUtf8();
-    for (const char *name :
-        { "MAIN_API_URL", "PRODUCT_API_URL", "CLOUD_FUNCTIONS_URL", "GOAL_SETTING_URL", "SESSION_SUMMARY_URL",
-            "BENCHMARK_STORAGE_URL", "STATIC_DATA_URL", "RELEASE_HOST_URL", "POSTHOG_HOST", "LESSONS_BASE_URL" }) {
+    for (const char *name : { "MAIN_API_URL", "PRODUCT_API_URL", "CLOUD_FUNCTIONS_URL", "GOAL_SETTING_URL",
+             "SESSION_SUMMARY_URL", "BENCHMARK_STORAGE_URL", "STATIC_DATA_URL", "RELEASE_HOST_URL", "CODE_PUSH_URL",
+             "POSTHOG_HOST", "LESSONS_BASE_URL" }) {
         if (env.write(QByteArray(name) + '=' + url + '\n') < 0)
             return false;
     }
