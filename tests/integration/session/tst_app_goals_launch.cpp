@@ -32,7 +32,6 @@ using namespace quorvalis::test;
 namespace {
 
 constexpr auto kSteamId = "76561198000000042";
-constexpr int kCoachReadyLimitMs = 150000;
 // The buttons' filled look.
 constexpr QRgb kButtonFill = 0xFFC5DCFF;
 // At 1440 x 900 the app's title bar is 29 rows, its app bar under it.

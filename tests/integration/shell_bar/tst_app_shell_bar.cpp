@@ -34,8 +34,6 @@ using namespace quorvalis::test;
 namespace {
 
 constexpr auto kSteamId = "76561198000000042";
-// The coach's download, install, hardware check and start on a loaded machine.
-constexpr int kCoachReadyLimitMs = 150000;
 
 int xdotool(const QStringList &arguments, QString *output = nullptr)
 {

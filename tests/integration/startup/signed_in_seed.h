@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 
 namespace quorvalis::test {
 
@@ -62,6 +63,64 @@ inline bool seedSignedInSupport(const QString &support, const QString &steamId, 
     seed.openBox(QStringLiteral("gsi_box"))
         .putAll({ { QStringLiteral("gsi_configured"), true }, { QStringLiteral("gsi_config_path"), gsiFile } });
     seed.openBox(QStringLiteral("cache_box")).putAll({ { QStringLiteral("welcome_tour_completed"), true } });
+    return true;
+}
+
+// The coach's download, install, hardware check and start on a loaded machine.
+inline constexpr int kCoachReadyLimitMs = 150000;
+
+// What a real binary signed in to the main shell is given beside its
+// session in the keyring: the support folder seeded, an env file pointing
+// every backend at the fake, and the fake coach's scenario. Declared before
+// the app, it ends the coach processes the fake reports after the app.
+struct SignedInShell
+{
+    QString support;
+    QString envFile;
+    QString reportDir;
+    QProcessEnvironment extra;
+
+    SignedInShell() = default;
+    SignedInShell(const SignedInShell &) = delete;
+    SignedInShell &operator=(const SignedInShell &) = delete;
+    ~SignedInShell()
+    {
+        if (reportDir.isEmpty())
+            return;
+        const QJsonObject report = readFakeCoachReport(reportDir);
+        endProcessByPid(report.value(QStringLiteral("grandchild_pid")).toInteger());
+        endProcessByPid(report.value(QStringLiteral("pid")).toInteger());
+    }
+};
+
+// Fills `shell` for `steamId` under `folder`; `envLines` go to the env file
+// after the backend's addresses. False when a file could not be written.
+inline bool prepareSignedInShell(SignedInShell &shell, const QString &folder, const QUrl &backend,
+    const QString &steamId, const QByteArray &envLines = {})
+{
+    shell.support = folder + QStringLiteral("/support");
+    if (!seedSignedInSupport(shell.support, steamId, folder + QStringLiteral("/gamestate_integration_quorvalis.cfg")))
+        return false;
+    QFile env(folder + QStringLiteral("/test.env"));
+    const QByteArray base = backend.toString(QUrl::StripTrailingSlash).toUtf8();
+    if (!env.open(QIODevice::WriteOnly)
+        || env.write("MAIN_API_URL=" + base + "\nRELEASE_HOST_URL=" + base + "\nCLOUD_FUNCTIONS_URL=" + base + "\n"
+               + envLines)
+            < 0)
+        return false;
+    shell.envFile = env.fileName();
+    shell.reportDir = folder + QStringLiteral("/coach-report");
+    QFile scenario(folder + QStringLiteral("/scenario.json"));
+    if (!scenario.open(QIODevice::WriteOnly)
+        || scenario.write(QJsonDocument(QJsonObject { { QStringLiteral("report_dir"), shell.reportDir },
+                                            { QStringLiteral("max_lifetime_ms"), kCoachReadyLimitMs + 60000 } })
+                              .toJson())
+            < 0)
+        return false;
+    shell.extra.insert(QStringLiteral("QUORVALIS_ENV_FILE"), shell.envFile);
+    shell.extra.insert(QString::fromLatin1(kFakeCoachScenarioVariable), scenario.fileName());
+    // Other tests' coaches on this machine are not this app's leftovers.
+    shell.extra.insert(QStringLiteral("QUORVALIS_TEST_HARNESS"), QStringLiteral("1"));
     return true;
 }
 

@@ -31,8 +31,6 @@ using namespace quorvalis::test;
 namespace {
 
 constexpr auto kSteamId = "76561198000000042";
-// The coach's download, install, hardware check and start on a loaded machine.
-constexpr int kCoachReadyLimitMs = 150000;
 // The welcome modal's card; the backdrop dims everything else under the
 // title bar, so only the card shows this fill undimmed.
 constexpr QRgb kCardFill = 0xFF0A111B;
