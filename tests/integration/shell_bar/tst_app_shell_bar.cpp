@@ -94,38 +94,9 @@ private Q_SLOTS:
 
         // Consent given and the game integration set up, so the session
         // lands in the main shell.
-        const QString support = dir.path() + QStringLiteral("/support");
-        QVERIFY(seedSignedInSupport(support, QString::fromLatin1(kSteamId),
-            dir.path() + QStringLiteral("/gamestate_integration_quorvalis.cfg")));
-        QFile env(dir.path() + QStringLiteral("/test.env"));
-        QVERIFY(env.open(QIODevice::WriteOnly));
-        const QByteArray base = backend->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
-        env.write("MAIN_API_URL=" + base + "\nRELEASE_HOST_URL=" + base + "\nCLOUD_FUNCTIONS_URL=" + base + "\n");
-        env.close();
-        const QString reportDir = dir.path() + QStringLiteral("/coach-report");
-        QFile scenario(dir.path() + QStringLiteral("/scenario.json"));
-        QVERIFY(scenario.open(QIODevice::WriteOnly));
-        scenario.write(QJsonDocument(QJsonObject { { QStringLiteral("report_dir"), reportDir },
-                                         { QStringLiteral("max_lifetime_ms"), kCoachReadyLimitMs + 60000 } })
-                           .toJson());
-        scenario.close();
-        QProcessEnvironment extra;
-        extra.insert(QStringLiteral("QUORVALIS_ENV_FILE"), env.fileName());
-        extra.insert(QString::fromLatin1(kFakeCoachScenarioVariable), scenario.fileName());
-        // Other tests' coaches on this machine are not this app's leftovers.
-        extra.insert(QStringLiteral("QUORVALIS_TEST_HARNESS"), QStringLiteral("1"));
-        // Ended after the app (declared before it), by the pids the fake reports.
-        struct CoachPids
-        {
-            QString reportDir;
-            ~CoachPids()
-            {
-                const QJsonObject report = readFakeCoachReport(reportDir);
-                endProcessByPid(report.value(QStringLiteral("grandchild_pid")).toInteger());
-                endProcessByPid(report.value(QStringLiteral("pid")).toInteger());
-            }
-        } coachPids { reportDir };
-        AppProcess app(support, {}, extra);
+        SignedInShell shell;
+        QVERIFY(prepareSignedInShell(shell, dir.path(), backend->baseUrl(), QString::fromLatin1(kSteamId)));
+        AppProcess app(shell.support, {}, shell.extra);
         QVERIFY2(
             app.waitForLine(QStringLiteral("[AuthFlow] Login flow completed successfully")), qPrintable(app.log()));
         // The gate: the installed coach ready, and the public-profile check.
@@ -251,7 +222,7 @@ private Q_SLOTS:
         xdotool({ "key", "--clearmodifiers", "Tab" });
         xdotool({ "key", "--clearmodifiers", "space" });
         // The sign-out deletes its keys one after another: each is waited for.
-        for (const QString key :
+        for (const QString &key :
             { QStringLiteral("api_key"), QStringLiteral("steam_id"), QStringLiteral("firebase_token") }) {
             QVERIFY2(QTest::qWaitFor([&key] { return secretToolLookup(key).isEmpty(); }, 10000),
                 qPrintable(key + u'\n' + app.log()));
