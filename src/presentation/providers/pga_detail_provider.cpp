@@ -371,7 +371,7 @@ void PGADetailProvider::observeLifecycle()
     if (m_observingLifecycle || !m_lifecycle)
         return;
     m_observingLifecycle = true;
-    connect(m_lifecycle, &AppLifecycle::stateChanged, this, &PGADetailProvider::didChangeAppLifecycleState);
+    connect(m_lifecycle.data(), &AppLifecycle::stateChanged, this, &PGADetailProvider::didChangeAppLifecycleState);
 }
 
 bool PGADetailProvider::windowVisible() const
@@ -407,7 +407,8 @@ void PGADetailProvider::dispose()
     if (m_retryTimer)
         m_retryTimer->stop();
     if (m_observingLifecycle && m_lifecycle)
-        disconnect(m_lifecycle, &AppLifecycle::stateChanged, this, &PGADetailProvider::didChangeAppLifecycleState);
+        disconnect(
+            m_lifecycle.data(), &AppLifecycle::stateChanged, this, &PGADetailProvider::didChangeAppLifecycleState);
     m_observingLifecycle = false;
     disconnect(this, &PGADetailProvider::changed, nullptr, nullptr);
 }

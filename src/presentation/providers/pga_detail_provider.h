@@ -14,6 +14,7 @@
 #include "presentation/providers/auth_scoped_provider.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <qcorotask.h>
@@ -133,7 +134,7 @@ private:
 
     RepositoryFactory m_factory;
     Clock &m_clock;
-    AppLifecycle *m_lifecycle;
+    QPointer<AppLifecycle> m_lifecycle;
     std::shared_ptr<PGADetailRepository> m_repository;
 
     PGADetailState m_state = PGADetailState::initial;
