@@ -326,6 +326,7 @@ void ProductionStartupSteps::prepareWindow()
     if (HttpCodePushPlatform *platform = m_codePush.platform.get())
         window->setTitle(
             UpdateService::windowTitle(window->title(), appVersionWithBuild(), platform->readCurrentPatch()));
+    m_qtLifecycle->watchWindow(*window);
     m_window = wireWindow(*window, m_lifecycle, m_clock);
 }
 
