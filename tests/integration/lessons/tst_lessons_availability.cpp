@@ -6,10 +6,10 @@
 #include "core/network/backend_http_client.h"
 #include "core/utils/signed_url.h"
 #include "data/datasources/remote/lessons_remote_datasource.h"
+#include "lessons_loopback.h"
 #include "presentation/providers/lessons_provider.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_backend/lessons_role.h"
-#include "support/task_probe.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -24,22 +24,8 @@ Q_DECLARE_METATYPE(LessonAvailability)
 
 namespace {
 
-const QString kToken = QStringLiteral("lessons-token-A");
-const QString kSteamId = QStringLiteral("76561198000000042");
-
-template<typename T>
-T awaited(QCoro::Task<T> task)
-{
-    auto outcome = startTask(std::move(task));
-    QDeadlineTimer deadline(30s);
-    while (!outcome->done && !deadline.hasExpired())
-        QTest::qWait(5);
-    if (!outcome->done)
-        qFatal("the task did not finish");
-    if (outcome->error)
-        std::rethrow_exception(outcome->error);
-    return std::move(*outcome->value);
-}
+const QString kToken = kLessonsToken;
+const QString kSteamId = kLessonsSteamId;
 
 } // namespace
 

@@ -37,6 +37,16 @@ public:
 
     void addRole(std::unique_ptr<FakeBackendRole> role);
     QStringList roles() const;
+    // The first role of type R (to script it further), or null.
+    template<typename R>
+    R *role() const
+    {
+        for (const auto &held : m_roles) {
+            if (auto *found = dynamic_cast<R *>(held.get()))
+                return found;
+        }
+        return nullptr;
+    }
 
     // Serves https with this certificate and key (PEM files) from the next
     // listen on; false when they cannot be read.

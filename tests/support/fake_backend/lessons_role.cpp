@@ -86,6 +86,31 @@ QUrl LessonsRole::signedPageUrl(const QUrl &base, const QString &matchId, int ex
     return url;
 }
 
+void LessonsRole::addSampleLessons()
+{
+    setAvailability(kSampleReadyMatch, { 200, kReadyBody });
+    setRequestAnswer(kSampleReadyMatch, { 200, R"({"status":"ready"})" });
+    setAvailability(kSampleRequestableMatch,
+        { 200, R"({"status":"requestable","requests":{"used":1,"limit":3,"period":"month"}})" });
+    setRequestAnswer(kSampleRequestableMatch,
+        { 202, R"({"status":"generating","requests":{"used":2,"limit":3,"period":"month"}})" });
+    m_generatingFetches.insert(kSampleGeneratingMatch, 0);
+    setRequestAnswer(kSampleGeneratingMatch, { 202, R"({"status":"generating"})" });
+    setAvailability(
+        kSampleExpiredMatch, { 410, R"({"status":"expired","message":"This match is too old for a lesson."})" });
+    setRequestAnswer(kSampleExpiredMatch, { 410, {} });
+}
+
+QList<LessonsRole::Request> LessonsRole::lessonRequests() const
+{
+    QList<Request> posts;
+    for (const Request &request : m_requests) {
+        if (request.method == "POST")
+            posts << request;
+    }
+    return posts;
+}
+
 void LessonsRole::install(QHttpServer &server, const QDir &)
 {
     server.route(QStringLiteral("/stats-api-dev/player/<arg>/pga/<arg>/visualizations/lane_lessons"),
@@ -95,7 +120,20 @@ void LessonsRole::install(QHttpServer &server, const QDir &)
             if (!m_tokens->issuedTokens.contains(QString::fromUtf8(request.value("X-API-Key"))))
                 return QHttpServerResponse("application/json", R"({"detail":"invalid api key"})",
                     QHttpServerResponse::StatusCode::Unauthorized);
-            const Answer answer = m_answers.value(matchId, Answer { 404, R"({"detail":"no lesson"})" });
+            Answer answer = m_answers.value(matchId, Answer { 404, R"({"detail":"no lesson"})" });
+            if (const auto requested = m_generatingFetches.find(matchId); requested != m_generatingFetches.end()) {
+                if (*requested < m_readyAfter) {
+                    *requested += 1;
+                    answer = { 200,
+                        QStringLiteral(R"({"status":"generating","stage_label":"Reviewing the lane",)"
+                                       R"("stage_index":%1,"stage_total":%2})")
+                            .arg(*requested)
+                            .arg(m_readyAfter)
+                            .toUtf8() };
+                } else {
+                    answer = { 200, kReadyBody };
+                }
+            }
             const auto status = QHttpServerResponse::StatusCode(answer.status);
             if (answer.body.isEmpty())
                 return QHttpServerResponse(status);
@@ -105,6 +143,22 @@ void LessonsRole::install(QHttpServer &server, const QDir &)
             QByteArray body = answer.body;
             body.replace("<signed>", signedPageUrl(base, matchId).toString(QUrl::FullyEncoded).toUtf8());
             return QHttpServerResponse("application/json", body, status);
+        });
+    server.route(QStringLiteral("/stats-api-dev/player/<arg>/pga/<arg>/lessons/request"),
+        QHttpServerRequest::Method::Post,
+        [this](const QString &, const QString &matchId, const QHttpServerRequest &request) {
+            m_requests << Request { request.url().path(QUrl::FullyEncoded).toLatin1(), request.value("X-API-Key"),
+                "POST", request.body() };
+            if (!m_tokens->issuedTokens.contains(QString::fromUtf8(request.value("X-API-Key"))))
+                return QHttpServerResponse("application/json", R"({"detail":"invalid api key"})",
+                    QHttpServerResponse::StatusCode::Unauthorized);
+            const Answer answer = m_requestAnswers.value(matchId, Answer { 202, {} });
+            if (answer.status == 202)
+                m_generatingFetches.insert(matchId, 0);
+            const auto status = QHttpServerResponse::StatusCode(answer.status);
+            if (answer.body.isEmpty())
+                return QHttpServerResponse(status);
+            return QHttpServerResponse("application/json", answer.body, status);
         });
 
     // Registered first, so it wins over the page route below.

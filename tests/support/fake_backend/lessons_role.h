@@ -4,6 +4,12 @@
 // "/stats-api-dev/player/<Steam id>/pga/<match id>/visualizations/lane_lessons"
 // for a token the sign-in host issued (401 otherwise). Each match answers
 // as scripted; the known matches below answer one case each, any other 404.
+// Requests for a lesson: POST
+// "/stats-api-dev/player/<Steam id>/pga/<match id>/lessons/request", for
+// issued tokens too, answered as scripted per match (202 without a body when
+// nothing is). A match whose request was answered 202 then answers
+// generating on the availability route for a set number of fetches, and
+// ready after that.
 // The signed lesson pages themselves: GET "/lessons/pages/<match
 // id>/visual.html" with the "X-Goog-*" query (403 without a signature).
 
@@ -65,7 +71,19 @@ public:
     {
         QByteArray rawPath;
         QByteArray apiKey;
+        QByteArray method = "GET";
+        QByteArray body;
     };
+
+    // The sample player's matches (tests/fixtures/sample_backend/history.json).
+    // Ready.
+    static inline const QString kSampleReadyMatch = QStringLiteral("8100000000");
+    // Requestable, 1 of 3 used this month; a request is accepted.
+    static inline const QString kSampleRequestableMatch = QStringLiteral("8099992081");
+    // Generating as if just requested: ready after the set number of fetches.
+    static inline const QString kSampleGeneratingMatch = QStringLiteral("8099984162");
+    // Too old for a lesson (410).
+    static inline const QString kSampleExpiredMatch = QStringLiteral("8099976243");
 
     explicit LessonsRole(std::shared_ptr<SignInHostState> tokens);
 
@@ -74,7 +92,20 @@ public:
 
     // Replaces a match's answer.
     void setAvailability(const QString &matchId, Answer answer) { m_answers.insert(matchId, std::move(answer)); }
+    // Replaces a match's answer to a lesson request.
+    void setRequestAnswer(const QString &matchId, Answer answer)
+    {
+        m_requestAnswers.insert(matchId, std::move(answer));
+    }
+    // Availability fetches a requested match answers generating before it
+    // is ready (2 unless set).
+    void setReadyAfterPolls(int polls) { m_readyAfter = polls; }
+    // Serves the lessons of the sample player's matches (above).
+    void addSampleLessons();
+    // Every availability and lesson request, in order.
     const QList<Request> &requests() const { return m_requests; }
+    // Only the lesson requests.
+    QList<Request> lessonRequests() const;
     // "<file>?<query>" of every page request of the match, in order.
     QStringList pageRequests(const QString &matchId) const { return m_pageRequests.value(matchId); }
 
@@ -85,6 +116,10 @@ public:
 private:
     std::shared_ptr<SignInHostState> m_tokens;
     QHash<QString, Answer> m_answers;
+    QHash<QString, Answer> m_requestAnswers;
+    // Requested matches: availability fetches answered since.
+    QHash<QString, int> m_generatingFetches;
+    int m_readyAfter = 2;
     QList<Request> m_requests;
     QHash<QString, QStringList> m_pageRequests;
     // Answers that never come: held open until the role goes.

@@ -21,6 +21,7 @@
 #include "support/fake_backend/coach_release_role.h"
 #include "support/fake_backend/code_push_role.h"
 #include "support/fake_backend/fake_backend.h"
+#include "support/fake_backend/lessons_role.h"
 #include "support/fake_backend/sign_in_roles.h"
 #include "support/fake_coach_bundle.h"
 
@@ -103,6 +104,10 @@ int main(int argc, char **argv)
     const QCommandLineOption coachBundles("coach-bundles", "Folder the coach release zips are written to.", "dir");
     parser.addOptions({ address, port, fixtures, uploads, stateFile, tlsCert, tlsKey, releaseKey, coachKey,
         coachRelease, coachCurrent, coachScenario, coachBundles });
+    // --lessons-sample: lessons for the sample player's matches (ready,
+    // requestable, generating, expired).
+    const QCommandLineOption lessonsSample("lessons-sample", "Serve lane lessons for the sample player's matches.");
+    parser.addOption(lessonsSample);
     parser.process(app);
     if (parser.isSet(uploads))
         qputenv("QUORVALIS_FAKE_BACKEND_UPLOADS", parser.value(uploads).toLocal8Bit());
@@ -128,6 +133,8 @@ int main(int argc, char **argv)
                 *last = now;
         });
     }
+    if (parser.isSet(lessonsSample))
+        backend->role<quorvalis::test::LessonsRole>()->addSampleLessons();
     if (parser.isSet(releaseKey)) {
         backend->addRole(std::make_unique<quorvalis::test::AppReleaseRole>(parser.value(releaseKey).toLatin1()));
         backend->addRole(std::make_unique<quorvalis::test::CodePushRole>(parser.value(releaseKey).toLatin1()));

@@ -73,6 +73,7 @@ struct FakeSource : LessonsRemoteDataSource
         answers.pop_front();
         co_return next;
     }
+    QCoro::Task<LessonRequestResult> requestLaneLesson(QString, QString) override { co_return {}; }
 };
 
 struct FakeEnvironment : LessonWebEnvironment

@@ -17,6 +17,33 @@ QString segment(const QString &id)
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
+// "/player/<steam id>/pga/<match id>" + `tail`, or none for a bad id.
+std::optional<QString> matchPath(const QString &matchId, const QString &steamId, QLatin1String tail)
+{
+    const std::optional<QString> match = LessonsRemoteDataSourceImpl::pathId(matchId, true);
+    const std::optional<QString> steam = LessonsRemoteDataSourceImpl::pathId(steamId, false);
+    if (!match || !steam)
+        return std::nullopt;
+    return QStringLiteral("/player/") + segment(*steam) + QStringLiteral("/pga/") + segment(*match) + tail;
+}
+
+LessonRequestResult requestFailure(const char *message)
+{
+    return { false, LessonAvailability::requestable, QString::fromUtf8(message), std::nullopt, std::nullopt };
+}
+
+const char *const kSomethingWentWrong = "Something went wrong \u2014 please try again.";
+
+// An answer whose counts are not numbers is as unreadable as no answer.
+LessonRequestResult requestAnswer(const HttpResponse &response)
+{
+    try {
+        return decodeLessonRequest(response.statusCode, response.bodyAsJson().value_or(Json()));
+    } catch (const std::exception &) {
+        return requestFailure(kSomethingWentWrong);
+    }
+}
+
 } // namespace
 
 LessonsRemoteDataSourceImpl::LessonsRemoteDataSourceImpl(
@@ -47,12 +74,12 @@ std::optional<QString> LessonsRemoteDataSourceImpl::pathId(const QString &text, 
 
 std::optional<QString> LessonsRemoteDataSourceImpl::availabilityPath(const QString &matchId, const QString &steamId)
 {
-    const std::optional<QString> match = pathId(matchId, true);
-    const std::optional<QString> steam = pathId(steamId, false);
-    if (!match || !steam)
-        return std::nullopt;
-    return QStringLiteral("/player/") + segment(*steam) + QStringLiteral("/pga/") + segment(*match)
-        + QStringLiteral("/visualizations/lane_lessons");
+    return matchPath(matchId, steamId, QLatin1String("/visualizations/lane_lessons"));
+}
+
+std::optional<QString> LessonsRemoteDataSourceImpl::requestPath(const QString &matchId, const QString &steamId)
+{
+    return matchPath(matchId, steamId, QLatin1String("/lessons/request"));
 }
 
 QCoro::Task<LessonFetchResult> LessonsRemoteDataSourceImpl::getLaneLessons(QString matchId, QString steamId)
@@ -108,6 +135,30 @@ QCoro::Task<LessonFetchResult> LessonsRemoteDataSourceImpl::getLaneLessons(QStri
     m_breadcrumb(
         QStringLiteral("lessons: unexpected availability error for ") + match + QStringLiteral(": ") + otherError);
     co_return LessonFetchResult { .availability = LessonAvailability::unreachable };
+}
+
+QCoro::Task<LessonRequestResult> LessonsRemoteDataSourceImpl::requestLaneLesson(QString matchId, QString steamId)
+{
+    if (!pathId(steamId, false) || !m_client)
+        co_return LessonRequestResult { .message = QStringLiteral("Not signed in.") };
+    const std::optional<QString> path = requestPath(matchId, steamId);
+    if (!path)
+        co_return LessonRequestResult { .message = QStringLiteral("This match is not eligible for a lane lesson.") };
+
+    std::optional<HttpClientError> httpError;
+    try {
+        HttpRequestOptions options;
+        options.extra.insert(QStringLiteral("no_retry_on_429"), true);
+        const HttpResponse response = co_await m_client->client().post(*path, std::nullopt, {}, options);
+        co_return requestAnswer(response);
+    } catch (const HttpClientError &error) {
+        httpError = error;
+    } catch (...) { }
+    if (!httpError)
+        co_return requestFailure(kSomethingWentWrong);
+    if (!httpError->response())
+        co_return requestFailure("Could not reach the server \u2014 check your connection and try again.");
+    co_return requestAnswer(*httpError->response());
 }
 
 } // namespace quorvalis

@@ -138,4 +138,46 @@ LessonFetchResult decodeLessonAvailability(const Json &body, LessonAvailability 
     return result;
 }
 
+LessonRequestResult decodeLessonRequest(int httpStatus, const Json &body)
+{
+    const Json &object = objectOrNull(body);
+    const QString status = lessonText(jsonAt(object, "status")).value_or(QString());
+    const std::optional<QString> message = lessonText(jsonAt(object, "message"));
+    const Json &requests = jsonAt(object, "requests");
+    const std::optional<qint64> used = lessonInteger(jsonAt(requests, "used"), "used");
+    const std::optional<qint64> limit = lessonInteger(jsonAt(requests, "limit"), "limit");
+
+    const auto verdict = [&](bool accepted, LessonAvailability availability, const char *fallback, bool counts) {
+        LessonRequestResult result { accepted, availability, message, std::nullopt, std::nullopt };
+        if (!result.message && fallback)
+            result.message = QString::fromUtf8(fallback);
+        if (counts) {
+            result.used = used;
+            result.limit = limit;
+        }
+        return result;
+    };
+    if (httpStatus == 202 || status == QLatin1String("generating"))
+        return verdict(true, LessonAvailability::generating, nullptr, true);
+    if (httpStatus == 200 && status == QLatin1String("ready"))
+        return verdict(true, LessonAvailability::ready, nullptr, false);
+    switch (httpStatus) {
+    case 403:
+        return verdict(false, LessonAvailability::none, "You can only request lessons for your own matches.", false);
+    case 409:
+        return verdict(false, LessonAvailability::none, "Lane lessons are generated for carry games.", false);
+    case 410:
+        return verdict(false, LessonAvailability::expired, "This match is too old for a lesson.", false);
+    case 429:
+        return verdict(
+            false, LessonAvailability::requestable, "You have reached this month's lesson request limit.", true);
+    default:
+        break;
+    }
+    if (httpStatus >= 500)
+        return verdict(false, LessonAvailability::requestable,
+            "The server is busy right now \u2014 please try again in a moment.", false);
+    return verdict(false, LessonAvailability::none, "This match is not eligible for a lane lesson.", false);
+}
+
 } // namespace quorvalis

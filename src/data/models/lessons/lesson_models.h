@@ -89,6 +89,12 @@ struct LessonRequestResult
 // Throws LessonDecodeError for a "requests" count that is not a number.
 LessonFetchResult decodeLessonAvailability(const Json &body, LessonAvailability fallback);
 
+// The verdict of a request answer from its HTTP status and body (a body that
+// is not an object counts as empty); the body's message, when it has one,
+// replaces the verdict's own. Throws LessonDecodeError for a "requests"
+// count that is not a number.
+LessonRequestResult decodeLessonRequest(int httpStatus, const Json &body);
+
 // Reading modes shared by the lesson answers. "Any value as text": a text as
 // itself, a number or flag in its JSON form; none for absent or null.
 std::optional<QString> lessonText(const Json &value);
