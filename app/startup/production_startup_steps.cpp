@@ -72,7 +72,6 @@
 namespace quorvalis {
 
 namespace {
-Q_LOGGING_CATEGORY(lcStartup, "quorvalis.main")
 Q_LOGGING_CATEGORY(lcPerfMarks, "quorvalis.perf")
 Q_LOGGING_CATEGORY(lcWindowClose, "quorvalis.windowclose")
 
