@@ -26,8 +26,10 @@ Json wideInteger(od::value value)
     while (!token.empty() && isBlank(token.back()))
         token.remove_suffix(1);
     const size_t digitsFrom = !token.empty() && token.front() == '-' ? 1 : 0;
+    // JSON's grammar: digits only, and no leading zero ("0883" is no number).
     if (token.size() <= digitsFrom || token.size() > 400
-        || token.find_first_not_of("0123456789", digitsFrom) != std::string_view::npos)
+        || token.find_first_not_of("0123456789", digitsFrom) != std::string_view::npos
+        || (token[digitsFrom] == '0' && token.size() > digitsFrom + 1))
         throw JsonFormatError("invalid number");
     const double v = std::strtod(std::string(token).c_str(), nullptr);
     if (!std::isfinite(v))
@@ -35,20 +37,46 @@ Json wideInteger(od::value value)
     return Json(v);
 }
 
+// The depth of a container whose parent is at `parent`; refused past the cap
+// before anything in it is read, so the walks recurse a bounded number of
+// times.
+int childDepth(int parent)
+{
+    if (parent + 1 > kMaxJsonDepth)
+        throw JsonFormatError(QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonDepth).toStdString());
+    return parent + 1;
+}
+
 } // namespace
+
+// Documents up to this size use their thread's parser.
+constexpr qsizetype kSharedParserBytes = 256 * 1024;
 
 ObjectDocument::ObjectDocument(const QByteArray &bytes, qint64 maxBytes)
 {
     if (bytes.size() > maxBytes)
         throw JsonFormatError(QStringLiteral("the document exceeds %1 bytes").arg(maxBytes).toStdString());
-    const std::string_view view(bytes.constData(), size_t(bytes.size()));
-    if (jsonNestingDepth(view) > kMaxJsonDepth)
-        throw JsonFormatError(QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonDepth).toStdString());
-    m_padded = simdjson::padded_string(view);
-    m_document = m_parser.iterate(m_padded);
+    thread_local od::parser shared;
+    thread_local bool sharedInUse = false;
+    if (bytes.size() <= kSharedParserBytes && !sharedInUse) {
+        sharedInUse = true;
+        m_sharedInUse = &sharedInUse;
+        m_parser = &shared;
+    } else {
+        m_ownParser = std::make_unique<od::parser>();
+        m_parser = m_ownParser.get();
+    }
+    m_padded = simdjson::padded_string(bytes.constData(), size_t(bytes.size()));
+    m_document = m_parser->iterate(m_padded);
     if (m_document.type() != od::json_type::object)
         throw JsonFormatError("the document is not a JSON object");
     m_root = m_document.get_object();
+}
+
+ObjectDocument::~ObjectDocument()
+{
+    if (m_sharedInUse)
+        *m_sharedInUse = false;
 }
 
 const char *ObjectDocument::location()
@@ -69,37 +97,29 @@ void ObjectDocument::finish()
 
 Json readNumber(od::value value)
 {
-    od::number_type type;
-    if (value.get_number_type().get(type))
+    od::number number;
+    if (value.get_number().get(number))
         return wideInteger(value);
-    switch (type) {
-    case od::number_type::signed_integer: {
-        int64_t v = 0;
-        if (value.get_int64().get(v))
-            return wideInteger(value);
-        return Json(v);
-    }
-    case od::number_type::unsigned_integer: {
-        uint64_t v = 0;
-        if (value.get_uint64().get(v))
-            return wideInteger(value);
-        return Json(v);
-    }
+    switch (number.get_number_type()) {
+    case od::number_type::signed_integer:
+        return Json(number.get_int64());
+    case od::number_type::unsigned_integer:
+        return Json(number.get_uint64());
     case od::number_type::floating_point_number:
         break;
     }
-    double v = 0.0;
-    if (value.get_double().get(v) || !std::isfinite(v))
+    const double v = number.get_double();
+    if (!std::isfinite(v))
         throw JsonFormatError("number out of range");
     return Json(v);
 }
 
-Json readScalar(od::value value)
+Json readScalar(od::value value, int depth)
 {
     switch (value.type().value()) {
     case od::json_type::object:
     case od::json_type::array:
-        skipValue(value);
+        skipValue(value, depth);
         return Json();
     case od::json_type::number:
         return readNumber(value);
@@ -115,7 +135,7 @@ Json readScalar(od::value value)
     throw JsonFormatError("invalid value");
 }
 
-Json readObject(od::object members)
+Json readObject(od::object members, int depth)
 {
     Json out = Json::object();
     auto &map = out.get_ref<Json::object_t &>();
@@ -124,7 +144,7 @@ Json readObject(od::object members)
     std::unordered_map<std::string_view, size_t> index;
     for (auto field : members) {
         const std::string_view key = field.unescaped_key();
-        Json child = readValue(field.value());
+        Json child = readValue(field.value(), depth);
         if (keys.size() >= kIndexedObjectSize && index.empty()) {
             for (size_t i = 0; i < keys.size(); ++i)
                 index.emplace(keys[i], i);
@@ -151,38 +171,47 @@ Json readObject(od::object members)
     return out;
 }
 
-Json readValue(od::value value)
+Json readValue(od::value value, int depth)
 {
     switch (value.type().value()) {
     case od::json_type::array: {
+        const int inner = childDepth(depth);
         Json out = Json::array();
         for (auto element : value.get_array())
-            out.push_back(readValue(element.value()));
+            out.push_back(readValue(element.value(), inner));
         return out;
     }
     case od::json_type::object:
-        return readObject(value.get_object());
+        return readObject(value.get_object(), childDepth(depth));
     default:
-        return readScalar(value);
+        return readScalar(value, depth);
     }
 }
 
-void skipValue(od::value value)
+void skipValue(od::value value, int depth)
 {
     switch (value.type().value()) {
-    case od::json_type::array:
+    case od::json_type::array: {
+        const int inner = childDepth(depth);
         for (auto element : value.get_array())
-            skipValue(element.value());
+            skipValue(element.value(), inner);
         return;
-    case od::json_type::object:
+    }
+    case od::json_type::object: {
+        const int inner = childDepth(depth);
         for (auto field : value.get_object()) {
             // The key's escapes are checked too.
             (void)field.unescaped_key().value();
-            skipValue(field.value());
+            skipValue(field.value(), inner);
         }
         return;
+    }
+    case od::json_type::string:
+        // Unescaped into the parser's buffer, so checked without a copy.
+        (void)std::string_view(value.get_string());
+        return;
     default:
-        (void)readScalar(value);
+        (void)readScalar(value, depth);
         return;
     }
 }

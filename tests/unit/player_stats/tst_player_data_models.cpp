@@ -60,11 +60,15 @@ void formatRows()
     format("null body", "null");
     format("not an object", "[{}]");
     format("1e400", R"({"rank_info":1e400,"pagination":{"total":1e400}})");
+    format("leading zero", R"({"rank_info":0883596600,"pagination":{"total":0883596600}})");
+    format("leading zero beyond 64 bits",
+        R"({"rank_info":018446744073709551616,"pagination":{"total":-018446744073709551616}})");
     format("text after the document", R"({"player_name":"x"} y)");
     format("invalid UTF-8", "{\"player_name\":\"\xff\"}");
     format("bad atom in an unread member", R"({"unknown":{"a":[tru]}})");
     format("bad atom in a raw object", R"({"stat_classification":{"window":nul}})");
     format("truncated", R"({"stat_classification":{"window":50,)");
+    format("513 deep", "{\"x\":" + QByteArray(512, '[') + QByteArray(512, ']') + "}");
     format("600 deep", "{\"stat_classification\":{\"a\":" + QByteArray(600, '[') + QByteArray(600, ']') + "}}");
     // 40 MB of valid JSON: over the transport's cap, so never parsed.
     format("40 MB", "{\"player_name\":\"" + QByteArray(40 * 1024 * 1024, 'x') + "\"}");
@@ -205,6 +209,24 @@ private Q_SLOTS:
         checkRefusal(decodePlayerStats(bytes), refusal);
         if (refusal == Refusal::type)
             QVERIFY_THROWS_EXCEPTION(ModelFormatError, PlayerStatsResponseModel::fromJsonString(bytes));
+    }
+
+    // The deepest document the cap lets through still reads, in a member
+    // that is only checked, in a read one and in a raw object.
+    void depthCapIsInclusive()
+    {
+        const QByteArray unread
+            = "{\"x\":" + QByteArray(kMaxJsonDepth - 1, '[') + QByteArray(kMaxJsonDepth - 1, ']') + "}";
+        QVERIFY(decodePlayerStats(unread).ok());
+        QVERIFY(decodeGameAnalysisPage(unread).ok());
+        const QByteArray read
+            = "{\"player_steam_id\":" + QByteArray(kMaxJsonDepth - 1, '[') + QByteArray(kMaxJsonDepth - 1, ']') + "}";
+        QVERIFY(decodePlayerStats(read).ok());
+        const QByteArray raw = "{\"stat_classification\":{\"a\":" + QByteArray(kMaxJsonDepth - 2, '[')
+            + QByteArray(kMaxJsonDepth - 2, ']') + "}}";
+        const PlayerStatsDecodeResult result = decodePlayerStats(raw);
+        QVERIFY(result.ok());
+        QCOMPARE(result.document->statClassification->text.size(), size_t(raw.size() - 24));
     }
 
     // The raw objects come back byte for byte: key order, blanks, 50.0 and

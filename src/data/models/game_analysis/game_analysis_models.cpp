@@ -241,15 +241,135 @@ QByteArray GameAnalysisResponseModel::toJsonString() const
     return toCompactJson(toJson());
 }
 
+namespace {
+
+namespace od = simdjson::ondemand;
+
+// The text form of a value read from the bytes, as textForm gives it.
+// Members of a match, which sits in the list of matches.
+constexpr int kMatchDepth = 3;
+
+QString textFormOf(od::value value)
+{
+    const od::json_type type = value.type();
+    if (type == od::json_type::string) {
+        const std::string_view text = value.get_string();
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
+    const Json read = ondemand::readValue(value, kMatchDepth);
+    return read.is_null() ? QString() : jsonValueText(read);
+}
+
+std::optional<QString> optionalTextFormOf(od::value value)
+{
+    if (value.type() == od::json_type::null) {
+        ondemand::skipValue(value, kMatchDepth);
+        return std::nullopt;
+    }
+    return textFormOf(value);
+}
+
+// The matches walked straight into records: they are the bulk of a page.
+GameAnalysisMatchModel readMatch(od::object members)
+{
+    GameAnalysisMatchModel r;
+    for (auto field : members) {
+        const std::string_view key = field.unescaped_key();
+        od::value v = field.value();
+        const auto integer = [&v] { return matchInteger(ondemand::readScalar(v, kMatchDepth)); };
+        if (key == "match_id")
+            r.matchId = textFormOf(v);
+        else if (key == "hero_id")
+            r.heroId = integer();
+        else if (key == "hero_name")
+            r.heroName = textFormOf(v);
+        else if (key == "role")
+            r.role = textFormOf(v);
+        else if (key == "facet")
+            r.facet = optionalTextFormOf(v);
+        else if (key == "result")
+            r.result = textFormOf(v);
+        else if (key == "duration")
+            r.duration = textFormOf(v);
+        else if (key == "kills")
+            r.kills = integer();
+        else if (key == "deaths")
+            r.deaths = integer();
+        else if (key == "assists")
+            r.assists = integer();
+        else if (key == "kda")
+            r.kda = textFormOf(v);
+        else if (key == "gpm")
+            r.gpm = integer();
+        else if (key == "xpm")
+            r.xpm = integer();
+        else if (key == "net_worth")
+            r.netWorth = integer();
+        else if (key == "quorvalis_score")
+            r.quorvalisScore = matchReal(ondemand::readScalar(v, kMatchDepth));
+        else if (key == "start_time")
+            r.startTime = integer();
+        else if (key == "coached")
+            r.coached = matchFlag(ondemand::readScalar(v, kMatchDepth));
+        else if (key == "is_radiant")
+            r.isRadiant = matchFlag(ondemand::readScalar(v, kMatchDepth));
+        else if (key == "status")
+            r.status = textFormOf(v);
+        else if (key == "failure_reason")
+            r.failureReason = optionalTextFormOf(v);
+        else
+            ondemand::skipValue(v, kMatchDepth);
+    }
+    return r;
+}
+
+} // namespace
+
 GameAnalysisDecodeResult decodeGameAnalysisPage(const QByteArray &bytes)
 {
     GameAnalysisDecodeResult result;
     result.decodedOn = QThread::currentThread();
     try {
         ondemand::ObjectDocument document(bytes, kMaxStatsDocumentBytes);
-        Json page = ondemand::readObject(document.root());
+        // The small members as a value, read once the whole text is known to
+        // be JSON; a kind error met in the matches waits for that too.
+        Json rest = Json::object();
+        std::vector<GameAnalysisMatchModel> matches;
+        QString kindError;
+        for (auto field : document.root()) {
+            const std::string_view key = field.unescaped_key();
+            od::value value = field.value();
+            if (key != "matches") {
+                rest[std::string(key)] = ondemand::readValue(value, 1);
+                continue;
+            }
+            matches.clear();
+            const od::json_type type = value.type();
+            if (type == od::json_type::null) {
+                ondemand::skipValue(value, 1);
+                continue;
+            }
+            if (type != od::json_type::array) {
+                kindError = QStringLiteral("matches is not a list");
+                ondemand::skipValue(value, 1);
+                continue;
+            }
+            for (auto element : value.get_array()) {
+                od::value match = element.value();
+                if (match.type() == od::json_type::object) {
+                    matches.push_back(readMatch(match.get_object()));
+                } else {
+                    kindError = QStringLiteral("matches is not a list of objects");
+                    ondemand::skipValue(match, 2);
+                }
+            }
+        }
         document.finish();
-        result.document = std::make_shared<const GameAnalysisResponseModel>(GameAnalysisResponseModel::fromJson(page));
+        if (!kindError.isEmpty())
+            throw ModelFormatError(kindError);
+        GameAnalysisResponseModel page = GameAnalysisResponseModel::fromJson(rest);
+        page.matches = std::move(matches);
+        result.document = std::make_shared<const GameAnalysisResponseModel>(std::move(page));
     } catch (const ondemand::JsonFormatError &error) {
         refuseFormat(result, error.what());
     } catch (const simdjson::simdjson_error &error) {

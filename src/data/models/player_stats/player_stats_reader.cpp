@@ -48,7 +48,7 @@ struct ProfileWalk
     {
         if (kindError.isEmpty())
             kindError = QStringLiteral("%1 is not an object").arg(QString::fromUtf8(key.data(), qsizetype(key.size())));
-        ondemand::skipValue(value);
+        ondemand::skipValue(value, 1);
     }
 
     // An object member kept as its exact text; null when absent or null.
@@ -56,7 +56,7 @@ struct ProfileWalk
     {
         const od::json_type type = value.type();
         if (type == od::json_type::null) {
-            ondemand::skipValue(value);
+            ondemand::skipValue(value, 1);
             return nullptr;
         }
         if (type != od::json_type::object) {
@@ -69,12 +69,12 @@ struct ProfileWalk
             for (auto field : value.get_object()) {
                 const std::string_view member = field.unescaped_key();
                 if (listed(member, kInsightsKeys))
-                    (*picked)[std::string(member)] = ondemand::readValue(field.value());
+                    (*picked)[std::string(member)] = ondemand::readValue(field.value(), 2);
                 else
-                    ondemand::skipValue(field.value());
+                    ondemand::skipValue(field.value(), 2);
             }
         } else {
-            ondemand::skipValue(value);
+            ondemand::skipValue(value, 1);
         }
         return std::make_shared<const RawJsonObject>(
             RawJsonObject { std::string(ondemand::textSince(document, start)) });
@@ -94,9 +94,9 @@ struct ProfileWalk
                 insightsText = raw(key, value, &picked);
                 insights = insightsText ? std::optional<Json>(std::move(picked)) : std::nullopt;
             } else if (listed(key, kTypedKeys)) {
-                typed[std::string(key)] = ondemand::readValue(value);
+                typed[std::string(key)] = ondemand::readValue(value, 1);
             } else {
-                ondemand::skipValue(value);
+                ondemand::skipValue(value, 1);
             }
         }
         document.finish();
