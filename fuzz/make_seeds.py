@@ -404,6 +404,25 @@ def pga_seeds():
                 put("fuzz_pga_document", path.stem, path.read_bytes())
 
 
+# --- player statistics and match history -------------------------------------
+
+def player_seeds():
+    # The generator's complete profile, history pages and hostile documents
+    # (the 3 MB profile stays with the bench).
+    import subprocess
+    import tempfile
+    generator = FIXTURES / "player" / "generate_player_documents.py"
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run(["python3", str(generator), "--out", out, "--seed", "35"], check=True)
+        for path in sorted(pathlib.Path(out).glob("*.json")):
+            if path.name.startswith("profile_realistic_"):
+                continue
+            if not path.name.startswith("history_"):
+                put("fuzz_player_stats", path.stem, path.read_bytes())
+            if not path.name.startswith("profile_"):
+                put("fuzz_match_history", path.stem, path.read_bytes())
+
+
 box_seeds()
 json_seeds()
 manifest_seeds()
@@ -416,3 +435,4 @@ steam_seeds()
 code_push_seeds()
 calibration_seeds()
 pga_seeds()
+player_seeds()

@@ -115,7 +115,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("failure");
         const QByteArray good
-            = "{\"schema\":\"similar_heroes_v1\",\"role_name\":\"soft_support\",\"heroes\":[{\"id\":1},2]}";
+            = "{\"schema\":\"similar_heroes_v1\",\"role_name\":\"soft_support\",\"heroes\":[{\"hero_id\":1},2]}";
         QTest::addRow("blank becomes underscore") << "Soft Support" << good << "<ok>";
         QTest::addRow("unknown role") << "support" << good << "unknown role: support";
         QTest::addRow("role without a file") << "mid" << good << "similar has no mid file";

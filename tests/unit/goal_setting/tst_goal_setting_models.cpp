@@ -25,6 +25,47 @@ QString reason(const std::optional<QString> &text)
     return text.value_or(QStringLiteral("<none>"));
 }
 
+QString metaText(const MetaSummary &meta)
+{
+    const QString score = meta.score ? QString::number(*meta.score) : QStringLiteral("-");
+    const QString rank = meta.rank ? QString::number(*meta.rank) : QStringLiteral("-");
+    return QStringLiteral("{%1 %2/%3%4}")
+        .arg(
+            score, rank, QString::number(meta.of), meta.insufficientData ? QStringLiteral(" insufficient") : QString());
+}
+
+// One line per file: each anchor with its meta and candidates, then the
+// version block's parts.
+QString similarText(const SimilarHeroesFile &file)
+{
+    QStringList parts;
+    for (const SimilarAnchor &anchor : file.anchors) {
+        QStringList candidates;
+        for (const SimilarCandidate &candidate : anchor.similar)
+            candidates << QStringLiteral("%1 %2 (%3) %4")
+                              .arg(candidate.heroId)
+                              .arg(candidate.heroDisplay, candidate.reasons.join(u'|'), metaText(candidate.meta));
+        parts << QStringLiteral("%1 %2 %3 [%4]")
+                     .arg(anchor.heroId)
+                     .arg(anchor.heroDisplay, metaText(anchor.meta), candidates.join(QStringLiteral("; ")));
+    }
+    const SharedDataVersion &version = file.dataVersion;
+    QStringList shares;
+    if (version.corpus) {
+        for (auto share = version.corpus->bracketShares.cbegin(); share != version.corpus->bracketShares.cend();
+             ++share)
+            shares << QStringLiteral("%1=%2").arg(share.key()).arg(share.value());
+    }
+    parts << QStringLiteral("version %1 %2 %3 %4 patch:%5 corpus:%6 through:%7")
+                 .arg(version.etag.value_or(QStringLiteral("-")),
+                     version.generatedUtc ? version.generatedUtc->toUTC().toString(Qt::ISODate) : QStringLiteral("-"),
+                     version.model.value_or(QStringLiteral("-")), version.vocab.value_or(QStringLiteral("-")),
+                     version.patch ? QStringLiteral("yes") : QStringLiteral("no"),
+                     version.corpus ? shares.join(u',') : QStringLiteral("none"),
+                     version.corpus ? version.corpus->through.value_or(QStringLiteral("-")) : QStringLiteral("-"));
+    return parts.join(QStringLiteral(" / "));
+}
+
 // "<type error>" when the reader refuses the body.
 template<typename Read>
 QString outcome(Read read)
@@ -310,6 +351,75 @@ private Q_SLOTS:
             { R"({"goals":[]})", R"({"steam_id":765})", R"({"goals":{"carry":{"focus_areas":"x"}}})" })
             QVERIFY2(
                 outcome([bad] { return AreasToFocusResponse::fromJson(body(bad)).steamId; }) == u"<type error>", bad);
+    }
+
+    // Each row: a similar-heroes file and what it reads as, anchors in hero
+    // id order. Only the two top-level checks fail a file.
+    void similarHeroes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char *name, const char *file, const char *expected) {
+            QTest::newRow(name) << QByteArray(file) << QString::fromUtf8(expected);
+        };
+        const char *noVersion = "version - - - - patch:no corpus:none through:-";
+        row("empty heroes", R"({"heroes":[]})", noVersion);
+        row("later anchor of a hero wins",
+            R"({"heroes":[{"hero_id":7,"hero_display":"A"},{"hero_id":7,"hero_display":"B"}]})",
+            "7 B {- -/0 insufficient} [] / version - - - - patch:no corpus:none through:-");
+        row("id as text, unusable ids skipped",
+            R"({"heroes":[{"hero_id":"12"},{"hero_id":0},{"hero_id":-3},{"hero_id":"x"},{"hero_display":"no id"},5,"x"]})",
+            "12  {- -/0 insufficient} [] / version - - - - patch:no corpus:none through:-");
+        row("reasons trimmed, blanks and non-texts dropped",
+            R"({"heroes":[{"hero_id":1,"similar":[{"hero_id":2,"reasons":[" ",5,"  same lane  ",null]},{"hero_id":0},3]}]})",
+            "1  {- -/0 insufficient} [2  (same lane) {- -/0 insufficient}] / version - - - - patch:no corpus:none "
+            "through:-");
+        row("similar not a list", R"({"heroes":[{"hero_id":1,"similar":{"hero_id":2}}]})",
+            "1  {- -/0 insufficient} [] / version - - - - patch:no corpus:none through:-");
+        row("meta with a score is sufficient",
+            R"({"heroes":[{"hero_id":1,"meta":{"score":"0.7","rank":3.9,"of":"40"},"similar":[{"hero_id":2,"meta":{"insufficient_data":false}},{"hero_id":3,"meta":"x"}]}]})",
+            "1  {0.7 3/40} [2  () {- -/0}; 3  () {- -/0 insufficient}] / version - - - - patch:no corpus:none "
+            "through:-");
+        row("meta flag unreadable falls back",
+            R"({"heroes":[{"hero_id":1,"meta":{"score":1,"insufficient_data":"maybe"}}]})",
+            "1  {1 -/0} [] / version - - - - patch:no corpus:none through:-");
+        row("bracket shares filtered",
+            R"({"heroes":[],"data_version":{"corpus":{"bracket_shares":{"Divine ":0.4,"legend":1.2,"herald":-0.1,"crusader":true,"archon":"0.5","guardian":"x","  ":0.1,"DIVINE":0.25,"ancient":1},"through":"2026-01-10"}}})",
+            "version - - - - patch:no corpus:ancient=1,archon=0.5,divine=0.25 through:2026-01-10");
+        row("version block parts",
+            R"({"heroes":[],"data_version":{"etag":"e1","generated_utc":"2026-01-10T08:00:00Z","model":"","vocab":"v3","patch":{"patch":"7.38"},"corpus":[]}})",
+            "version e1 2026-01-10T08:00:00Z - v3 patch:yes corpus:none through:-");
+        row("version time unparseable", R"({"heroes":[],"data_version":{"generated_utc":20260110,"patch":"7.38"}})",
+            noVersion);
+        row("version block as text", R"({"heroes":[],"data_version":"2026.01"})", noVersion);
+        row("not an object", R"([{"heroes":[]}])", "similar is not an object");
+        row("heroes missing", R"({"schema":"similar_heroes_v1"})", "similar has no heroes list");
+        row("heroes not a list", R"({"heroes":{"1":{}}})", "similar has no heroes list");
+    }
+
+    void similarHeroes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, expected);
+        QString read;
+        try {
+            read = similarText(SimilarHeroesFile::fromJson(Json::parse(file.constData())));
+        } catch (const StaticDataFormatError &error) {
+            read = error.message();
+        }
+        QCOMPARE(read, expected);
+    }
+
+    void similarHeroesTopLevel()
+    {
+        const SimilarHeroesFile file = SimilarHeroesFile::fromJson(body(
+            R"({"contract_version":"1","schema":"similar_heroes_v1","role_name":"carry","role":"x","top_n":5,"heroes":[]})"));
+        QCOMPARE(file.contractVersion, 1);
+        QCOMPARE(file.schema, QStringLiteral("similar_heroes_v1"));
+        QCOMPARE(file.roleName, QStringLiteral("carry"));
+        const SimilarHeroesFile blank = SimilarHeroesFile::fromJson(body(R"({"schema":7,"role_name":"","heroes":[]})"));
+        QCOMPARE(blank.contractVersion, 0);
+        QVERIFY(blank.schema.isEmpty() && blank.roleName.isEmpty());
     }
 };
 

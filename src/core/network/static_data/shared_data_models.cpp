@@ -136,6 +136,132 @@ Json MetaDataModel::toJson() const
     return json;
 }
 
+namespace {
+
+// A non-empty text, else nothing.
+std::optional<QString> presentText(const Json &object, const char *key)
+{
+    const Json &value = jsonAt(object, key);
+    if (!value.is_string() || value.get_ref<const std::string &>().empty())
+        return std::nullopt;
+    return toQString(value.get_ref<const std::string &>());
+}
+
+// The strings of a list, trimmed, without the empty ones.
+QStringList trimmedTexts(const Json &value)
+{
+    QStringList out;
+    if (!value.is_array())
+        return out;
+    for (const Json &element : value) {
+        if (!element.is_string())
+            continue;
+        const QString text = toQString(element.get_ref<const std::string &>()).trimmed();
+        if (!text.isEmpty())
+            out.append(text);
+    }
+    return out;
+}
+
+// A hero id above 0, as anchors and candidates need.
+std::optional<qint64> heroIdOf(const Json &json)
+{
+    if (!json.is_object())
+        return std::nullopt;
+    const std::optional<qint64> id = asInt(jsonAt(json, "hero_id"));
+    if (!id || *id <= 0)
+        return std::nullopt;
+    return id;
+}
+
+} // namespace
+
+MetaSummary MetaSummary::fromJson(const Json &json)
+{
+    MetaSummary meta;
+    if (!json.is_object())
+        return meta;
+    meta.score = asDouble(jsonAt(json, "score"));
+    meta.rank = asInt(jsonAt(json, "rank"));
+    meta.of = asInt(jsonAt(json, "of")).value_or(0);
+    meta.insufficientData = asBool(jsonAt(json, "insufficient_data")).value_or(!meta.score.has_value());
+    return meta;
+}
+
+std::optional<SimilarCandidate> SimilarCandidate::fromJson(const Json &json)
+{
+    const std::optional<qint64> id = heroIdOf(json);
+    if (!id)
+        return std::nullopt;
+    return SimilarCandidate { *id, presentText(json, "hero_display").value_or(QString()),
+        trimmedTexts(jsonAt(json, "reasons")), MetaSummary::fromJson(jsonAt(json, "meta")) };
+}
+
+std::optional<SimilarAnchor> SimilarAnchor::fromJson(const Json &json)
+{
+    const std::optional<qint64> id = heroIdOf(json);
+    if (!id)
+        return std::nullopt;
+    SimilarAnchor anchor { *id, presentText(json, "hero_display").value_or(QString()),
+        MetaSummary::fromJson(jsonAt(json, "meta")), {} };
+    const Json &similar = jsonAt(json, "similar");
+    if (similar.is_array()) {
+        for (const Json &element : similar) {
+            if (std::optional<SimilarCandidate> candidate = SimilarCandidate::fromJson(element))
+                anchor.similar.append(std::move(*candidate));
+        }
+    }
+    return anchor;
+}
+
+std::optional<SharedDataPatch> SharedDataPatch::fromJson(const Json &json)
+{
+    if (!json.is_object())
+        return std::nullopt;
+    return SharedDataPatch {};
+}
+
+std::optional<SharedDataCorpus> SharedDataCorpus::fromJson(const Json &json)
+{
+    if (!json.is_object())
+        return std::nullopt;
+    SharedDataCorpus corpus;
+    const Json &shares = jsonAt(json, "bracket_shares");
+    if (shares.is_object()) {
+        for (const auto &[name, value] : shares.items()) {
+            const QString key = toQString(name).trimmed().toLower();
+            if (key.isEmpty() || value.is_boolean())
+                continue;
+            const std::optional<double> share = asDouble(value);
+            // NaN fails both comparisons; infinities fail one.
+            if (!share || !(*share >= 0.0 && *share <= 1.0))
+                continue;
+            corpus.bracketShares.insert(key, *share);
+        }
+    }
+    corpus.through = presentText(json, "through");
+    return corpus;
+}
+
+SharedDataVersion SharedDataVersion::fromJson(const Json &json)
+{
+    SharedDataVersion version;
+    if (!json.is_object())
+        return version;
+    version.etag = presentText(json, "etag");
+    const Json &generated = jsonAt(json, "generated_utc");
+    if (!generated.is_null()) {
+        const QDateTime parsed = QDateTime::fromString(jsonValueText(generated), Qt::ISODateWithMs);
+        if (parsed.isValid())
+            version.generatedUtc = parsed;
+    }
+    version.model = presentText(json, "model");
+    version.vocab = presentText(json, "vocab");
+    version.patch = SharedDataPatch::fromJson(jsonAt(json, "patch"));
+    version.corpus = SharedDataCorpus::fromJson(jsonAt(json, "corpus"));
+    return version;
+}
+
 SimilarHeroesFile SimilarHeroesFile::fromJson(const Json &json)
 {
     if (!json.is_object())
@@ -145,12 +271,12 @@ SimilarHeroesFile SimilarHeroesFile::fromJson(const Json &json)
         throw StaticDataFormatError(QStringLiteral("similar has no heroes list"));
     SimilarHeroesFile file;
     file.contractVersion = asInt(jsonAt(json, "contract_version")).value_or(0);
-    file.schema = asString(jsonAt(json, "schema")).value_or(QString());
-    file.roleName = asString(jsonAt(json, "role_name")).value_or(QString());
-    file.dataVersion = asString(jsonAt(json, "data_version")).value_or(QString());
-    for (const Json &anchor : heroes) {
-        if (anchor.is_object())
-            file.anchors.append(anchor);
+    file.schema = presentText(json, "schema").value_or(QString());
+    file.roleName = presentText(json, "role_name").value_or(QString());
+    file.dataVersion = SharedDataVersion::fromJson(jsonAt(json, "data_version"));
+    for (const Json &element : heroes) {
+        if (std::optional<SimilarAnchor> anchor = SimilarAnchor::fromJson(element))
+            file.anchors.insert(anchor->heroId, std::move(*anchor));
     }
     return file;
 }

@@ -58,15 +58,90 @@ struct MetaDataModel
     friend bool operator==(const MetaDataModel &, const MetaDataModel &) = default;
 };
 
+// The meta standing of a hero. A value that is not an object gives no
+// score, no rank, of 0 and insufficient data.
+struct MetaSummary
+{
+    std::optional<double> score;
+    // The hero's place in the role's meta.
+    std::optional<qint64> rank;
+    qint64 of = 0;
+    // When the file does not say: exactly when there is no score.
+    bool insufficientData = true;
+
+    static MetaSummary fromJson(const Json &json);
+    friend bool operator==(const MetaSummary &, const MetaSummary &) = default;
+};
+
+// A hero like an anchor, with the reasons for the likeness in file order.
+struct SimilarCandidate
+{
+    qint64 heroId = 0;
+    QString heroDisplay;
+    QStringList reasons;
+    MetaSummary meta;
+
+    // Nothing for an element that is not an object or has no hero id above 0.
+    static std::optional<SimilarCandidate> fromJson(const Json &json);
+    friend bool operator==(const SimilarCandidate &, const SimilarCandidate &) = default;
+};
+
+struct SimilarAnchor
+{
+    qint64 heroId = 0;
+    QString heroDisplay;
+    MetaSummary meta;
+    QList<SimilarCandidate> similar;
+
+    // The same rule as a candidate's.
+    static std::optional<SimilarAnchor> fromJson(const Json &json);
+    friend bool operator==(const SimilarAnchor &, const SimilarAnchor &) = default;
+};
+
+// Only whether the version block had a patch block; its texts are not kept.
+struct SharedDataPatch
+{
+    static std::optional<SharedDataPatch> fromJson(const Json &json);
+    friend bool operator==(const SharedDataPatch &, const SharedDataPatch &) = default;
+};
+
+// Facts about the matches behind the data.
+struct SharedDataCorpus
+{
+    // Lower-cased, trimmed bracket name to a share in 0..1.
+    QMap<QString, double> bracketShares;
+    std::optional<QString> through;
+
+    static std::optional<SharedDataCorpus> fromJson(const Json &json);
+    friend bool operator==(const SharedDataCorpus &, const SharedDataCorpus &) = default;
+};
+
+// The version block the shared-data files carry; a value that is not an
+// object gives a block of nothing.
+struct SharedDataVersion
+{
+    std::optional<QString> etag;
+    std::optional<QDateTime> generatedUtc;
+    std::optional<QString> model;
+    std::optional<QString> vocab;
+    std::optional<SharedDataPatch> patch;
+    std::optional<SharedDataCorpus> corpus;
+
+    static SharedDataVersion fromJson(const Json &json);
+    friend bool operator==(const SharedDataVersion &, const SharedDataVersion &) = default;
+};
+
 // Similar heroes of one role. Throws StaticDataFormatError "similar is not
-// an object" or "similar has no heroes list".
+// an object" or "similar has no heroes list"; anything else unusable is
+// skipped or takes its default.
 struct SimilarHeroesFile
 {
     qint64 contractVersion = 0;
     QString schema;
     QString roleName;
-    QString dataVersion;
-    QList<Json> anchors;
+    SharedDataVersion dataVersion;
+    // By hero id; a later anchor of the same hero replaces an earlier one.
+    QMap<qint64, SimilarAnchor> anchors;
 
     static SimilarHeroesFile fromJson(const Json &json);
 };
