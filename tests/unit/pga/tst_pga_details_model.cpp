@@ -372,6 +372,87 @@ private Q_SLOTS:
         }
     }
 
+    // The reader walks its parse straight into the records; the Json road
+    // (the bytes to a Json value, then fromJson) is the reference it must
+    // match: the same document and text, or the same refusal and reason.
+    void directWalkMatchesJsonRoad_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const auto row = [](const char *name, const QByteArray &bytes) { QTest::newRow(name) << bytes; };
+        // Repeated keys keep their first place and their last value, at the
+        // root, inside the large members and in their small objects.
+        row("root graph repeated", R"({"graph_info":{"raw":[]},"status":"x","graph_info":{"gold":[7]}})");
+        row("series repeated",
+            R"({"graph_info":{"raw":{"gold":[1],"xp":[3],"gold":[2]},"benchmarks":{"xp":[1],"xp":[2]}}})");
+        row("raw repeated", R"({"graph_info":{"raw":{"gold":[1]},"raw":null,"gold":[5]}})");
+        row("key items repeated", R"({"key_items_timing":{"a":{"id":1},"b":{"id":2},"a":{"id":3,"id":{"x":1}}}})");
+        row("universal metadata repeated", R"({"universal_metrics":{"metadata":"x","metadata":{"k":{"a":1,"a":2}}}})");
+        QByteArray many = "{\"key_items_timing\":{";
+        QByteArray wide = "{\"universal_metrics\":{\"metadata\":{";
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray n = QByteArray::number(i % 25);
+            many += QByteArray(i ? "," : "") + "\"k" + n + "\":{\"time\":" + QByteArray::number(i) + "}";
+            wide += QByteArray(i ? "," : "") + "\"m" + n + "\":{\"display_name\":\"" + QByteArray::number(i) + "\"}";
+        }
+        row("many keys repeated", many + "}}");
+        row("wide metadata repeated", wide + "}}}");
+        // Each rule of the large members.
+        row("series kinds", R"({"graph_info":{"gold":[1,null,2.9,-2.9,-0,1e-400,1E2],"net_worth":"x"}})");
+        row("benchmark kinds",
+            R"({"graph_info":{"benchmarks":{"gold":[1,"12"," 3","x",1.5,true,[1],{},null,9223372036854775808,-9.3e18]}}})");
+        row("series object element", R"({"graph_info":{"gold":[{}]}})");
+        row("series unsigned element", R"({"graph_info":{"gold":[9223372036854775808]}})");
+        row("series real beyond 64 bits", R"({"graph_info":{"xp":[9.3e18]}})");
+        row("graph not an object", R"({"graph_info":[1]})");
+        row("graph benchmarks not an object", R"({"graph_info":{"benchmarks":1}})");
+        row("graph metadata not an object", R"({"graph_info":{"metadata":[]}})");
+        row("graph metadata read",
+            R"({"graph_info":{"metadata":{"raw":{"xp":{"display_name":"X"}},"benchmarks":{"xp":{}}}}})");
+        row("key items not an object", R"({"key_items_timing":[1]})");
+        row("key item kinds",
+            R"({"key_items_timing":{"metadata":1,"_x":2,"a":{"id":2.5,"img_name":"i","count":null,"time":{}}}})");
+        row("key item text id", R"({"key_items_timing":{"a":{"id":"1"}}})");
+        row("key item number name", R"({"key_items_timing":{"a":{"img_name":1}}})");
+        row("universal not an object", R"({"universal_metrics":1})");
+        row("universal first error wins", R"({"universal_metrics":{"metadata":1,"strategic_decision_making":"x"}})");
+        row("universal metadata null",
+            R"({"universal_metrics":{"metadata":null,"combat_effectiveness":{"a":1,"b":"x"}}})");
+        // The first refused member in reading order gives the reason.
+        row("graph before key items", R"({"key_items_timing":{"a":1},"graph_info":{"gold":["x"]}})");
+        row("key items before phases", R"({"phase_wise_stats":1,"key_items_timing":{"a":1}})");
+        row("hero before key items", R"({"key_items_timing":{"a":1},"hero_specific_info":1})");
+        row("universal after summary", R"({"universal_metrics":1,"summary":1})");
+        row("unread members", R"({"extra":{"a":[1,2]},"status":"pending"})");
+        // Bytes the direct parse refuses go the Json road.
+        row("wide integer", R"({"general_match_info":{"combined_score":18446744073709551616}})");
+        row("leading zero", R"({"total_hero_healing_done":01})");
+        row("byte-order mark", "\xef\xbb\xbf{}");
+        row("scalar root", "5");
+        const QDir generated(QStringLiteral(QUORVALIS_PGA_DOCUMENTS_DIR));
+        for (const QString &name : generated.entryList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name))
+            row(qPrintable(name), fixture(name));
+    }
+
+    void directWalkMatchesJsonRoad()
+    {
+        QFETCH(QByteArray, bytes);
+        const PGADecodeResult direct = decodePGADetails(bytes);
+        QString reason;
+        const std::optional<Json> json = readPgaJson(bytes, &reason);
+        QCOMPARE(direct.formatError.has_value(), !json.has_value());
+        if (!json)
+            return;
+        try {
+            const PGADetailsModel reference = parsePGADetailsForCompute(*json);
+            QVERIFY2(direct.ok(), qPrintable(direct.typeError));
+            QVERIFY(*direct.document == reference);
+            QCOMPARE(written(*direct.document), written(reference));
+        } catch (const ModelFormatError &error) {
+            QVERIFY(!direct.ok());
+            QCOMPARE(direct.typeError, error.message());
+        }
+    }
+
     void decodeRunsOnAWorker()
     {
         QThreadPool pool;

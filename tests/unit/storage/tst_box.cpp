@@ -15,6 +15,7 @@
 
 using namespace quorvalis;
 using quorvalis::test::frameBytes;
+using quorvalis::test::le32;
 using quorvalis::test::TempDir;
 using quorvalis::test::textFrame;
 using quorvalis::test::textKey;
@@ -114,6 +115,8 @@ private Q_SLOTS:
     void clearEmptiesLogAndContent();
     void watchSeesOnlyItsKeys();
     void failedAppendLeavesTheBoxAsItWas();
+    void largeTextsAreReadBackFromTheLog();
+    void largeTextChangedInTheFileIsNotGiven();
 };
 
 void BoxTest::crcIsTheIeeeChecksum()
@@ -711,6 +714,64 @@ void BoxTest::failedAppendLeavesTheBoxAsItWas()
 #else
     QSKIP("The append failure is provoked with a Linux file-size limit.");
 #endif
+}
+
+// A cached document's text stays in the log and is read from it when asked
+// for: one an earlier version wrote, one written now, after replacement,
+// compaction and reopening; the bytes in the file are the format's own.
+void BoxTest::largeTextsAreReadBackFromTheLog()
+{
+    // Not ASCII, so the read back decodes UTF-8.
+    const QString big = QString(Box::kLogOnlyTextBytes / 2, QChar(0x00e9)) + QStringLiteral("end");
+    const QByteArray utf8 = big.toUtf8();
+    const QByteArray earlier
+        = frameBytes(textKey(QStringLiteral("doc")), QByteArray(1, '\x04') + le32(utf8.size()) + utf8);
+    TempDir dir;
+    dir.write(logName(), earlier + textFrame(QStringLiteral("small"), kTrueHex));
+    {
+        BoxStore store(dir.path());
+        Box &box = store.openBox(kBox);
+        QCOMPARE(box.get(QStringLiteral("doc")), BoxValue(big));
+        QCOMPARE(box.get(QStringLiteral("small")), BoxValue(true));
+        box.put(QStringLiteral("doc2"), big + QStringLiteral("2"));
+        QCOMPARE(box.load(QStringLiteral("doc2")), BoxValue(big + QStringLiteral("2")));
+        // Both move in the file.
+        box.remove(QStringLiteral("small"));
+        box.put(QStringLiteral("doc"), big + QStringLiteral("1"));
+        box.compact();
+        QCOMPARE(box.get(QStringLiteral("doc")), BoxValue(big + QStringLiteral("1")));
+        QCOMPARE(box.get(QStringLiteral("doc2")), BoxValue(big + QStringLiteral("2")));
+    }
+    {
+        BoxStore store(dir.path());
+        Box &box = store.openBox(kBox);
+        QCOMPARE(box.keys(), (QStringList { "doc", "doc2" }));
+        QCOMPARE(box.get(QStringLiteral("doc")), BoxValue(big + QStringLiteral("1")));
+        QCOMPARE(box.get(QStringLiteral("doc2")), BoxValue(big + QStringLiteral("2")));
+    }
+    QFile::remove(dir.filePath(logName()));
+    {
+        BoxStore store(dir.path());
+        store.openBox(kBox).put(QStringLiteral("doc"), big);
+    }
+    QCOMPARE(dir.read(logName()), earlier);
+}
+
+void BoxTest::largeTextChangedInTheFileIsNotGiven()
+{
+    TempDir dir;
+    BoxStore store(dir.path());
+    Box &box = store.openBox(kBox);
+    box.put(QStringLiteral("doc"), QString(Box::kLogOnlyTextBytes, QLatin1Char('x')));
+    // Another program writes into the text after the box has read the log.
+    QFile log(dir.filePath(logName()));
+    QVERIFY(log.open(QIODevice::ReadWrite));
+    QVERIFY(log.seek(100));
+    QCOMPARE(log.write("y"), 1);
+    log.close();
+    QTest::ignoreMessage(QtWarningMsg, "Cannot read doc from box test_box: the frame changed.");
+    QCOMPARE(box.get(QStringLiteral("doc"), BoxValue("none")), BoxValue("none"));
+    QVERIFY_THROWS_EXCEPTION(BoxException, box.load(QStringLiteral("doc")));
 }
 
 QTEST_GUILESS_MAIN(BoxTest)

@@ -84,6 +84,7 @@ private Q_SLOTS:
     void storedUiScaleMustBeAPositiveNumber();
     void hotkeyBindingsKeepOnlyRoleObjects();
     void unreadableHotkeyBindingsAreReported();
+    void unreadableLargeCachedTextIsReported();
     void clearAuthSessionKeepsDistinctIdAndVolume_data();
     void clearAuthSessionKeepsDistinctIdAndVolume();
     void isGsiConfiguredNeedsTheFile();
@@ -280,6 +281,33 @@ void StorageServiceTest::unreadableHotkeyBindingsAreReported()
     QCOMPARE(storage.getHotkeyBindings(), std::nullopt);
     QCOMPARE(reporter.reports.size(), 1);
     QCOMPARE(reporter.reports[0].reason, reasonFor("getHotkeyBindings"));
+}
+
+// A cached document is read back from the box's log when asked for; one
+// that cannot be is reported under its key and not given.
+void StorageServiceTest::unreadableLargeCachedTextIsReported()
+{
+    TempDir dir;
+    ManualClock clock;
+    RecordingReporter reporter;
+    StorageService storage(dir.path(), clock, &reporter);
+    run(storage.initialize());
+    const QString key = QStringLiteral("pga_details_7656_42");
+    const QString text = QString(Box::kLogOnlyTextBytes, QLatin1Char('x'));
+    run(storage.cacheString(key, text));
+    QCOMPARE(storage.getCachedString(key), text);
+    QVERIFY(reporter.reports.isEmpty());
+
+    QFile log(dir.filePath(QStringLiteral("cache_box") + QLatin1String(BoxStore::kLogExtension)));
+    QVERIFY(log.open(QIODevice::ReadWrite));
+    QVERIFY(log.seek(log.size() - 100));
+    QCOMPARE(log.write("y"), 1);
+    log.close();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("getCachedString failed"));
+    QCOMPARE(storage.getCachedString(key), std::nullopt);
+    QCOMPARE(reporter.reports.size(), 1);
+    QCOMPARE(reporter.reports[0].reason, reasonFor("getCachedString"));
+    QCOMPARE(reporter.reports[0].cacheKey, QVariant(key));
 }
 
 void StorageServiceTest::clearAuthSessionKeepsDistinctIdAndVolume_data()

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -20,6 +21,8 @@ namespace {
 // through a fixed window.
 constexpr qsizetype kWriteBufferBytes = 4096;
 constexpr qsizetype kCompactionBufferBytes = 64000;
+// The window the log is read through on opening.
+constexpr qint64 kReadWindowBytes = 1 << 20;
 
 std::string nativePath(const QString &path)
 {
@@ -117,20 +120,44 @@ void Box::readLog()
     QFile log(m_logPath);
     if (!log.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Cannot read ") + m_logPath, log);
-    const QByteArray bytes = log.readAll();
-    if (log.error() != QFileDevice::NoError)
-        fail(QStringLiteral("Cannot read ") + m_logPath, log);
-    log.close();
+    const qint64 size = log.size();
+
+    // Frames pass through one reused window rather than the whole file in
+    // memory: a log of cached documents runs to hundreds of megabytes, of
+    // which only the small values are kept.
+    QByteArray window;
+    qint64 windowStart = 0;
+    const auto available = [&](qint64 offset, qint64 wanted) -> qsizetype {
+        if (offset < windowStart || offset + wanted > windowStart + window.size()) {
+            window.resize(qsizetype(std::min(std::max(wanted, kReadWindowBytes), size - offset)));
+            if (!log.seek(offset))
+                fail(QStringLiteral("Cannot read ") + m_logPath, log);
+            const qint64 got = log.read(window.data(), window.size());
+            if (got < 0)
+                fail(QStringLiteral("Cannot read ") + m_logPath, log);
+            window.resize(qsizetype(got));
+            windowStart = offset;
+        }
+        return qsizetype(windowStart + window.size() - offset);
+    };
 
     qint64 offset = 0;
     bool skipped = false;
-    while (offset < bytes.size()) {
-        const auto frame = box_codec::readFrame(bytes.constData() + offset, bytes.size() - offset);
+    while (offset < size) {
+        qsizetype held = available(offset, 4);
+        if (held >= 4) {
+            const qint64 length = qFromLittleEndian<quint32>(window.constData() + (offset - windowStart));
+            // A length past the end is a damaged tail, never read.
+            if (length <= size - offset)
+                held = available(offset, std::max<qint64>(length, 4));
+        }
+        const auto frame = box_codec::readFrame(window.constData() + (offset - windowStart), held, kLogOnlyTextBytes);
         if (!frame)
             break;
         const Span span { offset, frame->length };
         if (frame->readable) {
-            apply(Change { *frame->key, frame->value }, span);
+            apply(Change { *frame->key, frame->deferredText ? std::optional<BoxValue>(BoxValue()) : frame->value },
+                span, frame->deferredText);
         } else {
             // Cutting the log here would delete every later frame, all of
             // them whole, for one this version merely cannot read.
@@ -139,9 +166,10 @@ void Box::readLog()
         }
         offset += frame->length;
     }
+    log.close();
     if (skipped)
         qCWarning(lcBox, "Skipping unreadable frames.");
-    if (offset < bytes.size()) {
+    if (offset < size) {
         // A torn or damaged tail: everything from the first bad frame goes.
         qCWarning(lcBox, "Recovering corrupted box.");
         if (!QFile::resize(m_logPath, offset))
@@ -172,8 +200,38 @@ void Box::closeHandles()
 
 BoxValue Box::get(const QString &key, const BoxValue &defaultValue) const
 {
+    try {
+        return load(key, defaultValue);
+    } catch (const BoxException &e) {
+        qCWarning(lcBox).noquote() << e.what();
+        return defaultValue;
+    }
+}
+
+BoxValue Box::load(const QString &key, const BoxValue &defaultValue) const
+{
     const auto it = m_entries.constFind(key);
-    return it == m_entries.constEnd() ? defaultValue : it->value;
+    if (it == m_entries.constEnd())
+        return defaultValue;
+    return it->inLogOnly ? readBack(key, it->frame) : it->value;
+}
+
+BoxValue Box::readBack(const QString &key, Span frame) const
+{
+    QByteArray bytes(qsizetype(frame.length), Qt::Uninitialized);
+    {
+        QMutexLocker locked(&m_readerLock);
+        if (!m_reader.seek(frame.offset) || m_reader.read(bytes.data(), bytes.size()) != bytes.size())
+            throw BoxException(
+                QStringLiteral("Cannot read %1 from box %2: %3").arg(key, m_name, m_reader.errorString()));
+    }
+    // Checked again: the file may have changed under the box since it was
+    // opened.
+    const auto read = box_codec::readFrame(bytes.constData(), bytes.size());
+    const QString *readKey = read && read->key ? std::get_if<QString>(&*read->key) : nullptr;
+    if (!read || !read->readable || !read->value || !readKey || *readKey != key)
+        throw BoxException(QStringLiteral("Cannot read %1 from box %2: the frame changed.").arg(key, m_name));
+    return *read->value;
 }
 
 QStringList Box::keys() const
@@ -238,7 +296,11 @@ void Box::write(const QList<Change> &changes)
 
     for (qsizetype i = 0; i < changes.size(); ++i) {
         const qsizetype end = i + 1 < changes.size() ? starts[i + 1] : buffer.size();
-        apply(changes[i], Span { m_writePosition + starts[i], quint32(end - starts[i]) });
+        const std::optional<BoxValue> &value = changes[i].value;
+        // A large text stays in the log only, as on the next opening.
+        const bool inLogOnly = value && value->type() == BoxValue::Type::Text && end - starts[i] >= kLogOnlyTextBytes;
+        apply(inLogOnly ? Change { changes[i].key, BoxValue() } : changes[i],
+            Span { m_writePosition + starts[i], quint32(end - starts[i]) }, inLogOnly);
     }
     m_writePosition += buffer.size();
     for (const Change &change : changes) {
@@ -248,7 +310,7 @@ void Box::write(const QList<Change> &changes)
     maybeCompact();
 }
 
-void Box::apply(const Change &change, Span frame)
+void Box::apply(const Change &change, Span frame, bool inLogOnly)
 {
     const auto update = [&](auto &entries, auto &unreadable, const auto &key) {
         // A readable frame supersedes an unreadable one of its key.
@@ -258,9 +320,9 @@ void Box::apply(const Change &change, Span frame)
             auto it = entries.find(key);
             if (it != entries.end()) {
                 ++m_deletedEntries;
-                *it = Entry { *change.value, frame };
+                *it = Entry { *change.value, frame, inLogOnly };
             } else {
-                entries.insert(key, Entry { *change.value, frame });
+                entries.insert(key, Entry { *change.value, frame, inLogOnly });
             }
         } else if (entries.remove(key)) {
             ++m_deletedEntries;

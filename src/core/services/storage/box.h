@@ -1,8 +1,9 @@
 #pragma once
 
 // One box: a persistent map from text keys to BoxValues, kept as an
-// append-only log of frames (the latest frame of a key wins) with the whole
-// content in memory. Reads never touch the disk; every write is appended to
+// append-only log of frames (the latest frame of a key wins) with the content
+// in memory, except large texts (cached documents of megabytes), which stay
+// in the log and are read back when asked for. Every write is appended to
 // the log before it returns, so a completed write survives a crash of the
 // process. Boxes are made and owned by a BoxStore.
 
@@ -12,6 +13,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QStringList>
 
@@ -37,6 +39,10 @@ public:
     // replaced or deleted and they are more than this share of the live ones.
     static constexpr int kCompactionDeletedEntries = 60;
     static constexpr double kCompactionDeletedRatio = 0.15;
+    // A text in a frame of at least this many bytes is not held in memory:
+    // as UTF-16 it would take twice its size in the file, for a value that
+    // is read once in a while.
+    static constexpr qsizetype kLogOnlyTextBytes = 64 * 1024;
 
     ~Box() override;
 
@@ -44,7 +50,11 @@ public:
     QString logPath() const { return m_logPath; }
 
     bool containsKey(const QString &key) const { return m_entries.contains(key); }
+    // A large text is read back from the log; when that fails, a warning is
+    // logged and `defaultValue` given. Never throws.
     BoxValue get(const QString &key, const BoxValue &defaultValue = {}) const;
+    // The same, but a large text that cannot be read back throws BoxException.
+    BoxValue load(const QString &key, const BoxValue &defaultValue = {}) const;
     // Text keys in sorted order.
     QStringList keys() const;
     // Live entries (integer keys written by other writers included).
@@ -87,8 +97,10 @@ private:
 
     struct Entry
     {
+        // Null for a text left in the log.
         BoxValue value;
         Span frame;
+        bool inLogOnly = false;
     };
 
     struct Change
@@ -105,7 +117,9 @@ private:
     void openHandles();
     void closeHandles();
     void write(const QList<Change> &changes);
-    void apply(const Change &change, Span frame);
+    // `inLogOnly`: the change's value is a large text, not to be held.
+    void apply(const Change &change, Span frame, bool inLogOnly = false);
+    BoxValue readBack(const QString &key, Span frame) const;
     void keepUnreadable(const std::optional<box_codec::FrameKey> &key, Span frame);
     bool holdsKey(const QString &key) const;
     int liveFrameCount() const;
@@ -117,7 +131,9 @@ private:
     QString m_compactPath;
     QString m_lockPath;
     native::FileLock m_lock;
-    QFile m_reader;
+    // Also read by const lookups of large texts, one at a time.
+    mutable QFile m_reader;
+    mutable QMutex m_readerLock;
     QFile m_writer;
     qint64 m_writePosition = 0;
     int m_deletedEntries = 0;

@@ -390,7 +390,7 @@ void appendFrame(QByteArray &out, const FrameKey &key, const BoxValue *value)
     }
 }
 
-std::optional<Frame> readFrame(const char *data, qsizetype size)
+std::optional<Frame> readFrame(const char *data, qsizetype size, qsizetype deferTextsFrom)
 {
     if (size < 4)
         return std::nullopt;
@@ -426,6 +426,14 @@ std::optional<Frame> readFrame(const char *data, qsizetype size)
     }
     if (!frame.key || length > kMaxFrameBytes)
         return frame;
+    // A text is readable whatever its bytes (fromUtf8 replaces what is not
+    // UTF-8), so one whose count fills the frame needs no decoding yet.
+    if (qsizetype(length) >= deferTextsFrom && r.pos() + 5 <= body && quint8(data[r.pos()]) == TextType
+        && qsizetype(qFromLittleEndian<quint32>(data + r.pos() + 1)) == body - r.pos() - 5) {
+        frame.deferredText = true;
+        frame.readable = true;
+        return frame;
+    }
     if (r.pos() < body) {
         BoxValue value = r.value(0);
         if (!r.ok() || r.pos() != body)

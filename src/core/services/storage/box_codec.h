@@ -41,6 +41,9 @@ struct Frame
     std::optional<FrameKey> key;
     // Nothing for a delete frame, and for a frame that is not readable.
     std::optional<BoxValue> value;
+    // A text value left in the frame, undecoded (see readFrame); `value` is
+    // then nothing.
+    bool deferredText = false;
     // False for a whole frame whose checksum matches but whose key or value
     // this version cannot read (a type it does not know, a count that
     // overruns the frame, bytes left over, a limit above exceeded): most
@@ -57,7 +60,9 @@ void appendFrame(QByteArray &out, const FrameKey &key, const BoxValue *value);
 
 // Reads the frame at the start of `data`. Nothing when no whole frame starts
 // there: fewer than 4 bytes, a length below 8 or past `size`, or a checksum
-// that does not match. Never throws.
-std::optional<Frame> readFrame(const char *data, qsizetype size);
+// that does not match. A frame of at least `deferTextsFrom` bytes whose value
+// is one text that fills it is checked but not decoded (`deferredText`).
+// Never throws.
+std::optional<Frame> readFrame(const char *data, qsizetype size, qsizetype deferTextsFrom = kMaxFrameBytes + 1);
 
 } // namespace quorvalis::box_codec

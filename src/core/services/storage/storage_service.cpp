@@ -355,7 +355,14 @@ std::optional<QString> StorageService::getCachedString(const QString &key) const
 {
     if (!m_initialized)
         return std::nullopt;
-    const BoxValue stored = box(CacheBox)->get(key);
+    BoxValue stored;
+    try {
+        // A large cached text is read back from the box's log here.
+        stored = box(CacheBox)->load(key);
+    } catch (const BoxException &e) {
+        reportDetached(QString::fromUtf8(e.what()), "getCachedString", key);
+        return std::nullopt;
+    }
     if (stored.isNull())
         return std::nullopt;
     if (const auto text = stored.asText())

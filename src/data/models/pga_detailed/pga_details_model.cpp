@@ -34,14 +34,13 @@ std::vector<qint64> intSeries(const Json &block, const char *key)
         return out;
     out.reserve(value.size());
     for (const Json &element : value) {
-        if (!element.is_null())
-            out.push_back(requiredInt(element, key));
+        if (const auto entry = rawSeriesElement(element, key))
+            out.push_back(*entry);
     }
     return out;
 }
 
-// _parseNullableIntList: one entry per element; a number truncated, a
-// decimal text parsed, anything else a gap.
+// _parseNullableIntList: one entry per element.
 std::vector<std::optional<qint64>> nullableIntSeries(const Json &block, const char *key)
 {
     std::vector<std::optional<qint64>> out;
@@ -49,18 +48,8 @@ std::vector<std::optional<qint64>> nullableIntSeries(const Json &block, const ch
     if (!value.is_array())
         return out;
     out.reserve(value.size());
-    for (const Json &element : value) {
-        std::optional<qint64> entry;
-        if (element.is_number()) {
-            entry = asInt(element);
-        } else if (element.is_string()) {
-            bool ok = false;
-            const qint64 parsed = toQString(element.get_ref<const std::string &>()).toLongLong(&ok, 10);
-            if (ok)
-                entry = parsed;
-        }
-        out.push_back(entry);
-    }
+    for (const Json &element : value)
+        out.push_back(benchmarkSeriesElement(element));
     return out;
 }
 
@@ -101,6 +90,30 @@ Json metricTexts(const MetricMetadata &gold, const MetricMetadata &netWorth, con
 
 } // namespace
 
+namespace pga {
+
+std::optional<qint64> rawSeriesElement(const Json &element, const char *key)
+{
+    if (element.is_null())
+        return std::nullopt;
+    return requiredInt(element, key);
+}
+
+std::optional<qint64> benchmarkSeriesElement(const Json &element)
+{
+    if (element.is_number())
+        return asInt(element);
+    if (element.is_string()) {
+        bool ok = false;
+        const qint64 parsed = toQString(element.get_ref<const std::string &>()).toLongLong(&ok, 10);
+        if (ok)
+            return parsed;
+    }
+    return std::nullopt;
+}
+
+} // namespace pga
+
 GeneralMatchInfo GeneralMatchInfo::fromJson(const Json &o)
 {
     GeneralMatchInfo r;
@@ -139,13 +152,21 @@ Json GeneralMatchInfo::toJson() const
 
 KeyItem KeyItem::fromJson(const Json &o)
 {
+    return fromMembers(
+        unlessObject(o, "id"), unlessObject(o, "img_name"), unlessObject(o, "time"), unlessObject(o, "count"));
+}
+
+KeyItem KeyItem::fromMembers(const Json &id, const Json &img_name, const Json &time, const Json &count)
+{
     KeyItem r;
-    const Json scrubbed = Json { { "id", unlessObject(o, "id") }, { "img_name", unlessObject(o, "img_name") },
-        { "time", unlessObject(o, "time") }, { "count", unlessObject(o, "count") } };
-    r.id = intMode(scrubbed, "id");
-    r.img_name = textMode(scrubbed, "img_name");
-    r.time = intMode(scrubbed, "time");
-    r.count = intMode(scrubbed, "count", 1);
+    r.id = id.is_null() ? 0 : requiredInt(id, "id");
+    if (!img_name.is_null()) {
+        if (!img_name.is_string())
+            typeError("img_name", "a text");
+        r.img_name = toQString(img_name.get_ref<const std::string &>());
+    }
+    r.time = time.is_null() ? 0 : requiredInt(time, "time");
+    r.count = count.is_null() ? 1 : requiredInt(count, "count");
     return r;
 }
 
@@ -243,20 +264,34 @@ Json GraphInfo::toJson() const
 
 PGADetailsModel PGADetailsModel::fromJson(const Json &o)
 {
+    const PGALargeMembers large {
+        [&o] { return GraphInfo::fromJson(objectMode(o, "graph_info")); },
+        [&o] {
+            OrderedMap<KeyItem> items;
+            for (const auto &[key, item] : entriesOf(jsonAt(o, "key_items_timing"))) {
+                if (!item->is_object())
+                    typeError("key_items_timing", "a map of objects");
+                items.emplace_back(toQString(key), KeyItem::fromJson(*item));
+            }
+            return items;
+        },
+        [&o] { return UniversalMetrics::fromJson(objectMode(o, "universal_metrics")); },
+    };
+    return fromJson(o, large);
+}
+
+PGADetailsModel PGADetailsModel::fromJson(const Json &o, const PGALargeMembers &large)
+{
     PGADetailsModel r;
     r.status = anyText(o, "status").toLower();
     r.failure_display = anyText(o, "failure_display");
     r.failure_reason = anyText(o, "failure_reason");
     r.detection_vision = DetectionVision::fromJson(objectMode(o, "detection_vision"));
     r.general_match_info = GeneralMatchInfo::fromJson(objectMode(o, "general_match_info"));
-    r.graph_info = GraphInfo::fromJson(objectMode(o, "graph_info"));
+    r.graph_info = large.graph_info();
     const Json &hero = objectMode(o, "hero_specific_info");
     r.hero_specific_info = HeroSpecificInfo::fromJson(hero);
-    for (const auto &[key, item] : entriesOf(jsonAt(o, "key_items_timing"))) {
-        if (!item->is_object())
-            typeError("key_items_timing", "a map of objects");
-        r.key_items_timing.emplace_back(toQString(key), KeyItem::fromJson(*item));
-    }
+    r.key_items_timing = large.key_items_timing();
     for (const auto &[key, level] : entriesOf(jsonAt(o, "level_progress")))
         r.level_progress.emplace_back(toQString(key), jsonValueText(*level));
     // The role comes from the raw position, whatever kind of value it is.
@@ -267,7 +302,7 @@ PGADetailsModel PGADetailsModel::fromJson(const Json &o)
     r.session_screen = SessionScreen::fromJson(objectMode(o, "session_screen"));
     r.summary = Summary::fromJson(objectMode(o, "summary"));
     r.total_hero_healing_done = numberAsGiven(o, "total_hero_healing_done");
-    r.universal_metrics = UniversalMetrics::fromJson(objectMode(o, "universal_metrics"));
+    r.universal_metrics = large.universal_metrics();
     const Json &review = jsonAt(o, "ai_phase_analysis");
     r.ai_phase_analysis
         = review.is_object() ? AiPhaseAnalysisModel::fromJson(review) : AiPhaseAnalysisModel::emptyReview();

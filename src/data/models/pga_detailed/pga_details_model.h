@@ -6,6 +6,8 @@
 #include "data/models/pga_detailed/pga_review_records.h"
 #include "data/models/pga_detailed/phase_wise_stats.h"
 
+#include <functional>
+
 namespace quorvalis {
 
 #define PGA_TEAM_WISE_SCORE(X) X(Real, Dire, "Dire") X(Real, Radiant, "Radiant")
@@ -51,6 +53,8 @@ struct KeyItem
     qint64 count = 1;
 
     static KeyItem fromJson(const Json &object);
+    // The four members as found, a nested object already taken for absent.
+    static KeyItem fromMembers(const Json &id, const Json &img_name, const Json &time, const Json &count);
     Json toJson() const;
     bool operator==(const KeyItem &) const = default;
 };
@@ -161,6 +165,18 @@ struct GraphInfo
     bool operator==(const GraphInfo &) const = default;
 };
 
+struct PGADetailsModel;
+
+// The three members that make up nearly all of a large document, each read
+// by whoever holds the parse: the reply reader walks them straight from it,
+// so their megabytes never become a Json value first.
+struct PGALargeMembers
+{
+    std::function<GraphInfo()> graph_info;
+    std::function<pga::OrderedMap<KeyItem>()> key_items_timing;
+    std::function<UniversalMetrics()> universal_metrics;
+};
+
 struct PGADetailsModel
 {
     QString status;
@@ -187,11 +203,25 @@ struct PGADetailsModel
 
     // Throws ModelFormatError for a member of a kind its mode refuses.
     static PGADetailsModel fromJson(const Json &object);
+    // The same, with the large members from `large` and the rest from
+    // `object`, read in the same order, so the first refused member is too.
+    static PGADetailsModel fromJson(const Json &object, const PGALargeMembers &large);
     Json toJson() const;
     bool operator==(const PGADetailsModel &) const = default;
 };
 
 // The parse as a free function, for the background worker.
 PGADetailsModel parsePGADetailsForCompute(const Json &object);
+
+namespace pga {
+
+// One element of a raw graph series: nothing for null, else an integer (a
+// non-number is a type error).
+std::optional<qint64> rawSeriesElement(const Json &element, const char *key);
+// One element of a benchmark series: a number truncated, a decimal text
+// parsed, anything else a gap. Never fails.
+std::optional<qint64> benchmarkSeriesElement(const Json &element);
+
+} // namespace pga
 
 } // namespace quorvalis
