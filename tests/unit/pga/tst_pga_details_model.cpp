@@ -288,6 +288,8 @@ private Q_SLOTS:
         const auto format = [](const char *name, QByteArray bytes) { QTest::newRow(name) << bytes << Refusal::format; };
         format("no bytes", QByteArray());
         format("1e400", R"({"total_hero_healing_done":1e400})");
+        format("leading zero", R"({"general_match_info":{"match_id":0883596600}})");
+        format("leading zero beyond 64 bits", R"({"graph_info":{"gold":[018446744073709551616]}})");
         format("not an object", "[{}]");
         format("text after the document", R"({"status":"pending"} x)");
         format("invalid UTF-8", "{\"status\":\"\xff\"}");

@@ -44,8 +44,11 @@ struct Converter
             && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
             token.remove_suffix(1);
         const size_t digitsFrom = !token.empty() && token.front() == '-' ? 1 : 0;
+        // JSON's grammar: digits only, and no leading zero ("0883" is no
+        // number, whatever a lenient reader would make of it).
         if (token.size() <= digitsFrom || token.size() > 400
-            || token.find_first_not_of("0123456789", digitsFrom) != std::string_view::npos)
+            || token.find_first_not_of("0123456789", digitsFrom) != std::string_view::npos
+            || (token[digitsFrom] == '0' && token.size() > digitsFrom + 1))
             return fail("invalid number", code);
         const double v = std::strtod(std::string(token).c_str(), nullptr);
         if (!std::isfinite(v))
