@@ -37,6 +37,16 @@ public:
 
     void addRole(std::unique_ptr<FakeBackendRole> role);
     QStringList roles() const;
+    // The first role of that class, or null.
+    template<typename Role>
+    Role *role() const
+    {
+        for (const auto &added : m_roles) {
+            if (auto *found = dynamic_cast<Role *>(added.get()))
+                return found;
+        }
+        return nullptr;
+    }
 
     // Serves https with this certificate and key (PEM files) from the next
     // listen on; false when they cannot be read.
