@@ -46,10 +46,15 @@ QCoro::Task<PGADetailResult> PGADetailRepositoryImpl::fetchMatchAnalysis(QString
     const std::shared_ptr<PGALocalDataSource> local = m_local;
     const NetworkInfo networkInfo = m_networkInfo;
 
-    const std::shared_ptr<const PGADetailsModel> copy = co_await local->getCachedPGADetails(matchId, steamId);
+    // The stored copy is read only when it may be the answer: a fresh
+    // document never pays for decoding (and dropping) a copy of megabytes.
+    std::shared_ptr<const PGADetailsModel> copy;
     const bool connected = co_await networkInfo.isConnected();
-    if (!connected && copy)
-        co_return cached(copy);
+    if (!connected) {
+        copy = co_await local->getCachedPGADetails(matchId, steamId);
+        if (copy)
+            co_return cached(copy);
+    }
 
     std::shared_ptr<const PGADetailsModel> fresh;
     std::shared_ptr<const Failure> failure;
@@ -74,6 +79,8 @@ QCoro::Task<PGADetailResult> PGADetailRepositoryImpl::fetchMatchAnalysis(QString
         answer.data = std::move(fresh);
         co_return answer;
     }
+    if (connected)
+        copy = co_await local->getCachedPGADetails(matchId, steamId);
     if (!failure && !unexpected) {
         if (!copy) {
             qCDebug(lcPga).noquote() << QStringLiteral("[PGA] Analysis still processing, no cached data available");

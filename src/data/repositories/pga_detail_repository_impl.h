@@ -2,7 +2,8 @@
 
 // The analysis repository over the backend and the stored copies: offline
 // with a copy answers the copy without asking; a fresh document is stored
-// before it is answered; a failure falls back to the copy when there is one.
+// before it is answered (and answered even when the store refuses it); a
+// failure falls back to the copy when there is one.
 
 #include "core/network/network_info.h"
 #include "data/datasources/local/pga_local_datasource.h"
