@@ -13,13 +13,6 @@ namespace quorvalis {
 
 namespace {
 
-QString describe(const std::exception &error)
-{
-    if (const auto *app = dynamic_cast<const AppException *>(&error))
-        return app->toString();
-    return QString::fromUtf8(error.what());
-}
-
 void reportCacheError(const QString &error, const QString &where, const QString &matchId, const QString &key)
 {
     SentryService &sentry = SentryService::instance();
@@ -62,7 +55,7 @@ QCoro::Task<> PGALocalDataSourceImpl::cachePGADetails(
         QString text = co_await writing;
         co_await store->write(key, std::move(text));
     } catch (const std::exception &error) {
-        failure = describe(error);
+        failure = QString::fromUtf8(error.what());
     }
     if (failure) {
         reportCacheError(*failure, QStringLiteral("PGALocalDataSource.cachePGADetails"), matchId.trimmed(), key);
@@ -86,7 +79,7 @@ QCoro::Task<std::shared_ptr<const PGADetailsModel>> PGALocalDataSourceImpl::getC
             co_return decoded.document;
         failure = decoded.formatError ? decoded.formatError->message : decoded.typeError;
     } catch (const std::exception &error) {
-        failure = describe(error);
+        failure = QString::fromUtf8(error.what());
     }
     reportCacheError(failure, QStringLiteral("PGALocalDataSource.getCachedPGADetails"), matchId.trimmed(), key);
     co_return {};
