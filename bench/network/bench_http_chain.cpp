@@ -7,6 +7,7 @@
 #include "core/network/backend_http_client.h"
 #include "support/json_documents.h"
 #include "support/loopback_server_thread.h"
+#include "support/ui_thread_gap.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -112,29 +113,20 @@ QCoro::Task<> fetchInto(BackendHttpClient &client, std::optional<HttpResponse> &
     done = true;
 }
 
-// A 1 ms tick on the UI thread: the longest time between two ticks is the
-// longest the event loop stood still, which is what a frame would wait.
+// One 20 MB call, and how long the UI thread stood still during it.
 LargeCall largeCall(BackendHttpClient &client)
 {
     LargeCall result;
-    QElapsedTimer sinceTick;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        result.longestGapMs = std::max(result.longestGapMs, double(sinceTick.nsecsElapsed()) / 1e6);
-        sinceTick.restart();
-    });
+    test::UiThreadGapProbe gaps;
     std::optional<HttpResponse> response;
     bool done = false;
     QElapsedTimer call;
     call.start();
-    sinceTick.start();
-    tick.start();
+    gaps.start();
     fetchInto(client, response, done);
     waitUntil(done);
+    result.longestGapMs = gaps.stop();
     result.callMs = double(call.nsecsElapsed()) / 1e6;
-    tick.stop();
     if (!response || !response->json || !response->json->contains("matches"))
         std::printf("the 20 MB reply did not decode\n");
     // What a caller pays on its own thread when it lets the document go.

@@ -5,6 +5,7 @@
 #include "support/fake_backend/diagnostics_role.h"
 #include "support/fake_backend/goal_setting_role.h"
 #include "support/fake_backend/lessons_role.h"
+#include "support/fake_backend/pga_role.h"
 #include "support/fake_backend/public_check_role.h"
 #include "support/fake_backend/route_helpers.h"
 #include "support/fake_backend/sample_player_role.h"
@@ -55,6 +56,7 @@ std::unique_ptr<FakeBackend> FakeBackend::withAllRoles(
     backend->addRole(std::make_unique<PublicCheckRole>(signInHost));
     backend->addRole(std::make_unique<GoalSettingRole>(signInHost));
     backend->addRole(std::make_unique<LessonsRole>(signInHost));
+    backend->addRole(std::make_unique<PgaRole>(signInHost, QStringLiteral(QUORVALIS_FAKE_PGA_DOCUMENTS_DIR)));
     backend->addRole(std::make_unique<WebViewBootstrapperRole>());
     return backend;
 }

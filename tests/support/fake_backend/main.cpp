@@ -3,7 +3,7 @@
 //   fake_backend [--address 127.0.0.1] [--port 0] [--fixtures <dir>] [--uploads <dir>] [--state <file>]
 //                [--tls-cert <pem> --tls-key <pem>] [--release-key <64 hex>]
 //                [--coach-key <64 hex> --coach-release <version>... [--coach-current <version>]
-//                 [--coach-scenario <file>] [--coach-bundles <dir>]]
+//                 [--coach-scenario <file>] [--coach-bundles <dir>]] [--pga-sample <dir>]
 // Prints "fake_backend listening on <url>" once it listens. With --state,
 // the issued tokens, accounts and consent records are read from the file at
 // start and written back after every request, so a later run accepts the
@@ -15,13 +15,15 @@
 // coach for each --coach-release version (carrying --coach-scenario as its
 // own scenario), written into --coach-bundles (a temporary folder when not
 // given), and a manifest signed with that key naming --coach-current (the
-// last release when not given).
+// last release when not given). With --pga-sample the analysis route answers
+// each "<match id>.json" of that folder (the sample player's analyses).
 
 #include "support/fake_backend/app_release_role.h"
 #include "support/fake_backend/coach_release_role.h"
 #include "support/fake_backend/code_push_role.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_backend/lessons_role.h"
+#include "support/fake_backend/pga_role.h"
 #include "support/fake_backend/sign_in_roles.h"
 #include "support/fake_coach_bundle.h"
 
@@ -102,8 +104,9 @@ int main(int argc, char **argv)
     const QCommandLineOption coachCurrent("coach-current", "The coach version the manifest names.", "version");
     const QCommandLineOption coachScenario("coach-scenario", "Scenario file each coach release carries.", "file");
     const QCommandLineOption coachBundles("coach-bundles", "Folder the coach release zips are written to.", "dir");
+    const QCommandLineOption pgaSample("pga-sample", "Folder of analyses to serve, one <match id>.json each.", "dir");
     parser.addOptions({ address, port, fixtures, uploads, stateFile, tlsCert, tlsKey, releaseKey, coachKey,
-        coachRelease, coachCurrent, coachScenario, coachBundles });
+        coachRelease, coachCurrent, coachScenario, coachBundles, pgaSample });
     // --lessons-sample: lessons for the sample player's matches (ready,
     // requestable, generating, expired).
     const QCommandLineOption lessonsSample("lessons-sample", "Serve lane lessons for the sample player's matches.");
@@ -135,6 +138,10 @@ int main(int argc, char **argv)
     }
     if (parser.isSet(lessonsSample))
         backend->role<quorvalis::test::LessonsRole>()->addSampleLessons();
+    if (parser.isSet(pgaSample) && !backend->role<quorvalis::test::PgaRole>()->serveFolder(parser.value(pgaSample))) {
+        std::fprintf(stderr, "fake_backend: no analyses in %s\n", qPrintable(parser.value(pgaSample)));
+        return 2;
+    }
     if (parser.isSet(releaseKey)) {
         backend->addRole(std::make_unique<quorvalis::test::AppReleaseRole>(parser.value(releaseKey).toLatin1()));
         backend->addRole(std::make_unique<quorvalis::test::CodePushRole>(parser.value(releaseKey).toLatin1()));
