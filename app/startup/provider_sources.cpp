@@ -6,10 +6,13 @@
 #include "core/services/coach/link/coach_http_client.h"
 #include "core/services/coach/supervision/supervisor_log.h"
 #include "core/services/storage/storage_service.h"
+#include "data/datasources/local/pga_local_datasource.h"
 #include "data/datasources/local/public_check_unlock_store.h"
 #include "data/datasources/remote/coach_callouts_remote_datasource.h"
+#include "data/datasources/remote/pga_remote_datasource.h"
 #include "data/datasources/remote/public_account_check_remote_datasource.h"
 #include "data/datasources/remote/settings_remote_datasource.h"
+#include "data/repositories/pga_detail_repository_impl.h"
 #include "data/repositories/public_account_check_repository.h"
 #include "data/repositories/settings_repository.h"
 #include "startup/startup_parts.h"
@@ -61,6 +64,16 @@ AppProviders::Sources providerSources(const StartupParts &parts)
             NetworkInfo());
     };
     sources.publicCheckUnlockStore = std::make_shared<const BoxPublicCheckUnlockStore>(&parts.storage);
+    StorageService *storage = &parts.storage;
+    sources.pgaDetailRepository
+        = [storage](const QString &token, const QString &) -> std::shared_ptr<PGADetailRepository> {
+        return std::make_shared<PGADetailRepositoryImpl>(
+            std::make_shared<PGARemoteDataSourceImpl>(
+                std::shared_ptr<BackendHttpClient>(BackendHttpClient::statsApi(token))),
+            std::make_shared<PGALocalDataSourceImpl>(PGALocalDataSourceImpl::Store::over(*storage)), NetworkInfo());
+    };
+    sources.clock = clock;
+    sources.lifecycle = &parts.lifecycle;
     return sources;
 }
 

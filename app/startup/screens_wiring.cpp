@@ -1,8 +1,8 @@
 #include "startup/screens_wiring.h"
 
+#include "core/navigation/router.h"
 #include "core/utils/detached_task.h"
 #include "presentation/providers/app_providers.h"
-#include "core/navigation/router.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/goal_setting_provider.h"
 #include "presentation/providers/gsi_setup_provider.h"
@@ -11,6 +11,7 @@
 #include "presentation/screens/goals/goals_screen_controller.h"
 #include "presentation/screens/gsi_setup/gsi_setup_flow.h"
 #include "presentation/screens/lesson_viewer/lesson_viewer_controller.h"
+#include "presentation/screens/pga_detail/pga_detail_screen_controller.h"
 #include "startup/startup_parts.h"
 
 namespace quorvalis {
@@ -21,6 +22,7 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
     GsiSetupFlow::installCollaborators({ providers.gsiSetupProvider(), &inputs.router });
     GoalsScreenController::installCollaborators(
         { providers.goalSettingProvider(), providers.tourProvider(), &parts.clock });
+    PgaDetailScreenController::installCollaborators({ providers.pgaDetailProvider(), providers.lessonsProvider() });
     LessonViewerController::Collaborators lessonViewer;
     lessonViewer.provider = providers.lessonsProvider();
     lessonViewer.router = &inputs.router;

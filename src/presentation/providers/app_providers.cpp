@@ -172,7 +172,8 @@ PGADetailProvider *AppProviders::pgaDetailProvider()
 {
     if (!m_pgaDetail) {
         authProvider();
-        m_pgaDetail = new PGADetailProvider(this);
+        m_pgaDetail
+            = new PGADetailProvider({ m_sources.pgaDetailRepository, m_sources.clock, m_sources.lifecycle }, this);
         updatePgaDetail();
     }
     return m_pgaDetail;
@@ -182,7 +183,7 @@ LessonsProvider *AppProviders::lessonsProvider()
 {
     if (!m_lessons) {
         authProvider();
-        m_lessons = new LessonsProvider(this);
+        m_lessons = new LessonsProvider({ m_sources.lessonsDataSource, m_sources.clock, m_sources.lifecycle }, this);
         updateLessons();
     }
     return m_lessons;

@@ -7,6 +7,8 @@
 
 #include "presentation/providers/diagnostics_upload_state.h"
 #include "presentation/providers/goal_setting_provider.h"
+#include "presentation/providers/lessons_provider.h"
+#include "presentation/providers/pga_detail_provider.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,18 +20,18 @@
 
 namespace quorvalis {
 
+class AppLifecycle;
 class AuthProvider;
 class BinaryUpdateService;
 class CoachCalloutsProvider;
 class CoachCalloutsRemoteDatasource;
 class CoachPatchService;
 class CoachUpdaterService;
+class Clock;
 class GameAnalysisProvider;
 class GoalSettingProvider;
 class QuorvalisBackendService;
 class GsiSetupProvider;
-class LessonsProvider;
-class PGADetailProvider;
 class PerformanceProvider;
 class ProfileProvider;
 class PublicAccountCheckRepository;
@@ -61,6 +63,14 @@ public:
         // verdicts are kept; no factory: no check runs.
         std::function<std::shared_ptr<PublicAccountCheckRepository>(const QString &token)> publicCheckRepository;
         std::shared_ptr<const PublicCheckUnlockStore> publicCheckUnlockStore;
+        // A match's analysis and its lane lesson per session; an unset
+        // lessons source is the lessons backend's.
+        PGADetailProvider::RepositoryFactory pgaDetailRepository;
+        LessonsProvider::DataSourceFactory lessonsDataSource;
+        // What their timers and foreground rules run on; the system clock
+        // and no lifecycle when unset.
+        Clock *clock = nullptr;
+        AppLifecycle *lifecycle = nullptr;
     };
     void setSources(Sources sources) { m_sources = std::move(sources); }
 

@@ -57,23 +57,34 @@ Item {
                 source: "../goals/GoalsScreen.qml"
             }
         }
-        // The shell's own pages: the profile page (made for each visit) or,
-        // for a page not built yet, its placeholder.
+        // The shell's own pages: the profile page (made for each visit), the
+        // post-game analysis page or, for a page not built yet, its
+        // placeholder.
         innerPage: Item {
             id: inner
 
             property string location
             property AppBarController controller: null
 
-            implicitHeight: profilePage.active ? profilePage.implicitHeight : placeholder.implicitHeight
+            implicitHeight: profilePage.active ? profilePage.implicitHeight
+                : analysisPage.active ? analysisPage.implicitHeight : placeholder.implicitHeight
 
             PlaceholderPage {
                 id: placeholder
 
                 objectName: "shellPlaceholder"
                 anchors.fill: parent
-                visible: !profilePage.active
+                visible: !profilePage.active && !analysisPage.active
                 location: inner.location
+            }
+            Loader {
+                id: analysisPage
+
+                objectName: "shellAnalysisPage"
+                anchors.fill: parent
+                active: inner.location.startsWith("/postgame-game-analysis/")
+                onLoaded: analysisPage.item.location = Qt.binding(() => inner.location)
+                source: "../pga_detail/PgaDetailScreen.qml"
             }
             Loader {
                 id: profilePage
