@@ -12,7 +12,6 @@ namespace {
 
 // Objects with more members than this get an index, so that a hostile object
 // of many keys does not cost a quadratic search for duplicates.
-constexpr size_t kIndexedObjectSize = 16;
 
 bool isBlank(char c)
 {
@@ -139,34 +138,14 @@ Json readObject(od::object members, int depth)
 {
     Json out = Json::object();
     auto &map = out.get_ref<Json::object_t &>();
-    // Keys as unescaped into the parser's buffer, which outlives the walk.
-    std::vector<std::string_view> keys;
-    std::unordered_map<std::string_view, size_t> index;
+    KeyPositions places;
     for (auto field : members) {
         const std::string_view key = field.unescaped_key();
         Json child = readValue(field.value(), depth);
-        if (keys.size() >= kIndexedObjectSize && index.empty()) {
-            for (size_t i = 0; i < keys.size(); ++i)
-                index.emplace(keys[i], i);
-        }
-        std::optional<size_t> at;
-        if (!index.empty()) {
-            if (auto found = index.find(key); found != index.end())
-                at = found->second;
-        } else {
-            for (size_t i = 0; i < keys.size() && !at; ++i) {
-                if (keys[i] == key)
-                    at = i;
-            }
-        }
-        if (at) {
+        if (const std::optional<size_t> at = places.placeOf(key))
             (map.begin() + std::ptrdiff_t(*at))->second = std::move(child);
-            continue;
-        }
-        map.Json::object_t::Container::emplace_back(std::string(key), std::move(child));
-        keys.push_back(key);
-        if (!index.empty())
-            index.emplace(key, keys.size() - 1);
+        else
+            map.Json::object_t::Container::emplace_back(std::string(key), std::move(child));
     }
     return out;
 }

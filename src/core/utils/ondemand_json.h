@@ -16,12 +16,50 @@
 #include <simdjson.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace quorvalis::ondemand {
 
 namespace od = simdjson::ondemand;
+
+// Where each key of an object under construction stands, so that a
+// repeated key keeps its first place and takes its last value: a scan while
+// the object is small, a hash index once it grows. The keys must outlive it
+// (simdjson's unescaped keys live in the parser's buffer).
+class KeyPositions
+{
+public:
+    static constexpr size_t kIndexedSize = 16;
+
+    // The earlier place of `key`; none records it at the next place.
+    std::optional<size_t> placeOf(std::string_view key)
+    {
+        if (m_keys.size() >= kIndexedSize && m_index.empty()) {
+            for (size_t i = 0; i < m_keys.size(); ++i)
+                m_index.emplace(m_keys[i], i);
+        }
+        if (!m_index.empty()) {
+            if (auto found = m_index.find(key); found != m_index.end())
+                return found->second;
+            m_index.emplace(key, m_keys.size());
+        } else {
+            for (size_t i = 0; i < m_keys.size(); ++i) {
+                if (m_keys[i] == key)
+                    return i;
+            }
+        }
+        m_keys.push_back(key);
+        return std::nullopt;
+    }
+
+private:
+    std::vector<std::string_view> m_keys;
+    std::unordered_map<std::string_view, size_t> m_index;
+};
 
 class JsonFormatError : public std::runtime_error
 {

@@ -1,5 +1,7 @@
 #include "data/models/pga_detailed/pga_document_reader.h"
 
+#include "core/utils/ondemand_json.h"
+
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -21,7 +23,7 @@ namespace od = simdjson::ondemand;
 
 // Objects with more members than this get an index, so that a hostile object
 // of many keys does not cost a quadratic search for duplicates.
-constexpr size_t kIndexedObjectSize = 16;
+constexpr size_t kIndexedObjectSize = ondemand::KeyPositions::kIndexedSize;
 
 struct Converter
 {
@@ -93,10 +95,8 @@ struct Converter
     {
         out = Json::object();
         auto &map = out.get_ref<Json::object_t &>();
-        // The keys as unescaped into the parser's buffer, which outlives the
-        // walk (the map's own strings move as it grows).
-        std::vector<std::string_view> keys;
-        std::unordered_map<std::string_view, size_t> index;
+        // A repeated key keeps its first place and its last value.
+        ondemand::KeyPositions places;
         for (auto field : members) {
             std::string_view key;
             if (auto code = field.unescaped_key().get(key))
@@ -107,31 +107,10 @@ struct Converter
             Json child;
             if (!convert(member, child, depth + 1))
                 return false;
-            if (keys.size() >= kIndexedObjectSize && index.empty()) {
-                for (size_t i = 0; i < keys.size(); ++i)
-                    index.emplace(keys[i], i);
-            }
-            std::optional<size_t> at;
-            if (!index.empty()) {
-                if (auto found = index.find(key); found != index.end())
-                    at = found->second;
-            } else {
-                for (size_t i = 0; i < keys.size(); ++i) {
-                    if (keys[i] == key) {
-                        at = i;
-                        break;
-                    }
-                }
-            }
-            // A repeated key keeps its first place and its last value.
-            if (at) {
+            if (const std::optional<size_t> at = places.placeOf(key))
                 (map.begin() + std::ptrdiff_t(*at))->second = std::move(child);
-                continue;
-            }
-            map.emplace_back(std::string(key), std::move(child));
-            keys.push_back(key);
-            if (!index.empty())
-                index.emplace(key, keys.size() - 1);
+            else
+                map.emplace_back(std::string(key), std::move(child));
         }
         return true;
     }
