@@ -117,7 +117,7 @@ int repositoryRow(const QByteArray &document)
     for (int run = 0; run < kRepositoryRuns; ++run) {
         test::UiThreadGapProbe probe;
         probe.start();
-        awaitAll(storage.cacheString(QStringLiteral("pga_details_bench"), text));
+        awaitAll(storage.cacheLargeString(QStringLiteral("pga_details_bench"), text));
         writes.push_back(probe.stop());
     }
     std::sort(writes.begin(), writes.end());

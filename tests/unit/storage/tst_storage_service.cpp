@@ -84,6 +84,7 @@ private Q_SLOTS:
     void storedUiScaleMustBeAPositiveNumber();
     void hotkeyBindingsKeepOnlyRoleObjects();
     void unreadableHotkeyBindingsAreReported();
+    void largeTextsArePreparedOffThisThread();
     void unreadableLargeCachedTextIsReported();
     void clearAuthSessionKeepsDistinctIdAndVolume_data();
     void clearAuthSessionKeepsDistinctIdAndVolume();
@@ -285,6 +286,31 @@ void StorageServiceTest::unreadableHotkeyBindingsAreReported()
 
 // A cached document is read back from the box's log when asked for; one
 // that cannot be is reported under its key and not given.
+// A frame made on a worker is the frame the box makes itself, byte for byte,
+// large (left in the log) or small (held in memory), and reads back alike.
+void StorageServiceTest::largeTextsArePreparedOffThisThread()
+{
+    const QList<std::pair<QString, QString>> entries { { QStringLiteral("pga_details_7656_42"),
+                                                           QString(Box::kLogOnlyTextBytes * 3, QLatin1Char('x')) },
+        { QStringLiteral("pga_details_7656_43"), QStringLiteral("{\"status\":\"pending\",\"note\":\"ü\"}") } };
+    const auto logOf = [&](bool prepared) {
+        TempDir dir;
+        ManualClock clock;
+        StorageService storage(dir.path(), clock, nullptr);
+        run(storage.initialize());
+        for (const auto &[key, text] : entries) {
+            run(prepared ? storage.cacheLargeString(key, text) : storage.cacheString(key, text));
+            if (storage.getCachedString(key) != text)
+                return QByteArray("read back differently: ") + key.toUtf8();
+        }
+        QFile log(dir.filePath(QStringLiteral("cache_box") + QLatin1String(BoxStore::kLogExtension)));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray("no log");
+    };
+    const QByteArray direct = logOf(false);
+    QVERIFY(direct.size() > Box::kLogOnlyTextBytes * 3);
+    QCOMPARE(logOf(true), direct);
+}
+
 void StorageServiceTest::unreadableLargeCachedTextIsReported()
 {
     TempDir dir;
@@ -486,6 +512,9 @@ void StorageServiceTest::storageErrors_data()
     rethrows("purgeLegacyAuthSecrets", [](StorageService &s) { return s.purgeLegacyAuthSecrets(); });
     QTest::addRow("cacheString") << StorageCall([](StorageService &s) { return s.cacheString("k", "new"); }) << true
                                  << reasonFor("cacheString") << QVariant(QStringLiteral("k"));
+    QTest::addRow("cacheLargeString") << StorageCall(
+        [](StorageService &s) { return s.cacheLargeString("k", QString(1 << 17, u'x')); })
+                                      << true << reasonFor("cacheString") << QVariant(QStringLiteral("k"));
 
     completes("clearTelemetrySelected", [](StorageService &s) { return s.clearTelemetrySelected(); });
     completes("clearMatchLogAutoUpload", [](StorageService &s) { return s.clearMatchLogAutoUpload(); });

@@ -284,7 +284,25 @@ void Box::write(const QList<Change> &changes)
         starts.append(buffer.size());
         box_codec::appendFrame(buffer, change.key, change.value ? &*change.value : nullptr);
     }
+    writeEncoded(changes, buffer, starts);
+}
 
+Box::PreparedPut Box::prepare(const QString &key, const BoxValue &value)
+{
+    PreparedPut prepared;
+    prepared.m_key = key;
+    prepared.m_value = value;
+    box_codec::appendFrame(prepared.m_frame, key, &value);
+    return prepared;
+}
+
+void Box::put(const PreparedPut &prepared)
+{
+    writeEncoded({ Change { prepared.m_key, prepared.m_value } }, prepared.m_frame, { 0 });
+}
+
+void Box::writeEncoded(const QList<Change> &changes, const QByteArray &buffer, const QList<qsizetype> &starts)
+{
     if (!m_writer.seek(m_writePosition) || m_writer.write(buffer) != buffer.size()) {
         const QString error = m_writer.errorString();
         m_writer.unsetError();

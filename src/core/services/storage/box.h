@@ -67,6 +67,25 @@ public:
     // it held before.
     void put(const QString &key, const BoxValue &value);
     void putAll(const QList<std::pair<QString, BoxValue>> &entries);
+
+    // One key's frame, encoded ahead of its write: a value of megabytes costs
+    // its UTF-8 conversion and checksum on whichever thread prepares it, and
+    // only the append on the box's own.
+    class PreparedPut
+    {
+    public:
+        const QString &key() const { return m_key; }
+
+    private:
+        friend class Box;
+        QString m_key;
+        BoxValue m_value;
+        QByteArray m_frame;
+    };
+    // Safe on any thread. Throws BoxException as put() does.
+    static PreparedPut prepare(const QString &key, const BoxValue &value);
+    // The prepared frame appended as put() would append it.
+    void put(const PreparedPut &prepared);
     // Keys that are not in the box are skipped; nothing is written when none
     // is. A key held only by a frame this version cannot read counts as in
     // the box, so a removal reaches it too.
@@ -117,6 +136,8 @@ private:
     void openHandles();
     void closeHandles();
     void write(const QList<Change> &changes);
+    // `buffer` holds the frames of `changes` one after another, from `starts`.
+    void writeEncoded(const QList<Change> &changes, const QByteArray &buffer, const QList<qsizetype> &starts);
     // `inLogOnly`: the change's value is a large text, not to be held.
     void apply(const Change &change, Span frame, bool inLogOnly = false);
     BoxValue readBack(const QString &key, Span frame) const;

@@ -8,9 +8,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFuture>
 #include <QLoggingCategory>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcorofuture.h>
 
 #include <cmath>
+#include <variant>
 
 Q_LOGGING_CATEGORY(lcStorage, "quorvalis.storage")
 
@@ -349,6 +353,31 @@ QCoro::Task<> StorageService::setUiScale(std::optional<double> scale)
 QCoro::Task<> StorageService::cacheString(const QString &key, const QString &text)
 {
     co_await guardedPut("cacheString", OnFailure::Rethrow, CacheBox, key, text, key);
+}
+
+QCoro::Task<> StorageService::cacheLargeString(QString key, QString text)
+{
+    if (!m_initialized)
+        co_return;
+    using Prepared = std::variant<Box::PreparedPut, QString>;
+    // Started apart from its co_await: this compiler destroys the
+    // temporaries of a co_await expression twice.
+    QFuture<Prepared> preparing = QtConcurrent::run([key, text]() -> Prepared {
+        try {
+            return Box::prepare(key, text);
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+    });
+    const Prepared prepared = co_await preparing;
+    co_await guarded(
+        "cacheString", OnFailure::Rethrow,
+        [&] {
+            if (const auto *error = std::get_if<QString>(&prepared))
+                throw BoxException(*error);
+            box(CacheBox)->put(std::get<Box::PreparedPut>(prepared));
+        },
+        key);
 }
 
 std::optional<QString> StorageService::getCachedString(const QString &key) const

@@ -97,6 +97,10 @@ public:
 
     // "cache_box"
     QCoro::Task<> cacheString(const QString &key, const QString &text);
+    // The same for a text of megabytes: its frame (UTF-8 and checksum) is
+    // made on a worker and only appended here. Two such writes of one key
+    // land in the order their frames are ready.
+    QCoro::Task<> cacheLargeString(QString key, QString text);
     std::optional<QString> getCachedString(const QString &key) const;
     QCoro::Task<> removeCached(const QString &key);
     QCoro::Task<> clearCache();

@@ -27,7 +27,7 @@ void reportCacheError(const QString &error, const QString &where, const QString 
 PGALocalDataSourceImpl::Store PGALocalDataSourceImpl::Store::over(StorageService &storage)
 {
     return { [&storage](const QString &key) { return storage.getCachedString(key); },
-        [&storage](QString key, QString text) { return storage.cacheString(key, text); } };
+        [&storage](QString key, QString text) { return storage.cacheLargeString(key, text); } };
 }
 
 PGALocalDataSourceImpl::PGALocalDataSourceImpl(Store store) : m_store(std::make_shared<const Store>(std::move(store)))
