@@ -10,6 +10,7 @@
 #include "data/repositories/game_analysis_repository_impl.h"
 #include "support/loopback_http_server.h"
 #include "support/manual_clock.h"
+#include "support/memory_cache_box.h"
 #include "support/stubbed_error_reporting.h"
 #include "support/task_probe.h"
 
@@ -41,38 +42,6 @@ QString stored(const QByteArray &bytes)
 {
     return QString::fromUtf8(GameAnalysisResponseModel::fromJsonString(bytes).toJsonString());
 }
-
-// "cache_box" in memory; writes can be made to fail.
-struct MemoryCache
-{
-    QHash<QString, QString> entries;
-    bool failWrites = false;
-
-    GameAnalysisLocalDataSourceImpl::Store store()
-    {
-        return { [this](const QString &key) -> std::optional<QString> {
-                    const auto found = entries.constFind(key);
-                    return found == entries.constEnd() ? std::nullopt : std::optional(*found);
-                },
-            [this](QString key, QString text) -> QCoro::Task<> {
-                if (failWrites)
-                    throw std::runtime_error("disk full");
-                entries.insert(key, text);
-                co_return;
-            } };
-    }
-};
-
-struct RecordingSink final : NetworkFailureSink
-{
-    QStringList reports;
-    void error(const QString &, const QString &, const QString &reason) override { reports << reason; }
-    void breadcrumb(const QString &message, const QString &, const QMap<QString, QString> &) override
-    {
-        reports << message;
-    }
-    void warning(const QString &, const QStringList &, const QMap<QString, QString> &, const QVariantMap &) override { }
-};
 
 // What a result says, in one comparable text: "fresh", "cached", or the
 // failure's class and code.
@@ -117,8 +86,8 @@ class TestGameAnalysisRepository : public QObject
 
     ManualClock m_clock;
     std::unique_ptr<LoopbackHttpServer> m_server;
-    RecordingSink m_sink;
-    MemoryCache m_cache;
+    RecordingNetworkFailureSink m_sink;
+    MemoryCacheBox m_cache;
     bool m_online = true;
 
     std::shared_ptr<GameAnalysisRepositoryImpl> repository(std::optional<QUrl> base = std::nullopt)
@@ -132,7 +101,7 @@ class TestGameAnalysisRepository : public QObject
         client->client().options().headers.set("X-API-Key", kToken.toUtf8());
         client->client().options().maxBodyBytes = 256 * 1024;
         return std::make_shared<GameAnalysisRepositoryImpl>(std::make_shared<GameAnalysisRemoteDataSourceImpl>(client),
-            std::make_shared<GameAnalysisLocalDataSourceImpl>(m_cache.store()),
+            std::make_shared<GameAnalysisLocalDataSourceImpl>(m_cache.store<GameAnalysisLocalDataSourceImpl::Store>()),
             NetworkInfo([this]() -> QCoro::Task<bool> { co_return m_online; }));
     }
 
