@@ -359,6 +359,19 @@ private Q_SLOTS:
             qPrintable(QString::number(elapsed.count())));
     }
 
+    // A new session drops the repository and its sources while a call is on
+    // the wire; the call ends on what it started with.
+    void callOutlivesItsRepository()
+    {
+        ScriptedResponse late = ScriptedResponse::json(200, documentFile("history_page_0.json"));
+        late.headerDelay = 50ms;
+        answer(late);
+        QCoro::Task<GameAnalysisResult> call = repository()->getGameAnalysis(kSteamId);
+        const GameAnalysisResult result = run(std::move(call));
+        QCOMPARE(verdict(result), QStringLiteral("fresh"));
+        QCOMPARE(m_cache.entries.value(kKey), QString::fromUtf8(result.data->toJsonString()));
+    }
+
     // The Steam id goes into the path: one that is not digits sends nothing.
     void badSteamIdSendsNothing_data()
     {
