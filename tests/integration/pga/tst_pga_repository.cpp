@@ -14,6 +14,7 @@
 #include "support/fake_backend/pga_role.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
+#include "support/memory_cache_box.h"
 #include "support/stubbed_error_reporting.h"
 #include "support/task_probe.h"
 
@@ -50,37 +51,9 @@ QString canonical(const QByteArray &bytes)
     return QString::fromUtf8(toCompactJson(decoded.document->toJson()));
 }
 
-// "cache_box" in memory; writes can be made to fail.
-struct MemoryCache
-{
-    QHash<QString, QString> entries;
-    bool failWrites = false;
+using MemoryCache = MemoryCacheBox;
 
-    PGALocalDataSourceImpl::Store store()
-    {
-        return { [this](const QString &key) -> std::optional<QString> {
-                    const auto found = entries.constFind(key);
-                    return found == entries.constEnd() ? std::nullopt : std::optional(*found);
-                },
-            [this](QString key, QString text) -> QCoro::Task<> {
-                if (failWrites)
-                    throw std::runtime_error("disk full");
-                entries.insert(key, text);
-                co_return;
-            } };
-    }
-};
-
-struct RecordingSink final : NetworkFailureSink
-{
-    QStringList reports;
-    void error(const QString &, const QString &, const QString &reason) override { reports << reason; }
-    void breadcrumb(const QString &message, const QString &, const QMap<QString, QString> &) override
-    {
-        reports << message;
-    }
-    void warning(const QString &, const QStringList &, const QMap<QString, QString> &, const QVariantMap &) override { }
-};
+using RecordingSink = RecordingNetworkFailureSink;
 
 // What a result says, in one comparable text: "fresh", "cached", or the
 // failure's class and code.
@@ -130,7 +103,7 @@ class TestPgaRepository : public QObject
             = std::make_shared<BackendHttpClient>(base.toString() + QStringLiteral("/stats-api-dev"), environment);
         client->client().options().headers.set("X-API-Key", kToken.toUtf8());
         return std::make_shared<PGADetailRepositoryImpl>(std::make_shared<PGARemoteDataSourceImpl>(client),
-            std::make_shared<PGALocalDataSourceImpl>(m_cache.store()),
+            std::make_shared<PGALocalDataSourceImpl>(m_cache.store<PGALocalDataSourceImpl::Store>()),
             NetworkInfo([this]() -> QCoro::Task<bool> { co_return m_online; }));
     }
 
