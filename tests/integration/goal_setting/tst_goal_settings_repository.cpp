@@ -12,6 +12,7 @@
 #include "support/fake_backend/static_shared_data_role.h"
 #include "support/loopback_http_server.h"
 #include "support/manual_clock.h"
+#include "support/memory_cache_box.h"
 #include "support/stubbed_error_reporting.h"
 #include "support/task_probe.h"
 
@@ -28,26 +29,7 @@ namespace {
 const QString kToken = QStringLiteral("goal-token-0123456789");
 const QString kSteamId = QStringLiteral("76561198000000042");
 
-// "cache_box" in memory; writes can be made to fail.
-struct MemoryCache
-{
-    QHash<QString, QString> entries;
-    bool failWrites = false;
-
-    GoalSettingsLocalDataSourceImpl::Store store()
-    {
-        return { [this](const QString &key) -> std::optional<QString> {
-                    const auto found = entries.constFind(key);
-                    return found == entries.constEnd() ? std::nullopt : std::optional(*found);
-                },
-            [this](QString key, QString text) -> QCoro::Task<> {
-                if (failWrites)
-                    throw std::runtime_error("disk full");
-                entries.insert(key, text);
-                co_return;
-            } };
-    }
-};
+using MemoryCache = MemoryCacheBox;
 
 MatchEndModel match(const char *id, qint64 hero, const char *role, qint64 kills, qint64 deaths, qint64 assists)
 {
@@ -108,8 +90,9 @@ class TestGoalSettingsRepository : public QObject
         deps.maxPollAttempts = pollAttempts;
         built.remote = std::make_shared<GoalSettingsRemoteDatasourceImpl>(std::move(deps));
         NetworkInfo network([online]() -> QCoro::Task<bool> { co_return online ? *online : true; });
-        built.repository = std::make_shared<GoalSettingsRepositoryImpl>(
-            built.remote, std::make_shared<GoalSettingsLocalDataSourceImpl>(cache.store()), network);
+        built.repository = std::make_shared<GoalSettingsRepositoryImpl>(built.remote,
+            std::make_shared<GoalSettingsLocalDataSourceImpl>(cache.store<GoalSettingsLocalDataSourceImpl::Store>()),
+            network);
         return built;
     }
 

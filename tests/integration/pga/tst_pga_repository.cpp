@@ -14,11 +14,12 @@
 #include "support/fake_backend/pga_role.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
+#include "support/memory_cache_box.h"
+#include "support/repository_probes.h"
 #include "support/stubbed_error_reporting.h"
 #include "support/task_probe.h"
 
 #include <QFile>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace quorvalis;
@@ -50,61 +51,6 @@ QString canonical(const QByteArray &bytes)
     return QString::fromUtf8(toCompactJson(decoded.document->toJson()));
 }
 
-// "cache_box" in memory; writes can be made to fail.
-struct MemoryCache
-{
-    QHash<QString, QString> entries;
-    bool failWrites = false;
-
-    PGALocalDataSourceImpl::Store store()
-    {
-        return { [this](const QString &key) -> std::optional<QString> {
-                    const auto found = entries.constFind(key);
-                    return found == entries.constEnd() ? std::nullopt : std::optional(*found);
-                },
-            [this](QString key, QString text) -> QCoro::Task<> {
-                if (failWrites)
-                    throw std::runtime_error("disk full");
-                entries.insert(key, text);
-                co_return;
-            } };
-    }
-};
-
-struct RecordingSink final : NetworkFailureSink
-{
-    QStringList reports;
-    void error(const QString &, const QString &, const QString &reason) override { reports << reason; }
-    void breadcrumb(const QString &message, const QString &, const QMap<QString, QString> &) override
-    {
-        reports << message;
-    }
-    void warning(const QString &, const QStringList &, const QMap<QString, QString> &, const QVariantMap &) override { }
-};
-
-// What a result says, in one comparable text: "fresh", "cached", or the
-// failure's class and code.
-QString verdict(const PGADetailResult &result)
-{
-    if (result.data)
-        return result.fromCache ? QStringLiteral("cached") : QStringLiteral("fresh");
-    if (!result.failure)
-        return QStringLiteral("<nothing>");
-    const Failure *failure = result.failure.get();
-    const QString kind = dynamic_cast<const TimeoutFailure *>(failure) ? QStringLiteral("Timeout")
-        : dynamic_cast<const NetworkFailure *>(failure)                ? QStringLiteral("Network")
-        : dynamic_cast<const ServerFailure *>(failure)                 ? QStringLiteral("Server")
-        : dynamic_cast<const UnknownFailure *>(failure)                ? QStringLiteral("Unknown")
-                                                                       : QStringLiteral("Failure");
-    return kind + u' ' + failure->code().value_or(QStringLiteral("-"));
-}
-
-bool reported(const QList<Json> &events, const QString &text)
-{
-    return std::any_of(events.cbegin(), events.cend(),
-        [&text](const Json &event) { return QString::fromStdString(event.dump()).contains(text); });
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(PgaRole::Answer)
@@ -116,8 +62,8 @@ class TestPgaRepository : public QObject
     ManualClock m_clock;
     std::unique_ptr<FakeBackend> m_backend;
     PgaRole *m_role = nullptr;
-    RecordingSink m_sink;
-    MemoryCache m_cache;
+    RecordingNetworkFailureSink m_sink;
+    MemoryCacheBox m_cache;
     bool m_online = true;
 
     std::shared_ptr<PGADetailRepositoryImpl> repository(const QUrl &base)
@@ -130,7 +76,7 @@ class TestPgaRepository : public QObject
             = std::make_shared<BackendHttpClient>(base.toString() + QStringLiteral("/stats-api-dev"), environment);
         client->client().options().headers.set("X-API-Key", kToken.toUtf8());
         return std::make_shared<PGADetailRepositoryImpl>(std::make_shared<PGARemoteDataSourceImpl>(client),
-            std::make_shared<PGALocalDataSourceImpl>(m_cache.store()),
+            std::make_shared<PGALocalDataSourceImpl>(m_cache.store<PGALocalDataSourceImpl::Store>()),
             NetworkInfo([this]() -> QCoro::Task<bool> { co_return m_online; }));
     }
 
@@ -151,16 +97,6 @@ class TestPgaRepository : public QObject
         if (outcome->error)
             std::rethrow_exception(outcome->error);
         return std::move(*outcome->value);
-    }
-
-    // A port nobody listens on.
-    static QUrl refusedBase()
-    {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost);
-        QUrl url(QStringLiteral("http://127.0.0.1"));
-        url.setPort(server.serverPort());
-        return url;
     }
 
 private Q_SLOTS:
