@@ -380,7 +380,9 @@ private Q_SLOTS:
 
     // Tries that outlast 45 s (here a 40 s wait for a 429) are given up at
     // 45 s: the reply on the wire is aborted, no try follows, nothing late is
-    // reported, and the call ends with the time-out.
+    // reported, and the call ends with the time-out. The repository and its
+    // sources are dropped as soon as the call starts: the call, and the tries
+    // it gives up, live on what they own.
     void givenUpAtTheOverallLimit()
     {
         forceDebugCategory("quorvalis.playerstats");

@@ -48,8 +48,7 @@ QCoro::Task<> PlayerLocalDataSourceImpl::cachePlayerStats(
         // a co_await expression twice.)
         QFuture<QString> writing = QtConcurrent::run([profile] { return QString::fromUtf8(profile->toJsonString()); });
         QString text = co_await writing;
-        // A text of megabytes: the store's large-text write takes over here
-        // once it lands.
+        // A text of megabytes: StorageService::cacheLargeString fits it once the store has it.
         co_await store->write(key, std::move(text));
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());

@@ -128,7 +128,9 @@ QCoro::Task<std::shared_ptr<const PlayerStatsResponseModel>> runTries(std::share
             // These tries are the only retry layer; a 429 is still waited out.
             options.extra.insert(QStringLiteral("no_transient_retry"), true);
             // The client's own get would hide the request's control; its 90 s
-            // safety limit lies past the 45 s of this sequence anyway.
+            // safety limit lies past the 45 s of this sequence anyway. A reply
+            // past the body cap thus stays an undecodable one (a broken
+            // contract, not retried) instead of passing for a lost connection.
             HttpClient &client = sequence->client->client();
             const HttpRequestPtr request
                 = client.newRequest("GET", sequence->path, sequence->query, std::nullopt, options);
