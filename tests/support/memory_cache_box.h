@@ -1,13 +1,10 @@
 #pragma once
 
-// Doubles for the repository suites: the "cache_box" operations a local data
-// source is given (its `Store` of a read and a write function), in memory,
-// and a network-failure sink that keeps what was reported.
-
-#include "core/network/network_failure_reporter.h"
+// "cache_box" in memory for the data sources' two store operations; writes
+// can be made to fail.
 
 #include <QHash>
-#include <QStringList>
+#include <QString>
 #include <qcorotask.h>
 
 #include <optional>
@@ -15,12 +12,12 @@
 
 namespace quorvalis::test {
 
-// "cache_box" in memory; writes can be made to fail.
 struct MemoryCacheBox
 {
     QHash<QString, QString> entries;
     bool failWrites = false;
 
+    // Any source's Store: a read and an asynchronous write.
     template<typename Store>
     Store store()
     {
@@ -35,18 +32,6 @@ struct MemoryCacheBox
                 co_return;
             } };
     }
-};
-
-// The reasons of error reports and the breadcrumbs' messages, in order.
-struct RecordingNetworkFailureSink final : NetworkFailureSink
-{
-    QStringList reports;
-    void error(const QString &, const QString &, const QString &reason) override { reports << reason; }
-    void breadcrumb(const QString &message, const QString &, const QMap<QString, QString> &) override
-    {
-        reports << message;
-    }
-    void warning(const QString &, const QStringList &, const QMap<QString, QString> &, const QVariantMap &) override { }
 };
 
 } // namespace quorvalis::test

@@ -11,6 +11,7 @@
 #include "support/loopback_http_server.h"
 #include "support/manual_clock.h"
 #include "support/memory_cache_box.h"
+#include "support/repository_probes.h"
 #include "support/stubbed_error_reporting.h"
 #include "support/task_probe.h"
 
@@ -62,12 +63,6 @@ QString verdict(const GameAnalysisResult &result)
         : dynamic_cast<const UnknownFailure *>(failure)                ? QStringLiteral("Unknown")
                                                                        : QStringLiteral("Failure");
     return kind + u' ' + failure->code().value_or(QStringLiteral("-"));
-}
-
-bool reported(const QList<Json> &events, const QString &text)
-{
-    return std::any_of(events.cbegin(), events.cend(),
-        [&text](const Json &event) { return QString::fromStdString(event.dump()).contains(text); });
 }
 
 // A body of valid JSON above the test client's body cap.
@@ -132,16 +127,6 @@ class TestGameAnalysisRepository : public QObject
     }
 
     void answer(ScriptedResponse response) { m_server->setRoute("GET", kPath, std::move(response)); }
-
-    // A port nobody listens on.
-    static QUrl refusedBase()
-    {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost);
-        QUrl url(QStringLiteral("http://127.0.0.1"));
-        url.setPort(server.serverPort());
-        return url;
-    }
 
 private Q_SLOTS:
     void init()

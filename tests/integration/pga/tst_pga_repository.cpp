@@ -15,11 +15,11 @@
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
 #include "support/memory_cache_box.h"
+#include "support/repository_probes.h"
 #include "support/stubbed_error_reporting.h"
 #include "support/task_probe.h"
 
 #include <QFile>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace quorvalis;
@@ -51,33 +51,6 @@ QString canonical(const QByteArray &bytes)
     return QString::fromUtf8(toCompactJson(decoded.document->toJson()));
 }
 
-using MemoryCache = MemoryCacheBox;
-
-using RecordingSink = RecordingNetworkFailureSink;
-
-// What a result says, in one comparable text: "fresh", "cached", or the
-// failure's class and code.
-QString verdict(const PGADetailResult &result)
-{
-    if (result.data)
-        return result.fromCache ? QStringLiteral("cached") : QStringLiteral("fresh");
-    if (!result.failure)
-        return QStringLiteral("<nothing>");
-    const Failure *failure = result.failure.get();
-    const QString kind = dynamic_cast<const TimeoutFailure *>(failure) ? QStringLiteral("Timeout")
-        : dynamic_cast<const NetworkFailure *>(failure)                ? QStringLiteral("Network")
-        : dynamic_cast<const ServerFailure *>(failure)                 ? QStringLiteral("Server")
-        : dynamic_cast<const UnknownFailure *>(failure)                ? QStringLiteral("Unknown")
-                                                                       : QStringLiteral("Failure");
-    return kind + u' ' + failure->code().value_or(QStringLiteral("-"));
-}
-
-bool reported(const QList<Json> &events, const QString &text)
-{
-    return std::any_of(events.cbegin(), events.cend(),
-        [&text](const Json &event) { return QString::fromStdString(event.dump()).contains(text); });
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(PgaRole::Answer)
@@ -89,8 +62,8 @@ class TestPgaRepository : public QObject
     ManualClock m_clock;
     std::unique_ptr<FakeBackend> m_backend;
     PgaRole *m_role = nullptr;
-    RecordingSink m_sink;
-    MemoryCache m_cache;
+    RecordingNetworkFailureSink m_sink;
+    MemoryCacheBox m_cache;
     bool m_online = true;
 
     std::shared_ptr<PGADetailRepositoryImpl> repository(const QUrl &base)
@@ -124,16 +97,6 @@ class TestPgaRepository : public QObject
         if (outcome->error)
             std::rethrow_exception(outcome->error);
         return std::move(*outcome->value);
-    }
-
-    // A port nobody listens on.
-    static QUrl refusedBase()
-    {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost);
-        QUrl url(QStringLiteral("http://127.0.0.1"));
-        url.setPort(server.serverPort());
-        return url;
     }
 
 private Q_SLOTS:
