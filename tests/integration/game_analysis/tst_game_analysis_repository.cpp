@@ -44,27 +44,6 @@ QString stored(const QByteArray &bytes)
     return QString::fromUtf8(GameAnalysisResponseModel::fromJsonString(bytes).toJsonString());
 }
 
-// What a result says, in one comparable text: "fresh", "cached", or the
-// failure's class and code.
-QString verdict(const GameAnalysisResult &result)
-{
-    if (result.data && result.failure)
-        return QStringLiteral("<both>");
-    if (result.data)
-        return result.fromCache ? QStringLiteral("cached") : QStringLiteral("fresh");
-    if (!result.failure)
-        return QStringLiteral("<nothing>");
-    const Failure *failure = result.failure.get();
-    const QString kind = dynamic_cast<const TimeoutFailure *>(failure) ? QStringLiteral("Timeout")
-        : dynamic_cast<const NetworkFailure *>(failure)                ? QStringLiteral("Network")
-        : dynamic_cast<const ValidationFailure *>(failure)             ? QStringLiteral("Validation")
-        : dynamic_cast<const NotFoundFailure *>(failure)               ? QStringLiteral("NotFound")
-        : dynamic_cast<const UnauthorizedFailure *>(failure)           ? QStringLiteral("Unauthorized")
-        : dynamic_cast<const UnknownFailure *>(failure)                ? QStringLiteral("Unknown")
-                                                                       : QStringLiteral("Failure");
-    return kind + u' ' + failure->code().value_or(QStringLiteral("-"));
-}
-
 // A body of valid JSON above the test client's body cap.
 QByteArray oversizeBody()
 {
