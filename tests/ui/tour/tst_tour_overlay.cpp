@@ -94,6 +94,23 @@ private:
         }
     }
 
+    // Steps the overlay's wait by `total` of virtual time, 100 ms at a time
+    // and only while one of its timers is armed: the timers are armed on
+    // frames, which come in real time, late on a loaded machine. Ends early
+    // once nothing is waiting.
+    void advanceWait(TourOverlayController *c, std::chrono::milliseconds total)
+    {
+        QElapsedTimer real;
+        real.start();
+        for (auto done = 0ms; done < total && c->waiting() && real.elapsed() < 15000;) {
+            if (m_clock.activeTimerCount() > 0) {
+                m_clock.advance(100ms);
+                done += 100ms;
+            }
+            QTest::qWait(5);
+        }
+    }
+
     // Lets the shown stop's wait run, stepping virtual time only while it
     // sleeps and real time for frames, until `card` shows for `stop`; the
     // virtual time that took, or none when it never showed.
@@ -238,12 +255,12 @@ private Q_SLOTS:
         QQuickItem *card = view->rootObject()
                                ->findChild<QQuickItem *>(QStringLiteral("fixture.overlay"))
                                ->findChild<QQuickItem *>(QStringLiteral("tourOverlay.card"));
-        advance(800ms);
+        advanceWait(c, 800ms);
         QVERIFY(c->waiting());
         QVERIFY(c->holes().isEmpty());
         QVERIFY(!card->isVisible());
         // A step or two more: the wait starts on the frame after the stop.
-        advance(400ms);
+        advanceWait(c, 400ms);
         QTRY_VERIFY(!c->waiting());
         QVERIFY(card->isVisible());
         QVERIFY(c->holes().isEmpty());
@@ -258,13 +275,13 @@ private Q_SLOTS:
         // effect and stop 4's anchor (missing) is waited for on its own.
         tour.next();
         QTRY_VERIFY(c->waiting());
-        advance(300ms);
+        advanceWait(c, 300ms);
         tour.next();
         QCOMPARE(tour.stopIndex(), 4);
         QTRY_VERIFY(c->waiting());
-        advance(800ms);
+        advanceWait(c, 800ms);
         QVERIFY(c->waiting());
-        advance(400ms);
+        advanceWait(c, 400ms);
         QTRY_VERIFY(!c->waiting());
         QVERIFY(c->holes().isEmpty());
         QVERIFY(c->cardWidth() > 0);
