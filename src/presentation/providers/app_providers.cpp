@@ -183,7 +183,7 @@ LessonsProvider *AppProviders::lessonsProvider()
 {
     if (!m_lessons) {
         authProvider();
-        m_lessons = new LessonsProvider({ m_sources.lessonsDataSource, m_sources.clock, m_sources.lifecycle }, this);
+        m_lessons = new LessonsProvider({ {}, m_sources.clock, m_sources.lifecycle }, this);
         updateLessons();
     }
     return m_lessons;

@@ -63,10 +63,9 @@ public:
         // verdicts are kept; no factory: no check runs.
         std::function<std::shared_ptr<PublicAccountCheckRepository>(const QString &token)> publicCheckRepository;
         std::shared_ptr<const PublicCheckUnlockStore> publicCheckUnlockStore;
-        // A match's analysis and its lane lesson per session; an unset
-        // lessons source is the lessons backend's.
+        // A match's analysis per session (the lane lessons always ask the
+        // lessons backend).
         PGADetailProvider::RepositoryFactory pgaDetailRepository;
-        LessonsProvider::DataSourceFactory lessonsDataSource;
         // What their timers and foreground rules run on; the system clock
         // and no lifecycle when unset.
         Clock *clock = nullptr;
