@@ -29,10 +29,13 @@ class CoachPatchService;
 class CoachUpdaterService;
 class Clock;
 class GameAnalysisProvider;
+class GameAnalysisRepository;
 class GoalSettingProvider;
 class QuorvalisBackendService;
 class GsiSetupProvider;
+class MiniGoalsRemoteDataSource;
 class PerformanceProvider;
+class PlayerStatsRepository;
 class ProfileProvider;
 class PublicAccountCheckRepository;
 class PublicCheckUnlockStore;
@@ -66,6 +69,11 @@ public:
         // A match's analysis per session (the lane lessons always ask the
         // lessons backend).
         PGADetailProvider::RepositoryFactory pgaDetailRepository;
+        // The player's profile, mini goals and match history per session
+        // token; no factory: nothing of them is ever loaded.
+        std::function<std::shared_ptr<PlayerStatsRepository>(const QString &token)> playerStatsRepository;
+        std::function<std::shared_ptr<MiniGoalsRemoteDataSource>(const QString &token)> miniGoalsSource;
+        std::function<std::shared_ptr<GameAnalysisRepository>(const QString &token)> gameAnalysisRepository;
         // What their timers and foreground rules run on; the system clock
         // and no lifecycle when unset.
         Clock *clock = nullptr;
