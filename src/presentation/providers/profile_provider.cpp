@@ -199,7 +199,7 @@ QCoro::Task<> ProfileProvider::isProfilePublic()
     co_await runCheck();
 }
 
-QCoro::Task<ProfileProvider::Wait> ProfileProvider::runCheck(bool keepState, bool refresh)
+QCoro::Task<ProfileProvider::Wait> ProfileProvider::runCheck(bool keepState, CheckKind kind)
 {
     if (m_inFlight) {
         // The running check, whatever this caller asked for.
@@ -215,7 +215,7 @@ QCoro::Task<ProfileProvider::Wait> ProfileProvider::runCheck(bool keepState, boo
     QPointer<ProfileProvider> self(this);
     Wait wait;
     try {
-        wait = co_await check(keepState, refresh);
+        wait = co_await check(keepState, kind);
     } catch (const std::exception &error) {
         qCWarning(lcProfileProvider).noquote()
             << kTag + QStringLiteral("check failed: ") + QString::fromUtf8(error.what());
@@ -230,8 +230,9 @@ QCoro::Task<ProfileProvider::Wait> ProfileProvider::runCheck(bool keepState, boo
     co_return wait;
 }
 
-QCoro::Task<ProfileProvider::Wait> ProfileProvider::check(bool keepState, bool refresh)
+QCoro::Task<ProfileProvider::Wait> ProfileProvider::check(bool keepState, CheckKind kind)
 {
+    const bool refresh = kind == CheckKind::refresh;
     const std::shared_ptr<PublicAccountCheckRepository> repository = m_repository;
     if (!repository || m_steamId.isEmpty())
         co_return std::nullopt;
@@ -285,7 +286,7 @@ QCoro::Task<ProfileProvider::Wait> ProfileProvider::check(bool keepState, bool r
 
     const bool definitive = verdict && !result.data->retryable;
     if (keep && !definitive) {
-        if (refresh)
+        if (kind != CheckKind::plain)
             m_refreshInconclusive = true;
         const QString reason = result.failure ? result.failure->message() : QStringLiteral("retryable answer");
         qCInfo(lcProfileProvider).noquote() << kTag + QStringLiteral("background public check gave no verdict (")
@@ -366,7 +367,7 @@ QCoro::Task<> ProfileProvider::refreshProfile()
     m_refreshInconclusive = false;
     Q_EMIT changed();
 
-    const Wait wait = co_await runCheck(true, true);
+    const Wait wait = co_await runCheck(true, CheckKind::refresh);
     if (stale())
         co_return;
     if (!wait) {
@@ -385,7 +386,7 @@ QCoro::Task<> ProfileProvider::refreshProfile()
         co_return;
     m_isWaitingForServer = false;
     m_isRefreshing = true;
-    co_await runCheck(true, false);
+    co_await runCheck(true, CheckKind::followUp);
     if (stale())
         co_return;
     m_isRefreshing = false;

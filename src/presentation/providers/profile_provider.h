@@ -123,8 +123,12 @@ private:
     bool isShowingUnlock() const;
     QDateTime nowUtc() const;
     std::shared_ptr<const PublicCheckUnlockStore> store() const;
-    QCoro::Task<Wait> runCheck(bool keepState = false, bool refresh = false);
-    QCoro::Task<Wait> check(bool keepState, bool refresh);
+    // A plain check; the manual re-check, which asks the server to check
+    // again; the check after the server's own re-check. The last two leave
+    // the re-check inconclusive when they give no verdict.
+    enum class CheckKind { plain, refresh, followUp };
+    QCoro::Task<Wait> runCheck(bool keepState = false, CheckKind kind = CheckKind::plain);
+    QCoro::Task<Wait> check(bool keepState, CheckKind kind);
     QCoro::Task<> setRefreshAvailableAt(QDateTime time);
 
     QPointer<PerformanceProvider> m_performance;

@@ -276,6 +276,26 @@ private Q_SLOTS:
         QVERIFY(f.store->unlocks.contains(kPlayer));
     }
 
+    // The check after the server's own re-check gives no verdict: the card
+    // says the re-check was inconclusive, as after a failed manual one.
+    void failedFollowUpIsInconclusive()
+    {
+        Fixture f;
+        f.repository->answers.push_back(answer(15));
+        f.signIn();
+        f.repository->answers.push_back(answer(15, 3, true));
+        f.repository->answers.push_back(failed());
+        runDetached(f.profile->refreshProfile(), QStringLiteral("refresh"));
+        QVERIFY(!f.profile->refreshInconclusive());
+        f.clock.advance(3s);
+        QTRY_COMPARE(f.repository->calls.size(), 3);
+        QCOMPARE(f.repository->calls[2].refresh, false);
+        QTRY_VERIFY(!f.profile->isRefreshing());
+        QVERIFY(f.profile->refreshInconclusive());
+        QCOMPARE(f.profile->status(), 15);
+        QVERIFY(!f.profile->hasError());
+    }
+
     // Signing out (or another player signing in) during a wait or a check:
     // the late answer is dropped and nothing of the old player remains.
     void earlierSignInIsNeverApplied()
