@@ -7,6 +7,7 @@
 
 #include "core/utils/json.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -75,6 +76,15 @@ struct MiniGoalsDocument
     const MiniGoalRun *latestRunFor(const QString &role) const;
     friend bool operator==(const MiniGoalsDocument &, const MiniGoalsDocument &) = default;
 };
+
+// A document holds a few runs per role; a reply past this is no document.
+inline constexpr qint64 kMaxMiniGoalsDocumentBytes = 4 * 1024 * 1024;
+
+// A reply body as a JSON value, its size and nesting checked on the bytes
+// before anything is parsed; a blank body is null. Throws ModelFormatError
+// for bytes over the caps or that are no JSON (a number beyond a double's
+// range included).
+Json readMiniGoalsJson(const QByteArray &bytes);
 
 // "MiniGoalOutcome." and the member's name.
 QString miniGoalOutcomeText(MiniGoalOutcome outcome);
