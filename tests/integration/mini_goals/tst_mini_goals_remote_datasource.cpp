@@ -178,6 +178,23 @@ private Q_SLOTS:
             QVERIFY(reported(events, reason));
     }
 
+    // The client's own transient retry stays on for this call: a 503 is
+    // tried again, and the answer that follows counts.
+    void transientFailureIsRetriedByTheClient()
+    {
+        StubbedErrorReporting reporting(m_clock, true);
+        SentryService::setInstance(&reporting.sentry());
+        m_server->enqueue("GET", kPath, ScriptedResponse::json(503, R"({"detail":"busy"})"));
+        m_server->setRoute("GET", kPath, ScriptedResponse::json(200, kDocument));
+
+        const Document fetched = fetch(kSteamId);
+        QVERIFY(fetched);
+        QCOMPARE(m_server->requestCount(), 2);
+        const QList<Json> events = reporting.events(0);
+        SentryService::setInstance(nullptr);
+        QVERIFY(events.isEmpty());
+    }
+
     void idsThatAreNoNumberSendNothing_data()
     {
         QTest::addColumn<QString>("steamId");
