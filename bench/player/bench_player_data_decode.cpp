@@ -117,12 +117,22 @@ int loadRow(const QByteArray &profile)
             calls.push_back(double(call.nsecsElapsed()) / 1e6);
         }
     }
+    // The store's own part: writing the copy's text, as the local source does.
+    const QString text = QString::fromUtf8(decodePlayerStats(profile).document->toJsonString());
+    std::vector<double> writes;
+    for (int run = 0; run < kLoadRuns; ++run) {
+        test::UiThreadGapProbe probe;
+        probe.start();
+        awaitAll(storage.cacheLargeString(QStringLiteral("player_stats_bench"), text));
+        writes.push_back(probe.stop());
+    }
     std::printf("\n%.1f MB profile through PlayerStatsRepositoryImpl (copy read, fetch, decode, copy written)\n",
         profile.size() / 1048576.0);
     std::printf(
         "%-62s %8.1f ms  (goal < 16 ms)\n", "longest UI-thread gap in a profile load, median of 7", medianOf(gaps));
     std::printf("%-62s %8.1f ms\n", "the same for the first load (no stored copy yet)", firstGap);
     std::printf("%-62s %8.1f ms\n", "call, request to answer (the copy written)", medianOf(calls));
+    std::printf("%-62s %8.1f ms\n", "of which the store's write of the copy, UI-thread gap", medianOf(writes));
     return 0;
 }
 
