@@ -28,8 +28,9 @@ struct MiniGoalRules
     int runLength = kDefaultRunLength;
     int hitsToAchieve = kDefaultHitsToAchieve;
 
-    // Null or a non-object gives the defaults. Throws ModelFormatError for a
-    // present value that is not a number.
+    // Null or a non-object gives the defaults, and so does a rule that is
+    // absent, null or below 1. Throws ModelFormatError for a rule of any
+    // other kind than a number.
     static MiniGoalRules fromJson(const Json *json);
     friend bool operator==(const MiniGoalRules &, const MiniGoalRules &) = default;
 };
