@@ -423,6 +423,29 @@ def player_seeds():
                 put("fuzz_match_history", path.stem, path.read_bytes())
 
 
+# --- mini goals ---------------------------------------------------------------
+
+def mini_goals_seeds():
+    run = {"goals": ["last_hits_at_10", "deaths", "obs_placed"], "started_at": "2026-12-20T18:00:00Z",
+           "matches": [{"match_id": 8100 + i, "hits": {"last_hits_at_10": i % 2 == 0, "deaths": None,
+                                                        "obs_placed": "yes" if i == 3 else i > 5}}
+                       for i in range(8)]}
+    put("fuzz_mini_goals", "document", json.dumps({
+        "schema_version": 1, "steam_id": 76561198000000042, "rules": {"run_length": 10, "hits_to_achieve": 5},
+        "roles": {"carry": [run, run], "mid": [], "offlane": "soon", "soft_support": [1, None, run]}}))
+    put("fuzz_mini_goals", "rules-edge", json.dumps({
+        "schema_version": None, "rules": {"run_length": 0, "hits_to_achieve": 1e300},
+        "roles": {"hard_support": [{"goals": [3, None, True], "matches": [{"hits": []}, 7, {"hits": {"3": True}}]}]}}))
+    put("fuzz_mini_goals", "over-run", json.dumps({
+        "schema_version": 2, "rules": {"run_length": 2, "hits_to_achieve": 18446744073709551615},
+        "roles": {"carry": [{"goals": ["g"], "matches": [{"hits": {"g": True}}] * 5}]}}))
+    put("fuzz_mini_goals", "rules-text", '{"schema_version":1,"roles":{},"rules":{"run_length":"10"}}')
+    put("fuzz_mini_goals", "huge-exponent", '{"schema_version":1,"roles":{},"rules":{"hits_to_achieve":1e400}}')
+    put("fuzz_mini_goals", "not-a-document", '{"roles":{"carry":[]},"steam_id":"1"}')
+    put("fuzz_mini_goals", "deep", '{"schema_version":1,"roles":{"carry":' + "[" * 600 + "]" * 600 + "}}")
+    put("fuzz_mini_goals", "truncated", '{"schema_version":1,"roles":{"carry":[{"goals":["a"],"matches":[{"hits":{"a":tr')
+
+
 box_seeds()
 json_seeds()
 manifest_seeds()
@@ -436,3 +459,4 @@ code_push_seeds()
 calibration_seeds()
 pga_seeds()
 player_seeds()
+mini_goals_seeds()

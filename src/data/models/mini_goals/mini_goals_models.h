@@ -7,6 +7,7 @@
 
 #include "core/utils/json.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -27,8 +28,9 @@ struct MiniGoalRules
     int runLength = kDefaultRunLength;
     int hitsToAchieve = kDefaultHitsToAchieve;
 
-    // Null or a non-object gives the defaults. Throws ModelFormatError for a
-    // present value that is not a number.
+    // Null or a non-object gives the defaults, and so does a rule that is
+    // absent, null or below 1. Throws ModelFormatError for a rule of any
+    // other kind than a number.
     static MiniGoalRules fromJson(const Json *json);
     friend bool operator==(const MiniGoalRules &, const MiniGoalRules &) = default;
 };
@@ -75,6 +77,15 @@ struct MiniGoalsDocument
     const MiniGoalRun *latestRunFor(const QString &role) const;
     friend bool operator==(const MiniGoalsDocument &, const MiniGoalsDocument &) = default;
 };
+
+// A document holds a few runs per role; a reply past this is no document.
+inline constexpr qint64 kMaxMiniGoalsDocumentBytes = 4 * 1024 * 1024;
+
+// A reply body as a JSON value, its size and nesting checked on the bytes
+// before anything is parsed; a blank body is null. Throws ModelFormatError
+// for bytes over the caps or that are no JSON (a number beyond a double's
+// range included).
+Json readMiniGoalsJson(const QByteArray &bytes);
 
 // "MiniGoalOutcome." and the member's name.
 QString miniGoalOutcomeText(MiniGoalOutcome outcome);
