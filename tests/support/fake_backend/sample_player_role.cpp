@@ -32,8 +32,8 @@ QByteArray errorBody(const char *detail)
     return QJsonDocument(QJsonObject { { "detail", QString::fromLatin1(detail) } }).toJson(QJsonDocument::Compact);
 }
 
-// The list each document's readers walk first, so a nesting there is met
-// before anything else is read.
+// Nested under the route's main list, where a reader without a depth cap
+// would follow it all the way down.
 QByteArray deepBody(SamplePlayerRole::Route route)
 {
     const QByteArray key = route == SamplePlayerRole::Route::profile ? "match_trends"
