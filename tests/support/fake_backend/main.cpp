@@ -17,6 +17,8 @@
 // given), and a manifest signed with that key naming --coach-current (the
 // last release when not given). With --pga-sample the analysis route answers
 // each "<match id>.json" of that folder (the sample player's analyses).
+// Every request for the sample player's profile, history and mini goals is
+// written to stderr.
 
 #include "support/fake_backend/app_release_role.h"
 #include "support/fake_backend/coach_release_role.h"
@@ -33,6 +35,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -87,6 +90,7 @@ std::unique_ptr<quorvalis::test::CoachReleaseRole> coachReleaseRole(const CoachR
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvalis.fake.player.info=true"));
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption address({ "a", "address" }, "Loopback address to listen on.", "address", "127.0.0.1");

@@ -20,6 +20,16 @@ inline QJsonObject readFixtureObject(const QDir &folder, const QString &name)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+// The request's path and, when it has one, its query, as sent.
+inline QByteArray requestPathWithQuery(const QHttpServerRequest &request)
+{
+    const QUrl url = request.url();
+    QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
+    if (url.hasQuery())
+        path += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    return path;
+}
+
 inline QByteArray requestMethodName(QHttpServerRequest::Method method)
 {
     switch (method) {
