@@ -1,5 +1,6 @@
 #include "presentation/providers/game_analysis_provider.h"
 
+#include "core/errors/exception_text.h"
 #include "core/services/telemetry/sentry_service.h"
 #include "core/utils/detached_task.h"
 #include "data/repositories/game_analysis_repository.h"
@@ -46,17 +47,6 @@ QString failureTypeName(const Failure &failure)
     if (dynamic_cast<const UnknownFailure *>(&failure))
         return QStringLiteral("UnknownFailure");
     return QStringLiteral("Failure");
-}
-
-QString exceptionText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
 }
 
 std::optional<std::vector<GameAnalysisMatchModel>> shown(const std::vector<GameAnalysisMatchModel> &matches)
