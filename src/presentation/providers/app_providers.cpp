@@ -108,7 +108,7 @@ GameAnalysisProvider *AppProviders::gameAnalysisProvider()
 {
     if (!m_gameAnalysis) {
         authProvider();
-        m_gameAnalysis = new GameAnalysisProvider(this);
+        m_gameAnalysis = new GameAnalysisProvider({ m_sources.gameAnalysisRepository }, this);
         updateGameAnalysis();
     }
     return m_gameAnalysis;

@@ -3,6 +3,7 @@
 #include "core/services/app_update/update_service.h"
 #include "core/services/coach/delivery/coach_patch_service.h"
 #include "core/services/coach/delivery/coach_updater_service.h"
+#include "data/repositories/game_analysis_repository.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/coach_callouts_provider.h"
@@ -173,6 +174,25 @@ private Q_SLOTS:
         QVERIFY(!profile->hasChecked());
         QVERIFY(!profile->status());
         QCOMPARE(repository->calls.size(), 1);
+    }
+
+    // The match history is built for a session that passed the sign-up
+    // check, with its token.
+    void gameAnalysisGetsARepositoryPerSessionToken()
+    {
+        AuthProvider auth;
+        AppProviders providers(&auth);
+        QStringList tokens;
+        AppProviders::Sources sources;
+        sources.gameAnalysisRepository = [&tokens](const QString &token) {
+            tokens << token;
+            return std::shared_ptr<GameAnalysisRepository>();
+        };
+        providers.setSources(std::move(sources));
+        providers.gameAnalysisProvider();
+        QVERIFY(tokens.isEmpty());
+        auth.applySession(signedIn());
+        QCOMPARE(tokens, QStringList({ "tok-1" }));
     }
 
     void routerFollowsTheProviders()
