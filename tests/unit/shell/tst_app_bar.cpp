@@ -150,12 +150,15 @@ private Q_SLOTS:
         QCOMPARE(f.controller->playerName(), QStringLiteral("Unknown"));
         QVERIFY(f.controller->photoUrl().isEmpty());
         QVERIFY(f.controller->rankName().isEmpty());
+        QCOMPARE(f.profile.name(), std::nullopt);
         QSignalSpy changed(f.controller.get(), &AppBarController::profileChanged);
         f.loadProfile(QStringLiteral("Nyx Main"), QStringLiteral("file:///home/me/.ssh/id_rsa"), 51);
         QCOMPARE(changed.count(), 2); // loading, loaded
         QCOMPARE(f.controller->playerName(), QStringLiteral("Nyx Main"));
         QVERIFY(f.controller->photoUrl().isEmpty());
         QCOMPARE(f.controller->rankName(), QStringLiteral("Legend 1"));
+        QCOMPARE(f.profile.name(), std::optional(QStringLiteral("Nyx Main")));
+        QCOMPARE(f.profile.profileImage(), std::optional(QStringLiteral("file:///home/me/.ssh/id_rsa")));
         f.loadProfile(QString(), QStringLiteral("https://example.com/p.png"), 0);
         QCOMPARE(f.controller->playerName(), QStringLiteral("Unknown"));
         QCOMPARE(f.controller->photoUrl(), QUrl(QStringLiteral("https://example.com/p.png")));
