@@ -86,7 +86,7 @@ PerformanceProvider *AppProviders::performanceProvider()
 {
     if (!m_performance) {
         authProvider();
-        m_performance = new PerformanceProvider(this);
+        m_performance = new PerformanceProvider({ m_sources.playerStatsRepository, m_sources.miniGoalsSource }, this);
         updatePerformance();
     }
     return m_performance;

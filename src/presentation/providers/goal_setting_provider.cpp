@@ -1125,10 +1125,15 @@ QCoro::Task<> GoalSettingProvider::analyzeSession(
 
 QCoro::Task<> GoalSettingProvider::refreshDataAfterSession()
 {
+    QPointer<PerformanceProvider> performance = m_performance;
     QPointer<GameAnalysisProvider> analysis = m_gameAnalysis;
+    const QString player = steamId();
     qCDebug(lcGoalSetting).noquote() << "[Refresh] Refreshing data after session...";
     try {
-        // The profile has no loader of its own yet; the match history has.
+        if (performance && !player.isEmpty()) {
+            QCoro::Task<> reload = performance->loadPlayerStats(player);
+            co_await reload;
+        }
         if (analysis) {
             QCoro::Task<> reload = analysis->silentRefresh();
             co_await reload;

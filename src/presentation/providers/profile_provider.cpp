@@ -100,16 +100,16 @@ bool ProfileProvider::isShowingUnlock() const
 
 std::optional<QString> ProfileProvider::name() const
 {
-    if (!m_performance || !m_performance->profile())
+    if (!m_performance || !m_performance->playerStats())
         return std::nullopt;
-    return m_performance->profile()->playerName;
+    return m_performance->playerStats()->playerName;
 }
 
 std::optional<QString> ProfileProvider::profileImage() const
 {
-    if (!m_performance || !m_performance->profile())
+    if (!m_performance || !m_performance->playerStats())
         return std::nullopt;
-    return m_performance->profile()->photoUrl;
+    return m_performance->playerStats()->playerPhoto;
 }
 
 void ProfileProvider::clearState()

@@ -15,9 +15,12 @@
 #include "core/services/window_focus/app_lifecycle.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/icon_helpers.h"
 #include "core/utils/responsive.h"
 #include "data/datasources/local/auth_local_data_source.h"
 #include "data/datasources/remote/auth_remote_datasource.h"
+#include "data/datasources/remote/consent_api_service.h"
+#include "data/repositories/consent_service.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/goal_setting_provider.h"
@@ -29,6 +32,7 @@
 #include "presentation/widgets/chrome/app_bar/coached_session_cue.h"
 #include "presentation/widgets/chrome/title_bar/title_bar_status.h"
 #include "root/my_app.h"
+#include "support/fake_player_stats_repository.h"
 #include "support/task_probe.h"
 #include "support/temp_dir.h"
 #include "ui/controls/sheet_probe.h"
@@ -42,6 +46,15 @@
 
 namespace quorvalis::test {
 
+// Consent records nobody can reach without a key: the profile milestone a
+// load starts fails at once instead of going to the sign-in host.
+inline ConsentService &keylessConsentRecords()
+{
+    static ConsentApiService api(QUrl(QStringLiteral("http://127.0.0.1:9")), nullptr);
+    static ConsentService service(api);
+    return service;
+}
+
 struct SignedInShell
 {
     TempDir dir;
@@ -50,6 +63,8 @@ struct SignedInShell
     std::shared_ptr<AuthLocalDataSource> local;
     std::unique_ptr<AuthProvider> auth;
     std::unique_ptr<AppProviders> providers;
+    // What the performance provider loads; setProfile scripts it.
+    std::shared_ptr<FakePlayerStatsRepository> playerStats = std::make_shared<FakePlayerStatsRepository>();
     QQmlApplicationEngine engine;
     AppLifecycle lifecycle;
     UiScaleController uiScale;
@@ -83,6 +98,11 @@ struct SignedInShell
         auth->setStorage(&storage);
         auth->setSignupCompletionStore(std::make_shared<BoxSignupCompletionStore>(&storage));
         providers = std::make_unique<AppProviders>(auth.get());
+        AppProviders::Sources data;
+        data.playerStatsRepository = [repository = playerStats](const QString &) { return repository; };
+        providers->setSources(std::move(data));
+        ConsentService::setInstance(&keylessConsentRecords());
+        runUntilDone(RankIconHelper::initialize());
         configureQmlEngine(engine);
         MyApp::Collaborators c;
         c.providers = providers.get();
@@ -115,7 +135,8 @@ struct SignedInShell
         };
         appBar = std::make_unique<AppBarController>(std::move(b));
         QObject::connect(providers->performanceProvider(), &PerformanceProvider::changed, appBar.get(), [this] {
-            if (!providers->performanceProvider()->profile())
+            const PerformanceProvider *performance = providers->performanceProvider();
+            if (performance->state() == PlayerStatsState::initial && !performance->playerStats())
                 resets << QStringLiteral("performance");
         });
         QObject::connect(providers->profileProvider(), &ProfileProvider::changed, appBar.get(), [this] {
@@ -162,10 +183,12 @@ struct SignedInShell
         providers->profileProvider()->setCheckResult(true, false, 1);
     }
 
+    // Loads the profile of "Nyx Main" (Legend 1) with that photo.
     void setProfile(const QString &photoUrl)
     {
-        providers->performanceProvider()->setProfile(
-            PerformanceProvider::PlayerSummary { QStringLiteral("Nyx Main"), photoUrl, QStringLiteral("Legend") });
+        playerStats->answers = { FakePlayerStatsRepository::found(
+            FakePlayerStatsRepository::profile(QStringLiteral("Nyx Main"), photoUrl, 51)) };
+        runUntilDone(providers->performanceProvider()->loadPlayerStats(QStringLiteral("76561198000000001")));
     }
 
     QQuickItem *item(const char *name) const
@@ -177,6 +200,7 @@ struct SignedInShell
     {
         // The window goes before the objects its bindings read.
         delete window;
+        ConsentService::setInstance(nullptr);
     }
 };
 

@@ -184,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(QColor(image.pixel(panelRect.right() - int(4 * zoom), (panelRect.top() + hairline.top()) / 2)),
             QColor(0xFF0A111B));
         QCOMPARE(shell.item("profileMenu.name")->property("text").toString(), QStringLiteral("Nyx Main"));
-        QCOMPARE(shell.item("profileMenu.rank")->property("text").toString(), QStringLiteral("Legend"));
+        QCOMPARE(shell.item("profileMenu.rank")->property("text").toString(), QStringLiteral("Legend 1"));
         QTest::keyClick(shell.window, Qt::Key_Escape);
         QTRY_VERIFY(!panel->isVisible());
         QCOMPARE(shell.app->router()->location(), QStringLiteral("/performance-profile"));

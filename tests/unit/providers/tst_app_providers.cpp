@@ -112,7 +112,7 @@ private Q_SLOTS:
         record(providers.performanceProvider(), &PerformanceProvider::authUpdated, "PerformanceProvider");
 
         QCOMPARE(providers.lessonsProvider()->token(), QStringLiteral("tok-1"));
-        QCOMPARE(providers.performanceProvider()->isNewAccount(), true);
+        QCOMPARE(providers.performanceProvider()->accountCreated(), true);
         QCOMPARE(providers.profileProvider()->isSignedIn(), true);
 
         auth.applySession({}); // sign-out

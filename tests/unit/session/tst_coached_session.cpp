@@ -6,6 +6,7 @@
 #include "core/services/storage/storage_service.h"
 #include "presentation/providers/ui_build_phase.h"
 #include "session_rig.h"
+#include "support/fake_player_stats_repository.h"
 #include "support/stubbed_error_reporting.h"
 #include "support/temp_dir.h"
 #include "unit/auth/run_task.h"
@@ -517,6 +518,21 @@ private Q_SLOTS:
         QVERIFY(second->service->isMatchInProgress());
         other.reset();
         QVERIFY(!second->service->isMatchInProgress());
+    }
+
+    // A recorded match end brings the signed-in player's profile up to date.
+    void matchEndReloadsTheProfile()
+    {
+        SessionRig rig;
+        auto stats = std::make_shared<test::FakePlayerStatsRepository>();
+        PerformanceProvider performance { test::performanceDependencies(stats) };
+        performance.updateAuth(QStringLiteral("t"), false, kA);
+        rig.provider.setPerformanceProvider(&performance);
+        rig.provider.updateAuth(QStringLiteral("t"), kA);
+        rig.matchEnd(matchPayload(QStringLiteral("1"), 1000));
+        QCOMPARE(stats->calls.size(), 1);
+        QCOMPARE(stats->calls.first().steamId, kA);
+        QCOMPARE(performance.playerStats()->playerName, QStringLiteral("Nyx Main"));
     }
 };
 

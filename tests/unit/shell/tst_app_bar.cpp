@@ -1,11 +1,14 @@
 #include "core/navigation/router.h"
+#include "core/utils/icon_helpers.h"
 #include "presentation/providers/performance_provider.h"
 #include "presentation/providers/profile_provider.h"
 #include "presentation/widgets/chrome/app_bar/app_bar_controller.h"
 #include "presentation/widgets/chrome/app_bar/coached_session_cue.h"
 #include "presentation/widgets/chrome/app_bar/profile_avatar_url.h"
 #include "presentation/widgets/chrome/app_bar/profile_photo.h"
+#include "support/fake_player_stats_repository.h"
 #include "support/loopback_http_server.h"
+#include "support/task_probe.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -46,7 +49,8 @@ QByteArray lyingPng(quint32 width, quint32 height)
 // call recorded in order.
 struct Fixture
 {
-    PerformanceProvider performance;
+    std::shared_ptr<test::FakePlayerStatsRepository> repository = std::make_shared<test::FakePlayerStatsRepository>();
+    PerformanceProvider performance { test::performanceDependencies(repository) };
     ProfileProvider profile { &performance };
     Router router { [](const QString &path) {
         RedirectInputs in;
@@ -63,6 +67,7 @@ struct Fixture
 
     Fixture()
     {
+        performance.updateAuth(QStringLiteral("token"), false, QStringLiteral("76561198000000001"));
         QObject::connect(&router, &Router::locationChanged, &router, [this] { calls << "go " + router.location(); });
         QObject::connect(&cue, &CoachedSessionCue::requestsChanged, &cue, [this] { calls << QStringLiteral("cue"); });
         QObject::connect(&performance, &PerformanceProvider::changed, &performance,
@@ -81,6 +86,14 @@ struct Fixture
         };
         controller = std::make_unique<AppBarController>(std::move(c));
     }
+
+    // The profile the next load brings, loaded.
+    void loadProfile(const QString &name, const QString &photo, qint64 rankInfo)
+    {
+        repository->answers = { test::FakePlayerStatsRepository::found(
+            test::FakePlayerStatsRepository::profile(name, photo, rankInfo)) };
+        test::runUntilDone(performance.loadPlayerStats(QStringLiteral("76561198000000001")));
+    }
 };
 
 } // namespace
@@ -90,6 +103,8 @@ class TestAppBar : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { QVERIFY(test::runUntilDone(RankIconHelper::initialize())->done); }
+
     // Only a network image loads; every other address, and Steam's default
     // avatar, shows the person icon.
     void photoUrl_data()
@@ -135,17 +150,19 @@ private Q_SLOTS:
         QCOMPARE(f.controller->playerName(), QStringLiteral("Unknown"));
         QVERIFY(f.controller->photoUrl().isEmpty());
         QVERIFY(f.controller->rankName().isEmpty());
+        QCOMPARE(f.profile.name(), std::nullopt);
         QSignalSpy changed(f.controller.get(), &AppBarController::profileChanged);
-        f.performance.setProfile(PerformanceProvider::PlayerSummary {
-            QStringLiteral("Nyx Main"), QStringLiteral("file:///home/me/.ssh/id_rsa"), QStringLiteral("Legend") });
-        QCOMPARE(changed.count(), 1);
+        f.loadProfile(QStringLiteral("Nyx Main"), QStringLiteral("file:///home/me/.ssh/id_rsa"), 51);
+        QCOMPARE(changed.count(), 2); // loading, loaded
         QCOMPARE(f.controller->playerName(), QStringLiteral("Nyx Main"));
         QVERIFY(f.controller->photoUrl().isEmpty());
-        QCOMPARE(f.controller->rankName(), QStringLiteral("Legend"));
-        f.performance.setProfile(PerformanceProvider::PlayerSummary {
-            QString(), QStringLiteral("https://example.com/p.png"), std::nullopt });
+        QCOMPARE(f.controller->rankName(), QStringLiteral("Legend 1"));
+        QCOMPARE(f.profile.name(), std::optional(QStringLiteral("Nyx Main")));
+        QCOMPARE(f.profile.profileImage(), std::optional(QStringLiteral("file:///home/me/.ssh/id_rsa")));
+        f.loadProfile(QString(), QStringLiteral("https://example.com/p.png"), 0);
         QCOMPARE(f.controller->playerName(), QStringLiteral("Unknown"));
         QCOMPARE(f.controller->photoUrl(), QUrl(QStringLiteral("https://example.com/p.png")));
+        QVERIFY(f.controller->rankName().isEmpty());
         f.profile.setCheckState(false, QStringLiteral("timed out"));
         QVERIFY(f.controller->profileFailed());
         f.profile.setCheckState(true, std::nullopt);
@@ -179,7 +196,7 @@ private Q_SLOTS:
     void logOutOrder()
     {
         Fixture f;
-        f.performance.setProfile(PerformanceProvider::PlayerSummary { QStringLiteral("A"), QString(), std::nullopt });
+        f.loadProfile(QStringLiteral("A"), QString(), 0);
         f.profile.setCheckState(false, QStringLiteral("failed"));
         f.calls.clear();
         QObject::connect(&f.profile, &ProfileProvider::changed, &f.profile, [&f] {
@@ -189,7 +206,7 @@ private Q_SLOTS:
         const quint64 generation = f.profile.generation();
         f.controller->logOut();
         QCOMPARE(f.calls, QStringList({ "performance reset", "profile reset", "logout" }));
-        QVERIFY(!f.performance.profile());
+        QVERIFY(!f.performance.playerStats());
         QCOMPARE(f.profile.generation(), generation + 1);
         QCOMPARE(f.controller->playerName(), QStringLiteral("Unknown"));
     }

@@ -28,9 +28,10 @@ AppBarController::AppBarController(Collaborators collaborators, QObject *parent)
 
 QString AppBarController::playerName() const
 {
-    if (!m_c.performance || !m_c.performance->profile() || m_c.performance->profile()->playerName.isEmpty())
+    const auto profile = m_c.performance ? m_c.performance->playerStats() : nullptr;
+    if (!profile || profile->playerName.isEmpty())
         return QStringLiteral("Unknown");
-    return m_c.performance->profile()->playerName;
+    return profile->playerName;
 }
 
 QUrl AppBarController::photoUrl() const
