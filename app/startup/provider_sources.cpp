@@ -6,13 +6,20 @@
 #include "core/services/coach/link/coach_http_client.h"
 #include "core/services/coach/supervision/supervisor_log.h"
 #include "core/services/storage/storage_service.h"
+#include "data/datasources/local/game_analysis_local_datasource.h"
 #include "data/datasources/local/pga_local_datasource.h"
+#include "data/datasources/local/player_local_datasource.h"
 #include "data/datasources/local/public_check_unlock_store.h"
 #include "data/datasources/remote/coach_callouts_remote_datasource.h"
+#include "data/datasources/remote/game_analysis_remote_datasource.h"
+#include "data/datasources/remote/mini_goals_remote_datasource.h"
 #include "data/datasources/remote/pga_remote_datasource.h"
+#include "data/datasources/remote/player_stats_remote_datasource.h"
 #include "data/datasources/remote/public_account_check_remote_datasource.h"
 #include "data/datasources/remote/settings_remote_datasource.h"
+#include "data/repositories/game_analysis_repository_impl.h"
 #include "data/repositories/pga_detail_repository_impl.h"
+#include "data/repositories/player_stats_repository_impl.h"
 #include "data/repositories/public_account_check_repository.h"
 #include "data/repositories/settings_repository.h"
 #include "startup/startup_parts.h"
@@ -71,6 +78,26 @@ AppProviders::Sources providerSources(const StartupParts &parts)
             std::make_shared<PGARemoteDataSourceImpl>(
                 std::shared_ptr<BackendHttpClient>(BackendHttpClient::statsApi(token))),
             std::make_shared<PGALocalDataSourceImpl>(PGALocalDataSourceImpl::Store::over(*storage)), NetworkInfo());
+    };
+    // One statistics client per source: each source keeps its own for the
+    // requests it has in flight.
+    sources.playerStatsRepository = [storage, clock](const QString &token) -> std::shared_ptr<PlayerStatsRepository> {
+        return std::make_shared<PlayerStatsRepositoryImpl>(
+            std::make_shared<PlayerStatsRemoteDataSourceImpl>(
+                std::shared_ptr<BackendHttpClient>(BackendHttpClient::statsApi(token)), *clock),
+            std::make_shared<PlayerLocalDataSourceImpl>(PlayerLocalDataSourceImpl::Store::over(*storage)),
+            NetworkInfo());
+    };
+    sources.miniGoalsSource = [](const QString &token) -> std::shared_ptr<MiniGoalsRemoteDataSource> {
+        return std::make_shared<MiniGoalsRemoteDataSourceImpl>(
+            std::shared_ptr<BackendHttpClient>(BackendHttpClient::statsApi(token)));
+    };
+    sources.gameAnalysisRepository = [storage](const QString &token) -> std::shared_ptr<GameAnalysisRepository> {
+        return std::make_shared<GameAnalysisRepositoryImpl>(
+            std::make_shared<GameAnalysisRemoteDataSourceImpl>(
+                std::shared_ptr<BackendHttpClient>(BackendHttpClient::statsApi(token))),
+            std::make_shared<GameAnalysisLocalDataSourceImpl>(GameAnalysisLocalDataSourceImpl::Store::over(*storage)),
+            NetworkInfo());
     };
     sources.clock = clock;
     sources.lifecycle = &parts.lifecycle;

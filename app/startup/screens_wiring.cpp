@@ -4,13 +4,17 @@
 #include "core/utils/detached_task.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
+#include "presentation/providers/game_analysis_provider.h"
 #include "presentation/providers/goal_setting_provider.h"
 #include "presentation/providers/gsi_setup_provider.h"
 #include "presentation/providers/lessons_provider.h"
+#include "presentation/providers/performance_provider.h"
 #include "presentation/providers/tour_provider.h"
+#include "presentation/screens/game_analysis/game_analysis_screen_controller.h"
 #include "presentation/screens/goals/goals_screen_controller.h"
 #include "presentation/screens/gsi_setup/gsi_setup_flow.h"
 #include "presentation/screens/lesson_viewer/lesson_viewer_controller.h"
+#include "presentation/screens/performance/performance_screen_controller.h"
 #include "presentation/screens/pga_detail/pga_detail_screen_controller.h"
 #include "startup/startup_parts.h"
 
@@ -22,6 +26,10 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
     GsiSetupFlow::installCollaborators({ providers.gsiSetupProvider(), &inputs.router });
     GoalsScreenController::installCollaborators(
         { providers.goalSettingProvider(), providers.tourProvider(), &parts.clock });
+    PerformanceScreenController::installCollaborators(
+        { providers.performanceProvider(), providers.goalSettingProvider() });
+    GameAnalysisScreenController::installCollaborators(
+        { providers.gameAnalysisProvider(), &parts.lifecycle, inputs.focus, &parts.clock });
     PgaDetailScreenController::installCollaborators({ providers.pgaDetailProvider(), providers.lessonsProvider() });
     LessonViewerController::Collaborators lessonViewer;
     lessonViewer.provider = providers.lessonsProvider();

@@ -10,6 +10,7 @@ class AppProviders;
 class LessonWebEnvironment;
 class Router;
 class WebRuntime;
+class WindowFocusNotifier;
 struct StartupParts;
 
 struct ScreenInputs
@@ -20,6 +21,9 @@ struct ScreenInputs
     // runtime; none leaves the viewer on its runtime panel.
     WebRuntime *webRuntime = nullptr;
     LessonWebEnvironment *lessonWeb = nullptr;
+    // What the game analysis tab's quiet refresh waits on while the app is
+    // in the background.
+    WindowFocusNotifier *focus = nullptr;
 };
 
 void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &inputs);

@@ -9,13 +9,17 @@
 #include "core/services/storage/storage_service.h"
 #include "core/services/telemetry/sentry_service.h"
 #include "core/services/ui_scale/ui_scale_controller.h"
+#include "core/utils/detached_task.h"
 #include "core/utils/icon_helpers.h"
 #include "core/utils/responsive.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
+#include "presentation/providers/game_analysis_provider.h"
+#include "presentation/providers/performance_provider.h"
 #include "presentation/providers/tour_provider.h"
 #include "presentation/screens/diagnostics/diagnostics_report.h"
 #include "presentation/screens/main_layout/main_layout_controller.h"
+#include "presentation/screens/performance/performance_screen_controller.h"
 #include "presentation/widgets/chrome/app_bar/app_bar_controller.h"
 #include "presentation/widgets/chrome/title_bar/title_bar_status.h"
 #include "root/ui_scale_key_filter.h"
@@ -55,8 +59,16 @@ std::unique_ptr<MainLayoutController> createMainLayout(const StartupParts &parts
     layout.clock = &parts.clock;
     StorageService *storage = &parts.storage;
     layout.isTelemetrySelected = [storage] { return storage->isTelemetrySelected(); };
-    // The statistics and match-history loads arrive with their data layer;
-    // until then a pull on those tabs has nothing to reload.
+    // A pull reloads the tab's data whatever is held.
+    layout.refreshPerformanceScreen
+        = [performance = QPointer(providers.performanceProvider()), goalSetting = QPointer(layout.goalSetting)] {
+              if (performance)
+                  loadPerformanceProfile(*performance, goalSetting, true);
+          };
+    layout.refreshGameAnalysisScreen = [history = QPointer(providers.gameAnalysisProvider())] {
+        if (history)
+            runDetached(history->loadGameAnalysis(history->steamId()), QStringLiteral("match history load"));
+    };
     return std::make_unique<MainLayoutController>(std::move(layout));
 }
 

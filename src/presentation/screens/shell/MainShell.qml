@@ -31,22 +31,41 @@ Item {
         tabLocations: shell.tabs.map(tab => tab.location)
         pageController: shell.appBar
 
-        // The tab pages: the goals page, or for a tab not built yet its
-        // placeholder.
+        // The tab pages, each made on its first visit.
         tabPage: Item {
             id: tab
 
             property string location
+            readonly property Loader screen: goalsPage.active ? goalsPage
+                : performancePage.active ? performancePage : historyPage.active ? historyPage : null
 
-            implicitHeight: goalsPage.active ? goalsPage.implicitHeight : tabPlaceholder.implicitHeight
+            implicitHeight: tab.screen ? tab.screen.implicitHeight : tabPlaceholder.implicitHeight
 
             PlaceholderPage {
                 id: tabPlaceholder
 
                 objectName: "shellPlaceholder"
                 anchors.fill: parent
-                visible: !goalsPage.active
+                visible: tab.screen === null
                 location: tab.location
+            }
+            Loader {
+                id: performancePage
+
+                objectName: "shellPerformancePage"
+                anchors.fill: parent
+                active: tab.location === "/performance-profile"
+                onLoaded: performancePage.item.location = Qt.binding(() => tab.location)
+                source: "../performance/PerformanceScreen.qml"
+            }
+            Loader {
+                id: historyPage
+
+                objectName: "shellGameAnalysisPage"
+                anchors.fill: parent
+                active: tab.location === "/game-analysis"
+                onLoaded: historyPage.item.location = Qt.binding(() => tab.location)
+                source: "../game_analysis/GameAnalysisScreen.qml"
             }
             Loader {
                 id: goalsPage
