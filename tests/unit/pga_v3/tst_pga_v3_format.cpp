@@ -49,11 +49,14 @@ private Q_SLOTS:
         QTest::addRow("0.125 at 2") << 0.125 << 2 << "0.13";
         QTest::addRow("-0.125 at 2") << -0.125 << 2 << "-0.13";
         // Not a half in binary: 2.675 is stored as 2.67499999..., 1.005 as
-        // 1.00499999..., 0.15 as 0.1499999...; scaling by 10^n and rounding
-        // would wrongly give 2.68 and 1.01.
+        // 1.00499999..., 0.15 as 0.1499999...
         QTest::addRow("2.675 at 2") << 2.675 << 2 << "2.67";
         QTest::addRow("1.005 at 2") << 1.005 << 2 << "1.00";
         QTest::addRow("0.15 at 1") << 0.15 << 1 << "0.1";
+        // 0.0055 is stored as 0.0054999...; 0.0055 * 1000 is 5.5 exactly, so
+        // scaling and rounding would give 0.006.
+        QTest::addRow("0.0055 at 3") << 0.0055 << 3 << "0.005";
+        QTest::addRow("1.0055 at 3") << 1.0055 << 3 << "1.006";
         // Just above a half by one ulp.
         QTest::addRow("0.5 + ulp") << std::nextafter(0.5, 1.0) << 0 << "1";
         QTest::addRow("0.5 - ulp") << std::nextafter(0.5, 0.0) << 0 << "0";
