@@ -1,6 +1,7 @@
 #include "presentation/widgets/pga_v3/sc_verdict_engine.h"
 
 #include "core/utils/number_text.h"
+#include "presentation/widgets/pga_v3/pga_v3_format.h"
 
 #include <QHash>
 
@@ -279,19 +280,8 @@ QString _fmtValue(const QString &key, const Json &value)
 
 QString _formatInt(qint64 n)
 {
-    // The magnitude as unsigned: -(2^63) has no signed negation.
-    const quint64 magnitude = n < 0 ? 0 - static_cast<quint64>(n) : static_cast<quint64>(n);
-    const QString digits = QString::number(magnitude);
-    QString out;
-    out.reserve(digits.size() + digits.size() / 3 + 1);
-    if (n < 0)
-        out += u'-';
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += u',';
-        out += digits[i];
-    }
-    return out;
+    // Qt writes the 64-bit minimum without negating it.
+    return PgaV3Format::_groupThousands(QString::number(n));
 }
 
 qint64 _toInt(const Json &value)
