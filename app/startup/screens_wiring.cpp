@@ -16,6 +16,7 @@
 #include "presentation/screens/lesson_viewer/lesson_viewer_controller.h"
 #include "presentation/screens/performance/performance_screen_controller.h"
 #include "presentation/screens/pga_detail/pga_detail_screen_controller.h"
+#include "presentation/screens/pga_detail/pga_scorecard_controller.h"
 #include "startup/startup_parts.h"
 
 namespace quorvalis {
@@ -31,6 +32,7 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
     GameAnalysisScreenController::installCollaborators(
         { providers.gameAnalysisProvider(), &parts.lifecycle, inputs.focus, &parts.clock });
     PgaDetailScreenController::installCollaborators({ providers.pgaDetailProvider(), providers.lessonsProvider() });
+    PgaScorecardController::installCollaborators({ providers.pgaDetailProvider() });
     LessonViewerController::Collaborators lessonViewer;
     lessonViewer.provider = providers.lessonsProvider();
     lessonViewer.router = &inputs.router;

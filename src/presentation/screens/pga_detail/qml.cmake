@@ -4,3 +4,9 @@ list(APPEND QUORVALIS_QML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/pga_detail_screen_controller.cpp)
 list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/PgaDetailScreen.qml)
+# The scorecard tab.
+list(APPEND QUORVALIS_QML_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/pga_scorecard_controller.h
+    ${CMAKE_CURRENT_LIST_DIR}/pga_scorecard_controller.cpp)
+list(APPEND QUORVALIS_QML_FILES
+    ${CMAKE_CURRENT_LIST_DIR}/PgaScorecardView.qml)

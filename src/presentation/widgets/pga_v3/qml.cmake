@@ -1,0 +1,18 @@
+# The post-game building blocks drawn in QML: the scorecard's cards, atoms,
+# section frame and responsive grid.
+list(APPEND QUORVALIS_QML_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/sc_grid_qml.h ${CMAKE_CURRENT_LIST_DIR}/sc_grid_qml.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sc_info_icon.h ${CMAKE_CURRENT_LIST_DIR}/sc_info_icon.cpp)
+list(APPEND QUORVALIS_QML_FILES
+    ${CMAKE_CURRENT_LIST_DIR}/ScCardFrame.qml
+    ${CMAKE_CURRENT_LIST_DIR}/ScFigure.qml
+    ${CMAKE_CURRENT_LIST_DIR}/ScStatCard.qml
+    ${CMAKE_CURRENT_LIST_DIR}/ScCard.qml
+    ${CMAKE_CURRENT_LIST_DIR}/ScKv.qml
+    ${CMAKE_CURRENT_LIST_DIR}/ScVerdictPill.qml
+    ${CMAKE_CURRENT_LIST_DIR}/ScVerdictBar.qml
+    ${CMAKE_CURRENT_LIST_DIR}/ScSubhead.qml
+    ${CMAKE_CURRENT_LIST_DIR}/ScLevelDots.qml
+    ${CMAKE_CURRENT_LIST_DIR}/ScInfoTip.qml
+    ${CMAKE_CURRENT_LIST_DIR}/SectionShell.qml
+    ${CMAKE_CURRENT_LIST_DIR}/ResponsiveGrid.qml)
