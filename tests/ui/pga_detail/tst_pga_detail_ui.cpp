@@ -2,7 +2,8 @@
 // scripted repository answers with the panel under test: each panel at
 // 1440 x 900 and 1280 x 800 (screenshots in build/screenshots), and the
 // match bar's fills: the selected chip blue, an unopened scorecard deep
-// blue, the step buttons at 40 % without neighbours.
+// blue, the step buttons at 40 % without neighbours; and the post-game
+// badges in the cases whose look is a rule.
 #include "core/theme/app_colors.h"
 #include "core/theme/font_registry.h"
 #include "data/repositories/pga_detail_repository.h"
@@ -128,6 +129,20 @@ private:
             qPrintable(QStringLiteral("%1: %2, expected %3").arg(QLatin1String(what), got.name(), expected.name())));
     }
 
+    // A 1 px outline on a fractional position lands on one of the pixels
+    // around it.
+    void expectEdge(QQuickItem *in, QPointF local, const QColor &expected, const char *what)
+    {
+        QColor got;
+        for (const qreal dx : { 0.0, -1.0, 1.0 }) {
+            got = pixelAt(in, local + QPointF(dx, 0));
+            if (near(got, expected))
+                return;
+        }
+        QVERIFY2(false,
+            qPrintable(QStringLiteral("%1: %2, expected %3").arg(QLatin1String(what), got.name(), expected.name())));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -198,6 +213,52 @@ private Q_SLOTS:
                 QCOMPARE(page->property("controller").value<PgaDetailController *>()->statusTitle(), title);
         }
         shoot(QStringLiteral("pga_") + QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    void badges()
+    {
+        m_view = std::make_unique<QQuickView>();
+        configureQmlEngine(*m_view->engine());
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->resize(1440, 900);
+        m_view->setSource(QUrl::fromLocalFile(QStringLiteral(QUORVALIS_PGA_QML_DIR "/BadgesSheet.qml")));
+        QVERIFY2(m_view->status() == QQuickView::Ready,
+            qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().first().toString()));
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        shoot(QStringLiteral("pga_badges"));
+
+        QQuickItem *loss = item("tag.loss");
+        QCOMPARE(loss->property("shownText").toString(), QStringLiteral("L"));
+        QCOMPARE(loss->width(), 22.0);
+        expectEdge(loss, { 0.5, loss->height() / 2 }, AppColors::negative, "loss tag outline");
+        QQuickItem *win = item("tag.win");
+        QCOMPARE(win->property("shownText").toString(), QStringLiteral("WIN"));
+        expectEdge(win, { 0.5, win->height() / 2 }, AppColors::positive, "win tag outline");
+        expectEdge(item("pill.radiant"), { 0.5, 8 }, AppColors::positive, "radiant pill");
+        expectEdge(item("pill.dire"), { 0.5, 8 }, AppColors::negative, "dire pill");
+
+        QQuickItem *flat = item("delta.flat");
+        expectEdge(flat, { 0.5, flat->height() / 2 }, AppColors::textMuted, "flat delta outline");
+        expectPixel(flat, { 3, 2 }, QColor::fromRgba(0xFF141D29), "flat delta fill");
+        // A long delta stays on one line.
+        QQuickItem *longText = findItem(item("delta.long"), QStringLiteral("pgaDeltaBadge.text"));
+        QCOMPARE(longText->property("lineCount").toInt(), 1);
+
+        // No label and no tag: no heading and no gap above the text.
+        QQuickItem *bare = item("verdict.bare");
+        QVERIFY(!findItem(bare, QStringLiteral("pgaVerdictRow.heading"))->isVisible());
+        QCOMPARE(findItem(bare, QStringLiteral("pgaVerdictRow.text"))->mapToItem(bare, { 0, 0 }).y(), 0.0);
+        QQuickItem *edge = findItem(bare, QStringLiteral("pgaVerdictRow.edge"));
+        QCOMPARE(edge->height(), bare->height());
+        expectEdge(edge, { 1, edge->height() / 2 }, AppColors::positive, "good edge");
+        // Only a tag: it stands alone, without the blanks that follow a label.
+        QCOMPARE(findItem(item("verdict.tagOnly"), QStringLiteral("pgaVerdictRow.tag"))->property("text").toString(),
+            QStringLiteral("LANING"));
+        QCOMPARE(findItem(item("verdict.full"), QStringLiteral("pgaVerdictRow.tag"))->property("text").toString(),
+            QStringLiteral("   LANING"));
+        QQuickItem *fixEdge = findItem(item("verdict.tagOnly"), QStringLiteral("pgaVerdictRow.edge"));
+        expectEdge(fixEdge, { 1, fixEdge->height() / 2 }, AppColors::warning, "fix edge");
     }
 
     void navBarFills_data()

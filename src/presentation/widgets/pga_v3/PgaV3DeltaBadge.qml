@@ -11,8 +11,9 @@ Item {
     property int tone: PgaV3Tone.Flat
     readonly property color toneColour: PgaV3BadgeLook.toneColour(root.tone)
 
-    implicitWidth: figures.implicitWidth + 12
-    implicitHeight: figures.implicitHeight + 2
+    // Whole pixels keep the 1 px outline on one pixel column.
+    implicitWidth: Math.ceil(figures.implicitWidth) + 12
+    implicitHeight: Math.ceil(figures.implicitHeight) + 2
 
     Rectangle {
         objectName: "pgaDeltaBadge.fill"

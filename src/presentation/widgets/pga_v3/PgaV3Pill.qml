@@ -11,8 +11,9 @@ Item {
     property int variant: PgaV3PillVariant.Win
     readonly property color tone: PgaV3BadgeLook.pillColour(root.variant)
 
-    implicitWidth: caption.implicitWidth + 12
-    implicitHeight: caption.implicitHeight + 6
+    // Whole pixels keep the 1 px outline on one pixel column.
+    implicitWidth: Math.ceil(caption.implicitWidth) + 12
+    implicitHeight: Math.ceil(caption.implicitHeight) + 6
 
     Rectangle {
         objectName: "pgaPill.outline"

@@ -13,8 +13,9 @@ Item {
     readonly property color tone: PgaV3BadgeLook.resultColour(root.won)
     readonly property string shownText: PgaV3BadgeLook.resultText(root.won, root.text)
 
-    implicitWidth: Math.max(22, caption.implicitWidth + 12)
-    implicitHeight: caption.implicitHeight + 6
+    // Whole pixels keep the 1 px outline on one pixel column.
+    implicitWidth: Math.max(22, Math.ceil(caption.implicitWidth) + 12)
+    implicitHeight: Math.ceil(caption.implicitHeight) + 6
 
     Rectangle {
         objectName: "pgaResultTag.outline"
