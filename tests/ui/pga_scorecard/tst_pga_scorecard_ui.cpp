@@ -73,9 +73,12 @@ class FakeRepository final : public PGADetailRepository
 public:
     std::shared_ptr<const PGADetailsModel> answer = hardSupport();
 
-    QCoro::Task<PGADetailResult> fetchMatchAnalysis(QString, QString) override
+    // The answer, as the document of the match asked for.
+    QCoro::Task<PGADetailResult> fetchMatchAnalysis(QString matchId, QString) override
     {
-        co_return PGADetailResult { answer, nullptr };
+        auto document = std::make_shared<PGADetailsModel>(*answer);
+        document->general_match_info.match_id = matchId.toLongLong();
+        co_return PGADetailResult { std::move(document), nullptr };
     }
 };
 
@@ -125,7 +128,7 @@ private:
         return lengths;
     }
 
-    void load(QSize window, qreal innerWidth)
+    void load(QSize window, qreal innerWidth, const QString &matchId = kMatch)
     {
         m_view = std::make_unique<QQuickView>();
         configureQmlEngine(*m_view->engine());
@@ -137,7 +140,7 @@ private:
             qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().first().toString()));
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-        root()->setProperty("matchId", kMatch);
+        root()->setProperty("matchId", matchId);
         QTRY_VERIFY(item(QStringLiteral("scorecard"))->implicitHeight() > 0);
         // Past the sections' entrance.
         QTest::qWait(700);
@@ -269,6 +272,44 @@ private Q_SLOTS:
         QVERIFY2(sheet_probe::brightness(empty) < 120, qPrintable(empty.name()));
         const QColor atMarker = pixelAt(track, QPointF(mid + 0.5, 3));
         QVERIFY2(sheet_probe::near(atMarker, QColor::fromRgba(0xFFC5DCFF), 24), qPrintable(atMarker.name()));
+    }
+
+    void entrancePlaysOncePerMatch()
+    {
+        const QString fresh = QStringLiteral("8123450001");
+        QVERIFY(test::runUntilDone(m_provider->loadPGADetails(fresh, kPlayer))->done);
+        load(QSize(1440, 900), 1000, fresh);
+        QCOMPARE(item(QStringLiteral("scorecard-sections"))->property("seenKey").toString(),
+            QStringLiteral("pga.scorecard.8123450001"));
+        QCOMPARE(item(QStringLiteral("scorecard-sections"))->property("atRest").toBool(), false);
+        // Opened again while the app runs: the sections stand at rest.
+        load(QSize(1440, 900), 1000, fresh);
+        QCOMPARE(item(QStringLiteral("scorecard-sections"))->property("atRest").toBool(), true);
+    }
+
+    void infoTipExplainsTheStatOnHover()
+    {
+        load(QSize(1440, 900), 1000);
+        // Assists carry a tip in the fixture; the other overview cards none.
+        QList<QQuickItem *> icons;
+        for (const QList<QQuickItem *> &row : rowsOf(QStringLiteral("sc-overview-grid"))) {
+            for (QQuickItem *card : row) {
+                for (QQuickItem *icon : card->findChildren<QQuickItem *>()) {
+                    if (icon->inherits("quorvalis::ScInfoIcon") && icon->isVisible())
+                        icons << icon;
+                }
+            }
+        }
+        QCOMPARE(icons.size(), 1);
+        QQuickItem *icon = icons.first();
+        QObject *tooltip = icon->parentItem()->findChild<QObject *>(QStringLiteral("sc-info-tooltip"));
+        QVERIFY(tooltip);
+        QCOMPARE(tooltip->property("visible").toBool(), false);
+        QTest::mouseMove(m_view.get(), icon->mapToScene(QPointF(5, 5)).toPoint());
+        QTRY_COMPARE(tooltip->property("visible").toBool(), true);
+        QCOMPARE(tooltip->property("contentItem").value<QQuickItem *>()->property("text").toString(),
+            QStringLiteral("Kills you helped secure"));
+        shoot(QStringLiteral("pga_scorecard_info_tip"));
     }
 
     void pendingAnswerShowsNothingUntilTheDocument()

@@ -34,6 +34,7 @@ Item {
             RevealGroup {
                 id: group
                 required property string modelData
+                objectName: "scorecard-sections"
                 width: root.width
                 seenKey: group.modelData
                 stagger: 60
