@@ -305,6 +305,17 @@ private Q_SLOTS:
         QTRY_COMPARE(controller->tab(), PgaDetailController::kDebrief);
         shoot(QStringLiteral("pga_navbar_visited_") + tag);
         expectPixel(scorecard, inside, AppColors::card, "visited scorecard chip");
+
+        // The hairline under the bar shows only while the body is scrolled,
+        // and a new match brings the body back to its top.
+        QQuickItem *body = item("pgaBody");
+        QQuickItem *hairline = item("pgaNav.hairline");
+        QCOMPARE(hairline->property("color").value<QColor>().alpha(), 0);
+        body->setProperty("contentY", 40);
+        QCOMPARE(hairline->property("color").value<QColor>(), AppColors::hairline);
+        item("page")->setProperty("location", QStringLiteral("/postgame-game-analysis/7712345672"));
+        QTRY_COMPARE(body->property("contentY").toDouble(), 0.0);
+        QCOMPARE(hairline->property("color").value<QColor>().alpha(), 0);
     }
 };
 
