@@ -15,8 +15,12 @@
 #include "presentation/screens/gsi_setup/gsi_setup_flow.h"
 #include "presentation/screens/lesson_viewer/lesson_viewer_controller.h"
 #include "presentation/screens/performance/performance_screen_controller.h"
+#include "presentation/screens/pga_detail/pga_debrief_controller.h"
 #include "presentation/screens/pga_detail/pga_detail_screen_controller.h"
 #include "startup/startup_parts.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace quorvalis {
 
@@ -31,6 +35,10 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
     GameAnalysisScreenController::installCollaborators(
         { providers.gameAnalysisProvider(), &parts.lifecycle, inputs.focus, &parts.clock });
     PgaDetailScreenController::installCollaborators({ providers.pgaDetailProvider(), providers.lessonsProvider() });
+    PgaDebriefController::installCollaborators({ providers.pgaDetailProvider(), [](const QString &text) {
+                                                    if (QClipboard *clipboard = QGuiApplication::clipboard())
+                                                        clipboard->setText(text);
+                                                } });
     LessonViewerController::Collaborators lessonViewer;
     lessonViewer.provider = providers.lessonsProvider();
     lessonViewer.router = &inputs.router;
