@@ -3,13 +3,13 @@
 // for a loss, the copy chip confirms a copy for 1400 ms, and a hero without
 // a picture shows its initials. Screenshots go to build/screenshots.
 #include "core/theme/font_registry.h"
-#include "data/repositories/pga_detail_repository.h"
 #include "presentation/providers/pga_detail_provider.h"
 #include "presentation/qml_engine.h"
 #include "presentation/screens/pga_detail/pga_debrief_controller.h"
 #include "presentation/widgets/motion/motion_environment.h"
 #include "presentation/widgets/tour/content/pga_tour.h"
 #include "presentation/widgets/tour/tour_anchor.h"
+#include "support/scripted_pga_repository.h"
 #include "support/task_probe.h"
 #include "ui/controls/sheet_probe.h"
 
@@ -26,17 +26,6 @@ Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
 using namespace quorvalis;
 
 namespace {
-
-class ScriptedRepository final : public PGADetailRepository
-{
-public:
-    QHash<QString, std::shared_ptr<const PGADetailsModel>> documents;
-
-    QCoro::Task<PGADetailResult> fetchMatchAnalysis(QString matchId, QString) override
-    {
-        co_return PGADetailResult { documents.value(matchId), nullptr };
-    }
-};
 
 std::shared_ptr<const PGADetailsModel> document(qint64 matchId, const QString &result, const QString &team)
 {
@@ -71,7 +60,7 @@ class TestPgaDebriefUi : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<ScriptedRepository> m_repository = std::make_shared<ScriptedRepository>();
+    std::shared_ptr<test::ScriptedPgaRepository> m_repository = std::make_shared<test::ScriptedPgaRepository>();
     std::unique_ptr<PGADetailProvider> m_provider;
     QStringList m_clipboard;
     std::unique_ptr<QQuickView> m_view;

@@ -4,9 +4,9 @@
 // tab's own match is ever shown) with its clipboard seam.
 
 #include "core/utils/icon_helpers.h"
-#include "data/repositories/pga_detail_repository.h"
 #include "presentation/providers/pga_detail_provider.h"
 #include "presentation/screens/pga_detail/pga_debrief_controller.h"
+#include "support/scripted_pga_repository.h"
 #include "support/task_probe.h"
 
 #include <QSignalSpy>
@@ -55,18 +55,6 @@ std::shared_ptr<const PGADetailsModel> held(qint64 matchId, const QString &hero)
     d->hero_specific_info.hero = hero;
     return d;
 }
-
-// Answers every match with its scripted document.
-class ScriptedRepository final : public PGADetailRepository
-{
-public:
-    QHash<QString, std::shared_ptr<const PGADetailsModel>> documents;
-
-    QCoro::Task<PGADetailResult> fetchMatchAnalysis(QString matchId, QString) override
-    {
-        co_return PGADetailResult { documents.value(matchId), nullptr };
-    }
-};
 
 } // namespace
 
@@ -303,7 +291,7 @@ private Q_SLOTS:
 
     void showsOnlyItsOwnMatchAndFollowsTheProvider()
     {
-        auto repository = std::make_shared<ScriptedRepository>();
+        auto repository = std::make_shared<test::ScriptedPgaRepository>();
         repository->documents.insert(QStringLiteral("101"), held(101, QStringLiteral("Anti-Mage")));
         repository->documents.insert(QStringLiteral("202"), held(202, QStringLiteral("Queen of Pain")));
         PGADetailProvider provider { PGADetailProvider::Dependencies {
