@@ -166,6 +166,16 @@ private Q_SLOTS:
             QCOMPARE(item(chip)->width(), chipWidth);
         shoot(
             QStringLiteral("pga_debrief_%1x%2_inner%3").arg(window.width()).arg(window.height()).arg(int(innerWidth)));
+
+        // A taller score panel: beside it the hero column spreads to end
+        // level with it; stacked, the column stays packed at the top.
+        const qreal packed = left->height();
+        QQuickItem *heroStrip = item("debrief-hero-strip");
+        const qreal stripTop = heroStrip->y();
+        right->setProperty("implicitHeight", packed + 200);
+        QTRY_COMPARE(left->height(), wide ? packed + 200 : packed);
+        QCOMPARE(heroStrip->y(), wide ? stripTop + 100 : stripTop);
+        QCOMPARE(item("debrief-hero")->height(), wide ? packed + 200 : packed + 24 + packed + 200);
     }
 
     void resultBadgeTakesTheResultColour_data()

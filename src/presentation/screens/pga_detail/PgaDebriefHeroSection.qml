@@ -59,6 +59,12 @@ Rectangle {
                 Column {
                     id: left
 
+                    // Beside the score panel the three blocks spread over its
+                    // height, so the column ends level with it.
+                    readonly property real packed: strip.height + (strip.count > 0 ? 12 : 0) + heroStrip.height + 16
+                                                   + economy.height
+                    readonly property real spread: root.wide ? Math.max(0, right.implicitHeight - left.packed) / 2 : 0
+
                     objectName: "debrief-hero-left"
                     width: root.leftWidth
 
@@ -103,18 +109,22 @@ Rectangle {
                     }
                     Item {
                         width: 1
-                        height: strip.count > 0 ? 12 : 0
+                        height: (strip.count > 0 ? 12 : 0) + left.spread
                     }
                     PgaDebriefHeroStrip {
+                        id: heroStrip
+
                         objectName: "debrief-hero-strip"
                         width: left.width
                         controller: root.controller
                     }
                     Item {
                         width: 1
-                        height: 16
+                        height: 16 + left.spread
                     }
                     Item {
+                        id: economy
+
                         objectName: "debrief-economy"
                         width: left.width
                         height: 0
