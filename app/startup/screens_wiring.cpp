@@ -1,6 +1,7 @@
 #include "startup/screens_wiring.h"
 
 #include "core/navigation/router.h"
+#include "core/services/telemetry/analytics_service.h"
 #include "core/utils/detached_task.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
@@ -16,7 +17,8 @@
 #include "presentation/screens/lesson_viewer/lesson_viewer_controller.h"
 #include "presentation/screens/performance/performance_screen_controller.h"
 #include "presentation/screens/pga_detail/pga_debrief_controller.h"
-#include "presentation/screens/pga_detail/pga_detail_screen_controller.h"
+#include "presentation/screens/pga_detail/pga_detail_controller.h"
+#include "presentation/screens/pga_detail/pga_scorecard_visits.h"
 #include "startup/startup_parts.h"
 
 #include <QClipboard>
@@ -34,7 +36,22 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
         { providers.performanceProvider(), providers.goalSettingProvider() });
     GameAnalysisScreenController::installCollaborators(
         { providers.gameAnalysisProvider(), &parts.lifecycle, inputs.focus, &parts.clock });
-    PgaDetailScreenController::installCollaborators({ providers.pgaDetailProvider(), providers.lessonsProvider() });
+    PgaDetailController::Collaborators analysisPage;
+    analysisPage.provider = providers.pgaDetailProvider();
+    analysisPage.lessons = providers.lessonsProvider();
+    analysisPage.tour = providers.tourProvider();
+    analysisPage.history = providers.gameAnalysisProvider();
+    // The one set of this run, living as long as the router.
+    analysisPage.visits = new PgaScorecardVisits(&inputs.router);
+    analysisPage.clock = &parts.clock;
+    analysisPage.logEvent = [](const QString &name, const QVariantMap &parameters) {
+        runDetached(AnalyticsService::instance().logEvent(name, parameters), QStringLiteral("analytics event"));
+    };
+    analysisPage.logScreenView = [](const QString &screen) {
+        runDetached(AnalyticsService::instance().logScreenView(screen), QStringLiteral("analytics screen view"));
+    };
+    analysisPage.go = [router = &inputs.router](const QString &location) { router->go(location); };
+    PgaDetailController::installCollaborators(std::move(analysisPage));
     PgaDebriefController::installCollaborators({ providers.pgaDetailProvider(), [](const QString &text) {
                                                     if (QClipboard *clipboard = QGuiApplication::clipboard())
                                                         clipboard->setText(text);

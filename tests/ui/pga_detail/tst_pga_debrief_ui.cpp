@@ -147,7 +147,7 @@ private Q_SLOTS:
         show(QStringLiteral("7712345671"), window, innerWidth);
         QQuickItem *left = item("debrief-hero-left");
         QQuickItem *right = item("debrief-hero-right");
-        QCOMPARE(item("debrief-hero-section")->property("innerWidth").toReal(), innerWidth);
+        QCOMPARE(item("debrief_hero")->property("innerWidth").toReal(), innerWidth);
         if (wide) {
             // 10 : 13 with 36 px between, both at the top.
             QCOMPARE(left->width(), (innerWidth - 36) * 10 / 23);
@@ -227,11 +227,12 @@ private Q_SLOTS:
         TourAnchorRegistry &anchors = TourAnchorRegistry::instance();
         QCOMPARE(anchors.itemFor(PgaTour::matchSummary()), item("debrief-hero-block"));
         // The first take carries the early game, whichever phase it is.
-        QCOMPARE(anchors.itemFor(PgaTour::earlyGame()), item("debrief-take-0"));
-        const QVariantMap sections = item("debrief")->property("sectionItems").toMap();
-        QCOMPARE(sections.keys(), (QStringList { "debrief_hero", "debrief_laning" }));
-        QCOMPARE(sections.value(QStringLiteral("debrief_hero")).value<QQuickItem *>(), item("debrief-hero-section"));
-        QCOMPARE(sections.value(QStringLiteral("debrief_laning")).value<QQuickItem *>(), item("debrief-take-0"));
+        QCOMPARE(anchors.itemFor(PgaTour::earlyGame()), item("debrief_laning"));
+        // One take: only its section is named for the page's scroll reports.
+        QVERIFY(item("debrief_hero")->isVisible());
+        QVERIFY(item("debrief_laning")->isVisible());
+        QCOMPARE(sheet_probe::findItem(m_view->rootObject(), QStringLiteral("debrief_midgame")), nullptr);
+        QCOMPARE(sheet_probe::findItem(m_view->rootObject(), QStringLiteral("debrief_lategame")), nullptr);
         m_view.reset();
         QCOMPARE(anchors.itemFor(PgaTour::matchSummary()), nullptr);
     }

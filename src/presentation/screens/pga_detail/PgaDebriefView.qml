@@ -10,12 +10,8 @@ Item {
 
     property string matchId
     readonly property alias controller: controller
-    // The sections the page's scroll analytics follow, by section name. The
-    // takes' keys go by position, so a missing laning review gives
-    // "debrief_laning" to the mid game.
     // The group of panels, while there is an analysis to show.
-    readonly property var panels: body.count > 0 ? body.itemAt(0) : null
-    readonly property var sectionItems: view.panels ? view.panels.sections : ({})
+    readonly property Item panels: body.count > 0 ? body.itemAt(0) : null
 
     implicitHeight: view.panels ? view.panels.implicitHeight + 28 + 60 : 0
 
@@ -32,17 +28,6 @@ Item {
         model: controller.hasDocument ? 1 : 0
 
         RevealGroup {
-            id: group
-
-            readonly property var sections: {
-                const map = { "debrief_hero": heroPanel };
-                const keys = ["debrief_laning", "debrief_midgame", "debrief_lategame"];
-                const takes = [take0, take1, take2];
-                for (let i = 0; i < controller.phaseCount && i < 3; ++i)
-                    map[keys[i]] = takes[i];
-                return map;
-            }
-
             objectName: "debrief-panels"
             y: 28
             width: view.width
@@ -56,10 +41,10 @@ Item {
             Column {
                 width: view.width
 
+                // The panels are named after the sections the page's scroll
+                // reports follow.
                 PgaDebriefHeroSection {
-                    id: heroPanel
-
-                    objectName: "debrief-hero-section"
+                    objectName: "debrief_hero"
                     width: view.width
                     controller: controller
                     tourKey: "tour_pga_match_summary"
@@ -69,25 +54,21 @@ Item {
                     height: controller.phaseCount > 0 ? 24 : 0
                 }
             }
+            // The takes' section names go by position, so a review without
+            // the laning phase gives "debrief_laning" to the mid game.
             Item {
-                id: take0
-
-                objectName: "debrief-take-0"
+                objectName: controller.phaseCount > 0 ? "debrief_laning" : ""
                 visible: controller.phaseCount > 0
                 width: view.width
                 TourAnchor.key: controller.phaseCount > 0 ? "tour_pga_early_game" : ""
             }
             Item {
-                id: take1
-
-                objectName: "debrief-take-1"
+                objectName: controller.phaseCount > 1 ? "debrief_midgame" : ""
                 visible: controller.phaseCount > 1
                 width: view.width
             }
             Item {
-                id: take2
-
-                objectName: "debrief-take-2"
+                objectName: controller.phaseCount > 2 ? "debrief_lategame" : ""
                 visible: controller.phaseCount > 2
                 width: view.width
             }
