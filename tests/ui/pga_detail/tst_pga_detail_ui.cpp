@@ -9,6 +9,7 @@
 #include "data/repositories/pga_detail_repository.h"
 #include "presentation/providers/pga_detail_provider.h"
 #include "presentation/qml_engine.h"
+#include "presentation/screens/pga_detail/pga_debrief_controller.h"
 #include "presentation/screens/pga_detail/pga_detail_controller.h"
 #include "presentation/screens/pga_detail/pga_scorecard_visits.h"
 #include "presentation/widgets/motion/motion_environment.h"
@@ -93,6 +94,8 @@ private:
         collaborators.visits = m_visits.get();
         collaborators.clock = &m_clock;
         PgaDetailController::installCollaborators(std::move(collaborators));
+        // The debrief tab reads the same provider.
+        PgaDebriefController::installCollaborators({ m_provider.get(), {} });
 
         m_view = std::make_unique<QQuickView>();
         configureQmlEngine(*m_view->engine());
@@ -156,6 +159,7 @@ private Q_SLOTS:
     {
         m_view.reset();
         PgaDetailController::installCollaborators({});
+        PgaDebriefController::installCollaborators({});
     }
 
     void panels_data()
