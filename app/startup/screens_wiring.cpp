@@ -16,10 +16,14 @@
 #include "presentation/screens/gsi_setup/gsi_setup_flow.h"
 #include "presentation/screens/lesson_viewer/lesson_viewer_controller.h"
 #include "presentation/screens/performance/performance_screen_controller.h"
+#include "presentation/screens/pga_detail/pga_debrief_controller.h"
 #include "presentation/screens/pga_detail/pga_detail_controller.h"
 #include "presentation/screens/pga_detail/pga_scorecard_controller.h"
 #include "presentation/screens/pga_detail/pga_scorecard_visits.h"
 #include "startup/startup_parts.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace quorvalis {
 
@@ -49,6 +53,10 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
     };
     analysisPage.go = [router = &inputs.router](const QString &location) { router->go(location); };
     PgaDetailController::installCollaborators(std::move(analysisPage));
+    PgaDebriefController::installCollaborators({ providers.pgaDetailProvider(), [](const QString &text) {
+                                                    if (QClipboard *clipboard = QGuiApplication::clipboard())
+                                                        clipboard->setText(text);
+                                                } });
     PgaScorecardController::installCollaborators({ providers.pgaDetailProvider() });
     LessonViewerController::Collaborators lessonViewer;
     lessonViewer.provider = providers.lessonsProvider();

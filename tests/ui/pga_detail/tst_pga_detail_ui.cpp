@@ -9,6 +9,7 @@
 #include "data/repositories/pga_detail_repository.h"
 #include "presentation/providers/pga_detail_provider.h"
 #include "presentation/qml_engine.h"
+#include "presentation/screens/pga_detail/pga_debrief_controller.h"
 #include "presentation/screens/pga_detail/pga_detail_controller.h"
 #include "presentation/screens/pga_detail/pga_scorecard_visits.h"
 #include "presentation/widgets/motion/motion_environment.h"
@@ -93,6 +94,8 @@ private:
         collaborators.visits = m_visits.get();
         collaborators.clock = &m_clock;
         PgaDetailController::installCollaborators(std::move(collaborators));
+        // The debrief tab reads the same provider.
+        PgaDebriefController::installCollaborators({ m_provider.get(), {} });
 
         m_view = std::make_unique<QQuickView>();
         configureQmlEngine(*m_view->engine());
@@ -156,6 +159,7 @@ private Q_SLOTS:
     {
         m_view.reset();
         PgaDetailController::installCollaborators({});
+        PgaDebriefController::installCollaborators({});
     }
 
     void panels_data()
@@ -305,6 +309,17 @@ private Q_SLOTS:
         QTRY_COMPARE(controller->tab(), PgaDetailController::kDebrief);
         shoot(QStringLiteral("pga_navbar_visited_") + tag);
         expectPixel(scorecard, inside, AppColors::card, "visited scorecard chip");
+
+        // The hairline under the bar shows only while the body is scrolled,
+        // and a new match brings the body back to its top.
+        QQuickItem *body = item("pgaBody");
+        QQuickItem *hairline = item("pgaNav.hairline");
+        QCOMPARE(hairline->property("color").value<QColor>().alpha(), 0);
+        body->setProperty("contentY", 40);
+        QCOMPARE(hairline->property("color").value<QColor>(), AppColors::hairline);
+        item("page")->setProperty("location", QStringLiteral("/postgame-game-analysis/7712345672"));
+        QTRY_COMPARE(body->property("contentY").toDouble(), 0.0);
+        QCOMPARE(hairline->property("color").value<QColor>().alpha(), 0);
     }
 };
 

@@ -10,10 +10,14 @@ Item {
 
     property string location
 
+    implicitHeight: placeholder.implicitHeight
+
     GameAnalysisScreenController {
         objectName: "gameAnalysisController"
     }
     PlaceholderPage {
+        id: placeholder
+
         objectName: "shellPlaceholder"
         anchors.fill: parent
         location: page.location

@@ -9,10 +9,14 @@ Item {
 
     property string location
 
+    implicitHeight: placeholder.implicitHeight
+
     PerformanceScreenController {
         objectName: "performanceController"
     }
     PlaceholderPage {
+        id: placeholder
+
         objectName: "shellPlaceholder"
         anchors.fill: parent
         location: page.location

@@ -1,10 +1,12 @@
 # The post-game analysis page: its controller, the navigation bar and the two
-# tab slots.
+# tabs, with the debrief's controller and blocks.
 list(APPEND QUORVALIS_QML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/pga_detail_controller.h
     ${CMAKE_CURRENT_LIST_DIR}/pga_detail_controller.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pga_scorecard_visits.h
-    ${CMAKE_CURRENT_LIST_DIR}/pga_scorecard_visits.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/pga_scorecard_visits.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pga_debrief_controller.h
+    ${CMAKE_CURRENT_LIST_DIR}/pga_debrief_controller.cpp)
 list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/PgaDetailScreen.qml
     ${CMAKE_CURRENT_LIST_DIR}/PgaV3StatusState.qml
@@ -12,6 +14,11 @@ list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/PgaNavStepButton.qml
     ${CMAKE_CURRENT_LIST_DIR}/PgaTabChip.qml
     ${CMAKE_CURRENT_LIST_DIR}/PgaDebriefView.qml
+    ${CMAKE_CURRENT_LIST_DIR}/PgaDebriefHeroSection.qml
+    ${CMAKE_CURRENT_LIST_DIR}/PgaDebriefHeader.qml
+    ${CMAKE_CURRENT_LIST_DIR}/PgaDebriefMetaChip.qml
+    ${CMAKE_CURRENT_LIST_DIR}/PgaDebriefHeroStrip.qml
+    ${CMAKE_CURRENT_LIST_DIR}/PgaV3HeroPortrait.qml
     ${CMAKE_CURRENT_LIST_DIR}/PgaScorecardView.qml)
 # The scorecard tab's view data.
 list(APPEND QUORVALIS_QML_SOURCES

@@ -44,7 +44,9 @@ Item {
             PlaceholderPage {
                 id: tabPlaceholder
 
-                objectName: "shellPlaceholder"
+                // Unnamed while a screen stands in its place: the screen's
+                // own placeholder is the one shown.
+                objectName: tab.screen === null ? "shellPlaceholder" : ""
                 anchors.fill: parent
                 visible: tab.screen === null
                 location: tab.location
