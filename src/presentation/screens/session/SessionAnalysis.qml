@@ -1,0 +1,110 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Quorvalis.Ui
+
+// "/session": the recap of the coached session that just ended. The header,
+// the session summary (generated in the background) and one card per match
+// in the order the matches ended; without matches only the header and a
+// note. Leaving the page discards the session.
+Item {
+    id: root
+
+    readonly property SessionAnalysisController controller: SessionAnalysisController {}
+
+    objectName: "sessionAnalysis"
+    implicitHeight: column.implicitHeight + 64
+
+    Column {
+        id: column
+
+        x: 24
+        y: 32
+        width: root.width - 48
+        spacing: 24
+
+        CommonGameHeader {
+            objectName: "session_header"
+            width: column.width
+            title: "Session Summary"
+            subtitle: "A quick recap of the matches you just played"
+            onBack: root.controller.back()
+        }
+        StyledText {
+            objectName: "session.empty"
+            visible: root.controller.isEmpty
+            width: column.width
+            horizontalAlignment: Text.AlignHCenter
+            text: "No session data available"
+            textStyle: DsType.body
+            forcedColor: AppColors.textMuted
+        }
+        CustomContainer {
+            id: summary
+
+            objectName: "session_summary"
+            visible: !root.controller.isEmpty
+            width: column.width
+            implicitHeight: summaryColumn.implicitHeight + 2 * summary.verticalPadding
+            TourAnchor.key: "tour_session_summary"
+
+            Column {
+                id: summaryColumn
+
+                x: summary.horizontalPadding
+                y: summary.verticalPadding
+                width: summary.width - 2 * summary.horizontalPadding
+                spacing: 12
+
+                StyledText {
+                    text: "Session Summary"
+                    textStyle: AppTextStyles.sessionSummaryTitle
+                }
+                Row {
+                    visible: !root.controller.hasSummary
+                    spacing: 10
+
+                    LoadingWidget {
+                        anchors.verticalCenter: parent.verticalCenter
+                        size: 20
+                        bare: true
+                    }
+                    StyledText {
+                        objectName: "session.generating"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Generating summary..."
+                        textStyle: DsType.body
+                        forcedColor: AppColors.textMuted
+                    }
+                }
+                StyledText {
+                    objectName: "session.summaryText"
+                    visible: root.controller.hasSummary
+                    width: summaryColumn.width
+                    text: root.controller.summaryText
+                    textStyle: AppTextStyles.sessionSummaryContent
+                    wrapMode: Text.WordWrap
+                }
+            }
+        }
+        Column {
+            objectName: "session_matches"
+            visible: !root.controller.isEmpty
+            width: column.width
+            spacing: 24
+
+            Repeater {
+                model: root.controller.matches
+
+                SessionSingleMatchAnalysis {
+                    required property var modelData
+                    required property int index
+
+                    width: column.width
+                    matchData: modelData
+                    viewFullMatchKey: index === 0 ? "tour_session_view_full_match" : ""
+                    TourAnchor.key: index === 0 ? "tour_session_match_card" : ""
+                }
+            }
+        }
+    }
+}
