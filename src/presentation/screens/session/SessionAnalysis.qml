@@ -42,6 +42,7 @@ Item {
             id: summary
 
             objectName: "session_summary"
+            alignment: Qt.AlignLeft | Qt.AlignTop
             visible: !root.controller.isEmpty
             width: column.width
             implicitHeight: summaryColumn.implicitHeight + 2 * summary.verticalPadding
@@ -50,8 +51,6 @@ Item {
             Column {
                 id: summaryColumn
 
-                x: summary.horizontalPadding
-                y: summary.verticalPadding
                 width: summary.width - 2 * summary.horizontalPadding
                 spacing: 12
 

@@ -24,6 +24,7 @@ CustomContainer {
     readonly property bool isLoss: card.matchData.isLoss === true
 
     objectName: "session_match_" + card.matchData.matchId
+    alignment: Qt.AlignLeft | Qt.AlignTop
     implicitHeight: body.implicitHeight + 2 * card.verticalPadding
 
     SessionMatchCardController {
@@ -35,8 +36,6 @@ CustomContainer {
     Column {
         id: body
 
-        x: card.horizontalPadding
-        y: card.verticalPadding
         width: card.width - 2 * card.horizontalPadding
         spacing: 16
 
@@ -120,7 +119,7 @@ CustomContainer {
                     anchors.centerIn: parent
                     visible: controller.failed
                     text: "\u2014"
-                    textStyle: DsType.title
+                    textStyle: DsType.headline
                     forcedColor: card.lossRed
                 }
                 LoadingWidget {
@@ -130,15 +129,13 @@ CustomContainer {
                     size: card.scoreSize
                     bare: true
                 }
-                Loader {
+                CustomCircularMeter {
+                    objectName: "session.scoreMeter"
                     anchors.centerIn: parent
-                    active: !controller.failed && controller.hasScore
-                    sourceComponent: CustomCircularMeter {
-                        objectName: "session.scoreMeter"
-                        value: controller.score
-                        size: card.scoreSize
-                        fillColor: card.isLoss ? card.lossRed : card.winGreen
-                    }
+                    visible: !controller.failed && controller.hasScore
+                    value: controller.hasScore ? controller.score : 0
+                    size: card.scoreSize
+                    fillColor: card.isLoss ? card.lossRed : card.winGreen
                 }
             }
         }
