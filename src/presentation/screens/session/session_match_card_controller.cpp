@@ -161,8 +161,9 @@ void SessionMatchCardController::pollOnce()
     try {
         const QString steamId = m_collaborators.steamId ? m_collaborators.steamId() : QString();
         if (!steamId.isEmpty()) {
-            runDetached(
-                pollTick(this, m_collaborators.provider, m_matchId, steamId), QStringLiteral("session card poll"));
+            runDetached(loadThen(this, m_collaborators.provider, m_matchId, steamId,
+                            &SessionMatchCardController::finishPollTick),
+                QStringLiteral("session card poll"));
             return;
         }
         qCDebug(lcSessionCard).noquote() << "[PGA Polling] Skipping tick — steamId not yet available";
@@ -200,13 +201,13 @@ void SessionMatchCardController::retry()
         return;
     m_retrying = true;
     Q_EMIT changed();
-    runDetached(retryLoad(this, m_collaborators.provider, m_matchId, steamId), QStringLiteral("session card retry"));
+    runDetached(loadThen(this, m_collaborators.provider, m_matchId, steamId, &SessionMatchCardController::finishRetry),
+        QStringLiteral("session card retry"));
 }
 
-QCoro::Task<> SessionMatchCardController::pollTick(
-    QPointer<SessionMatchCardController> card, QPointer<PGADetailProvider> provider, QString matchId, QString steamId)
+QCoro::Task<> SessionMatchCardController::loadThen(QPointer<SessionMatchCardController> card,
+    QPointer<PGADetailProvider> provider, QString matchId, QString steamId, Finish finish)
 {
-    // A failed tick is logged and the next one tries again.
     std::exception_ptr error;
     try {
         co_await provider->loadPGADetails(matchId, steamId);
@@ -214,7 +215,7 @@ QCoro::Task<> SessionMatchCardController::pollTick(
         error = std::current_exception();
     }
     if (card)
-        card->finishPollTick(error);
+        (card->*finish)(error);
 }
 
 void SessionMatchCardController::finishPollTick(const std::exception_ptr &error)
@@ -232,19 +233,6 @@ void SessionMatchCardController::finishPollTick(const std::exception_ptr &error)
         qCDebug(lcSessionCard).noquote() << "[PGA Polling] Timeout for match " + m_matchId;
         stopPolling();
     }
-}
-
-QCoro::Task<> SessionMatchCardController::retryLoad(
-    QPointer<SessionMatchCardController> card, QPointer<PGADetailProvider> provider, QString matchId, QString steamId)
-{
-    std::exception_ptr error;
-    try {
-        co_await provider->loadPGADetails(matchId, steamId);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (card)
-        card->finishRetry(error);
 }
 
 void SessionMatchCardController::finishRetry(const std::exception_ptr &error)

@@ -116,11 +116,11 @@ private:
     void pollOnce();
     void finishPollTick(const std::exception_ptr &error);
     void finishRetry(const std::exception_ptr &error);
-    // Both run detached; `card` goes null when the card is no longer shown.
-    static QCoro::Task<> pollTick(QPointer<SessionMatchCardController> card, QPointer<PGADetailProvider> provider,
-        QString matchId, QString steamId);
-    static QCoro::Task<> retryLoad(QPointer<SessionMatchCardController> card, QPointer<PGADetailProvider> provider,
-        QString matchId, QString steamId);
+    // Loads the match, then hands the outcome to `finish` unless the card
+    // went away meanwhile (it is no longer shown).
+    using Finish = void (SessionMatchCardController::*)(const std::exception_ptr &error);
+    static QCoro::Task<> loadThen(QPointer<SessionMatchCardController> card, QPointer<PGADetailProvider> provider,
+        QString matchId, QString steamId, Finish finish);
 
     Collaborators m_collaborators;
     QString m_matchId;
