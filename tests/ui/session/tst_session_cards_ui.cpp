@@ -8,12 +8,14 @@
 #include "data/repositories/pga_detail_repository.h"
 #include "presentation/providers/pga_detail_provider.h"
 #include "presentation/qml_engine.h"
+#include "presentation/screens/session/session_analysis_controller.h"
 #include "presentation/screens/session/session_match_card_controller.h"
 #include "presentation/screens/session/session_match_data.h"
 #include "presentation/widgets/motion/motion_environment.h"
 #include "support/manual_clock.h"
 #include "support/task_probe.h"
 #include "ui/controls/sheet_probe.h"
+#include "unit/session/session_rig.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -87,6 +89,26 @@ class TestSessionCardsUi : public QObject
     QQuickItem *card(const char *id) const
     {
         return sheet_probe::findItem(m_view->rootObject(), QStringLiteral("session_match_") + QLatin1String(id));
+    }
+
+    void loadPage(QSize size)
+    {
+        m_view = std::make_unique<QQuickView>();
+        configureQmlEngine(*m_view->engine());
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->resize(size);
+        m_view->setSource(QUrl::fromLocalFile(QStringLiteral(QUORVALIS_SESSION_QML_DIR "/SessionPageSheet.qml")));
+        QVERIFY2(m_view->status() == QQuickView::Ready,
+            qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().first().toString()));
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QTest::qWait(100);
+    }
+
+    void shoot(const QString &name)
+    {
+        QVERIFY(
+            m_view->grabWindow().save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
     }
 
     void load(QSize size)
@@ -189,6 +211,45 @@ private Q_SLOTS:
         load(QSize(1280, 800));
         shootCard("101", QStringLiteral("session_cards_1280x800_ready"));
         shootCard("103", QStringLiteral("session_cards_1280x800_failed"));
+    }
+
+    // The page: a card per match in end order and the summary still being
+    // made; once the page is left the session is gone and a new visit shows
+    // the empty state.
+    void thePageShowsTheSessionUntilItIsLeft()
+    {
+        test::SessionRig session;
+        for (const char *id : { "101", "102" })
+            session.matchEnd(test::matchPayload(QString::fromLatin1(id)));
+        SessionAnalysisController::Collaborators collaborators;
+        collaborators.session = &session.provider;
+        collaborators.provider = m_provider.get();
+        SessionAnalysisController::installCollaborators(collaborators);
+
+        loadPage(QSize(1440, 900));
+        QQuickItem *root = m_view->rootObject();
+        QVERIFY(visibleIn(root, "session.generating"));
+        QVERIFY(!visibleIn(root, "session.empty"));
+        QQuickItem *first = visibleIn(root, "session_match_101");
+        QQuickItem *second = visibleIn(root, "session_match_102");
+        QVERIFY(first && second);
+        QVERIFY(first->mapToScene({}).y() < second->mapToScene({}).y());
+        QVERIFY(visibleIn(first, "session.scoreMeter"));
+        QVERIFY(visibleIn(second, "session.scoreLoading"));
+        shoot(QStringLiteral("session_page_1440x900"));
+        m_view->resize(1280, 800);
+        QTRY_COMPARE(root->width(), 1280.0);
+        QTest::qWait(100);
+        shoot(QStringLiteral("session_page_1280x800"));
+
+        m_view.reset();
+        QVERIFY(session.provider.sessionMatches().isEmpty());
+        loadPage(QSize(1440, 900));
+        QVERIFY(visibleIn(m_view->rootObject(), "session.empty"));
+        QVERIFY(!sheet_probe::findItem(m_view->rootObject(), QStringLiteral("session_match_101")));
+        shoot(QStringLiteral("session_page_empty_1440x900"));
+        m_view.reset();
+        SessionAnalysisController::installCollaborators({});
     }
 
     void sizesFollowTheWindowWidth_data()

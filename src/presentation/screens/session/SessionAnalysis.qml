@@ -64,6 +64,8 @@ Item {
 
                     LoadingWidget {
                         anchors.verticalCenter: parent.verticalCenter
+                        width: 20
+                        height: 20
                         size: 20
                         bare: true
                     }

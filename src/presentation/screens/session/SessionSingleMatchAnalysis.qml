@@ -93,6 +93,7 @@ CustomContainer {
                     }
                     Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
+                        visible: card.matchData.date.length > 0
                         width: 4
                         height: 4
                         radius: 2
@@ -125,6 +126,8 @@ CustomContainer {
                 LoadingWidget {
                     objectName: "session.scoreLoading"
                     anchors.centerIn: parent
+                    width: card.scoreSize
+                    height: card.scoreSize
                     visible: !controller.failed && !controller.hasScore
                     size: card.scoreSize
                     bare: true
