@@ -3,13 +3,21 @@
 // display date, what opening and leaving the page logs and clears, and the
 // first-coached-match milestone.
 
+#include "core/services/storage/storage_service.h"
+#include "core/services/telemetry/analytics_service.h"
+#include "core/services/telemetry/telemetry_service.h"
 #include "data/repositories/pga_detail_repository.h"
 #include "presentation/providers/pga_detail_provider.h"
+#include "presentation/providers/tour_provider.h"
 #include "presentation/screens/session/session_analysis_controller.h"
 #include "presentation/screens/session/session_match_data.h"
+#include "presentation/widgets/tour/tour_copy.h"
 #include "session_rig.h"
 #include "support/debug_categories.h"
+#include "support/fixed_analytics_machine.h"
 #include "support/log_capture.h"
+#include "support/memory_key_value_cache.h"
+#include "support/temp_dir.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -112,7 +120,13 @@ class TestSessionAnalysis : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { forceDebugCategory("quorvalis.session.screen"); }
+    void initTestCase()
+    {
+        forceDebugCategory("quorvalis.session.screen");
+        // The tour draws nothing, and so never starts, without its texts.
+        QCoro::waitFor(TourCopy::load());
+        QVERIFY(TourCopy::isLoaded());
+    }
 
     void statRows_data()
     {
@@ -269,6 +283,61 @@ private Q_SLOTS:
         QTEST(calls, "calls");
         QCOMPARE(log.contains("[SessionAnalysis] mls_coachedmatch check/update failed: consent API down"), fails);
     }
+
+    // Opening the page resumes a tour paused until a session ends (matches
+    // or not); otherwise the session-end stops start only after the welcome
+    // tour, when they were not seen, no tour runs and the session has a match.
+    void theSessionEndStops_data()
+    {
+        QTest::addColumn<QString>("flags"); // completed, session-end seen, paused
+        QTest::addColumn<bool>("withMatch");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("mini");
+        QTest::newRow("paused, no match: resumed") << "001" << false << true << false;
+        QTest::newRow("welcome tour done: mini tour") << "100" << true << true << true;
+        QTest::newRow("no match") << "100" << false << false << false;
+        QTest::newRow("welcome tour not done") << "000" << true << false << false;
+        QTest::newRow("stops already seen") << "110" << true << false << false;
+    }
+    void theSessionEndStops()
+    {
+        QFETCH(QString, flags);
+        QFETCH(bool, withMatch);
+        TempDir folder;
+        StorageService storage(folder.path(), m_clock, nullptr);
+        QVERIFY(runUntilDone(storage.initialize())->done);
+        runUntilDone(storage.setWelcomeTourCompleted(flags[0] == u'1'));
+        runUntilDone(storage.setWelcomeTourSessionEndSeen(flags[1] == u'1'));
+        runUntilDone(storage.setWelcomeTourPausedAtSessionEnd(flags[2] == u'1'));
+        TelemetryService telemetry;
+        MemoryKeyValueCache analyticsStore;
+        FixedAnalyticsMachine machine;
+        AnalyticsService::Dependencies deps;
+        deps.telemetry = &telemetry;
+        deps.store = &analyticsStore;
+        deps.machine = &machine;
+        deps.clock = &m_clock;
+        AnalyticsService analytics(deps);
+        TourProvider tour(&storage, &analytics);
+
+        PageRig rig;
+        rig.milestonePending = false;
+        if (withMatch)
+            rig.session.matchEnd(matchPayload(QStringLiteral("101")));
+        auto collaborators = rig.collaborators();
+        collaborators.tour = &tour;
+        SessionAnalysisController page(collaborators);
+        page.componentComplete();
+        QVERIFY(!tour.isActive()); // only after the first frame
+        settle();
+        QTEST(tour.isActive(), "active");
+        QTEST(tour.isSessionEndMiniTour(), "mini");
+        if (tour.isActive())
+            QCOMPARE(tour.stopIndex(), TourProvider::kSessionSummaryStop);
+    }
+
+private:
+    ManualClock m_clock;
 };
 
 QTEST_GUILESS_MAIN(TestSessionAnalysis)
