@@ -11,6 +11,7 @@
 #include "presentation/screens/session/session_analysis_controller.h"
 #include "presentation/screens/session/session_match_card_controller.h"
 #include "presentation/screens/session/session_match_data.h"
+#include "presentation/widgets/analytics/section_scroll_analytics.h"
 #include "presentation/widgets/motion/motion_environment.h"
 #include "support/manual_clock.h"
 #include "support/task_probe.h"
@@ -237,6 +238,22 @@ private Q_SLOTS:
         QVERIFY(visibleIn(first, "session.scoreMeter"));
         QVERIFY(visibleIn(second, "session.scoreLoading"));
         shoot(QStringLiteral("session_page_1440x900"));
+
+        // Scrolled to the end and left still for a second: "s_sessend" with
+        // the cards as the section in view.
+        auto *scroll = root->findChild<SectionScrollAnalytics *>(QStringLiteral("session.scrollAnalytics"));
+        QVERIFY(scroll);
+        QStringList scrolled;
+        scroll->setClock(m_clock);
+        scroll->setLogFunction([&](const QString &event, const QVariantMap &parameters) {
+            scrolled << event + u' ' + parameters.value("section_viewed").toString() + u' '
+                    + parameters.value("scroll_depth").toString();
+        });
+        QQuickItem *flick = sheet_probe::findItem(root, QStringLiteral("flick"));
+        flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+        m_clock.advance(std::chrono::seconds(1));
+        QCOMPARE(scrolled, QStringList { QStringLiteral("s_sessend session_matches 100") });
+        flick->setProperty("contentY", 0.0);
         m_view->resize(1280, 800);
         QTRY_COMPARE(root->width(), 1280.0);
         QTest::qWait(100);

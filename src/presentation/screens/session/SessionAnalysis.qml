@@ -10,9 +10,31 @@ Item {
     id: root
 
     readonly property SessionAnalysisController controller: SessionAnalysisController {}
+    // The shell's scroll view the page sits in; found once the page is up.
+    property Flickable scroller: null
 
     objectName: "sessionAnalysis"
     implicitHeight: column.implicitHeight + 64
+
+    function enclosingFlickable(): Flickable {
+        for (let item = root.parent; item; item = item.parent) {
+            if (item instanceof Flickable)
+                return item as Flickable;
+        }
+        return null;
+    }
+
+    Component.onCompleted: root.scroller = root.enclosingFlickable()
+
+    SectionScrollAnalytics {
+        objectName: "session.scrollAnalytics"
+        eventName: "s_sessend"
+        flickable: root.scroller
+        // The empty page places no sections.
+        sections: root.controller.isEmpty ? []
+            : [{ name: "session_header", item: header }, { name: "session_summary", item: summary },
+               { name: "session_matches", item: matchList }]
+    }
 
     Column {
         id: column
@@ -23,6 +45,8 @@ Item {
         spacing: 24
 
         CommonGameHeader {
+            id: header
+
             objectName: "session_header"
             width: column.width
             title: "Session Summary"
@@ -88,6 +112,8 @@ Item {
             }
         }
         Column {
+            id: matchList
+
             objectName: "session_matches"
             visible: !root.controller.isEmpty
             width: column.width
