@@ -3,6 +3,7 @@
 #include "core/navigation/router.h"
 #include "core/services/telemetry/analytics_service.h"
 #include "core/utils/detached_task.h"
+#include "data/repositories/consent_service.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/game_analysis_provider.h"
@@ -20,12 +21,62 @@
 #include "presentation/screens/pga_detail/pga_detail_controller.h"
 #include "presentation/screens/pga_detail/pga_scorecard_controller.h"
 #include "presentation/screens/pga_detail/pga_scorecard_visits.h"
+#include "presentation/screens/session/session_analysis_controller.h"
+#include "presentation/screens/session/session_match_card_controller.h"
+#include "presentation/widgets/common/snack_bar_queue.h"
 #include "startup/startup_parts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 
 namespace quorvalis {
+
+namespace {
+
+void logAnalyticsEvent(const QString &name, const QVariantMap &parameters)
+{
+    runDetached(AnalyticsService::instance().logEvent(name, parameters), QStringLiteral("analytics event"));
+}
+
+void installSessionScreen(const StartupParts &parts, const ScreenInputs &inputs)
+{
+    AppProviders &providers = inputs.providers;
+    Router *router = &inputs.router;
+    const auto navigate = [router](const QString &location) { router->go(location); };
+
+    SessionAnalysisController::Collaborators session;
+    session.session = providers.goalSettingProvider();
+    session.provider = providers.pgaDetailProvider();
+    session.tour = providers.tourProvider();
+    session.steamId
+        = [auth = QPointer<AuthProvider>(providers.authProvider())] { return auth ? auth->steamIdText() : QString(); };
+    session.logEvent = logAnalyticsEvent;
+    session.logScreenView = [](const QString &screen) {
+        runDetached(AnalyticsService::instance().logScreenView(screen), QStringLiteral("screen view"));
+    };
+    session.isMilestonePending
+        = [](QString milestone) { return ConsentService::instance().isMilestonePending(std::move(milestone)); };
+    session.markMilestoneCompleted
+        = [](QString milestone) { return ConsentService::instance().markMilestoneCompleted(std::move(milestone)); };
+    session.navigate = navigate;
+    session.clock = &parts.clock;
+    SessionAnalysisController::installCollaborators(std::move(session));
+
+    SessionMatchCardController::Collaborators card;
+    card.provider = providers.pgaDetailProvider();
+    card.steamId = [goals = QPointer<GoalSettingProvider>(providers.goalSettingProvider())] {
+        return goals ? goals->steamId() : QString();
+    };
+    card.logEvent = logAnalyticsEvent;
+    card.navigate = navigate;
+    card.showNotice = [](const QString &text) { SnackBarQueue::instance().show({ text, {}, {}, {} }); };
+    card.lifecycle = &parts.lifecycle;
+    card.focus = inputs.focus;
+    card.clock = &parts.clock;
+    SessionMatchCardController::installCollaborators(std::move(card));
+}
+
+} // namespace
 
 void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &inputs)
 {
@@ -45,9 +96,7 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
     // The one set of this run, living as long as the router.
     analysisPage.visits = new PgaScorecardVisits(&inputs.router);
     analysisPage.clock = &parts.clock;
-    analysisPage.logEvent = [](const QString &name, const QVariantMap &parameters) {
-        runDetached(AnalyticsService::instance().logEvent(name, parameters), QStringLiteral("analytics event"));
-    };
+    analysisPage.logEvent = logAnalyticsEvent;
     analysisPage.logScreenView = [](const QString &screen) {
         runDetached(AnalyticsService::instance().logScreenView(screen), QStringLiteral("analytics screen view"));
     };
@@ -73,6 +122,7 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
             QStringLiteral("lesson link"));
     };
     LessonViewerController::installCollaborators(std::move(lessonViewer));
+    installSessionScreen(parts, inputs);
 }
 
 } // namespace quorvalis

@@ -165,7 +165,7 @@ private Q_SLOTS:
 
         // The scripted session: its end is summarised by the sample backend
         // and opens the session screen.
-        for (const QString &line : { QStringLiteral("[SessionEnd] Session ended with 1 matches"),
+        for (const QString &line : { QStringLiteral("[SessionEnd] Session ended with 4 matches"),
                  QStringLiteral("[Analytics] Session analysis complete"),
                  QStringLiteral("[Router] location: /session") }) {
             const bool reached = QTest::qWaitFor([&] { return output().contains(line); }, 90000);

@@ -20,6 +20,7 @@
 #include "support/task_probe.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quorvalis;
@@ -221,6 +222,29 @@ private Q_SLOTS:
             QVERIFY2(m_sink.reports.isEmpty(), qPrintable(m_sink.reports.join(u'|')));
         else
             QVERIFY2(!m_sink.reports.filter(report).isEmpty(), qPrintable(m_sink.reports.join(u'|')));
+    }
+
+    // A served folder's "<id>.1.json" answers the first request only; the
+    // match's own file answers every later one.
+    void aServedFolderCanAnswerTheFirstRequestDifferently()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const auto write = [&](const QString &name, const QByteArray &bytes) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        write(kMatchId + QStringLiteral(".1.json"), documentFile(QStringLiteral("role_carry_pending.json")));
+        write(kMatchId + QStringLiteral(".json"), documentFile(QStringLiteral("role_carry_finished.json")));
+        QCOMPARE(m_role->serveFolder(folder.path()), std::optional(1));
+
+        const PGADetailResult first = fetch();
+        QVERIFY(first.data && first.data->isPending());
+        for (int i = 0; i < 2; ++i) {
+            const PGADetailResult later = fetch();
+            QVERIFY(later.data && !later.data->isPending() && !later.data->isFailed());
+        }
     }
 
     void noConnection_data()

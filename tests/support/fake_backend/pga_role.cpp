@@ -78,12 +78,19 @@ std::optional<int> PgaRole::serveFolder(const QString &folder)
     int served = 0;
     const QDir dir(folder);
     for (const QFileInfo &entry : dir.entryInfoList({ QStringLiteral("*.json") }, QDir::Files)) {
-        const QString matchId = entry.completeBaseName();
+        QString matchId = entry.completeBaseName();
+        const bool first = matchId.endsWith(QStringLiteral(".1"));
+        if (first)
+            matchId.chop(2);
         if (!isMatchId(matchId))
             continue;
         if (std::optional<QByteArray> bytes = readDocument(entry.filePath())) {
-            setAnswer(matchId, Answer::document(std::move(*bytes)));
-            ++served;
+            if (first) {
+                m_firstAnswers.insert(matchId, Answer::document(std::move(*bytes)));
+            } else {
+                setAnswer(matchId, Answer::document(std::move(*bytes)));
+                ++served;
+            }
         }
     }
     return served > 0 ? std::optional(served) : std::nullopt;
@@ -137,7 +144,9 @@ void PgaRole::install(QHttpServer &server, const QDir &)
                     QByteArray(R"({"detail":"invalid api key"})"), "application/json", Status::Unauthorized);
                 return;
             }
-            const Answer answer = m_answers.value(matchId, Answer { 404, R"({"detail":"no analysis"})", false });
+            const Answer answer = m_firstAnswers.contains(matchId)
+                ? m_firstAnswers.take(matchId)
+                : m_answers.value(matchId, Answer { 404, R"({"detail":"no analysis"})", false });
             if (answer.hang) {
                 m_held.push_back(std::make_shared<QHttpServerResponder>(std::move(responder)));
                 return;

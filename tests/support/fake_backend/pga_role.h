@@ -65,11 +65,16 @@ public:
     void install(QHttpServer &server, const QDir &fixtures) override;
 
     void setAnswer(const QString &matchId, Answer answer) { m_answers.insert(matchId, std::move(answer)); }
-    void clearAnswer(const QString &matchId) { m_answers.remove(matchId); }
+    void clearAnswer(const QString &matchId)
+    {
+        m_answers.remove(matchId);
+        m_firstAnswers.remove(matchId);
+    }
     const QList<Request> &requests() const { return m_requests; }
 
-    // Serves each "<match id>.json" of `folder` with 200; the number served,
-    // or none when the folder holds none.
+    // Serves each "<match id>.json" of `folder` with 200; a
+    // "<match id>.1.json" beside it is that match's first answer only. The
+    // number of matches served, or none when the folder holds none.
     std::optional<int> serveFolder(const QString &folder);
 
     // The answer a control body asks for; none (with `error`) when it names
@@ -80,6 +85,8 @@ private:
     std::shared_ptr<SignInHostState> m_tokens;
     QString m_documents;
     QHash<QString, Answer> m_answers;
+    // Answered once, before the match's answer.
+    QHash<QString, Answer> m_firstAnswers;
     QList<Request> m_requests;
     // Answers that never come: held open until the role goes.
     std::vector<std::shared_ptr<QHttpServerResponder>> m_held;

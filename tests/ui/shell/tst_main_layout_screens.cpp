@@ -172,6 +172,24 @@ private Q_SLOTS:
         QTRY_COMPARE(inner->property("contentY").toDouble(), 400.0);
     }
 
+    // "/session" is an inner page: the session-end page in the shell's
+    // scroll view, here with no session to show.
+    void sessionIsAnInnerPage()
+    {
+        Shell shell;
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+        shell.signIn();
+        QTRY_VERIFY(shows(shell, "mainLayout.shell"));
+        shell.app->router()->go(QStringLiteral("/session"));
+        QTRY_VERIFY(shows(shell, "mainLayout.innerPage"));
+        QTRY_VERIFY(shows(shell, "sessionAnalysis"));
+        QVERIFY(shows(shell, "session.empty"));
+        QVERIFY(shell.item("sessionAnalysis")->property("scroller").value<QObject *>());
+        saveScreenshot(shell.window, QStringLiteral("shell_session_empty.png"));
+        shell.app->router()->go(QStringLiteral("/game-analysis"));
+        QTRY_VERIFY(!shell.item("sessionAnalysis"));
+    }
+
     // A pull past the top refreshes the tab it is on; the goals tab does not
     // pull at all.
     void pullToRefresh()

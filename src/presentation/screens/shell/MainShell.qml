@@ -79,8 +79,8 @@ Item {
             }
         }
         // The shell's own pages: the profile page (made for each visit), the
-        // post-game analysis page or, for a page not built yet, its
-        // placeholder.
+        // post-game analysis page, the session-end page or, for a page not
+        // built yet, its placeholder.
         innerPage: Item {
             id: inner
 
@@ -88,14 +88,15 @@ Item {
             property AppBarController controller: null
 
             implicitHeight: profilePage.active ? profilePage.implicitHeight
-                : analysisPage.active ? analysisPage.implicitHeight : placeholder.implicitHeight
+                : analysisPage.active ? analysisPage.implicitHeight
+                : sessionPage.active ? sessionPage.implicitHeight : placeholder.implicitHeight
 
             PlaceholderPage {
                 id: placeholder
 
                 objectName: "shellPlaceholder"
                 anchors.fill: parent
-                visible: !profilePage.active && !analysisPage.active
+                visible: !profilePage.active && !analysisPage.active && !sessionPage.active
                 location: inner.location
             }
             Loader {
@@ -106,6 +107,14 @@ Item {
                 active: inner.location.startsWith("/postgame-game-analysis/")
                 onLoaded: analysisPage.item.location = Qt.binding(() => inner.location)
                 source: "../pga_detail/PgaDetailScreen.qml"
+            }
+            Loader {
+                id: sessionPage
+
+                objectName: "shellSessionPage"
+                anchors.fill: parent
+                active: inner.location === "/session"
+                source: "../session/SessionAnalysis.qml"
             }
             Loader {
                 id: profilePage
