@@ -1,0 +1,441 @@
+// Frame figures of the post-game analysis page (a held document, debrief and
+// scorecard tabs) and of the session-end cards, each against a bare Qt Quick
+// page of the same window size, content height and item count: the time from
+// one scroll step or one tab switch to the next presented frame (median,
+// p95). Sweeps and swaps are at rest, so a figure is the cost of the change,
+// not of an animation. Run it on a display (xvfb-run on a headless machine).
+
+#include "core/services/window_focus/app_lifecycle.h"
+#include "core/theme/font_registry.h"
+#include "presentation/providers/pga_detail_provider.h"
+#include "presentation/qml_engine.h"
+#include "presentation/screens/pga_detail/pga_debrief_controller.h"
+#include "presentation/screens/pga_detail/pga_detail_controller.h"
+#include "presentation/screens/pga_detail/pga_scorecard_controller.h"
+#include "presentation/screens/pga_detail/pga_scorecard_visits.h"
+#include "presentation/screens/session/session_match_card_controller.h"
+#include "presentation/screens/session/session_match_data.h"
+#include "presentation/widgets/motion/motion_environment.h"
+#include "support/manual_clock.h"
+#include "support/scripted_pga_repository.h"
+#include "support/task_probe.h"
+#include "ui/controls/sheet_probe.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
+
+using namespace quorvalis;
+
+namespace {
+
+constexpr int kScrollSteps = 80;
+constexpr int kSwitches = 40;
+constexpr int kFrameLimitMs = 500;
+const QSize kWindow(1440, 900);
+const QString kPlayer = QStringLiteral("76561198000000001");
+const QString kMatch = QStringLiteral("7712345671");
+
+// Rows of plain rectangles over the given content height, split into pages
+// of which one shows at a time, as tabs do.
+const QByteArray kBarePage = R"(
+import QtQuick
+Rectangle {
+    id: root
+    property int count: 0
+    property int pages: 1
+    property real pageHeight: 900
+    property int current: 0
+    property int perPage: Math.max(1, Math.floor(count / pages))
+    color: "#04080E"
+    Flickable {
+        objectName: "flick"
+        anchors.fill: parent
+        contentHeight: root.pageHeight
+        Repeater {
+            model: root.pages
+            Item {
+                id: page
+                required property int index
+                width: root.width
+                height: root.pageHeight
+                visible: root.current === page.index
+                Repeater {
+                    model: root.perPage
+                    Rectangle {
+                        required property int index
+                        readonly property int rows: Math.ceil(root.perPage / 8)
+                        x: 16 + (index % 8) * (root.width - 32) / 8
+                        y: Math.floor(index / 8) * root.pageHeight / rows
+                        width: (root.width - 32) / 8 - 8
+                        height: Math.max(2, root.pageHeight / rows - 4)
+                        radius: 4
+                        color: index % 2 ? "#102036" : "#141D29"
+                    }
+                }
+            }
+        }
+    }
+}
+)";
+
+// Counts and stamps the frames a window presents; the stamp is written on
+// the render thread.
+class FrameProbe
+{
+public:
+    explicit FrameProbe(QQuickWindow *window)
+    {
+        m_clock.start();
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [this] {
+                m_lastNs.store(m_clock.nsecsElapsed());
+                m_frames.fetch_add(1);
+            },
+            Qt::DirectConnection);
+    }
+
+    // Runs `change`, then waits for the frame after it; the time from the
+    // change to that frame, in ms, or -1 when none came.
+    double timeToFrame(const std::function<void()> &change)
+    {
+        const int before = m_frames.load();
+        const qint64 start = m_clock.nsecsElapsed();
+        change();
+        QElapsedTimer limit;
+        limit.start();
+        while (m_frames.load() == before && limit.elapsed() < kFrameLimitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (m_frames.load() == before)
+            return -1;
+        return double(m_lastNs.load() - start) / 1e6;
+    }
+
+    static void settle(int ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+private:
+    QElapsedTimer m_clock;
+    std::atomic<qint64> m_lastNs { 0 };
+    std::atomic<int> m_frames { 0 };
+};
+
+struct Figures
+{
+    double median = 0;
+    double p95 = 0;
+    int missed = 0;
+    // Off when the content fit its view and there was nothing to scroll.
+    bool measured = true;
+};
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t i = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[i];
+}
+
+Figures repeat(QQuickWindow *window, int times, const std::function<void(int)> &change, int pauseMs)
+{
+    FrameProbe probe(window);
+    FrameProbe::settle(1000);
+    Figures f;
+    std::vector<double> samples;
+    for (int i = 1; i <= times; ++i) {
+        const double ms = probe.timeToFrame([&] { change(i); });
+        if (ms < 0)
+            ++f.missed;
+        else
+            samples.push_back(ms);
+        FrameProbe::settle(pauseMs);
+    }
+    f.median = percentile(samples, 0.5);
+    f.p95 = percentile(samples, 0.95);
+    return f;
+}
+
+// Steps a flickable down and back over its whole range, a wheel notch at a
+// time.
+Figures scroll(QQuickWindow *window, QQuickItem *flick)
+{
+    const qreal range = flick->property("contentHeight").toReal() - flick->height();
+    if (range < 1)
+        return Figures { 0, 0, 0, false };
+    return repeat(
+        window, kScrollSteps,
+        [flick, range](int i) {
+            const qreal phase = std::fmod(qreal(i) * 120, 2 * range);
+            flick->setProperty("contentY", phase <= range ? phase : 2 * range - phase);
+        },
+        20);
+}
+
+int countItems(QQuickItem *item)
+{
+    int n = 1;
+    for (QQuickItem *child : item->childItems())
+        n += countItems(child);
+    return n;
+}
+
+void print(const char *name, const char *what, const Figures &f)
+{
+    if (!f.measured) {
+        std::printf("%-22s %s: the content fits the window, nothing to scroll\n", name, what);
+        return;
+    }
+    std::printf("%-22s %s to frame: median %.2f ms, p95 %.2f ms", name, what, f.median, f.p95);
+    if (f.missed > 0)
+        std::printf(" (%d changes drew no frame within %d ms)", f.missed, kFrameLimitMs);
+    std::printf("\n");
+}
+
+double ratio(double a, double b)
+{
+    return b > 0 ? a / b : 0;
+}
+
+void printRatio(const char *name, const Figures &real, const Figures &bare)
+{
+    if (!real.measured || !bare.measured)
+        return;
+    std::printf(
+        "%-22s / bare: median x%.2f, p95 x%.2f\n", name, ratio(real.median, bare.median), ratio(real.p95, bare.p95));
+}
+
+std::unique_ptr<QQuickView> showView(const QUrl &source, const QVariantMap &initial = {})
+{
+    auto view = std::make_unique<QQuickView>();
+    configureQmlEngine(*view->engine());
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->resize(kWindow);
+    view->setInitialProperties(initial);
+    view->setSource(source);
+    if (view->status() != QQuickView::Ready) {
+        for (const QQmlError &error : view->errors())
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        return nullptr;
+    }
+    view->show();
+    return view;
+}
+
+// The bare page with the real page's content height and item count; shows
+// it and measures the same changes.
+struct BareFigures
+{
+    Figures scroll;
+    Figures switches;
+};
+
+BareFigures measureBare(int count, qreal pageHeight, int pages)
+{
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(kWindow);
+    QQmlComponent component(view.engine());
+    component.setData(kBarePage, QUrl());
+    view.setContent(QUrl(), &component,
+        component.createWithInitialProperties({ { QStringLiteral("count"), count }, { QStringLiteral("pages"), pages },
+            { QStringLiteral("pageHeight"), pageHeight } }));
+    view.show();
+    BareFigures f;
+    auto *root = view.rootObject();
+    f.scroll = scroll(&view, sheet_probe::findItem(root, QStringLiteral("flick")));
+    if (pages > 1)
+        f.switches = repeat(
+            &view, kSwitches, [root](int i) { root->setProperty("current", i % 2); }, 150);
+    return f;
+}
+
+std::shared_ptr<PGADetailsModel> document()
+{
+    auto d = std::make_shared<PGADetailsModel>();
+    d->general_match_info.match_id = kMatch.toLongLong();
+    d->general_match_info.radiant_score = 38;
+    d->general_match_info.dire_score = 27;
+    d->general_match_info.duration_display = QStringLiteral("43:00");
+    d->general_match_info.lobby_type = QStringLiteral("ranked");
+    d->general_match_info.game_mode = QStringLiteral("all_pick");
+    d->hero_specific_info.hero = QStringLiteral("Anti-Mage");
+    d->hero_specific_info.position = QStringLiteral("carry");
+    d->hero_specific_info.player_team = QStringLiteral("Radiant");
+    d->hero_specific_info.result = QStringLiteral("won");
+    d->hero_specific_info.player_kills = 9;
+    d->hero_specific_info.player_deaths = 3;
+    d->hero_specific_info.player_assists = 7;
+    d->hero_specific_info.start_time = 1741203660;
+    d->hero_specific_info.quorvalis_score = 7.48;
+    d->summary.text = QStringLiteral("Your farm carried the game: 612 GPM against a benchmark of 540.");
+    AiPhase laning;
+    laning.score = 6.0;
+    d->ai_phase_analysis.laning = laning;
+    return d;
+}
+
+MatchEndModel match(const QString &id, const QString &result)
+{
+    MatchEndModel m;
+    m.matchId = id;
+    m.heroId = 1;
+    m.result = result;
+    m.role = QStringLiteral("carry");
+    m.facetSelected = QStringLiteral("Facet");
+    m.durationSeconds = 1834;
+    m.date = QStringLiteral("2025-03-07T18:22:10");
+    m.netWorth = 12345;
+    m.xpm = 612;
+    m.lastHits = 145;
+    m.denies = 6;
+    m.killParticipation = 66.5;
+    m.deathParticipation = 22;
+    m.kills = 9;
+    m.deaths = 3;
+    m.assists = 7;
+    return m;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (!FontRegistry::registerAppFonts())
+        return 1;
+    MotionEnvironment::instance().setForeground(false);
+    std::printf("bench_pga_frames on %s, %dx%d, %d scroll steps, %d tab switches\n",
+        qPrintable(QGuiApplication::platformName()), kWindow.width(), kWindow.height(), kScrollSteps, kSwitches);
+
+    test::ManualClock clock { QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC) };
+    AppLifecycle lifecycle;
+    lifecycle.dispatch(AppLifecycleState::resumed);
+    auto repository = std::make_shared<test::ScriptedPgaRepository>();
+    repository->documents.insert(kMatch, document());
+    const std::pair<const char *, const char *> kCards[]
+        = { { "101", "complete" }, { "102", "pending" }, { "103", "failed" } };
+    for (const auto &[id, status] : kCards) {
+        auto d = document();
+        d->status = QString::fromLatin1(status);
+        repository->documents.insert(QString::fromLatin1(id), d);
+    }
+    PGADetailProvider provider(PGADetailProvider::Dependencies {
+        [repository](const QString &, const QString &) { return repository; }, &clock, &lifecycle });
+    provider.updateAuth(QStringLiteral("token"), kPlayer);
+    for (const QString &id : repository->documents.keys())
+        test::runUntilDone(provider.loadPGADetails(id, kPlayer));
+
+    PgaScorecardVisits visits;
+    PgaDetailController::Collaborators page;
+    page.provider = &provider;
+    page.visits = &visits;
+    page.clock = &clock;
+    PgaDetailController::installCollaborators(std::move(page));
+    PgaDebriefController::installCollaborators({ &provider, {} });
+    PgaScorecardController::installCollaborators({ &provider });
+    SessionMatchCardController::Collaborators cards;
+    cards.provider = &provider;
+    cards.steamId = [] { return kPlayer; };
+    cards.lifecycle = &lifecycle;
+    cards.clock = &clock;
+    SessionMatchCardController::installCollaborators(std::move(cards));
+
+    // The analysis page: scroll each tab, then switch between them.
+    Figures debrief, scorecard, switches;
+    int pageItems = 0;
+    qreal pageHeight = 0;
+    {
+        auto view = showView(QUrl::fromLocalFile(QStringLiteral(QUORVALIS_PGA_QML_DIR "/PgaDetailSheet.qml")),
+            { { QStringLiteral("location"), QStringLiteral("/postgame-game-analysis/") + kMatch } });
+        if (!view)
+            return 1;
+        FrameProbe::settle(1500);
+        QQuickItem *root = view->rootObject();
+        QQuickItem *body = sheet_probe::findItem(root, QStringLiteral("pgaBody"));
+        auto *controller = qobject_cast<PgaDetailController *>(
+            sheet_probe::findItem(root, QStringLiteral("page"))->property("controller").value<QObject *>());
+        if (!body || !controller) {
+            std::fprintf(stderr, "the analysis page shows no body\n");
+            return 1;
+        }
+        controller->selectTab(0);
+        FrameProbe::settle(500);
+        debrief = scroll(view.get(), body);
+        pageItems = countItems(view->contentItem());
+        pageHeight = body->property("contentHeight").toReal();
+        controller->selectTab(1);
+        FrameProbe::settle(500);
+        scorecard = scroll(view.get(), body);
+        pageItems = std::max(pageItems, countItems(view->contentItem()));
+        pageHeight = std::max(pageHeight, body->property("contentHeight").toReal());
+        switches = repeat(
+            view.get(), kSwitches, [controller](int i) { controller->selectTab(i % 2); }, 150);
+    }
+    std::printf("analysis page: %d items, content height up to %.0f px\n", pageItems, pageHeight);
+    const BareFigures barePage = measureBare(pageItems, std::max<qreal>(pageHeight, kWindow.height()), 2);
+    print("bare (page)", "scroll step", barePage.scroll);
+    print("bare (page)", "tab switch", barePage.switches);
+    print("debrief", "scroll step", debrief);
+    print("scorecard", "scroll step", scorecard);
+    print("page", "tab switch", switches);
+
+    // The session-end screen's four cards: ready, pending, failed, no id.
+    Figures session;
+    int sessionItems = 0;
+    qreal sessionHeight = 0;
+    {
+        auto view = showView(QUrl::fromLocalFile(QStringLiteral(QUORVALIS_SESSION_QML_DIR "/SessionCardsSheet.qml")));
+        if (!view)
+            return 1;
+        const QList<MatchData> records = buildMatchDataFromMatchEndModel(
+            { match("101", "Win"), match("102", "Loss"), match("103", "Loss"), match("0", "Win") },
+            { BenchmarGCSModel {} }, &provider);
+        QVariantList matches;
+        for (const MatchData &record : records)
+            matches << record.toVariant();
+        view->rootObject()->setProperty("matches", matches);
+        FrameProbe::settle(1500);
+        QQuickItem *flick = sheet_probe::findItem(view->rootObject(), QStringLiteral("flick"));
+        session = scroll(view.get(), flick);
+        sessionItems = countItems(view->contentItem());
+        sessionHeight = flick->property("contentHeight").toReal();
+    }
+    std::printf("session-end screen: %d items, content height %.0f px\n", sessionItems, sessionHeight);
+    const BareFigures bareSession = measureBare(sessionItems, std::max<qreal>(sessionHeight, kWindow.height()), 1);
+    print("bare (session)", "scroll step", bareSession.scroll);
+    print("session", "scroll step", session);
+
+    printRatio("debrief scroll", debrief, barePage.scroll);
+    printRatio("scorecard scroll", scorecard, barePage.scroll);
+    printRatio("page tab switch", switches, barePage.switches);
+    printRatio("session scroll", session, bareSession.scroll);
+
+    SessionMatchCardController::installCollaborators({});
+    PgaScorecardController::installCollaborators({});
+    PgaDebriefController::installCollaborators({});
+    PgaDetailController::installCollaborators({});
+    return 0;
+}
