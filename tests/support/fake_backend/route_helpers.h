@@ -41,6 +41,8 @@ inline QByteArray requestMethodName(QHttpServerRequest::Method method)
         return "PUT";
     case QHttpServerRequest::Method::Delete:
         return "DELETE";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
     case QHttpServerRequest::Method::Head:
         return "HEAD";
     default:

@@ -1,0 +1,229 @@
+// The end of a coached session in the running application: signed in with
+// its coach ready and telemetry on, the fake coach plays the demo session's
+// four matches (ready; pending, then ready; failed; no match id) and ends it.
+// The app opens "/session", reports the page and the first coached match
+// (marking it on the consent record), polls the pending match's analysis
+// every 30 s until it is ready. Runs under
+// run_with_keyring.sh (private HOME and keyring) on its own X display with
+// xdotool.
+
+#include "core/services/credentials/keychain_credential_store.h"
+#include "core/services/storage/box.h"
+#include "core/services/storage/box_store.h"
+#include "core/utils/json.h"
+#include "integration/startup/app_home.h"
+#include "integration/startup/app_process.h"
+#include "integration/startup/desktop_probe.h"
+#include "integration/startup/signed_in_seed.h"
+#include "integration/startup/window_grab.h"
+#include "support/fake_backend/control_post.h"
+#include "support/fake_backend/fake_backend.h"
+#include "support/fake_backend/pga_role.h"
+#include "support/ingest_stubs.h"
+#include "support/temp_dir.h"
+#include "unit/auth/run_task.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+
+using namespace quorvalis;
+using namespace quorvalis::test;
+
+namespace {
+
+constexpr auto kSteamId = "76561198000000042";
+// The demo session's match whose analysis is still being made at first.
+const QString kPendingMatch = QStringLiteral("7712345672");
+const QString kMilestone = QStringLiteral("_is_mls_firstcoachmatch");
+// The cards' poll period, with room on either side for a loaded machine.
+constexpr qint64 kPollMs = 30000;
+constexpr qint64 kPollSlackMs = 15000;
+// The session's webhooks end 36 s after the coach is ready.
+constexpr int kSessionEndLimitMs = 120000;
+constexpr int kEventLimitMs = 20000;
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The demo session's scenario, reporting to `reportDir`.
+QByteArray demoScenario(const QString &reportDir)
+{
+    QFile file(QStringLiteral(QUORVALIS_DEMO_SCENARIO));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject scenario = QJsonDocument::fromJson(file.readAll()).object();
+    scenario.insert(QStringLiteral("report_dir"), reportDir);
+    scenario.insert(QStringLiteral("max_lifetime_ms"), kCoachReadyLimitMs + 600000);
+    return QJsonDocument(scenario).toJson();
+}
+
+// The account's newest consent record as the fake backend holds it.
+QJsonObject latestConsentRecord(const QUrl &backend, const QString &token)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(backend.resolved(QUrl(QStringLiteral("/consent/records"))));
+    request.setRawHeader("X-API-Key", token.toUtf8());
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    QElapsedTimer timer;
+    timer.start();
+    while (!reply->isFinished() && timer.elapsed() < 10'000)
+        QTest::qWait(10);
+    if (!reply->isFinished())
+        return {};
+    return QJsonDocument::fromJson(reply->readAll())
+        .object()
+        .value(QStringLiteral("records"))
+        .toArray()
+        .first()
+        .toObject();
+}
+
+QStringList eventNames(const AnalyticsIngestStub &stub)
+{
+    QStringList names;
+    for (const Json &capture : stub.captures())
+        names << asString(jsonAt(capture, "event")).value_or(QString());
+    return names;
+}
+
+int countOf(const QStringList &log, const QString &prefix)
+{
+    return int(std::count_if(log.cbegin(), log.cend(), [&](const QString &line) { return line.startsWith(prefix); }));
+}
+
+} // namespace
+
+class AppSessionEndTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sessionEndOpensTheCardsAndTheReadyAnalysis()
+    {
+        QUORVALIS_REQUIRE_ENVIRONMENT(
+            keyringMissing(), displayMissing(), xdotoolMissing(QStringLiteral(XDOTOOL_PROGRAM)));
+        TempDir dir;
+        const std::unique_ptr<FakeBackend> backend = backendOfferingTheFakeCoach(dir.path());
+        QVERIFY(backend);
+        const QString token = QStringLiteral("session-end-session-token-7");
+        QVERIFY(seedSignedInAccount(backend->baseUrl(), token));
+        // The player's newer choice: telemetry on.
+        QCOMPARE(postJson(backend->baseUrl(), QStringLiteral("/consent/records"),
+                     R"({"telemetry_consent":true,"terms_of_use_version":"v1.0","privacy_policy_version":"v1.0",)"
+                     R"("consent_method":"clickwrap_checkbox"})",
+                     token.toUtf8()),
+            201);
+        KeychainCredentialStore keyring;
+        if (run(keyring.write(QStringLiteral("steam_id"), QString::fromLatin1(kSteamId)))->error)
+            QUORVALIS_SKIP_UNAVAILABLE("the keyring daemon did not start on the private bus");
+        QVERIFY(!run(keyring.write(QStringLiteral("api_key"), token))->error);
+        PgaRole *pga = backend->role<PgaRole>();
+        QVERIFY(pga);
+        QVERIFY(pga->serveFolder(QStringLiteral(QUORVALIS_PGA_DOCUMENTS_DIR "/sample")));
+
+        AnalyticsIngestStub analytics;
+        QVERIFY(analytics.listen());
+        const QByteArray base = backend->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
+        SignedInShell shell;
+        QVERIFY(prepareSignedInShell(shell, dir.path(), backend->baseUrl(), QString::fromLatin1(kSteamId),
+            "GOAL_SETTING_URL=" + base + "\nSTATIC_DATA_URL=" + base + "\nPOSTHOG_HOST=" + analytics.host().toUtf8()
+                + "\nPOSTHOG_TOKEN=" + QByteArray(kLoopbackAnalyticsKey) + "\n"));
+        QVERIFY(writeFile(dir.path() + QStringLiteral("/scenario.json"), demoScenario(shell.reportDir)));
+        {
+            BoxStore seed(shell.support);
+            seed.openBox(QStringLiteral("eula_box")).put(QStringLiteral("telemetry_selected"), true);
+            // The session-end tour stops would cover the cards.
+            seed.openBox(QStringLiteral("cache_box")).put(QStringLiteral("welcome_tour_session_end_seen"), true);
+        }
+
+        AppProcess app(shell.support, {}, shell.extra);
+        QVERIFY2(app.waitForLine(QStringLiteral("[Quorvalis] ✅ Backend ready for settings"), kCoachReadyLimitMs),
+            qPrintable(app.log()));
+        const QString window = windowOf(QStringLiteral(XDOTOOL_PROGRAM), app.pid());
+        QVERIFY(!window.isEmpty());
+        // The cards poll only while the window is in front.
+        xdotool(QStringLiteral(XDOTOOL_PROGRAM), { "windowfocus", "--sync", window });
+
+        const QString shots = qEnvironmentVariable("QUORVALIS_SCREENSHOT_DIR", QDir::currentPath() + "/screenshots");
+        QDir().mkpath(shots);
+        // What a failed step leaves for a look (a failure message is cut
+        // short): the last grab and the app's whole log.
+        const auto check = [&](bool held, const char *what) {
+            if (!held) {
+                grabWindow(window).save(QDir::temp().filePath(QStringLiteral("tst_app_session_end.png")));
+                QFile log(QDir::temp().filePath(QStringLiteral("tst_app_session_end.log")));
+                if (log.open(QIODevice::WriteOnly))
+                    log.write(app.log().toUtf8());
+                qWarning("%s: see tst_app_session_end.png and .log in the temporary folder", what);
+            }
+            return held;
+        };
+
+        // The pending match's analysis requests, with when each came.
+        const QByteArray pendingPath
+            = "/stats-api-dev/player/" + QByteArray(kSteamId) + "/pga/" + kPendingMatch.toUtf8();
+        QList<qint64> pendingAt;
+        QElapsedTimer clock;
+        clock.start();
+        const auto sample = [&] {
+            int served = 0;
+            for (const PgaRole::Request &request : pga->requests())
+                served += request.rawPath == pendingPath;
+            while (pendingAt.size() < served)
+                pendingAt << clock.elapsed();
+        };
+        const auto waitSampling = [&](const std::function<bool()> &done, int limitMs) {
+            return QTest::qWaitFor(
+                [&] {
+                    sample();
+                    return done();
+                },
+                limitMs);
+        };
+
+        QVERIFY(check(waitSampling([&] { return app.log().contains(QStringLiteral("[Router] location: /session")); },
+                          kSessionEndLimitMs),
+            "the session end did not open /session"));
+        const qint64 openedAt = clock.elapsed();
+        const int patchesBefore = countOf(backend->requestLog(), QStringLiteral("PATCH /consent/records/"));
+
+        // The page and the first coached match are reported, and the match
+        // is marked on the consent record.
+        for (const QString &event :
+            { QStringLiteral("sessend_view"), QStringLiteral("tab_sessend_open"), QStringLiteral("mls_coachedmatch") })
+            QVERIFY2(waitSampling([&] { return eventNames(analytics).contains(event); }, kEventLimitMs),
+                qPrintable(event + QStringLiteral(" not captured: ") + eventNames(analytics).join(u',')));
+        QVERIFY(waitSampling(
+            [&] { return countOf(backend->requestLog(), QStringLiteral("PATCH /consent/records/")) > patchesBefore; },
+            kEventLimitMs));
+        QCOMPARE(latestConsentRecord(backend->baseUrl(), token).value(kMilestone), QJsonValue(true));
+
+        // The pending card asks no sooner than 30 s after opening and again
+        // no sooner than 30 s later, when the analysis is ready (the fake's
+        // first answer is the pending one), and then no more.
+        QVERIFY(check(waitSampling([&] { return pendingAt.size() >= 2; }, 3 * (kPollMs + kPollSlackMs)),
+            "the pending analysis was not asked for twice"));
+        QVERIFY2(pendingAt[0] - openedAt >= kPollMs - 1000, qPrintable(QString::number(pendingAt[0] - openedAt)));
+        QVERIFY2(
+            pendingAt[1] - pendingAt[0] >= kPollMs - 1000, qPrintable(QString::number(pendingAt[1] - pendingAt[0])));
+        waitSampling([] { return false; }, int(kPollMs + kPollSlackMs));
+        QCOMPARE(pendingAt.size(), 2);
+        grabWindow(window).save(shots + QStringLiteral("/app_session_end_cards.png"));
+
+        app.end();
+        run(keyring.remove(QStringLiteral("api_key")));
+        run(keyring.remove(QStringLiteral("steam_id")));
+    }
+};
+
+QTEST_MAIN(AppSessionEndTest)
+#include "tst_app_session_end.moc"
