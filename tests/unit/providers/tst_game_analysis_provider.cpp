@@ -183,6 +183,18 @@ struct Rig
     QAbstractItemModelTester recentTester { provider.recentMatchesModel(),
         QAbstractItemModelTester::FailureReportingMode::QtTest };
 
+    // Answers a case left unreleased would hold their loads suspended for
+    // good; they end here, while the provider is still there to drop them.
+    ~Rig()
+    {
+        const QList<FakeRepository::Call> calls = repository->calls;
+        for (const FakeRepository::Call &call : calls) {
+            if (!call.reply->gate.everOpened)
+                call.reply->gate.open();
+        }
+        QCoreApplication::processEvents();
+    }
+
     void signIn(const QString &steamId = kPlayer)
     {
         provider.updateAuth(kToken, steamId);
