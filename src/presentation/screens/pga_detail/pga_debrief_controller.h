@@ -6,6 +6,7 @@
 // the held document whenever the analysis provider notifies.
 
 #include "data/models/pga_detailed/pga_details_model.h"
+#include "presentation/widgets/pga_v3/pga_v3_document.h"
 
 #include <QObject>
 #include <QPointer>
@@ -68,6 +69,8 @@ class PgaDebriefController : public QObject
     QML_ELEMENT
     Q_PROPERTY(QString matchId READ matchId WRITE setMatchId NOTIFY matchIdChanged)
     Q_PROPERTY(bool hasDocument READ hasDocument NOTIFY viewChanged)
+    // The held document the panels below the header read.
+    Q_PROPERTY(quorvalis::PgaV3Document document READ document NOTIFY viewChanged)
     Q_PROPERTY(QString headline READ headline NOTIFY viewChanged)
     Q_PROPERTY(QString evidence READ evidence NOTIFY viewChanged)
     Q_PROPERTY(QString durationLabel READ durationLabel NOTIFY viewChanged)
@@ -122,6 +125,7 @@ public:
     void setMatchId(const QString &matchId);
 
     bool hasDocument() const { return m_document != nullptr; }
+    PgaV3Document document() const { return PgaV3Document{m_document}; }
     QString headline() const { return m_view.headline; }
     QString evidence() const { return m_view.evidence; }
     QString durationLabel() const { return m_view.durationLabel; }

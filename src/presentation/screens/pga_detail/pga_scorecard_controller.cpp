@@ -90,6 +90,7 @@ void PgaScorecardController::reread()
         : nullptr;
     // A held "pending" or "failed" answer has nothing to grade.
     m_hasDocument = document && !document->isPendingOrFailed();
+    m_document.model = m_hasDocument ? document : nullptr;
     m_overviewCards.clear();
     m_generalCards.clear();
     m_overviewDescription.clear();

@@ -4,6 +4,8 @@
 // read again whenever the analysis provider notifies, turned into the
 // overview and general-stats cards. It never loads; the page does.
 
+#include "presentation/widgets/pga_v3/pga_v3_document.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,6 +22,9 @@ class PgaScorecardController : public QObject
     QML_ELEMENT
     Q_PROPERTY(QString matchId READ matchId WRITE setMatchId NOTIFY matchIdChanged)
     Q_PROPERTY(bool hasDocument READ hasDocument NOTIFY changed)
+    // The held document the role and phase sections read; null while there
+    // is nothing to grade.
+    Q_PROPERTY(quorvalis::PgaV3Document document READ document NOTIFY changed)
     // "pga.scorecard." and the document's match id: the sections' entrance
     // plays once per match while the application runs.
     Q_PROPERTY(QString entranceKey READ entranceKey NOTIFY changed)
@@ -43,6 +48,7 @@ public:
     QString matchId() const { return m_matchId; }
     void setMatchId(const QString &matchId);
     bool hasDocument() const { return m_hasDocument; }
+    PgaV3Document document() const { return m_document; }
     QString entranceKey() const { return m_entranceKey; }
     QString overviewDescription() const { return m_overviewDescription; }
     QVariantList overviewCards() const { return m_overviewCards; }
@@ -59,6 +65,7 @@ private:
     Collaborators m_collaborators;
     QString m_matchId;
     bool m_hasDocument = false;
+    PgaV3Document m_document;
     QString m_entranceKey;
     QString m_overviewDescription;
     QVariantList m_overviewCards;

@@ -14,6 +14,7 @@ list(APPEND QUORVALIS_QML_FILES
 # The post-game building blocks drawn in QML: the scorecard's cards, atoms,
 # section frame and responsive grid.
 list(APPEND QUORVALIS_QML_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/pga_v3_document.h
     ${CMAKE_CURRENT_LIST_DIR}/sc_grid_qml.h ${CMAKE_CURRENT_LIST_DIR}/sc_grid_qml.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sc_info_icon.h ${CMAKE_CURRENT_LIST_DIR}/sc_info_icon.cpp)
 list(APPEND QUORVALIS_QML_FILES
