@@ -16,6 +16,8 @@ ScCard {
 
     title: root.spec.title ?? ""
     tip: root.spec.tip ?? ""
+    // A title or figure wider than the card is cut at its edge.
+    clip: true
 
     Row {
         id: columns
