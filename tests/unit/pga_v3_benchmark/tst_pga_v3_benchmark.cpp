@@ -363,6 +363,26 @@ private Q_SLOTS:
         QCOMPARE(pen.color(), QColor::fromRgba(0xFF7088A8));
     }
 
+    void paintsAtOnScreenPixels_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QSize>("pixels");
+
+        QTest::addRow("unzoomed") << QSizeF(150, 80) << 1.0 << QSize(150, 80);
+        QTest::addRow("zoomed to 125 per cent, rounded up") << QSizeF(150.5, 80) << 1.25 << QSize(189, 100);
+        QTest::addRow("no size is one pixel") << QSizeF(0, 0) << 2.0 << QSize(1, 1);
+        QTest::addRow("an unusable scale counts as 1") << QSizeF(150, 80) << qreal(kNaN) << QSize(150, 80);
+        QTest::addRow("a hostile size stays bounded") << QSizeF(1e300, kInf) << 1e300 << QSize(16384, 1);
+    }
+
+    void paintsAtOnScreenPixels()
+    {
+        QFETCH(QSizeF, size);
+        QFETCH(qreal, scale);
+        QTEST(PgaV3OnScreenPainted::onScreenSize(size, scale), "pixels");
+    }
+
     void economyCardsInTheirOrder()
     {
         PGADetailsModel d;
