@@ -26,14 +26,13 @@ Item {
         width: Math.max(0, ring.width - 2 * ring.strokeWidth)
         spacing: 4
 
+        // A figure wider than the ring's middle is shrunk to fit it.
         StyledText {
             objectName: "phase-score-value"
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
+            anchors.horizontalCenter: parent.horizontalCenter
+            scale: implicitWidth > parent.width && implicitWidth > 0 ? parent.width / implicitWidth : 1
             text: ring.scoreText
             textStyle: PgaV3TextStyles.numberXl(ring.colour)
-            elide: Text.ElideRight
-            maximumLineCount: 1
         }
         StyledText {
             width: parent.width
