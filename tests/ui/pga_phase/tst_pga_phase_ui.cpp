@@ -315,6 +315,31 @@ private Q_SLOTS:
         QVERIFY(ringArea.width() == 112 && ringArea.height() == 112);
     }
 
+    void ringRepaintsOnlyForAnotherRingAtItsOnScreenPixels()
+    {
+        test::runUntilDone(m_provider->loadPGADetails(QStringLiteral("7712300001"), m_provider->steamId()));
+        show(QStringLiteral("7712300001"), QSize(1440, 900), 1296);
+        scrollTo("debrief_laning");
+        QQuickItem *ring = item("phase-score-ring", item("debrief_laning"));
+        QTRY_VERIFY(ring->property("paintCount").toInt() > 0);
+        QCOMPARE(ring->property("textureSize").toSize(), QSize(112, 112));
+        const int paints = ring->property("paintCount").toInt();
+        // Another score with the same ring, then the same score: no paint.
+        ring->setProperty("score", 7.0);
+        ring->setProperty("score", 7.0);
+        m_view->update();
+        QTest::qWait(150);
+        QCOMPARE(ring->property("paintCount").toInt(), paints);
+        ring->setProperty("score", 9.5);
+        QTRY_COMPARE(ring->property("paintCount").toInt(), paints + 1);
+        // The interface zoom scales the page: the ring follows with its
+        // texture, so its stroke is drawn at the pixels it covers.
+        m_view->rootObject()->setScale(1.25);
+        QTRY_COMPARE(ring->property("textureSize").toSize(), QSize(140, 140));
+        QTRY_VERIFY(ring->property("paintCount").toInt() > paints + 1);
+        shoot(QStringLiteral("pga_phase_zoom_1.25"));
+    }
+
     void hostileReviewDrawsWithoutABindingLoop()
     {
         test::LogCapture log;

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 
 #include <QPainter>
+#include <QQuickWindow>
 #include <QtMath>
 
 #include <algorithm>
@@ -56,8 +57,11 @@ QSize PgaV3RadialPhasePainter::textureFor(QSizeF size, qreal zoom)
 void PgaV3RadialPhasePainter::fitTexture()
 {
     const QSize wanted = textureFor(size(), sceneZoom(this));
-    if (wanted != textureSize())
-        setTextureSize(wanted);
+    if (wanted == textureSize())
+        return;
+    // A new texture size alone paints nothing new.
+    setTextureSize(wanted);
+    update();
 }
 
 void PgaV3RadialPhasePainter::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -70,17 +74,16 @@ void PgaV3RadialPhasePainter::geometryChange(const QRectF &newGeometry, const QR
 void PgaV3RadialPhasePainter::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange) {
+        // An ancestor's zoom changes without telling its children; before
+        // each frame the window draws, on the GUI thread, the texture is
+        // checked against the ring's pixels (an equal size changes nothing).
+        QObject::disconnect(m_frames);
+        if (value.window)
+            m_frames = connect(value.window, &QQuickWindow::afterAnimating, this, &PgaV3RadialPhasePainter::fitTexture);
+    }
     if (change == ItemSceneChange || change == ItemParentHasChanged)
         fitTexture();
-}
-
-QSGNode *PgaV3RadialPhasePainter::updatePaintNode(QSGNode *old, UpdatePaintNodeData *data)
-{
-    // An ancestor's zoom changes without telling its children: the next
-    // frame of the ring is painted at the new pixels.
-    if (textureFor(size(), sceneZoom(this)) != textureSize())
-        QMetaObject::invokeMethod(this, &PgaV3RadialPhasePainter::fitTexture, Qt::QueuedConnection);
-    return QQuickPaintedItem::updatePaintNode(old, data);
 }
 
 void PgaV3RadialPhasePainter::paint(QPainter *painter)

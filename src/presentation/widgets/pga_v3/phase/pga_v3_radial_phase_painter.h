@@ -54,10 +54,11 @@ Q_SIGNALS:
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
-    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override;
 
 private:
     void fitTexture();
+
+    QMetaObject::Connection m_frames;
 
     qreal m_score = 0;
     PgaV3PhaseRing m_ring = PgaV3PhaseScore::ring(0);
