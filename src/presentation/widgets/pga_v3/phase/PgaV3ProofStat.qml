@@ -40,7 +40,7 @@ Item {
             StyledText {
                 objectName: "pga-proof-kicker"
                 text: root.kicker.toUpperCase()
-                textStyle: PgaV3BadgeLook.verdictHeading(AppColors.textBody)
+                textStyle: PgaV3BadgeLook.verdictHeading(PgaV3TextStyles.label().color)
             }
             StyledText {
                 objectName: "pga-proof-name"
