@@ -21,6 +21,11 @@ Item {
         objectName: "pgaDebriefController"
         matchId: view.matchId
     }
+    PgaDebriefPhaseTakes {
+        id: takes
+
+        document: controller.document
+    }
     // Made when the analysis is there, so its entrance is seen.
     Repeater {
         id: body
@@ -51,26 +56,32 @@ Item {
                 }
                 Item {
                     width: 1
-                    height: controller.phaseCount > 0 ? 24 : 0
+                    height: takes.count > 0 ? 24 : 0
                 }
             }
             // The takes' section names go by position, so a review without
             // the laning phase gives "debrief_laning" to the mid game.
-            Item {
-                objectName: controller.phaseCount > 0 ? "debrief_laning" : ""
-                visible: controller.phaseCount > 0
+            PgaDebriefPhaseTake {
+                objectName: takes.count > 0 ? "debrief_laning" : ""
+                visible: takes.count > 0
                 width: view.width
-                TourAnchor.key: controller.phaseCount > 0 ? "tour_pga_early_game" : ""
+                takes: takes
+                take: takes.count > 0 ? takes.takes[0] : null
+                TourAnchor.key: takes.count > 0 ? "tour_pga_early_game" : ""
             }
-            Item {
-                objectName: controller.phaseCount > 1 ? "debrief_midgame" : ""
-                visible: controller.phaseCount > 1
+            PgaDebriefPhaseTake {
+                objectName: takes.count > 1 ? "debrief_midgame" : ""
+                visible: takes.count > 1
                 width: view.width
+                takes: takes
+                take: takes.count > 1 ? takes.takes[1] : null
             }
-            Item {
-                objectName: controller.phaseCount > 2 ? "debrief_lategame" : ""
-                visible: controller.phaseCount > 2
+            PgaDebriefPhaseTake {
+                objectName: takes.count > 2 ? "debrief_lategame" : ""
+                visible: takes.count > 2
                 width: view.width
+                takes: takes
+                take: takes.count > 2 ? takes.takes[2] : null
             }
         }
     }

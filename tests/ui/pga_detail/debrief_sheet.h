@@ -1,0 +1,46 @@
+#pragma once
+
+// The debrief tab in a window of its own, as the debrief suites open it:
+// DebriefSheet.qml at the window's size on the OpenGL renderer, the tab as
+// wide as its panels' inner width plus their 24 px margins, and laid out
+// before the test reads it. The including target defines
+// QUORVALIS_PGA_DETAIL_QML_DIR and QUORVALIS_SCREENSHOT_DIR.
+#include "presentation/qml_engine.h"
+
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSGRendererInterface>
+#include <QTest>
+
+#include <memory>
+
+namespace debrief_sheet {
+
+inline void open(std::unique_ptr<QQuickView> &view, const QString &matchId, QSize window, qreal innerWidth)
+{
+    view = std::make_unique<QQuickView>();
+    quorvalis::configureQmlEngine(*view->engine());
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->resize(window);
+    view->setInitialProperties(
+        { { QStringLiteral("matchId"), matchId }, { QStringLiteral("tabWidth"), innerWidth + 48 } });
+    view->setSource(QUrl::fromLocalFile(QStringLiteral(QUORVALIS_PGA_DETAIL_QML_DIR "/DebriefSheet.qml")));
+    QVERIFY2(view->status() == QQuickView::Ready,
+        qPrintable(view->errors().isEmpty() ? QString() : view->errors().first().toString()));
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QCOMPARE(view->rendererInterface()->graphicsApi(), QSGRendererInterface::OpenGL);
+    QTRY_COMPARE(view->rootObject()->width(), qreal(window.width()));
+    QTest::qWait(150);
+}
+
+// Grabs the window into `image` and saves it as build/screenshots/<name>.png.
+inline void shoot(QQuickView &view, QImage &image, const QString &name)
+{
+    QTest::qWait(50);
+    image = view.grabWindow();
+    QVERIFY(image.save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+}
+
+} // namespace debrief_sheet
