@@ -153,6 +153,7 @@ void LessonsRole::install(QHttpServer &server, const QDir &)
         QHttpServerRequest::Method::Get,
         [this](const QString &, const QString &matchId, const QHttpServerRequest &request) {
             m_requests << Request { request.url().path(QUrl::FullyEncoded).toLatin1(), request.value("X-API-Key") };
+            m_order << QStringLiteral("availability ") + matchId;
             if (!m_tokens->issuedTokens.contains(QString::fromUtf8(request.value("X-API-Key"))))
                 return QHttpServerResponse("application/json", R"({"detail":"invalid api key"})",
                     QHttpServerResponse::StatusCode::Unauthorized);
@@ -180,6 +181,7 @@ void LessonsRole::install(QHttpServer &server, const QDir &)
         [this](const QString &, const QString &matchId, const QHttpServerRequest &request) {
             m_requests << Request { request.url().path(QUrl::FullyEncoded).toLatin1(), request.value("X-API-Key"),
                 "POST", request.body() };
+            m_order << QStringLiteral("request ") + matchId;
             if (!m_tokens->issuedTokens.contains(QString::fromUtf8(request.value("X-API-Key"))))
                 return QHttpServerResponse("application/json", R"({"detail":"invalid api key"})",
                     QHttpServerResponse::StatusCode::Unauthorized);
@@ -221,6 +223,7 @@ void LessonsRole::install(QHttpServer &server, const QDir &)
             const QUrlQuery query(request.url());
             QStringList &log = m_pageRequests[matchId];
             log << file + u'?' + query.toString(QUrl::FullyEncoded);
+            m_order << QStringLiteral("page ") + matchId + u'/' + file;
             if (file == u"pixel.png" || file == u"metrics.png")
                 return QHttpServerResponse("image/png", kPixel);
             const qsizetype pageLoads = log.filter(QRegularExpression(QStringLiteral("^visual\\.html\\?"))).size();

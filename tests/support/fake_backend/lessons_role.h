@@ -131,6 +131,9 @@ public:
     const QList<Request> &requests() const { return m_requests; }
     // Only the lesson requests.
     QList<Request> lessonRequests() const;
+    // Everything asked of the role, in order: "availability <match>",
+    // "request <match>" and "page <match>/<file>".
+    QStringList order() const { return m_order; }
     // "<file>?<query>" of every page request of the match, in order.
     QStringList pageRequests(const QString &matchId) const { return m_pageRequests.value(matchId); }
 
@@ -153,6 +156,7 @@ private:
     QSet<QString> m_readyOnRequest;
     QList<Request> m_requests;
     QHash<QString, QStringList> m_pageRequests;
+    QStringList m_order;
     // Answers that never come: held open until the role goes.
     std::vector<std::shared_ptr<QHttpServerResponder>> m_held;
 };
