@@ -10,14 +10,12 @@
 #include "presentation/widgets/pga_v3/pga_lesson_route.h"
 #include "presentation/widgets/pga_v3/pga_lesson_texts.h"
 #include "support/manual_clock.h"
-#include "support/test_gate.h"
+#include "support/scripted_lessons_source.h"
 
 #include <QLineF>
 #include <QTest>
-#include <qcorosignal.h>
 
 #include <cmath>
-#include <deque>
 #include <limits>
 
 using namespace quorvalis;
@@ -58,39 +56,15 @@ LessonFetchResult generating(std::optional<qint64> index, std::optional<qint64> 
     return r;
 }
 
-// Answers with the scripted verdicts; with `hold` set, each call waits for
-// the test to open its gate.
-struct ScriptedSource : LessonsRemoteDataSource
-{
-    QHash<QString, LessonFetchResult> availability;
-    LessonRequestResult requestAnswer;
-    QStringList fetches;
-    QStringList requests;
-    bool hold = false;
-    std::deque<std::unique_ptr<TestGate>> gates;
+using ScriptedSource = ScriptedLessonsSource;
 
-    QCoro::Task<> maybeWait()
-    {
-        if (!hold)
-            co_return;
-        gates.push_back(std::make_unique<TestGate>());
-        co_await qCoro(gates.back().get(), &TestGate::opened);
-    }
-    QCoro::Task<LessonFetchResult> getLaneLessons(QString matchId, QString) override
-    {
-        fetches << matchId;
-        const LessonFetchResult answer = availability.value(matchId, verdict(LessonAvailability::requestable));
-        co_await maybeWait();
-        co_return answer;
-    }
-    QCoro::Task<LessonRequestResult> requestLaneLesson(QString matchId, QString) override
-    {
-        requests << matchId;
-        const LessonRequestResult answer = requestAnswer;
-        co_await maybeWait();
-        co_return answer;
-    }
-};
+const QString kSteamId = QStringLiteral("76561198000000042");
+
+// How the source records a question about the match.
+QString asked(const QString &matchId)
+{
+    return matchId + u'@' + kSteamId;
+}
 
 } // namespace
 
@@ -105,7 +79,7 @@ class TestPgaLessonBanner : public QObject
     {
         auto made = std::make_unique<LessonsProvider>(LessonsProvider::Dependencies {
             .dataSource = [this](const QString &) { return m_source; }, .clock = m_clock.get() });
-        made->updateAuth(QStringLiteral("token"), QStringLiteral("76561198000000042"));
+        made->updateAuth(QStringLiteral("token"), kSteamId);
         return made;
     }
     static void settle()
@@ -400,7 +374,7 @@ private Q_SLOTS:
         state.request();
         state.request();
         settle();
-        QCOMPARE(m_source->requests, QStringList { kMatch });
+        QCOMPARE(m_source->requests, QStringList { asked(kMatch) });
 
         m_source->gates.front()->open();
         settle();
@@ -503,7 +477,7 @@ private Q_SLOTS:
         model.setRole(QStringLiteral("carry"));
         QVERIFY(m_source->fetches.isEmpty());
         model.componentComplete();
-        QCOMPARE(m_source->fetches, QStringList { kMatch });
+        QCOMPARE(m_source->fetches, QStringList { asked(kMatch) });
         QCOMPARE(model.kind(), QStringLiteral("skeleton"));
 
         LessonFetchResult ready = verdict(LessonAvailability::ready);

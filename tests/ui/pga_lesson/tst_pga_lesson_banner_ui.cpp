@@ -19,6 +19,9 @@
 #include "ui/controls/sheet_probe.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -208,6 +211,7 @@ private Q_SLOTS:
         if (state == u"ready") {
             QTRY_COMPARE(kind(), QStringLiteral("cinematic"));
             QCOMPARE(textOf(QStringLiteral("lessonWindowTag")), QStringLiteral("LANING \u00b7 1 TO 9 MIN"));
+            QCOMPARE(textOf(QStringLiteral("lessonCount")), QStringLiteral("3 "));
             QCOMPARE(textOf(QStringLiteral("lessonCountWord")), QStringLiteral("LESSONS"));
             QVERIFY(
                 textOf(QStringLiteral("lessonCinematicBody")).startsWith(QStringLiteral("Replay the first 9 minutes")));
@@ -315,6 +319,59 @@ private Q_SLOTS:
         QTest::mouseClick(
             m_view.get(), Qt::LeftButton, {}, area->mapToScene(QPointF(area->width() - 10, 10)).toPoint());
         QCOMPARE(m_pushed.size(), 2);
+    }
+
+    // Hostile answers draw without a crash or a binding loop: a 1 MB
+    // expiry message, a ready lesson of 5,000 moments (the first with a 1 MB
+    // label) with counts and a window near the ends of their range, and a
+    // 1 MB stage far past its total. The texts stay within their two lines.
+    void hostileAnswersDraw_data()
+    {
+        const QString huge(1 << 20, u'x');
+        QJsonArray moments;
+        for (int i = 0; i < 5000; ++i)
+            moments.append(QJsonObject {
+                { "time", "0:01" }, { "label", i == 0 ? huge : QStringLiteral("m") }, { "danger", true } });
+        const QJsonObject ready { { "status", "complete" },
+            { "modules",
+                QJsonObject { { "lane_lessons",
+                    QJsonObject { { "status", "complete" },
+                        { "signed_urls", QJsonObject { { "visual_html", "<signed>" } } } } } } },
+            { "card",
+                QJsonObject { { "lesson_count", 9007199254740993.0 }, { "view_window", QJsonArray { -1e15, 9e18 } },
+                    { "moments", moments } } } };
+        const auto json
+            = [](const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); };
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("expired") << json({ { "status", "expired" }, { "message", huge } }) << 410 << "request";
+        QTest::addRow("ready") << json(ready) << 200 << "cinematic";
+        QTest::addRow("generating") << json(
+            { { "status", "generating" }, { "stage_label", huge }, { "stage_index", 9.2e18 }, { "stage_total", 1 } })
+                                    << 200 << "request";
+    }
+    void hostileAnswersDraw()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, kind);
+        LogCapture log;
+        const QString match = QStringLiteral("8099990001");
+        m_role->setAvailability(match, { status, body });
+        show(match, { 1280, 800 });
+        QTRY_COMPARE_WITH_TIMEOUT(this->kind(), kind, 20000);
+        QTest::qWait(100);
+        shoot(QStringLiteral("pga_lesson_hostile_") + QString::fromLatin1(QTest::currentDataTag()));
+        QCOMPARE(banner()->height(), 240.0);
+        // The count beside the button is the body's, whatever its size.
+        if (kind == u"cinematic")
+            QVERIFY(
+                textOf(QStringLiteral("lessonCinematicBody"))
+                    .contains(QStringLiteral(" and %1 lessons").arg(textOf(QStringLiteral("lessonCount")).trimmed())));
+        if (kind == u"request" && shows(QStringLiteral("lessonBody")))
+            QVERIFY(item(QStringLiteral("lessonBody"))->height() < 60);
+        QVERIFY2(!log.contains(QStringLiteral("Binding loop")), qPrintable(log.lines().join(u'\n')));
     }
 
     // Only a carry (or unknown) role is offered a lesson; the others ask

@@ -111,7 +111,7 @@ PgaLessonMapPanel {
                 StyledText {
                     objectName: "lessonCount"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: String(root.model.lessonCount) + " "
+                    text: root.model.countText + " "
                     textStyle: PgaV3TextStyles.number(AppColors.textMuted)
                 }
                 StyledText {

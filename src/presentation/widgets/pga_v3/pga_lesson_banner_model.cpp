@@ -4,7 +4,6 @@
 #include "presentation/widgets/pga_v3/pga_lesson_route.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace quorvalis {
 
@@ -186,10 +185,10 @@ QString PgaLessonBannerModel::cinematicBody() const
     return held ? PgaLessonText::cinematicBody(*held) : QString();
 }
 
-int PgaLessonBannerModel::lessonCount() const
+QString PgaLessonBannerModel::countText() const
 {
     const std::optional<LessonReviewModel> held = lesson();
-    return held ? int(std::clamp<qint64>(held->lessonCount, 0, std::numeric_limits<int>::max())) : 0;
+    return QString::number(held ? held->lessonCount : 0);
 }
 
 QString PgaLessonBannerModel::countWord() const

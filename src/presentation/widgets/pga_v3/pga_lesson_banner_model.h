@@ -106,7 +106,8 @@ class PgaLessonBannerModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString viewKey READ viewKey NOTIFY changed)
     Q_PROPERTY(QString windowTag READ windowTag NOTIFY changed)
     Q_PROPERTY(QString cinematicBody READ cinematicBody NOTIFY changed)
-    Q_PROPERTY(int lessonCount READ lessonCount NOTIFY changed)
+    // The lesson count as written in the body.
+    Q_PROPERTY(QString countText READ countText NOTIFY changed)
     Q_PROPERTY(QString countWord READ countWord NOTIFY changed)
     Q_PROPERTY(QString viewerUrl READ viewerUrl NOTIFY changed)
     // The first two moments: {time, label, danger}.
@@ -127,7 +128,7 @@ public:
     QString viewKey() const;
     QString windowTag() const;
     QString cinematicBody() const;
-    int lessonCount() const;
+    QString countText() const;
     QString countWord() const;
     QString viewerUrl() const;
     QVariantList moments() const;
