@@ -41,32 +41,12 @@ QByteArray carryDocument()
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
 }
 
-bool nearColour(QRgb pixel, const QColor &colour, int tolerance)
-{
-    return qAbs(qRed(pixel) - colour.red()) <= tolerance && qAbs(qGreen(pixel) - colour.green()) <= tolerance
-        && qAbs(qBlue(pixel) - colour.blue()) <= tolerance;
-}
-
-// The centre of the first solid block of the primary button's fill (text
-// strokes are never this wide), scanning from the top left of the window's
-// left 40 %: the app bar's own primary button sits at the right.
+// The primary button's fill in the window's middle band: the app bar's own
+// primary button sits above it, the banner's button inside it.
 std::optional<QPoint> filledButton(const QImage &image)
 {
-    constexpr int kBlockW = 28;
-    constexpr int kBlockH = 14;
-    const QColor fill = AppColors::textPrimary;
-    for (int y = 0; y + kBlockH < image.height(); y += 2) {
-        for (int x = 0; x + kBlockW < image.width() * 2 / 5; x += 2) {
-            bool solid = true;
-            for (int dy = 0; solid && dy < kBlockH; dy += 2) {
-                for (int dx = 0; solid && dx < kBlockW; dx += 2)
-                    solid = nearColour(image.pixel(x + dx, y + dy), fill, 30);
-            }
-            if (solid)
-                return QPoint(x + kBlockW / 2, y + kBlockH / 2);
-        }
-    }
-    return std::nullopt;
+    const QRect box = filledBox(image, AppColors::textPrimary.rgb(), image.height() / 5, image.height() * 3 / 5);
+    return box.isNull() ? std::nullopt : std::optional(box.center());
 }
 
 qsizetype firstIndex(const QStringList &order, const QString &entry)
@@ -82,12 +62,7 @@ class AppLessonBannerTest : public QObject
 
     QString m_window;
 
-    void click(QPoint at)
-    {
-        xdotool(QStringLiteral(XDOTOOL_PROGRAM),
-            { "mousemove", "--window", m_window, "--sync", QString::number(at.x()), QString::number(at.y()), "click",
-                "1" });
-    }
+    void click(QPoint at) { clickAt(QStringLiteral(XDOTOOL_PROGRAM), m_window, at); }
     std::optional<QPoint> findButton(const QString &shot)
     {
         const QImage image = grabWindow(m_window);
