@@ -101,6 +101,8 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
         runDetached(AnalyticsService::instance().logScreenView(screen), QStringLiteral("analytics screen view"));
     };
     analysisPage.go = [router = &inputs.router](const QString &location) { router->go(location); };
+    analysisPage.push
+        = [router = &inputs.router](const QString &location, const QVariantMap &extra) { router->go(location, extra); };
     PgaDetailController::installCollaborators(std::move(analysisPage));
     PgaDebriefController::installCollaborators({ providers.pgaDetailProvider(), [](const QString &text) {
                                                     if (QClipboard *clipboard = QGuiApplication::clipboard())

@@ -21,5 +21,6 @@ list(APPEND QUORVALIS_QML_RESOURCES
     ${CMAKE_CURRENT_LIST_DIR}/icons/circular-meter-bg-logo.png
     ${CMAKE_CURRENT_LIST_DIR}/icons/steam-seeklogo.png
     "${CMAKE_CURRENT_LIST_DIR}/images/Background Image.png"
+    ${CMAKE_CURRENT_LIST_DIR}/lessons/map741_green_clip.jpg
     ${CMAKE_CURRENT_LIST_DIR}/animation/Loader.json
     ${CMAKE_CURRENT_LIST_DIR}/animation/Ellipsis.json)

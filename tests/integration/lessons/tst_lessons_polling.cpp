@@ -6,6 +6,7 @@
 #include "data/datasources/remote/lessons_remote_datasource.h"
 #include "presentation/providers/lessons_provider.h"
 #include "support/manual_clock.h"
+#include "support/scripted_lessons_source.h"
 #include "support/task_probe.h"
 #include "support/test_gate.h"
 
@@ -39,39 +40,7 @@ QString nameOf(const std::optional<LessonFetchResult> &result)
     return result ? lessonAvailabilityName(result->availability) : QStringLiteral("nothing");
 }
 
-// Answers at once with the scripted verdicts; with `hold` set, each call
-// waits until the test opens its own gate.
-struct ScriptedSource : LessonsRemoteDataSource
-{
-    QHash<QString, LessonFetchResult> availability;
-    LessonRequestResult requestAnswer;
-    QStringList fetches;
-    QStringList requests;
-    bool hold = false;
-    std::deque<std::unique_ptr<TestGate>> gates;
-
-    QCoro::Task<> maybeWait()
-    {
-        if (!hold)
-            co_return;
-        gates.push_back(std::make_unique<TestGate>());
-        co_await qCoro(gates.back().get(), &TestGate::opened);
-    }
-    QCoro::Task<LessonFetchResult> getLaneLessons(QString matchId, QString steamId) override
-    {
-        fetches << matchId + u'@' + steamId;
-        const LessonFetchResult answer = availability.value(matchId);
-        co_await maybeWait();
-        co_return answer;
-    }
-    QCoro::Task<LessonRequestResult> requestLaneLesson(QString matchId, QString steamId) override
-    {
-        requests << matchId + u'@' + steamId;
-        const LessonRequestResult answer = requestAnswer;
-        co_await maybeWait();
-        co_return answer;
-    }
-};
+using ScriptedSource = ScriptedLessonsSource;
 
 } // namespace
 

@@ -99,6 +99,42 @@ void LessonsRole::addSampleLessons()
     setAvailability(
         kSampleExpiredMatch, { 410, R"({"status":"expired","message":"This match is too old for a lesson."})" });
     setRequestAnswer(kSampleExpiredMatch, { 410, {} });
+
+    const QByteArray requestable = R"({"status":"requestable","requests":{"used":%1,"limit":3}})";
+    setAvailability(kSampleCarryRequestableMatch, { 200, QByteArray(requestable).replace("%1", "0") });
+    setRequestAnswer(
+        kSampleCarryRequestableMatch, { 202, R"({"status":"generating","requests":{"used":1,"limit":3}})" });
+    setReadyAfterPolls(kSampleCarryRequestableMatch, kSampleStages);
+    m_generatingFetches.insert(kSampleCarryGeneratingMatch, 0);
+    setReadyAfterPolls(kSampleCarryGeneratingMatch, kSampleStages);
+    setAvailability(kSampleCarryExpiredMatch,
+        { 410, R"({"status":"expired","message":"This match's replay is older than 90 days."})" });
+    setAvailability(kSampleCarryLimitMatch, { 200, QByteArray(requestable).replace("%1", "3") });
+    setRequestAnswer(kSampleCarryLimitMatch, { 429, R"({"requests":{"used":3,"limit":3}})" });
+    setAvailability(kSampleCarryReadyMatch, { 200, kReadyBody });
+    setAvailability(kSampleCarryReadyAtOnceMatch, { 200, QByteArray(requestable).replace("%1", "1") });
+    setRequestAnswer(kSampleCarryReadyAtOnceMatch, { 200, R"({"status":"ready"})" });
+    m_readyOnRequest.insert(kSampleCarryReadyAtOnceMatch);
+    const QList<std::pair<QString, int>> refusals = { { kSampleCarryForbiddenMatch, 403 },
+        { kSampleCarryNotCarryMatch, 409 }, { kSampleCarryGoneMatch, 410 }, { kSampleCarryServerErrorMatch, 500 } };
+    for (const auto &[match, status] : refusals) {
+        setAvailability(match, { 200, QByteArray(requestable).replace("%1", "1") });
+        setRequestAnswer(match, { status, {} });
+    }
+}
+
+QByteArray LessonsRole::generatingBody(const QString &matchId, int stage) const
+{
+    static const QStringList kStages = { QStringLiteral("Reading your replay"), QStringLiteral("Tracing routes"),
+        QStringLiteral("Marking danger zones"), QStringLiteral("Writing lessons"), QStringLiteral("Drawing the map") };
+    const int total = m_readyAfterFor.value(matchId, m_readyAfter);
+    const QString label = m_readyAfterFor.contains(matchId) ? kStages.value(stage - 1, kStages.last())
+                                                            : QStringLiteral("Reviewing the lane");
+    return QStringLiteral(R"({"status":"generating","stage_label":"%1","stage_index":%2,"stage_total":%3})")
+        .arg(label)
+        .arg(stage)
+        .arg(total)
+        .toUtf8();
 }
 
 QList<LessonsRole::Request> LessonsRole::lessonRequests() const
@@ -117,19 +153,15 @@ void LessonsRole::install(QHttpServer &server, const QDir &)
         QHttpServerRequest::Method::Get,
         [this](const QString &, const QString &matchId, const QHttpServerRequest &request) {
             m_requests << Request { request.url().path(QUrl::FullyEncoded).toLatin1(), request.value("X-API-Key") };
+            m_order << QStringLiteral("availability ") + matchId;
             if (!m_tokens->issuedTokens.contains(QString::fromUtf8(request.value("X-API-Key"))))
                 return QHttpServerResponse("application/json", R"({"detail":"invalid api key"})",
                     QHttpServerResponse::StatusCode::Unauthorized);
             Answer answer = m_answers.value(matchId, Answer { 404, R"({"detail":"no lesson"})" });
             if (const auto requested = m_generatingFetches.find(matchId); requested != m_generatingFetches.end()) {
-                if (*requested < m_readyAfter) {
+                if (*requested < m_readyAfterFor.value(matchId, m_readyAfter)) {
                     *requested += 1;
-                    answer = { 200,
-                        QStringLiteral(R"({"status":"generating","stage_label":"Reviewing the lane",)"
-                                       R"("stage_index":%1,"stage_total":%2})")
-                            .arg(*requested)
-                            .arg(m_readyAfter)
-                            .toUtf8() };
+                    answer = { 200, generatingBody(matchId, *requested) };
                 } else {
                     answer = { 200, kReadyBody };
                 }
@@ -149,12 +181,15 @@ void LessonsRole::install(QHttpServer &server, const QDir &)
         [this](const QString &, const QString &matchId, const QHttpServerRequest &request) {
             m_requests << Request { request.url().path(QUrl::FullyEncoded).toLatin1(), request.value("X-API-Key"),
                 "POST", request.body() };
+            m_order << QStringLiteral("request ") + matchId;
             if (!m_tokens->issuedTokens.contains(QString::fromUtf8(request.value("X-API-Key"))))
                 return QHttpServerResponse("application/json", R"({"detail":"invalid api key"})",
                     QHttpServerResponse::StatusCode::Unauthorized);
             const Answer answer = m_requestAnswers.value(matchId, Answer { 202, {} });
             if (answer.status == 202)
                 m_generatingFetches.insert(matchId, 0);
+            if (m_readyOnRequest.contains(matchId))
+                m_answers.insert(matchId, { 200, kReadyBody });
             const auto status = QHttpServerResponse::StatusCode(answer.status);
             if (answer.body.isEmpty())
                 return QHttpServerResponse(status);
@@ -188,6 +223,7 @@ void LessonsRole::install(QHttpServer &server, const QDir &)
             const QUrlQuery query(request.url());
             QStringList &log = m_pageRequests[matchId];
             log << file + u'?' + query.toString(QUrl::FullyEncoded);
+            m_order << QStringLiteral("page ") + matchId + u'/' + file;
             if (file == u"pixel.png" || file == u"metrics.png")
                 return QHttpServerResponse("image/png", kPixel);
             const qsizetype pageLoads = log.filter(QRegularExpression(QStringLiteral("^visual\\.html\\?"))).size();

@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QUrl>
 
 #include <memory>
@@ -84,6 +85,28 @@ public:
     static inline const QString kSampleGeneratingMatch = QStringLiteral("8099984162");
     // Too old for a lesson (410).
     static inline const QString kSampleExpiredMatch = QStringLiteral("8099976243");
+    // The sample player's finished carry analyses, one lesson case each.
+    // Requestable, 0 of 3 used; a request is accepted, then the lesson is
+    // generated through stages 1 to 5 and ready.
+    static inline const QString kSampleCarryRequestableMatch = QStringLiteral("8099952486");
+    // Generating through stages 1 to 5, then ready.
+    static inline const QString kSampleCarryGeneratingMatch = QStringLiteral("8099912891");
+    // Too old for a lesson (410 with a message).
+    static inline const QString kSampleCarryExpiredMatch = QStringLiteral("8099904972");
+    // Requestable at its limit, 3 of 3 used; a request is refused with 429.
+    static inline const QString kSampleCarryLimitMatch = QStringLiteral("8099865377");
+    // Ready.
+    static inline const QString kSampleCarryReadyMatch = QStringLiteral("8099857458");
+    // Requestable; a request answers ready at once, and so does the
+    // availability from then on.
+    static inline const QString kSampleCarryReadyAtOnceMatch = QStringLiteral("8099817863");
+    // Requestable; a request is refused with 403, 409, 410 and 500.
+    static inline const QString kSampleCarryForbiddenMatch = QStringLiteral("8099809944");
+    static inline const QString kSampleCarryNotCarryMatch = QStringLiteral("8099762430");
+    static inline const QString kSampleCarryGoneMatch = QStringLiteral("8099714916");
+    static inline const QString kSampleCarryServerErrorMatch = QStringLiteral("8099675321");
+    // Stages of the sample generations.
+    static constexpr int kSampleStages = 5;
 
     explicit LessonsRole(std::shared_ptr<SignInHostState> tokens);
 
@@ -100,12 +123,17 @@ public:
     // Availability fetches a requested match answers generating before it
     // is ready (2 unless set).
     void setReadyAfterPolls(int polls) { m_readyAfter = polls; }
+    // The same for one match, with its own stage labels.
+    void setReadyAfterPolls(const QString &matchId, int polls) { m_readyAfterFor.insert(matchId, polls); }
     // Serves the lessons of the sample player's matches (above).
     void addSampleLessons();
     // Every availability and lesson request, in order.
     const QList<Request> &requests() const { return m_requests; }
     // Only the lesson requests.
     QList<Request> lessonRequests() const;
+    // Everything asked of the role, in order: "availability <match>",
+    // "request <match>" and "page <match>/<file>".
+    QStringList order() const { return m_order; }
     // "<file>?<query>" of every page request of the match, in order.
     QStringList pageRequests(const QString &matchId) const { return m_pageRequests.value(matchId); }
 
@@ -114,14 +142,21 @@ public:
     static QUrl signedPageUrl(const QUrl &base, const QString &matchId, int expiresSeconds = 3600);
 
 private:
+    // Stage `stage` of the match's generation.
+    QByteArray generatingBody(const QString &matchId, int stage) const;
+
     std::shared_ptr<SignInHostState> m_tokens;
     QHash<QString, Answer> m_answers;
     QHash<QString, Answer> m_requestAnswers;
     // Requested matches: availability fetches answered since.
     QHash<QString, int> m_generatingFetches;
     int m_readyAfter = 2;
+    QHash<QString, int> m_readyAfterFor;
+    // Matches whose request answers ready: ready from then on.
+    QSet<QString> m_readyOnRequest;
     QList<Request> m_requests;
     QHash<QString, QStringList> m_pageRequests;
+    QStringList m_order;
     // Answers that never come: held open until the role goes.
     std::vector<std::shared_ptr<QHttpServerResponder>> m_held;
 };

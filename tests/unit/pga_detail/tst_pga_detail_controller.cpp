@@ -197,6 +197,49 @@ private Q_SLOTS:
         QCOMPARE(page->viewState(), QStringLiteral("ready"));
     }
 
+    // The banner's role: the hero's actual position, else its position, and
+    // only from this match's document (none while another match's is held).
+    void heroRoleComesFromThisMatchsDocument()
+    {
+        Rig rig;
+        rig.provider.updateAuth(kToken, kPlayer);
+        auto actual = std::make_shared<PGADetailsModel>();
+        actual->hero_specific_info.actual_position = QStringLiteral("Carry");
+        actual->hero_specific_info.position = QStringLiteral("mid");
+        auto positionOnly = std::make_shared<PGADetailsModel>();
+        positionOnly->hero_specific_info.position = QStringLiteral("mid");
+        rig.repository->documents.insert(kMatchA, actual);
+        rig.repository->documents.insert(kMatchB, positionOnly);
+        auto page = rig.open(kMatchA);
+        QCOMPARE(page->heroRole(), QStringLiteral("Carry"));
+
+        TestGate holdB;
+        rig.repository->gates.insert(kMatchB, &holdB);
+        page->setLocation(routeOf(kMatchB));
+        Rig::settle();
+        QCOMPARE(page->heroRole(), QString());
+        holdB.open();
+        Rig::settle();
+        QCOMPARE(page->heroRole(), QStringLiteral("mid"));
+    }
+
+    // "See review" opens the viewer of this match with its address.
+    void openLessonPushesTheViewer()
+    {
+        Rig rig;
+        QList<std::pair<QString, QVariantMap>> pushed;
+        PgaDetailController::Collaborators c = rig.collaborators();
+        c.push = [&](const QString &location, const QVariantMap &extra) { pushed.append({ location, extra }); };
+        PgaDetailController page(c);
+        page.setLocation(routeOf(kMatchA));
+        page.openLesson(QStringLiteral("https://127.0.0.1/v.html?X-Goog-Signature=1"));
+        QCOMPARE(pushed.size(), 1);
+        QCOMPARE(pushed[0].first, QStringLiteral("/lesson/") + kMatchA);
+        QCOMPARE(pushed[0].second,
+            (QVariantMap {
+                { QStringLiteral("viewerUrl"), QStringLiteral("https://127.0.0.1/v.html?X-Goog-Signature=1") } }));
+    }
+
     void panels_data()
     {
         QTest::addColumn<QString>("matchId");

@@ -159,10 +159,19 @@ Item {
 
                     width: body.width
 
-                    // Where the lane-lesson banner goes.
                     Item {
                         width: 1
                         height: 16
+                    }
+                    // The lane lesson of a carry match, above either tab.
+                    PgaLessonBanner {
+                        objectName: "pgaLessonBanner"
+                        width: column.width
+                        height: implicitHeight
+                        lessons: controller.lessons
+                        matchId: controller.matchId
+                        role: controller.heroRole
+                        onOpenRequested: viewerUrl => controller.openLesson(viewerUrl)
                     }
                     SwapContent {
                         id: tabSwap

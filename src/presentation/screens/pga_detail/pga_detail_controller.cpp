@@ -116,16 +116,39 @@ void PgaDetailController::setLocation(const QString &location)
         loadAfterThisFrame(true);
 }
 
+std::shared_ptr<const PGADetailsModel> PgaDetailController::document() const
+{
+    PGADetailProvider *provider = m_collaborators.provider;
+    if (!provider)
+        return nullptr;
+    // The provider's current document may still be another match's (the
+    // previous page's, or a card's load): only this match's counts.
+    std::shared_ptr<const PGADetailsModel> held = provider->pgaDetails();
+    return held && provider->currentMatchId() == m_matchId.trimmed() ? held : nullptr;
+}
+
+QString PgaDetailController::heroRole() const
+{
+    const std::shared_ptr<const PGADetailsModel> held = document();
+    if (!held)
+        return {};
+    const HeroSpecificInfo &hero = held->hero_specific_info;
+    return hero.actual_position.isEmpty() ? hero.position : hero.actual_position;
+}
+
+void PgaDetailController::openLesson(const QString &viewerUrl)
+{
+    if (m_matchId.isEmpty() || !m_collaborators.push)
+        return;
+    m_collaborators.push(QStringLiteral("/lesson/") + m_matchId, { { QStringLiteral("viewerUrl"), viewerUrl } });
+}
+
 QString PgaDetailController::viewState() const
 {
     PGADetailProvider *provider = m_collaborators.provider;
     if (!provider)
         return QStringLiteral("loading");
-    // The provider's current document may still be another match's (the
-    // previous page's, or a card's load): only this match's counts.
-    const std::shared_ptr<const PGADetailsModel> held = provider->pgaDetails();
-    const std::shared_ptr<const PGADetailsModel> document
-        = held && provider->currentMatchId() == m_matchId.trimmed() ? held : nullptr;
+    const std::shared_ptr<const PGADetailsModel> document = this->document();
     const PGADetailState state = provider->state();
     if (state == PGADetailState::error && !document)
         return QStringLiteral("error");

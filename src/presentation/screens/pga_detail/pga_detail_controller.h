@@ -8,6 +8,7 @@
 // itself never polls; it follows the providers' notifications.
 
 #include "data/models/game_analysis/game_analysis_models.h"
+#include "presentation/providers/lessons_provider.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -26,8 +27,8 @@ namespace quorvalis {
 
 class Clock;
 class GameAnalysisProvider;
-class LessonsProvider;
 class PGADetailProvider;
+struct PGADetailsModel;
 class PgaScorecardVisits;
 class TourProvider;
 
@@ -57,11 +58,15 @@ class PgaDetailController : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY changed)
     Q_PROPERTY(bool hasNext READ hasNext NOTIFY changed)
     Q_PROPERTY(bool scorecardHighlight READ scorecardHighlight NOTIFY changed)
+    // What the lane-lesson banner reads and the role it is offered for.
+    Q_PROPERTY(quorvalis::LessonsProvider *lessons READ lessons CONSTANT)
+    Q_PROPERTY(QString heroRole READ heroRole NOTIFY changed)
 
 public:
     using LogEvent = std::function<void(const QString &name, const QVariantMap &parameters)>;
     using LogScreenView = std::function<void(const QString &screenName)>;
     using Go = std::function<void(const QString &location)>;
+    using Push = std::function<void(const QString &location, const QVariantMap &extra)>;
 
     struct Collaborators
     {
@@ -76,6 +81,8 @@ public:
         LogScreenView logScreenView;
         // Replaces the router's location (no push).
         Go go;
+        // Opens a location with extra data (the lesson viewer).
+        Push push;
     };
 
     static inline const QString kDebrief = QStringLiteral("debrief");
@@ -118,6 +125,10 @@ public:
     // The scorecard chip asks to be opened while its match's scorecard was
     // never shown.
     bool scorecardHighlight() const;
+    LessonsProvider *lessons() const { return m_collaborators.lessons; }
+    // The hero record's "actual_position" of this match's document ("position"
+    // when that is empty); empty without the document.
+    QString heroRole() const;
 
     // The load step; also what "Try again" runs.
     Q_INVOKABLE void load();
@@ -126,6 +137,8 @@ public:
     Q_INVOKABLE void selectTab(int index);
     Q_INVOKABLE void openPrevious();
     Q_INVOKABLE void openNext();
+    // "/lesson/<match>" with the lesson's viewer address.
+    Q_INVOKABLE void openLesson(const QString &viewerUrl);
 
     void classBegin() override { }
     void componentComplete() override;
@@ -136,6 +149,8 @@ Q_SIGNALS:
     void scrollToTopRequested();
 
 private:
+    // The provider's current document when it is this match's.
+    std::shared_ptr<const PGADetailsModel> document() const;
     PgaMatchNeighbours neighbours() const;
     void setTab(const QString &tab);
     void openMatch(const std::optional<QString> &matchId);

@@ -35,3 +35,15 @@ list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/ScRoleGrid.qml
     ${CMAKE_CURRENT_LIST_DIR}/ScRoleCard.qml
     ${CMAKE_CURRENT_LIST_DIR}/ScRoleTile.qml)
+# The lane-lesson banner: its state over the lessons provider, the route
+# painter, and the banners drawn over the map panel.
+list(APPEND QUORVALIS_QML_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/pga_lesson_banner_model.h ${CMAKE_CURRENT_LIST_DIR}/pga_lesson_banner_model.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pga_lesson_route_painter.h ${CMAKE_CURRENT_LIST_DIR}/pga_lesson_route_painter.cpp)
+list(APPEND QUORVALIS_QML_FILES
+    ${CMAKE_CURRENT_LIST_DIR}/PgaLessonBanner.qml
+    ${CMAKE_CURRENT_LIST_DIR}/PgaLessonRequestBanner.qml
+    ${CMAKE_CURRENT_LIST_DIR}/PgaLessonCinematicBanner.qml
+    ${CMAKE_CURRENT_LIST_DIR}/PgaLessonMapPanel.qml
+    ${CMAKE_CURRENT_LIST_DIR}/PgaLessonBannerSkeleton.qml
+    ${CMAKE_CURRENT_LIST_DIR}/PgaLessonTag.qml)
