@@ -1,8 +1,9 @@
 // The key items under the debrief's hero: 28 px below it, tiles of equal
 // times 54 px apart, an item bought after the end at the axis end, the ×2
 // badge, dashed markers at 10:00 and 30:00, and a hovered tile's tooltip
-// that stays 4 px inside the window at its right and top edges. A document
-// of 5,000 items at one second builds without a binding loop.
+// that stays 4 px inside the window at its right and top edges, and inside
+// the scroll view holding it. A document of 5,000 items at one second builds
+// without a binding loop.
 #include "core/theme/app_colors.h"
 #include "core/theme/font_registry.h"
 #include "core/utils/icon_helpers.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -295,6 +297,56 @@ private Q_SLOTS:
         QCOMPARE(sheet_probe::sceneRect(top).top(), 4.0);
         QCOMPARE(sheet_probe::sceneRect(top).center().x(), sheet_probe::sceneRect(tile(3)).center().x());
         shoot(QStringLiteral("pga_key_items_tip_top_%1x%2").arg(window.width()).arg(window.height()));
+    }
+
+    void tooltipStaysInsideTheScrollViewHoldingTheTile()
+    {
+        // A scroll view 200 px below the window's top, scrolled so the
+        // tile's top is 10 px inside it.
+        m_view = std::make_unique<QQuickView>();
+        configureQmlEngine(*m_view->engine());
+        m_view->resize(900, 600);
+        QQmlComponent component(m_view->engine());
+        component.setData(R"(
+import QtQuick
+import Quorvalis.Ui
+Rectangle {
+    width: 900
+    height: 600
+    color: AppColors.background
+    Flickable {
+        objectName: "view"
+        y: 200
+        width: 900
+        height: 300
+        contentHeight: 1000
+        contentY: 390
+        clip: true
+        PgaV3ItemTile {
+            objectName: "tile"
+            x: 400
+            y: 400
+            name: "Blink Dagger"
+            timeSeconds: 540
+            itemId: 1
+        }
+    }
+}
+)",
+            QUrl());
+        m_view->setContent(QUrl(), &component, component.create());
+        QVERIFY2(m_view->rootObject(), qPrintable(component.errorString()));
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QQuickItem *tileItem = item(QStringLiteral("tile"));
+        QCOMPARE(tileItem->mapToScene(QPointF(0, 0)).y(), 210.0);
+        QTest::qWait(100);
+        QTest::mouseMove(m_view.get(), QPoint(5, 5));
+        QTest::mouseMove(m_view.get(), tileItem->mapToScene(QPointF(24, 24)).toPoint());
+        QQuickItem *box = nullptr;
+        QTRY_VERIFY((box = sheet_probe::findItem(tileItem, QStringLiteral("itemTile.tipBox"))));
+        QCOMPARE(sheet_probe::sceneRect(box).top(), 204.0);
+        QCOMPARE(sheet_probe::sceneRect(box).center().x(), 424.0);
     }
 
     void noKeyItemsNoSection()

@@ -101,9 +101,8 @@ Item {
                 anchors.centerIn: parent
                 visible: root.showsInitials
                 text: PgaV3ItemTiles.initials(root.name)
-                font.family: PgaV3TextStyles.label().font.family
-                font.pixelSize: 16
-                font.weight: Font.Bold
+                // The bold display face itself, not a bolder semibold.
+                font: DsType.headline.withPixelSize(16).font
                 color: AppColors.textBright
             }
         }
@@ -192,9 +191,7 @@ Item {
                 text: root.name
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.family: PgaV3TextStyles.label().font.family
-                font.pixelSize: 11 * PgaV3TextStyles.textFactor
-                font.weight: Font.DemiBold
+                font: PgaV3TextStyles.numberMd().withPixelSize(11 * PgaV3TextStyles.textFactor).font
                 color: AppColors.textPrimary
             }
             Text {

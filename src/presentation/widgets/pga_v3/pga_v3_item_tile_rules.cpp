@@ -1,12 +1,12 @@
 #include "presentation/widgets/pga_v3/pga_v3_item_tile_rules.h"
 
 #include "core/utils/icon_helpers.h"
+#include "presentation/widgets/pga_v3/pga_v3_finite.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
-#include <cmath>
 
 namespace quorvalis {
 
@@ -17,16 +17,6 @@ std::optional<QString> nonEmpty(std::optional<QString> path)
     if (path && path->isEmpty())
         return std::nullopt;
     return path;
-}
-
-qreal finite(qreal value)
-{
-    return std::isfinite(value) ? value : 0.0;
-}
-
-QRectF finite(const QRectF &r)
-{
-    return { finite(r.x()), finite(r.y()), finite(r.width()), finite(r.height()) };
 }
 
 } // namespace
@@ -65,10 +55,10 @@ std::optional<QRectF> PgaV3ItemTileRules::_measureBounds(
 {
     if (!tileInWindow)
         return std::nullopt;
-    const QRectF window(0, 0, finite(windowSize.width()), finite(windowSize.height()));
+    const QRectF window(0, 0, finiteOrZero(windowSize.width()), finiteOrZero(windowSize.height()));
     QRectF area = window;
     if (scrollViewInWindow) {
-        const QRectF view = finite(*scrollViewInWindow);
+        const QRectF view = finiteOrZero(*scrollViewInWindow);
         const qreal left = std::max(view.left(), window.left());
         const qreal top = std::max(view.top(), window.top());
         const qreal right = std::min(view.right(), window.right());
@@ -76,7 +66,7 @@ std::optional<QRectF> PgaV3ItemTileRules::_measureBounds(
         if (left < right && top < bottom)
             area = QRectF(QPointF(left, top), QPointF(right, bottom));
     }
-    const QRectF tile = finite(*tileInWindow);
+    const QRectF tile = finiteOrZero(*tileInWindow);
     return area.translated(-tile.topLeft());
 }
 

@@ -1,26 +1,17 @@
 #include "presentation/widgets/pga_v3/pga_v3_item_tip_layout.h"
 
+#include "presentation/widgets/pga_v3/pga_v3_finite.h"
+
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace quorvalis {
 
-namespace {
-
-qreal finite(qreal value)
-{
-    return std::isfinite(value) ? value : 0.0;
-}
-
-} // namespace
-
 PgaV3ItemTipLayout::PgaV3ItemTipLayout(std::optional<QRectF> bounds, qreal anchorWidth)
-    : m_anchorWidth(finite(anchorWidth))
+    : m_anchorWidth(finiteOrZero(anchorWidth))
 {
-    if (bounds) {
-        m_bounds = QRectF(finite(bounds->x()), finite(bounds->y()), finite(bounds->width()), finite(bounds->height()));
-    }
+    if (bounds)
+        m_bounds = finiteOrZero(*bounds);
 }
 
 qreal PgaV3ItemTipLayout::maxTipWidth() const
@@ -32,8 +23,8 @@ qreal PgaV3ItemTipLayout::maxTipWidth() const
 
 QPointF PgaV3ItemTipLayout::tipPosition(QSizeF tip) const
 {
-    const qreal tw = finite(tip.width());
-    const qreal th = finite(tip.height());
+    const qreal tw = finiteOrZero(tip.width());
+    const qreal th = finiteOrZero(tip.height());
     qreal x = m_anchorWidth / 2 - tw / 2;
     qreal y = -kGap - th;
     if (m_bounds) {

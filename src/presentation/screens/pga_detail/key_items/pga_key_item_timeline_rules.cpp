@@ -1,18 +1,10 @@
 #include "presentation/screens/pga_detail/key_items/pga_key_item_timeline_rules.h"
 
+#include "presentation/widgets/pga_v3/pga_v3_finite.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace quorvalis {
-
-namespace {
-
-double finite(double value)
-{
-    return std::isfinite(value) ? value : 0.0;
-}
-
-} // namespace
 
 QString PgaKeyItemTimelineRules::_fmt(qint64 seconds)
 {
@@ -33,7 +25,7 @@ QString PgaKeyItemTimelineRules::_summary(std::vector<PgaV3KeyItem> items)
 
 double PgaKeyItemTimelineRules::trackWidth(qint64 durationSeconds, double availableWidth)
 {
-    const double width = finite(availableWidth);
+    const double width = finiteOrZero(availableWidth);
     if (durationSeconds < 1 || width <= kTileWidth)
         return 0.0;
     return width - kTileWidth;
@@ -73,7 +65,7 @@ std::vector<double> PgaKeyItemTimelineRules::markers(qint64 durationSeconds, dou
 
 std::vector<std::pair<double, double>> PgaKeyItemTimelineRules::dashes(double height)
 {
-    const double h = std::min(std::max(finite(height), 0.0), kMaxDashHeight);
+    const double h = std::min(std::max(finiteOrZero(height), 0.0), kMaxDashHeight);
     std::vector<std::pair<double, double>> spans;
     for (double y = 0; y < h; y += kDashPeriod)
         spans.emplace_back(y, std::min(y + kDashOn, h));
