@@ -209,6 +209,11 @@ private Q_SLOTS:
         // Neither id nor name in the table: initials on the gradient.
         QCOMPARE(sheet_probe::findItem(tile(3), QStringLiteral("itemTile.initials"))->property("text").toString(),
             QStringLiteral("RO"));
+        // ... lighter at the top left than at the bottom right.
+        const QPointF corner = tile(3)->mapToScene(QPointF(0, 0));
+        const int topLeft = sheet_probe::brightness(sheet_probe::at(m_image, corner + QPointF(4, 4)));
+        const int bottomRight = sheet_probe::brightness(sheet_probe::at(m_image, corner + QPointF(43, 43)));
+        QVERIFY2(topLeft > bottomRight + 20, qPrintable(QStringLiteral("%1 against %2").arg(topLeft).arg(bottomRight)));
 
         // The badge only on the item bought twice.
         QQuickItem *badge = sheet_probe::findItem(tile(1), QStringLiteral("itemTile.badgeText"));

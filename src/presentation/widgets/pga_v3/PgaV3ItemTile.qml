@@ -58,31 +58,19 @@ Item {
 
         Item {
             anchors.fill: parent
-            clip: true
 
             Rectangle {
                 anchors.fill: parent
                 visible: !root.showsInitials
                 color: AppColors.card
             }
-            // Top left to bottom right: a vertical gradient turned by 45
-            // degrees over a box large enough to cover the corners.
-            Rectangle {
-                anchors.centerIn: parent
+            // Top left lighter, bottom right darker.
+            PgaV3DiagonalFill {
+                objectName: "itemTile.gradient"
+                anchors.fill: parent
                 visible: root.showsInitials
-                width: 48 * Math.SQRT2
-                height: width
-                rotation: -45
-                gradient: Gradient {
-                    GradientStop {
-                        position: 0
-                        color: AppColors.raised
-                    }
-                    GradientStop {
-                        position: 1
-                        color: AppColors.background
-                    }
-                }
+                from: AppColors.raised
+                to: AppColors.background
             }
             Image {
                 id: picture
@@ -94,6 +82,8 @@ Item {
                 fillMode: Image.PreserveAspectCrop
                 sourceSize.width: 96
                 sourceSize.height: 96
+                // The icon covers the tile without spilling over its edges.
+                clip: true
                 smooth: true
             }
             Text {

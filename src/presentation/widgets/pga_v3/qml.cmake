@@ -33,5 +33,6 @@ list(APPEND QUORVALIS_QML_FILES
 # The item tile and the tooltip holder over small anchors.
 list(APPEND QUORVALIS_QML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/pga_v3_item_tip.h ${CMAKE_CURRENT_LIST_DIR}/pga_v3_item_tip.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/pga_v3_item_tiles.h ${CMAKE_CURRENT_LIST_DIR}/pga_v3_item_tiles.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/pga_v3_item_tiles.h ${CMAKE_CURRENT_LIST_DIR}/pga_v3_item_tiles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pga_v3_diagonal_fill.h ${CMAKE_CURRENT_LIST_DIR}/pga_v3_diagonal_fill.cpp)
 list(APPEND QUORVALIS_QML_FILES ${CMAKE_CURRENT_LIST_DIR}/PgaV3ItemTile.qml)
