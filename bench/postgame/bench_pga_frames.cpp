@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -38,6 +39,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
@@ -52,6 +54,8 @@ constexpr int kFrameLimitMs = 500;
 const QSize kWindow(1440, 900);
 const QString kPlayer = QStringLiteral("76561198000000001");
 const QString kMatch = QStringLiteral("7712345671");
+const QString kGraphsMatch = QStringLiteral("7712345681");
+constexpr int kSweepMoves = 1000;
 
 // Rows of plain rectangles over the given content height, split into pages
 // of which one shows at a time, as tabs do.
@@ -272,17 +276,22 @@ struct BareFigures
     Figures switches;
 };
 
+void showBare(QQuickView &view, int count, qreal pageHeight, int pages)
+{
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(kWindow);
+    auto *component = new QQmlComponent(view.engine(), &view);
+    component->setData(kBarePage, QUrl());
+    view.setContent(QUrl(), component,
+        component->createWithInitialProperties({ { QStringLiteral("count"), count }, { QStringLiteral("pages"), pages },
+            { QStringLiteral("pageHeight"), pageHeight } }));
+    view.show();
+}
+
 BareFigures measureBare(int count, qreal pageHeight, int pages)
 {
     QQuickView view;
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(kWindow);
-    QQmlComponent component(view.engine());
-    component.setData(kBarePage, QUrl());
-    view.setContent(QUrl(), &component,
-        component.createWithInitialProperties({ { QStringLiteral("count"), count }, { QStringLiteral("pages"), pages },
-            { QStringLiteral("pageHeight"), pageHeight } }));
-    view.show();
+    showBare(view, count, pageHeight, pages);
     BareFigures f;
     auto *root = view.rootObject();
     f.scroll = scroll(&view, sheet_probe::findItem(root, QStringLiteral("flick")));
@@ -464,6 +473,102 @@ void keyItemRow(test::ScriptedPgaRepository &repository, PGADetailProvider &prov
     printRatio("key-item sweep", real, bare);
 }
 
+// The bare page with one box that follows the sweep, the least a tooltip
+// that follows the pointer costs.
+Figures sweepBare(int count, qreal pageHeight, int moves)
+{
+    QQuickView view;
+    showBare(view, count, pageHeight, 1);
+    QQmlComponent boxComponent(view.engine());
+    boxComponent.setData("import QtQuick\nRectangle { width: 96; height: 50; color: \"#0F1725\" }", QUrl());
+    std::unique_ptr<QObject> box(boxComponent.create());
+    auto *boxItem = qobject_cast<QQuickItem *>(box.get());
+    boxItem->setParentItem(view.rootObject());
+    return repeat(
+        &view, moves, [boxItem, moves](int i) { boxItem->setX(200 + 150.0 * i / moves); }, 2);
+}
+
+// The pointer sweeping the net worth sparkline of the debrief, left to
+// right in sub-pixel steps: the time from each move to its frame, and how
+// often the chart repainted for the samples it passed.
+struct SweepFigures
+{
+    Figures frames;
+    int repaints = 0;
+    int distinctIndices = 0;
+    int items = 0;
+};
+
+std::shared_ptr<PGADetailsModel> graphsDocument()
+{
+    auto d = document();
+    d->general_match_info.match_id = kGraphsMatch.toLongLong();
+    GraphInfo &g = d->graph_info;
+    for (int i = 0; i < 40; ++i) {
+        g.net_worth.push_back(420 * i + (i % 4) * 120);
+        g.xp.push_back(560 * i);
+        g.gold.push_back(450 * i);
+        g.benchmark_net_worth.push_back(i <= 20 ? std::optional<qint64>(400 * i) : std::nullopt);
+        g.benchmark_xp.push_back(540 * i);
+        g.benchmark_gold.push_back(430 * i);
+    }
+    return d;
+}
+
+SweepFigures sweepSparkline(int moves)
+{
+    SweepFigures f;
+    auto view = showView(QUrl::fromLocalFile(QStringLiteral(QUORVALIS_PGA_QML_DIR "/DebriefSheet.qml")),
+        { { QStringLiteral("matchId"), kGraphsMatch }, { QStringLiteral("tabWidth"), kWindow.width() - 48 } });
+    if (!view)
+        return f;
+    FrameProbe::settle(1500);
+    QQuickItem *card = sheet_probe::findItem(view->rootObject(), QStringLiteral("pga-spark-card-0"));
+    QQuickItem *chart = card ? sheet_probe::findItem(card, QStringLiteral("pga-spark-chart")) : nullptr;
+    if (!chart) {
+        std::fprintf(stderr, "the debrief shows no sparkline\n");
+        return f;
+    }
+    // The pointer wavers up and down a little as a hand does, so every move
+    // moves the tooltip and draws a frame.
+    const auto move = [&](qreal x, qreal y) {
+        const QPointF scene = chart->mapToScene(QPointF(x, y));
+        QMouseEvent event(
+            QEvent::MouseMove, scene, scene, view->mapToGlobal(scene), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &event);
+    };
+    move(0, chart->height() / 2);
+    FrameProbe::settle(300);
+    int before = 0;
+    QMetaObject::invokeMethod(chart, "paintCount", Q_RETURN_ARG(int, before));
+    std::set<int> indices;
+    const qreal width = chart->width();
+    f.frames = repeat(
+        view.get(), moves,
+        [&](int i) {
+            move(width * (i - 0.5) / moves, chart->height() * (0.5 + 0.1 * std::sin(i * 0.7)));
+            indices.insert(chart->property("hoverIndex").toInt());
+        },
+        2);
+    int after = 0;
+    QMetaObject::invokeMethod(chart, "paintCount", Q_RETURN_ARG(int, after));
+    f.repaints = after - before;
+    f.distinctIndices = int(indices.size());
+    f.items = countItems(view->contentItem());
+    return f;
+}
+
+void printSparklineSweep()
+{
+    const SweepFigures sweep = sweepSparkline(kSweepMoves);
+    const Figures bare = sweepBare(sweep.items, kWindow.height(), kSweepMoves);
+    print("bare (sweep)", "pointer move", bare);
+    print("sparkline sweep", "pointer move", sweep.frames);
+    printRatio("sparkline sweep", sweep.frames, bare);
+    std::printf("%-22s %d repaints per %d moves over %d hovered samples (at most %d)\n", "sparkline chart",
+        sweep.repaints, kSweepMoves, sweep.distinctIndices, sweep.distinctIndices);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -481,6 +586,7 @@ int main(int argc, char *argv[])
     lifecycle.dispatch(AppLifecycleState::resumed);
     auto repository = std::make_shared<test::ScriptedPgaRepository>();
     repository->documents.insert(kMatch, document());
+    repository->documents.insert(kGraphsMatch, graphsDocument());
     const std::pair<const char *, const char *> kCards[]
         = { { "101", "complete" }, { "102", "pending" }, { "103", "failed" } };
     for (const auto &[id, status] : kCards) {
@@ -580,6 +686,7 @@ int main(int argc, char *argv[])
     printRatio("session scroll", session, bareSession.scroll);
 
     keyItemRow(*repository, provider);
+    printSparklineSweep();
 
     SessionMatchCardController::installCollaborators({});
     PgaScorecardController::installCollaborators({});

@@ -31,6 +31,8 @@ def heroes_table(package):
             "hero_id": int(hero["id"]),
             "hero_icon_path": hero.get("icon") or hero.get("img") or "",
             "hero_image_path": hero.get("img") or "",
+            # Screens read "hero_name"; "name" stays for older readers.
+            "hero_name": hero.get("localized_name", ""),
             "name": hero.get("localized_name", ""),
             "internal_name": hero.get("name", ""),
             "primary_attr": hero.get("primary_attr", ""),

@@ -5,7 +5,9 @@ import Quorvalis.Ui
 // A Text in one of the theme's styles. A style without a colour of its own
 // takes inheritedColor (the foreground of the control holding it). A style
 // with tabular figures is drawn by TabularText over the same box (Qt Quick
-// has no font-feature switch here), so its digits line up.
+// has no font-feature switch here), so its digits line up. Its digits are
+// wider than the font's own, so the box grows by the difference: a figure
+// sized or shrunk to its text is never cut short.
 Text {
     id: root
 
@@ -21,8 +23,11 @@ Text {
     color: root.tabular ? "transparent" : root.styleColor
     lineHeightMode: root.textStyle.hasLineHeight ? Text.FixedHeight : Text.ProportionalHeight
     lineHeight: root.textStyle.hasLineHeight ? root.textStyle.lineHeightPixels : 1.0
+    rightPadding: root.tabular ? Math.max(0, tabularText.implicitWidth - root.contentWidth) : 0
 
     TabularText {
+        id: tabularText
+
         objectName: "styledText.tabular"
         visible: root.tabular
         anchors.left: parent.left

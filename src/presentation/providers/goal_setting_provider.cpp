@@ -1134,8 +1134,10 @@ QCoro::Task<> GoalSettingProvider::refreshDataAfterSession()
             QCoro::Task<> reload = performance->loadPlayerStats(player);
             co_await reload;
         }
-        if (analysis) {
-            QCoro::Task<> reload = analysis->silentRefresh();
+        // The history's first page, loaded even when no tab has asked for
+        // it yet: the session's cards open analyses that step through it.
+        if (analysis && !player.isEmpty()) {
+            QCoro::Task<> reload = analysis->loadGameAnalysis(player);
             co_await reload;
         }
         qCDebug(lcGoalSetting).noquote() << "[Refresh] Data refresh complete";

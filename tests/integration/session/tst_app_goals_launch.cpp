@@ -50,45 +50,6 @@ QList<qint64> gamePids(const QString &gameDir)
     return pids;
 }
 
-// The box of a filled button between two rows: the rows holding a long run
-// of the fill (text in that colour makes only short ones), polled until one
-// shows (frames may lag on a loaded machine); null when none does.
-QRect findButton(const QString &window, int top, int bottom, QImage *last)
-{
-    constexpr int kRun = 60;
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        const QImage image = grabWindow(window);
-        *last = image;
-        QRect box;
-        for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y) {
-            int run = 0;
-            for (int x = 0; x < image.width(); ++x) {
-                run = image.pixel(x, y) == kButtonFill ? run + 1 : 0;
-                if (run >= kRun)
-                    box |= QRect(x - run + 1, y, run, 1);
-            }
-        }
-        if (box.height() > 16)
-            return box;
-        QTest::qWait(250);
-    }
-    return {};
-}
-
-int xdotool(const QStringList &arguments)
-{
-    return quorvalis::test::xdotool(QStringLiteral(XDOTOOL_PROGRAM), arguments);
-}
-
-// Moves there first and lets the hover settle, as a hand would.
-bool clickAt(const QString &window, QPoint at)
-{
-    if (xdotool({ "mousemove", "--window", window, "--sync", QString::number(at.x()), QString::number(at.y()) }) != 0)
-        return false;
-    QTest::qWait(150);
-    return xdotool({ "click", "1" }) == 0;
-}
-
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -180,7 +141,7 @@ private Q_SLOTS:
             qPrintable(app.log()));
         const QString window = windowOf(QStringLiteral(XDOTOOL_PROGRAM), app.pid());
         QVERIFY(!window.isEmpty());
-        xdotool({ "windowfocus", "--sync", window });
+        xdotool(QStringLiteral(XDOTOOL_PROGRAM), { "windowfocus", "--sync", window });
 
         QImage image;
         // What a failed step leaves for a look (a failure message is cut
@@ -199,20 +160,20 @@ private Q_SLOTS:
         };
 
         // The app bar's call to action raises the cue and opens the page.
-        const QRect start = findButton(window, kTitleRows, kTitleRows + kAppBarRows, &image);
+        const QRect start = waitForFilledBox(window, kButtonFill, kTitleRows, kTitleRows + kAppBarRows, &image);
         QVERIFY(check(!start.isNull(), "no Start Coached Session button in the app bar"));
-        QVERIFY(clickAt(window, start.center()));
+        QVERIFY(clickAt(QStringLiteral(XDOTOOL_PROGRAM), window, start.center()));
         QVERIFY(check(app.waitForLine(QStringLiteral("[Router] location: /goals")), "no /goals after the click"));
         // The launch button's pulse is over after a second.
         QTest::qWait(1500);
 
-        const QRect launch = findButton(window, kTitleRows + kAppBarRows, 900, &image);
+        const QRect launch = waitForFilledBox(window, kButtonFill, kTitleRows + kAppBarRows, 900, &image);
         QVERIFY(check(!launch.isNull(), "no Launch Game button on the goals page"));
         const QString shots = qEnvironmentVariable("QUORVALIS_SCREENSHOT_DIR", QDir::currentPath() + "/screenshots");
         QDir().mkpath(shots);
         image.save(shots + QStringLiteral("/app_goals_page.png"));
         QVERIFY(gamePids(gameDir).isEmpty());
-        QVERIFY(clickAt(window, launch.center()));
+        QVERIFY(clickAt(QStringLiteral(XDOTOOL_PROGRAM), window, launch.center()));
         QVERIFY(check(app.waitForLine(QStringLiteral("[UI] Launch button pressed")), "the click launched nothing"));
         // Steam was asked for the game and started it.
         QVERIFY(check(QTest::qWaitFor([&] { return !gamePids(gameDir).isEmpty(); }, 30000), "no game started"));

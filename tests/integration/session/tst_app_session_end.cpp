@@ -3,9 +3,11 @@
 // four matches (ready; pending, then ready; failed; no match id) and ends it.
 // The app opens "/session", reports the page and the first coached match
 // (marking it on the consent record), polls the pending match's analysis
-// every 30 s until it is ready. Runs under
-// run_with_keyring.sh (private HOME and keyring) on its own X display with
-// xdotool.
+// every 30 s until it is ready. That card's "View Full Match Analysis" opens
+// the match's analysis on the debrief; its Scorecard chip and Next step
+// (through the history the session end reloaded) act, and Back returns to a
+// session page that is empty now. Runs under run_with_keyring.sh (private
+// HOME and keyring) on its own X display with xdotool.
 
 #include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/storage/box.h"
@@ -40,6 +42,16 @@ namespace {
 constexpr auto kSteamId = "76561198000000042";
 // The demo session's match whose analysis is still being made at first.
 const QString kPendingMatch = QStringLiteral("7712345672");
+// The match after it in the player's history.
+const QString kNextMatch = QStringLiteral("7712345671");
+// The analysis page's selected tab chip, and a scorecard not opened yet.
+constexpr QRgb kSelectedChip = 0xFF3D8BFF;
+constexpr QRgb kUnopenedScorecardChip = 0xFF102036;
+// The match bar's step button beside the chips, and their gap.
+constexpr int kStepButtonWidth = 148;
+constexpr int kChipGap = 12;
+// The title bar's Back button, at 1440 x 900.
+constexpr QPoint kTitleBarBack { 20, 14 };
 const QString kMilestone = QStringLiteral("_is_mls_firstcoachmatch");
 // The cards' poll period, with room on either side for a loaded machine.
 constexpr qint64 kPollMs = 30000;
@@ -93,6 +105,15 @@ QStringList eventNames(const AnalyticsIngestStub &stub)
     for (const Json &capture : stub.captures())
         names << asString(jsonAt(capture, "event")).value_or(QString());
     return names;
+}
+
+bool captured(const AnalyticsIngestStub &stub, const QString &event, const char *key, const QString &value)
+{
+    for (const Json &capture : stub.captures())
+        if (asString(jsonAt(capture, "event")) == event
+            && asString(jsonAt(jsonAt(capture, "properties"), key)) == value)
+            return true;
+    return false;
 }
 
 int countOf(const QStringList &log, const QString &prefix)
@@ -215,9 +236,90 @@ private Q_SLOTS:
         QVERIFY2(pendingAt[0] - openedAt >= kPollMs - 1000, qPrintable(QString::number(pendingAt[0] - openedAt)));
         QVERIFY2(
             pendingAt[1] - pendingAt[0] >= kPollMs - 1000, qPrintable(QString::number(pendingAt[1] - pendingAt[0])));
+        QVERIFY2(
+            pendingAt[0] - openedAt <= kPollMs + kPollSlackMs, qPrintable(QString::number(pendingAt[0] - openedAt)));
+        QVERIFY2(pendingAt[1] - pendingAt[0] <= kPollMs + kPollSlackMs,
+            qPrintable(QString::number(pendingAt[1] - pendingAt[0])));
         waitSampling([] { return false; }, int(kPollMs + kPollSlackMs));
         QCOMPARE(pendingAt.size(), 2);
         grabWindow(window).save(shots + QStringLiteral("/app_session_end_cards.png"));
+
+        // The pending card's button is below the window: the page is
+        // scrolled until it shows under the first card's, the second
+        // full-width outlined box from the top.
+        const QString program = QStringLiteral(XDOTOOL_PROGRAM);
+        QCOMPARE(xdotool(program, { "mousemove", "--window", window, "--sync", "720", "480" }), 0);
+        // The wheel's scroll glides on: a box counts once two grabs apart
+        // agree on it.
+        QRect viewFull;
+        QRect seen;
+        for (int step = 0; step < 40 && viewFull.isNull(); ++step) {
+            const QList<QRect> boxes = outlinedBoxes(grabWindow(window), 800);
+            if (boxes.size() >= 2) {
+                if (boxes[1] == seen)
+                    viewFull = seen;
+                seen = boxes[1];
+            } else {
+                QCOMPARE(xdotool(program, { "click", "5" }), 0);
+            }
+            QTest::qWait(400);
+        }
+        QVERIFY(check(!viewFull.isNull(), "the pending card's button was not found"));
+        const QStringList eventsBefore = eventNames(analytics);
+        QVERIFY(clickAt(program, window, viewFull.center()));
+        QVERIFY(check(app.waitForLine(
+                          QStringLiteral("[Router] location: /postgame-game-analysis/") + kPendingMatch, kEventLimitMs),
+            "the button did not open the match's analysis"));
+        for (const QString &event :
+            { QStringLiteral("b_vanalysis_sessend"), QStringLiteral("pga_view"), QStringLiteral("tab_pga_open") })
+            QVERIFY2(QTest::qWaitFor(
+                         [&] { return eventNames(analytics).count(event) > eventsBefore.count(event); }, kEventLimitMs),
+                qPrintable(event + QStringLiteral(" not captured: ") + eventNames(analytics).join(u',')));
+
+        // The debrief is the selected tab; the scorecard not opened yet
+        // stands out beside it.
+        QImage image;
+        const QRect debrief = waitForFilledBox(window, kSelectedChip, 120, 400, &image, 60, 16);
+        QVERIFY(check(!debrief.isNull(), "no selected Debrief chip"));
+        image.save(shots + QStringLiteral("/app_session_end_debrief.png"));
+        const QRect scorecard
+            = filledBox(image, kUnopenedScorecardChip, debrief.top() - 4, debrief.bottom() + 5, 60, 8);
+        QVERIFY(check(!scorecard.isNull() && scorecard.left() > debrief.right(), "no unopened Scorecard chip"));
+        QVERIFY(clickAt(program, window, scorecard.center()));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return captured(
+                             analytics, QStringLiteral("tab_phanalysis_pga"), "section_viewed", "scorecard");
+                     },
+                     kEventLimitMs),
+            qPrintable(eventNames(analytics).join(u',')));
+        QVERIFY(check(
+            !waitForFilledBox(window, kSelectedChip, scorecard.top(), scorecard.bottom() + 1, &image, 60, 8).isNull(),
+            "the Scorecard chip was not selected"));
+        image.save(shots + QStringLiteral("/app_session_end_scorecard.png"));
+
+        // Next: the match after it in the history, in place of this one.
+        QVERIFY(clickAt(
+            program, window, QPoint(scorecard.right() + kChipGap + kStepButtonWidth / 2, scorecard.center().y())));
+        QVERIFY(check(
+            app.waitForLine(QStringLiteral("[Router] location: /postgame-game-analysis/") + kNextMatch, kEventLimitMs),
+            "Next did not open the next match"));
+
+        // Back, through the match Next left and then to the session page,
+        // which the first visit emptied.
+        const auto backTo = [&](const QString &location) {
+            const qsizetype before = app.log().count(QStringLiteral("[Router] location: ") + location + u'\n');
+            return clickAt(program, window, kTitleBarBack)
+                && QTest::qWaitFor(
+                    [&] { return app.log().count(QStringLiteral("[Router] location: ") + location + u'\n') > before; },
+                    kEventLimitMs);
+        };
+        QVERIFY(check(backTo(QStringLiteral("/postgame-game-analysis/") + kPendingMatch), "Back did not return"));
+        QVERIFY(check(backTo(QStringLiteral("/session")), "Back did not return to /session"));
+        QTest::qWait(500);
+        image = grabWindow(window);
+        image.save(shots + QStringLiteral("/app_session_end_empty.png"));
+        QVERIFY(check(outlinedBoxes(image, 800).isEmpty(), "the session's cards are still shown"));
 
         app.end();
         run(keyring.remove(QStringLiteral("api_key")));

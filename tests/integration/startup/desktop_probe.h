@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPoint>
 #include <QProcess>
 #include <QTest>
 
@@ -43,6 +44,18 @@ inline QString windowOf(const QString &program, qint64 pid)
         QTest::qWait(200);
     }
     return {};
+}
+
+// A click where a hand would make it: the pointer moves there first and the
+// hover settles.
+inline bool clickAt(const QString &program, const QString &window, QPoint at)
+{
+    if (xdotool(
+            program, { "mousemove", "--window", window, "--sync", QString::number(at.x()), QString::number(at.y()) })
+        != 0)
+        return false;
+    QTest::qWait(150);
+    return xdotool(program, { "click", "1" }) == 0;
 }
 
 inline bool anyFileHolds(const QString &folder, const QByteArray &secret)

@@ -6,12 +6,12 @@
 // to build/screenshots for review.
 #include "core/theme/font_registry.h"
 #include "core/utils/icon_helpers.h"
-#include "data/repositories/pga_detail_repository.h"
 #include "presentation/providers/pga_detail_provider.h"
 #include "presentation/qml_engine.h"
 #include "presentation/screens/pga_detail/pga_scorecard_controller.h"
 #include "support/task_probe.h"
 #include "ui/controls/sheet_probe.h"
+#include "ui/pga_scorecard/scorecard_sheet.h"
 
 #include <QDir>
 #include <QMap>
@@ -68,20 +68,6 @@ std::shared_ptr<const PGADetailsModel> hardSupport(const QString &status = QStri
     return model;
 }
 
-class FakeRepository final : public PGADetailRepository
-{
-public:
-    std::shared_ptr<const PGADetailsModel> answer = hardSupport();
-
-    // The answer, as the document of the match asked for.
-    QCoro::Task<PGADetailResult> fetchMatchAnalysis(QString matchId, QString) override
-    {
-        auto document = std::make_shared<PGADetailsModel>(*answer);
-        document->general_match_info.match_id = matchId.toLongLong();
-        co_return PGADetailResult { std::move(document), nullptr };
-    }
-};
-
 } // namespace
 
 class TestPgaScorecardUi : public QObject
@@ -89,7 +75,7 @@ class TestPgaScorecardUi : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<FakeRepository> m_repository = std::make_shared<FakeRepository>();
+    std::shared_ptr<scorecard_sheet::FakeRepository> m_repository = std::make_shared<scorecard_sheet::FakeRepository>();
     std::unique_ptr<PGADetailProvider> m_provider;
     std::unique_ptr<QQuickView> m_view;
     QImage m_image;
@@ -130,16 +116,9 @@ private:
 
     void load(QSize window, qreal innerWidth, const QString &matchId = kMatch)
     {
-        m_view = std::make_unique<QQuickView>();
-        configureQmlEngine(*m_view->engine());
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->resize(window);
-        m_view->setInitialProperties({ { QStringLiteral("innerWidth"), innerWidth } });
-        m_view->setSource(QUrl::fromLocalFile(QStringLiteral(QUORVALIS_SCORECARD_QML_DIR "/ScorecardSheet.qml")));
-        QVERIFY2(m_view->status() == QQuickView::Ready,
-            qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().first().toString()));
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QString error;
+        m_view = scorecard_sheet::show(window, innerWidth, &error);
+        QVERIFY2(m_view, qPrintable(error));
         root()->setProperty("matchId", matchId);
         QTRY_VERIFY(item(QStringLiteral("scorecard"))->implicitHeight() > 0);
         // Past the sections' entrance.
@@ -148,9 +127,8 @@ private:
 
     void shoot(const QString &name)
     {
-        QTest::qWait(50);
-        m_image = m_view->grabWindow();
-        QVERIFY(m_image.save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+        m_image = scorecard_sheet::shoot(*m_view, name);
+        QVERIFY(!m_image.isNull());
     }
 
     QColor pixelAt(QQuickItem *in, QPointF local) const { return sheet_probe::at(m_image, in->mapToScene(local)); }
@@ -159,6 +137,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QDir().mkpath(QStringLiteral(QUORVALIS_SCREENSHOT_DIR));
+        m_repository->answer = hardSupport();
         QVERIFY(FontRegistry::registerAppFonts());
         QVERIFY(test::runUntilDone(RankIconHelper::initialize())->done);
         m_provider = std::make_unique<PGADetailProvider>(PGADetailProvider::Dependencies {

@@ -19,9 +19,11 @@
 #include "unit/session/session_rig.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSet>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -36,12 +38,14 @@ const QString kPlayer = QStringLiteral("76561198000000001");
 class DocumentsRepository final : public PGADetailRepository
 {
 public:
+    QSet<QString> pending { QStringLiteral("102"), QStringLiteral("105") };
+
     QCoro::Task<PGADetailResult> fetchMatchAnalysis(QString matchId, QString) override
     {
         auto model = std::make_shared<PGADetailsModel>();
-        model->status = matchId == u"102" ? QStringLiteral("pending")
-            : matchId == u"103"           ? QStringLiteral("failed")
-                                          : QStringLiteral("complete");
+        model->status = pending.contains(matchId) ? QStringLiteral("pending")
+            : matchId == u"103"                   ? QStringLiteral("failed")
+                                                  : QStringLiteral("complete");
         model->hero_specific_info.quorvalis_score = matchId == u"103" ? 4.0 : 7.48;
         co_return PGADetailResult { model, nullptr };
     }
@@ -183,6 +187,8 @@ private Q_SLOTS:
         QVERIFY(visibleIn(ready, "session.scoreMeter"));
         QVERIFY(!visibleIn(ready, "session.scoreLoading"));
         QVERIFY(visibleIn(ready, "session.viewFull"));
+        // A button without an action is drawn and held disabled.
+        QVERIFY(visibleIn(ready, "session.viewFull")->property("actionable").toBool());
 
         QQuickItem *pending = card("102");
         QVERIFY(visibleIn(pending, "session.scoreLoading"));
@@ -198,6 +204,7 @@ private Q_SLOTS:
         QCOMPARE(visibleIn(failed, "session.failedTitle")->property("text").toString(),
             SessionMatchCardController::kFailedTitle);
         QVERIFY(visibleIn(failed, "session.retry"));
+        QVERIFY(visibleIn(failed, "session.retry")->property("actionable").toBool());
 
         QQuickItem *noId = card("0");
         QVERIFY(visibleIn(noId, "session.scoreMissing"));
@@ -238,6 +245,31 @@ private Q_SLOTS:
         QVERIFY(visibleIn(first, "session.scoreMeter"));
         QVERIFY(visibleIn(second, "session.scoreLoading"));
         shoot(QStringLiteral("session_page_1440x900"));
+
+        // A card outlives a change of the data in it, and so does its
+        // polling: a pending analysis turning ready and another match
+        // ending leave the cards that were there in place.
+        // So does the page's scroll offset.
+        QQuickItem *flickable = sheet_probe::findItem(root, QStringLiteral("flick"));
+        flickable->setProperty("contentY", 120.0);
+        test::startTask(m_provider->loadPGADetails(QStringLiteral("105"), kPlayer));
+        session.matchEnd(test::matchPayload(QStringLiteral("105")));
+        QQuickItem *third = nullptr;
+        QTRY_VERIFY((third = visibleIn(root, "session_match_105")));
+        QTRY_VERIFY(visibleIn(third, "session.scoreLoading"));
+        QCOMPARE(visibleIn(root, "session_match_101"), first);
+        QCOMPARE(visibleIn(root, "session_match_102"), second);
+        const QPointer<QObject> polling = third->findChild<SessionMatchCardController *>();
+        QVERIFY(polling);
+        m_repository->pending.remove(QStringLiteral("105"));
+        test::startTask(m_provider->loadPGADetails(QStringLiteral("105"), kPlayer));
+        QTRY_VERIFY(visibleIn(third, "session.scoreMeter"));
+        QCOMPARE(visibleIn(root, "session_match_105"), third);
+        QCOMPARE(visibleIn(root, "session_match_102"), second);
+        QVERIFY(polling);
+        QCOMPARE(flickable->property("contentY").toReal(), 120.0);
+        flickable->setProperty("contentY", 0.0);
+        m_repository->pending.insert(QStringLiteral("105"));
 
         // Scrolled to the end and left still for a second: "s_sessend" with
         // the cards as the section in view.

@@ -101,6 +101,12 @@ private Q_SLOTS:
         QVERIFY(tabular->isVisible());
         QCOMPARE(tabular->text(), QStringLiteral("1:11"));
         QVERIFY(tabular->textStyle().tabular);
+        // Its box holds the wider figures ("1" is narrow in the font), so a
+        // text sized to its content is not cut.
+        auto *item = qobject_cast<QQuickItem *>(text.get());
+        QVERIFY(item);
+        QVERIFY(tabular->implicitWidth() > item->property("contentWidth").toReal());
+        QCOMPARE(item->implicitWidth(), tabular->implicitWidth());
         auto plain = create("StyledText { text: \"1:11\"; textStyle: DsType.small }");
         QVERIFY(!plain->findChild<TabularText *>()->isVisible());
     }

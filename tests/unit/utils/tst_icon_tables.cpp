@@ -66,6 +66,8 @@ private Q_SLOTS:
         QVERIFY(runInit(&FacetIconHelper::initialize));
 
         QCOMPARE(asString(jsonAt(*HeroIconHelper::getHeroById(1), "name")).value_or(""), QStringLiteral("Anti-Mage"));
+        QCOMPARE(
+            asString(jsonAt(*HeroIconHelper::getHeroById(1), "hero_name")).value_or(""), QStringLiteral("Anti-Mage"));
         QVERIFY(HeroIconHelper::getHeroIconPath(1).value_or("").contains("antimage"));
         QVERIFY(!HeroIconHelper::getHeroById(-5));
         QVERIFY(KeyItemHelper::getItemIconPath(116).value_or("").contains("black_king_bar"));

@@ -122,22 +122,27 @@ Rectangle {
                         width: 1
                         height: 16 + left.spread
                     }
-                    Item {
+                    PgaDebriefEconomyGraphs {
                         id: economy
 
                         objectName: "debrief-economy"
                         width: left.width
-                        height: 0
+                        height: economy.implicitHeight
+                        document: root.controller.document
+                        benchLabel: root.controller.rankName
                     }
                 }
-                Item {
+                PgaDebriefHeroRight {
                     id: right
 
                     objectName: "debrief-hero-right"
                     x: root.wide ? root.leftWidth + 36 : 0
                     y: root.wide ? 0 : left.implicitHeight + 24
                     width: root.rightWidth
-                    implicitHeight: 0
+                    // Beside the hero column it takes the row's height.
+                    height: root.wide ? hero.height : right.implicitHeight
+                    document: root.controller.document
+                    title: root.controller.benchmarkTitle
                 }
             }
         }

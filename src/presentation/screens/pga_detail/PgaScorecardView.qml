@@ -3,9 +3,10 @@ import QtQuick
 import QtQuick.Layouts
 import Quorvalis.Ui
 
-// The scorecard tab: the match's numbers against its rank, then the graded
-// universal metrics with the level timings. The sections enter once per
-// match while the application runs.
+// The scorecard tab: the match's numbers against its rank, the graded
+// universal metrics with the level timings, the role's own metrics and the
+// phase breakdown for the role. The sections enter once per match while the
+// application runs.
 Item {
     id: root
 
@@ -127,7 +128,18 @@ Item {
                         }
                     }
                 }
-                // The role-specific and phase-wise sections join here.
+                PgaScorecardRoleSection {
+                    readonly property string sectionKey: root.sectionKeys["scorecard_role_specific"] ?? ""
+                    objectName: "scorecard_role_specific"
+                    width: root.width
+                    document: controller.document
+                }
+                PgaScorecardPhaseWiseSection {
+                    readonly property string sectionKey: root.sectionKeys["scorecard_phase_wise"] ?? ""
+                    objectName: "scorecard_phase_wise"
+                    width: root.width
+                    document: controller.document
+                }
             }
         }
     }

@@ -90,6 +90,8 @@ class PgaDebriefController : public QObject
     Q_PROPERTY(QString enemyScore READ enemyScore NOTIFY viewChanged)
     Q_PROPERTY(QString resultText READ resultText NOTIFY viewChanged)
     Q_PROPERTY(QString benchmarkTitle READ benchmarkTitle NOTIFY viewChanged)
+    // The comparison rank's name, empty when the rank table has none.
+    Q_PROPERTY(QString rankName READ rankName NOTIFY viewChanged)
     Q_PROPERTY(int phaseCount READ phaseCount NOTIFY viewChanged)
     Q_PROPERTY(int keyItemCount READ keyItemCount NOTIFY viewChanged)
 
@@ -125,7 +127,7 @@ public:
     void setMatchId(const QString &matchId);
 
     bool hasDocument() const { return m_document != nullptr; }
-    PgaV3Document document() const { return PgaV3Document{m_document}; }
+    PgaV3Document document() const { return PgaV3Document { m_document }; }
     QString headline() const { return m_view.headline; }
     QString evidence() const { return m_view.evidence; }
     QString durationLabel() const { return m_view.durationLabel; }
@@ -145,6 +147,7 @@ public:
     QString enemyScore() const { return QString::number(m_view.enemyScore); }
     QString resultText() const;
     QString benchmarkTitle() const { return m_view.benchmarkTitle; }
+    QString rankName() const { return m_view.rankName; }
     int phaseCount() const { return m_view.phaseCount; }
     int keyItemCount() const { return m_view.keyItemCount; }
 

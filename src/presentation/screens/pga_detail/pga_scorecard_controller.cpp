@@ -15,14 +15,6 @@ PgaScorecardController::Collaborators &installed()
     return collaborators;
 }
 
-QVariantMap verdictMap(const std::optional<ScVerdict> &verdict)
-{
-    if (!verdict)
-        return {};
-    return { { QStringLiteral("label"), verdict->label }, { QStringLiteral("pct"), verdict->pct },
-        { QStringLiteral("color"), scVerdictColor(verdict->tone) } };
-}
-
 QVariantMap statCardMap(const ScStatCardData &card)
 {
     return {
@@ -41,15 +33,8 @@ QVariantMap statCardMap(const ScStatCardData &card)
 QVariantMap cardMap(const ScCardData &card)
 {
     QVariantList rows;
-    for (const ScKvData &row : card.rows) {
-        rows.append(QVariantMap {
-            { QStringLiteral("label"), row.label },
-            { QStringLiteral("value"), row.value },
-            { QStringLiteral("tip"), row.tip },
-            { QStringLiteral("verdict"), verdictMap(row.verdict) },
-            { QStringLiteral("caption"), scCaption(row.scoreKey) },
-        });
-    }
+    for (const ScKvData &row : card.rows)
+        rows.append(scKvMap(row));
     QVariantList levels;
     for (const auto &[level, time] : card.levels)
         levels.append(QVariantMap { { QStringLiteral("level"), level }, { QStringLiteral("time"), time } });

@@ -18,18 +18,6 @@
 
 namespace quorvalis {
 
-struct ScKvData
-{
-    QString label;
-    QString value;
-    QString tip;
-    std::optional<ScVerdict> verdict;
-    // The stat key whose caption the row shows.
-    QString scoreKey;
-
-    bool operator==(const ScKvData &) const = default;
-};
-
 using ScLevelTiming = std::pair<QString, QString>;
 
 struct ScCardData

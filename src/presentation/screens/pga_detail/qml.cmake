@@ -24,3 +24,12 @@ list(APPEND QUORVALIS_QML_FILES
 list(APPEND QUORVALIS_QML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/pga_scorecard_controller.h
     ${CMAKE_CURRENT_LIST_DIR}/pga_scorecard_controller.cpp)
+# The scorecard's role-specific and phase-wise sections.
+list(APPEND QUORVALIS_QML_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/pga_role_section_model.h
+    ${CMAKE_CURRENT_LIST_DIR}/pga_role_section_model.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pga_phase_wise_model.h
+    ${CMAKE_CURRENT_LIST_DIR}/pga_phase_wise_model.cpp)
+list(APPEND QUORVALIS_QML_FILES
+    ${CMAKE_CURRENT_LIST_DIR}/PgaScorecardRoleSection.qml
+    ${CMAKE_CURRENT_LIST_DIR}/PgaScorecardPhaseWiseSection.qml)

@@ -120,14 +120,14 @@ Item {
             spacing: 24
 
             Repeater {
-                model: root.controller.matches
+                model: root.controller.matchModel
 
+                // Its "matchData" comes from the row, which keeps the card
+                // (and its polling) while the data in it changes.
                 SessionSingleMatchAnalysis {
-                    required property var modelData
                     required property int index
 
                     width: column.width
-                    matchData: modelData
                     viewFullMatchKey: index === 0 ? "tour_session_view_full_match" : ""
                     TourAnchor.key: index === 0 ? "tour_session_match_card" : ""
                 }

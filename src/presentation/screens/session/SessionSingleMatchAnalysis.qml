@@ -204,7 +204,7 @@ CustomContainer {
             borderRadius: 10
             text: "View Full Match Analysis"
             TourAnchor.key: card.viewFullMatchKey
-            onClicked: controller.viewFullAnalysis()
+            action: () => controller.viewFullAnalysis()
         }
         Rectangle {
             objectName: "session.failedNotice"
@@ -253,7 +253,7 @@ CustomContainer {
                     isOutlined: true
                     borderRadius: 10
                     text: controller.retrying ? "Checking…" : "Try again"
-                    onClicked: controller.retry()
+                    action: () => controller.retry()
                 }
             }
         }

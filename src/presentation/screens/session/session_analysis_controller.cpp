@@ -30,12 +30,15 @@ SessionAnalysisController::SessionAnalysisController(QObject *parent) : SessionA
 { }
 
 SessionAnalysisController::SessionAnalysisController(Collaborators collaborators, QObject *parent)
-    : QObject(parent), m_collaborators(std::move(collaborators))
+    : QObject(parent)
+    , m_collaborators(std::move(collaborators))
+    , m_matchModel(new KeyedListModel(QStringLiteral("matchId"), QByteArrayLiteral("matchData"), this))
 {
     if (GoalSettingProvider *session = m_collaborators.session)
-        connect(session, &GoalSettingProvider::changed, this, &SessionAnalysisController::changed);
+        connect(session, &GoalSettingProvider::changed, this, &SessionAnalysisController::refresh);
     if (PGADetailProvider *provider = m_collaborators.provider)
-        connect(provider, &PGADetailProvider::changed, this, &SessionAnalysisController::changed);
+        connect(provider, &PGADetailProvider::changed, this, &SessionAnalysisController::refresh);
+    refresh();
 }
 
 SessionAnalysisController::~SessionAnalysisController()
@@ -73,6 +76,15 @@ QVariantList SessionAnalysisController::matches() const
     for (const MatchData &record : records)
         list.append(record.toVariant());
     return list;
+}
+
+void SessionAnalysisController::refresh()
+{
+    QList<QVariantMap> rows;
+    for (const QVariant &match : matches())
+        rows << match.toMap();
+    m_matchModel->setRows(std::move(rows));
+    Q_EMIT changed();
 }
 
 bool SessionAnalysisController::isEmpty() const

@@ -6,6 +6,8 @@
 // resumes the session-end stops of the tour; leaving it by any route logs
 // how long it was shown and discards the session.
 
+#include "presentation/widgets/common/keyed_list_model.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -29,7 +31,8 @@ class SessionAnalysisController : public QObject, public QQmlParserStatus
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(QVariantList matches READ matches NOTIFY changed)
+    // A row per match ("matchData"); a card outlives a change of its data.
+    Q_PROPERTY(QAbstractItemModel *matchModel READ matchModel CONSTANT)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
     Q_PROPERTY(bool hasSummary READ hasSummary NOTIFY changed)
     Q_PROPERTY(QString summaryText READ summaryText NOTIFY changed)
@@ -62,6 +65,7 @@ public:
 
     // One map per match, in the order the matches ended.
     QVariantList matches() const;
+    QAbstractItemModel *matchModel() const { return m_matchModel; }
     bool isEmpty() const;
     bool hasSummary() const;
     QString summaryText() const;
@@ -76,11 +80,13 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void refresh();
     QDateTime now() const;
     void runTourFlow();
     static QCoro::Task<> checkFirstCoachedMatch(Collaborators collaborators);
 
     Collaborators m_collaborators;
+    KeyedListModel *m_matchModel = nullptr;
     QDateTime m_openedAt;
     // Only a page that lived past its first frame clears the session.
     bool m_captured = false;

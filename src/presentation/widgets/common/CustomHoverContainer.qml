@@ -14,6 +14,8 @@ Item {
     default property alias content: holder.data
     property Component tooltipContent: null
     property real tooltipWidth: HoverTooltip.defaultWidth
+    // How long the pointer rests on the content before the tooltip opens.
+    property int openDelay: 0
     property bool hovering: false
     // The tooltip on screen, or null.
     property Item tooltip: null
@@ -30,12 +32,13 @@ Item {
     HoverHandler {
         onHoveredChanged: {
             root.hovering = hovered;
+            settleTimer.interval = hovered ? root.openDelay : 0;
             settleTimer.restart();
         }
     }
 
     // Settles on the next turn of the event loop, after the frame that
-    // delivered the pointer change.
+    // delivered the pointer change (or after the open delay).
     Timer {
         id: settleTimer
 

@@ -239,6 +239,14 @@ Shadow shadowFrom(const QVariant &value)
 
 } // namespace
 
+void PressableRestGlowPainter::setShadows(const QVariantList &v)
+{
+    const qreal before = reach();
+    change(m_shadows, v);
+    if (reach() != before)
+        Q_EMIT reachChanged();
+}
+
 qreal PressableRestGlowPainter::reach() const
 {
     qreal reach = 0;

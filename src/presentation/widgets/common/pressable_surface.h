@@ -188,7 +188,9 @@ private:
 
 // A painted layer around a control's box. The item covers the box grown by
 // `reach` on every side (place it with anchors.margins: -reach), because a
-// painted item cannot draw outside itself.
+// painted item cannot draw outside itself. The reach has a signal of its
+// own: were it announced with every change of size, the margins' binding
+// would run again inside the size change it causes (a binding loop).
 class PressableOutlinePainter : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -197,7 +199,7 @@ class PressableOutlinePainter : public QQuickPaintedItem
     Q_PROPERTY(qreal cutWidth READ cutWidth WRITE setCutWidth NOTIFY outlineChanged)
     Q_PROPERTY(qreal cutHeight READ cutHeight WRITE setCutHeight NOTIFY outlineChanged)
     Q_PROPERTY(qreal borderRadius READ borderRadius WRITE setBorderRadius NOTIFY outlineChanged)
-    Q_PROPERTY(qreal reach READ reach NOTIFY outlineChanged)
+    Q_PROPERTY(qreal reach READ reach NOTIFY reachChanged)
 
 public:
     explicit PressableOutlinePainter(QQuickItem *parent = nullptr);
@@ -218,6 +220,7 @@ public:
 
 Q_SIGNALS:
     void outlineChanged();
+    void reachChanged();
 
 protected:
     template<typename T>
@@ -275,7 +278,7 @@ public:
     explicit PressableRestGlowPainter(QQuickItem *parent = nullptr);
 
     QVariantList shadows() const { return m_shadows; }
-    void setShadows(const QVariantList &v) { change(m_shadows, v); }
+    void setShadows(const QVariantList &v);
     qreal reach() const override;
     void paint(QPainter *painter) override;
 

@@ -10,7 +10,8 @@ list(APPEND QUORVALIS_QML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/custom_button_style.h ${CMAKE_CURRENT_LIST_DIR}/custom_button_style.cpp
     ${CMAKE_CURRENT_LIST_DIR}/custom_hover_container.h ${CMAKE_CURRENT_LIST_DIR}/custom_hover_container.cpp
     ${CMAKE_CURRENT_LIST_DIR}/custom_dialog_result.h ${CMAKE_CURRENT_LIST_DIR}/custom_dialog_result.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/snack_bar_queue.h ${CMAKE_CURRENT_LIST_DIR}/snack_bar_queue.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/snack_bar_queue.h ${CMAKE_CURRENT_LIST_DIR}/snack_bar_queue.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/keyed_list_model.h ${CMAKE_CURRENT_LIST_DIR}/keyed_list_model.cpp)
 list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/PressableSurface.qml
     ${CMAKE_CURRENT_LIST_DIR}/PressableTap.qml

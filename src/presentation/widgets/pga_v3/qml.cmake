@@ -30,6 +30,11 @@ list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/ScInfoTip.qml
     ${CMAKE_CURRENT_LIST_DIR}/SectionShell.qml
     ${CMAKE_CURRENT_LIST_DIR}/ResponsiveGrid.qml)
+# The role-specific section's 12-column grid, its cards and tiles.
+list(APPEND QUORVALIS_QML_FILES
+    ${CMAKE_CURRENT_LIST_DIR}/ScRoleGrid.qml
+    ${CMAKE_CURRENT_LIST_DIR}/ScRoleCard.qml
+    ${CMAKE_CURRENT_LIST_DIR}/ScRoleTile.qml)
 # The item tile and the tooltip holder over small anchors.
 list(APPEND QUORVALIS_QML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/pga_v3_item_tip.h ${CMAKE_CURRENT_LIST_DIR}/pga_v3_item_tip.cpp

@@ -57,6 +57,23 @@ QString scStatNumberText(double value)
     return formatFixed(value, 2);
 }
 
+QVariantMap scKvMap(const ScKvData &row)
+{
+    QVariantMap verdict;
+    if (row.verdict) {
+        verdict = { { QStringLiteral("label"), row.verdict->label }, { QStringLiteral("pct"), row.verdict->pct },
+            { QStringLiteral("color"), scVerdictColor(row.verdict->tone) } };
+    }
+    return {
+        { QStringLiteral("label"), row.label },
+        { QStringLiteral("value"), row.value },
+        { QStringLiteral("tip"), row.tip },
+        { QStringLiteral("benchmark"), row.benchmark },
+        { QStringLiteral("verdict"), verdict },
+        { QStringLiteral("caption"), scCaption(row.scoreKey) },
+    };
+}
+
 ScStatCardData scStatCard(const QString &label, double value, double benchmark, PgaV3Tone tone, bool higherIsBetter,
     const QString &tooltip, const QString &caption)
 {

@@ -10,6 +10,9 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
+
+#include <optional>
 
 namespace quorvalis {
 
@@ -36,6 +39,25 @@ struct ScStatCardData
 
     bool operator==(const ScStatCardData &) const = default;
 };
+
+// One labelled figure of a card, with its verdict when the stat is graded.
+struct ScKvData
+{
+    QString label;
+    QString value;
+    QString tip;
+    // Already written; empty for none.
+    QString benchmark;
+    std::optional<ScVerdict> verdict;
+    // The stat key whose caption the row shows.
+    QString scoreKey;
+
+    bool operator==(const ScKvData &) const = default;
+};
+
+// A row as the card's QML reads it: the verdict as { label, pct, color } or
+// empty, and the caption of its score key.
+QVariantMap scKvMap(const ScKvData &row);
 
 ScStatCardData scStatCard(const QString &label, double value, double benchmark, PgaV3Tone tone, bool higherIsBetter,
     const QString &tooltip, const QString &caption);
