@@ -7,6 +7,7 @@
 
 #include "core/services/window_focus/app_lifecycle.h"
 #include "core/theme/font_registry.h"
+#include "core/utils/icon_helpers.h"
 #include "presentation/providers/pga_detail_provider.h"
 #include "presentation/qml_engine.h"
 #include "presentation/screens/pga_detail/pga_debrief_controller.h"
@@ -28,6 +29,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTest>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -127,6 +129,25 @@ public:
         while (m_frames.load() == before && limit.elapsed() < kFrameLimitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         if (m_frames.load() == before)
+            return -1;
+        return double(m_lastNs.load() - start) / 1e6;
+    }
+
+    // Runs `change`, then waits until `shown` holds and for the frame after
+    // that: the time until the change is on screen, for changes that apply
+    // a frame late (hover); -1 when it never is.
+    double timeToShownFrame(const std::function<void()> &change, const std::function<bool()> &shown)
+    {
+        const qint64 start = m_clock.nsecsElapsed();
+        change();
+        QElapsedTimer limit;
+        limit.start();
+        while (!shown() && limit.elapsed() < kFrameLimitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const int before = m_frames.load();
+        while (m_frames.load() == before && limit.elapsed() < kFrameLimitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!shown() || m_frames.load() == before)
             return -1;
         return double(m_lastNs.load() - start) / 1e6;
     }
@@ -325,6 +346,131 @@ MatchEndModel match(const QString &id, const QString &result)
     m.deaths = 3;
     m.assists = 7;
     return m;
+}
+
+// The pointer resting on one key-item tile after another, each rest lifting
+// the tile and opening its tooltip, against a bare row of as many squares at
+// the same places that only lighten under the pointer.
+const QByteArray kBareItemRow = R"(
+import QtQuick
+Rectangle {
+    id: root
+    property var places: []
+    color: "#04080E"
+    Repeater {
+        model: root.places
+        Rectangle {
+            required property var modelData
+            readonly property bool hovered: area.containsMouse
+            x: modelData.x
+            y: modelData.y
+            width: 48
+            height: 48
+            color: hovered ? "#1B2A3D" : "#0F1725"
+            MouseArea {
+                id: area
+                anchors.fill: parent
+                hoverEnabled: true
+            }
+        }
+    }
+}
+)";
+
+constexpr int kItemRests = 80;
+
+// Rests the pointer on the tiles in turn, each one time.
+Figures sweepTiles(QQuickWindow *window, const std::vector<QQuickItem *> &tiles)
+{
+    FrameProbe probe(window);
+    FrameProbe::settle(1000);
+    Figures f;
+    std::vector<double> samples;
+    for (int i = 0; i < kItemRests; ++i) {
+        QQuickItem *tile = tiles[std::size_t(i) % tiles.size()];
+        const double ms
+            = probe.timeToShownFrame([&] { QTest::mouseMove(window, tile->mapToScene(QPointF(24, 24)).toPoint()); },
+                [tile] { return tile->property("hovered").toBool(); });
+        if (ms < 0)
+            ++f.missed;
+        else
+            samples.push_back(ms);
+        FrameProbe::settle(40);
+    }
+    f.median = percentile(samples, 0.5);
+    f.p95 = percentile(samples, 0.95);
+    return f;
+}
+
+// The sample's key items: spread over the match, two at one time (one
+// bought twice), one after the end, one unknown to the item table.
+std::shared_ptr<PGADetailsModel> keyItemDocument()
+{
+    auto d = document();
+    d->general_match_info.match_id = 7712345679;
+    d->general_match_info.duration_seconds = 2580;
+    d->key_items_timing = PGADetailsModel::fromJson(Json::parse(R"({"key_items_timing": {
+        "Magic Wand": {"id": 36, "time": 290}, "Power Treads": {"id": 63, "time": 540},
+        "Blink Dagger": {"id": 1, "time": 540, "count": 2}, "Battle Fury": {"id": 145, "time": 840},
+        "Manta Style": {"id": 147, "time": 1260}, "Black King Bar": {"id": 116, "time": 1500},
+        "Skull Basher": {"id": 143, "time": 1710}, "Butterfly": {"id": 139, "time": 2040},
+        "Abyssal Blade": {"id": 208, "time": 2380}, "Relic of the Deep": {"id": 99999, "time": 2460},
+        "Moon Shard": {"id": 247, "time": 2700}}})"))
+                              .key_items_timing;
+    return d;
+}
+
+void keyItemRow(test::ScriptedPgaRepository &repository, PGADetailProvider &provider)
+{
+    test::runUntilDone(KeyItemHelper::initialize());
+    const QString match = QStringLiteral("7712345679");
+    repository.documents.insert(match, keyItemDocument());
+    test::runUntilDone(provider.loadPGADetails(match, kPlayer));
+
+    Figures real;
+    QVariantList places;
+    {
+        auto view = showView(QUrl::fromLocalFile(QStringLiteral(QUORVALIS_PGA_QML_DIR "/DebriefSheet.qml")),
+            { { QStringLiteral("matchId"), match }, { QStringLiteral("tabWidth"), kWindow.width() - 48 } });
+        if (!view)
+            return;
+        FrameProbe::settle(1500);
+        std::vector<QQuickItem *> tiles;
+        for (int i = 0;; ++i) {
+            QQuickItem *tile = sheet_probe::findItem(view->rootObject(), QStringLiteral("keyItems.tile%1").arg(i));
+            if (!tile)
+                break;
+            tiles.push_back(tile);
+            const QPointF at = tile->mapToScene(QPointF(0, 0));
+            places << QVariantMap { { QStringLiteral("x"), at.x() }, { QStringLiteral("y"), at.y() } };
+        }
+        if (tiles.empty()) {
+            std::fprintf(stderr, "the debrief shows no key-item tiles\n");
+            return;
+        }
+        std::printf("key-item row: %zu tiles, %d rests\n", tiles.size(), kItemRests);
+        real = sweepTiles(view.get(), tiles);
+    }
+    Figures bare;
+    {
+        QQuickView view;
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(kWindow);
+        QQmlComponent component(view.engine());
+        component.setData(kBareItemRow, QUrl());
+        view.setContent(
+            QUrl(), &component, component.createWithInitialProperties({ { QStringLiteral("places"), places } }));
+        view.show();
+        std::vector<QQuickItem *> squares;
+        for (QQuickItem *child : view.rootObject()->childItems()) {
+            if (child->property("hovered").isValid())
+                squares.push_back(child);
+        }
+        bare = sweepTiles(&view, squares);
+    }
+    print("bare (item row)", "pointer rest", bare);
+    print("key items", "pointer rest", real);
+    printRatio("key-item sweep", real, bare);
 }
 
 // The bare page with one box that follows the sweep, the least a tooltip
@@ -539,6 +685,7 @@ int main(int argc, char *argv[])
     printRatio("page tab switch", switches, barePage.switches);
     printRatio("session scroll", session, bareSession.scroll);
 
+    keyItemRow(*repository, provider);
     printSparklineSweep();
 
     SessionMatchCardController::installCollaborators({});

@@ -4,8 +4,8 @@ import Quorvalis.Ui
 
 // The debrief's hero panel: the header over the hero column and the score
 // panel, side by side when the panel's inner width is above 1100 px and
-// stacked otherwise; the key items close it. The score panel, the economy
-// curves and the key items have their places here and draw nothing yet.
+// stacked otherwise; the key items close it. The score panel and the
+// economy curves have their places here and draw nothing yet.
 Rectangle {
     id: root
 
@@ -146,11 +146,20 @@ Rectangle {
                 }
             }
         }
+        // 28 px below the hero, only when the match has key items.
         Item {
             objectName: "debrief-key-items"
             visible: root.controller.keyItemCount > 0
             width: parent.width
-            height: 0
+            height: visible ? 28 + keyItems.implicitHeight : 0
+
+            PgaKeyItemsSection {
+                id: keyItems
+
+                y: 28
+                width: parent.width
+                document: root.controller.document
+            }
         }
     }
 }

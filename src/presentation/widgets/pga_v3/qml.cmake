@@ -47,3 +47,9 @@ list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/PgaLessonMapPanel.qml
     ${CMAKE_CURRENT_LIST_DIR}/PgaLessonBannerSkeleton.qml
     ${CMAKE_CURRENT_LIST_DIR}/PgaLessonTag.qml)
+# The item tile and the tooltip holder over small anchors.
+list(APPEND QUORVALIS_QML_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/pga_v3_item_tip.h ${CMAKE_CURRENT_LIST_DIR}/pga_v3_item_tip.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pga_v3_item_tiles.h ${CMAKE_CURRENT_LIST_DIR}/pga_v3_item_tiles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pga_v3_diagonal_fill.h ${CMAKE_CURRENT_LIST_DIR}/pga_v3_diagonal_fill.cpp)
+list(APPEND QUORVALIS_QML_FILES ${CMAKE_CURRENT_LIST_DIR}/PgaV3ItemTile.qml)
