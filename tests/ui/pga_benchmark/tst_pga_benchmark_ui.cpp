@@ -15,6 +15,7 @@
 #include "support/scripted_pga_repository.h"
 #include "support/task_probe.h"
 #include "ui/controls/sheet_probe.h"
+#include "ui/pga_detail/debrief_sheet.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -129,28 +130,11 @@ private:
 
     void show(const QString &matchId, QSize window)
     {
-        m_view = std::make_unique<QQuickView>();
-        configureQmlEngine(*m_view->engine());
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->resize(window);
-        m_view->setInitialProperties(
-            { { QStringLiteral("matchId"), matchId }, { QStringLiteral("tabWidth"), window.width() - 48 } });
-        m_view->setSource(QUrl::fromLocalFile(QStringLiteral(QUORVALIS_PGA_BENCHMARK_QML_DIR "/BenchmarkSheet.qml")));
-        QVERIFY2(m_view->status() == QQuickView::Ready,
-            qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().first().toString()));
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-        QCOMPARE(m_view->rendererInterface()->graphicsApi(), QSGRendererInterface::OpenGL);
-        QTRY_COMPARE(m_view->rootObject()->width(), qreal(window.width()));
-        QTest::qWait(150);
+        debrief_sheet::openSheet(m_view, QStringLiteral(QUORVALIS_PGA_BENCHMARK_QML_DIR "/BenchmarkSheet.qml"),
+            { { QStringLiteral("matchId"), matchId }, { QStringLiteral("tabWidth"), window.width() - 48 } }, window);
     }
 
-    void shoot(const QString &name)
-    {
-        QTest::qWait(50);
-        m_image = m_view->grabWindow();
-        QVERIFY(m_image.save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
-    }
+    void shoot(const QString &name) { debrief_sheet::shoot(*m_view, m_image, name); }
 
     QColor pixelAt(QQuickItem *in, QPointF local) const { return sheet_probe::at(m_image, in->mapToScene(local)); }
 

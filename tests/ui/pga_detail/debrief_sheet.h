@@ -4,7 +4,7 @@
 // DebriefSheet.qml at the window's size on the OpenGL renderer, the tab as
 // wide as its panels' inner width plus their 24 px margins, and laid out
 // before the test reads it. The including target defines
-// QUORVALIS_PGA_DETAIL_QML_DIR and QUORVALIS_SCREENSHOT_DIR.
+// QUORVALIS_SCREENSHOT_DIR, and QUORVALIS_PGA_DETAIL_QML_DIR for `open`.
 #include "presentation/qml_engine.h"
 
 #include <QImage>
@@ -12,20 +12,23 @@
 #include <QQuickView>
 #include <QSGRendererInterface>
 #include <QTest>
+#include <QVariantMap>
 
 #include <memory>
 
 namespace debrief_sheet {
 
-inline void open(std::unique_ptr<QQuickView> &view, const QString &matchId, QSize window, qreal innerWidth)
+// Any sheet of the post-game suites, with its initial properties, the same
+// way.
+inline void openSheet(
+    std::unique_ptr<QQuickView> &view, const QString &sheet, const QVariantMap &properties, QSize window)
 {
     view = std::make_unique<QQuickView>();
     quorvalis::configureQmlEngine(*view->engine());
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(window);
-    view->setInitialProperties(
-        { { QStringLiteral("matchId"), matchId }, { QStringLiteral("tabWidth"), innerWidth + 48 } });
-    view->setSource(QUrl::fromLocalFile(QStringLiteral(QUORVALIS_PGA_DETAIL_QML_DIR "/DebriefSheet.qml")));
+    view->setInitialProperties(properties);
+    view->setSource(QUrl::fromLocalFile(sheet));
     QVERIFY2(view->status() == QQuickView::Ready,
         qPrintable(view->errors().isEmpty() ? QString() : view->errors().first().toString()));
     view->show();
@@ -34,6 +37,14 @@ inline void open(std::unique_ptr<QQuickView> &view, const QString &matchId, QSiz
     QTRY_COMPARE(view->rootObject()->width(), qreal(window.width()));
     QTest::qWait(150);
 }
+
+#ifdef QUORVALIS_PGA_DETAIL_QML_DIR
+inline void open(std::unique_ptr<QQuickView> &view, const QString &matchId, QSize window, qreal innerWidth)
+{
+    openSheet(view, QStringLiteral(QUORVALIS_PGA_DETAIL_QML_DIR "/DebriefSheet.qml"),
+        { { QStringLiteral("matchId"), matchId }, { QStringLiteral("tabWidth"), innerWidth + 48 } }, window);
+}
+#endif
 
 // Grabs the window into `image` and saves it as build/screenshots/<name>.png.
 inline void shoot(QQuickView &view, QImage &image, const QString &name)
