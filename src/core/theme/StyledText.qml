@@ -23,7 +23,7 @@ Text {
     color: root.tabular ? "transparent" : root.styleColor
     lineHeightMode: root.textStyle.hasLineHeight ? Text.FixedHeight : Text.ProportionalHeight
     lineHeight: root.textStyle.hasLineHeight ? root.textStyle.lineHeightPixels : 1.0
-    rightPadding: root.tabular ? Math.max(0, tabularText.implicitWidth - root.contentWidth) : 0
+    rightPadding: root.tabular ? tabularText.extraWidth : 0
 
     TabularText {
         id: tabularText

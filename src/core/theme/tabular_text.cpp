@@ -109,7 +109,13 @@ void TabularText::relayout()
 {
     const QFont font = m_style.font();
     const QFontMetricsF metrics(font);
-    setImplicitWidth(std::ceil(TabularLayout::layout(font, m_text).width));
+    const qreal width = std::ceil(TabularLayout::layout(font, m_text).width);
+    setImplicitWidth(width);
+    const qreal extra = std::max<qreal>(0, width - metrics.horizontalAdvance(m_text));
+    if (extra != m_extraWidth) {
+        m_extraWidth = extra;
+        Q_EMIT extraWidthChanged();
+    }
     setImplicitHeight(std::ceil(m_style.hasLineHeight() ? m_style.lineHeightPixels() : metrics.height()));
     if (m_style.hasGlow() && !m_glow)
         m_glow = new GlowLayer(this);

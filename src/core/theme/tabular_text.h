@@ -20,6 +20,10 @@ class TabularText : public QQuickPaintedItem
     Q_PROPERTY(QColor inheritedColor READ inheritedColor WRITE setInheritedColor NOTIFY textStyleChanged)
     Q_PROPERTY(
         Qt::Alignment horizontalAlignment READ horizontalAlignment WRITE setHorizontalAlignment NOTIFY textStyleChanged)
+    // How much wider the tabular line is than the font's own: what a Text
+    // drawing the same string must add to hold it. Known from the string
+    // and the style alone, so a binding on it never waits on a layout.
+    Q_PROPERTY(qreal extraWidth READ extraWidth NOTIFY extraWidthChanged)
 
 public:
     explicit TabularText(QQuickItem *parent = nullptr);
@@ -34,10 +38,12 @@ public:
     void setInheritedColor(const QColor &colour);
     Qt::Alignment horizontalAlignment() const { return m_alignment; }
     void setHorizontalAlignment(Qt::Alignment alignment);
+    qreal extraWidth() const { return m_extraWidth; }
 
 Q_SIGNALS:
     void textChanged();
     void textStyleChanged();
+    void extraWidthChanged();
 
 private:
     void relayout();
@@ -52,6 +58,7 @@ private:
     TextStyle m_style;
     QColor m_inheritedColor = Qt::white;
     Qt::Alignment m_alignment = Qt::AlignLeft;
+    qreal m_extraWidth = 0;
 };
 
 } // namespace quorvalis

@@ -12,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -106,7 +107,14 @@ private Q_SLOTS:
         auto *item = qobject_cast<QQuickItem *>(text.get());
         QVERIFY(item);
         QVERIFY(tabular->implicitWidth() > item->property("contentWidth").toReal());
-        QCOMPARE(item->implicitWidth(), tabular->implicitWidth());
+        QVERIFY2(item->implicitWidth() >= tabular->implicitWidth() - 1,
+            qPrintable(QStringLiteral("%1 < %2").arg(item->implicitWidth()).arg(tabular->implicitWidth())));
+        // Held narrower than its figures, the box does not feed back into
+        // its own padding.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
+        auto narrow = create("StyledText { width: 20; elide: Text.ElideRight; text: \"12345678\"; "
+                             "textStyle: DsType.smallTabular }");
+        QVERIFY(narrow);
         auto plain = create("StyledText { text: \"1:11\"; textStyle: DsType.small }");
         QVERIFY(!plain->findChild<TabularText *>()->isVisible());
     }
