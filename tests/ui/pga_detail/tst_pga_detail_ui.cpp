@@ -3,21 +3,27 @@
 // 1440 x 900 and 1280 x 800 (screenshots in build/screenshots), and the
 // match bar's fills: the selected chip blue, an unopened scorecard deep
 // blue, the step buttons at 40 % without neighbours; and the post-game
-// badges in the cases whose look is a rule.
+// badges in the cases whose look is a rule; and a hostile analysis drawn on
+// both tabs.
 #include "core/theme/app_colors.h"
 #include "core/theme/font_registry.h"
+#include "data/models/pga_detailed/pga_document_reader.h"
 #include "data/repositories/pga_detail_repository.h"
 #include "presentation/providers/pga_detail_provider.h"
 #include "presentation/qml_engine.h"
 #include "presentation/screens/pga_detail/pga_debrief_controller.h"
 #include "presentation/screens/pga_detail/pga_detail_controller.h"
+#include "presentation/screens/pga_detail/pga_scorecard_controller.h"
 #include "presentation/screens/pga_detail/pga_scorecard_visits.h"
 #include "presentation/widgets/motion/motion_environment.h"
+#include "support/log_capture.h"
 #include "support/manual_clock.h"
 #include "support/test_gate.h"
 #include "ui/controls/sheet_probe.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -25,6 +31,8 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <qcorosignal.h>
+
+#include <limits>
 
 Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
 
@@ -57,6 +65,44 @@ std::shared_ptr<const PGADetailsModel> withStatus(const QString &status, const Q
     auto model = std::make_shared<PGADetailsModel>();
     model->status = status;
     model->failure_display = display;
+    return model;
+}
+
+// A generated carry analysis made as large and as odd as a reply may be:
+// figures of 1e300 and the integer limits, a 100,000-sample series, 5,000
+// key items at one second, a 1 MB review text and a role record 64 deep.
+std::shared_ptr<const PGADetailsModel> hostileAnalysis()
+{
+    QFile file(QStringLiteral(QUORVALIS_PGA_DOCUMENTS_DIR "/role_carry_finished.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    std::optional<Json> read = readPgaJson(file.readAll());
+    if (!read)
+        return nullptr;
+    Json doc = std::move(*read);
+    Json series = Json::array();
+    for (int i = 0; i < 100000; ++i)
+        series.push_back(i % 2 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min());
+    doc["graph_info"]["gold"] = series;
+    doc["graph_info"]["benchmarks"]["gold"] = series;
+    Json items = Json::object();
+    for (int i = 0; i < 5000; ++i)
+        items["item_" + std::to_string(i)] = { { "id", 1 }, { "time", 1 }, { "count", 1 } };
+    doc["key_items_timing"] = items;
+    const std::string megabyte(1 << 20, 'w');
+    for (const char *phase : { "0_10_min", "10_30_min", "30_plus_min" }) {
+        doc["ai_phase_analysis"][phase]["score"] = 1e300;
+        doc["ai_phase_analysis"][phase]["score_justification"] = megabyte;
+    }
+    doc["summary"]["defining_statement"] = megabyte;
+    doc["hero_specific_info"]["quorvalis_score"] = 1e300;
+    Json deep = Json::object();
+    for (int i = 0; i < 64; ++i)
+        deep = { { "level", 1e300 }, { "deep", deep } };
+    doc["role_wise_metrics"]["deep"] = deep;
+    doc["role_wise_metrics"]["gank_participation"] = -1e300;
+    auto model = std::make_shared<PGADetailsModel>(PGADetailsModel::fromJson(doc));
+    model->status = QStringLiteral("complete");
     return model;
 }
 
@@ -94,8 +140,9 @@ private:
         collaborators.visits = m_visits.get();
         collaborators.clock = &m_clock;
         PgaDetailController::installCollaborators(std::move(collaborators));
-        // The debrief tab reads the same provider.
+        // The tabs read the same provider.
         PgaDebriefController::installCollaborators({ m_provider.get(), {} });
+        PgaScorecardController::installCollaborators({ m_provider.get() });
 
         m_view = std::make_unique<QQuickView>();
         configureQmlEngine(*m_view->engine());
@@ -160,6 +207,7 @@ private Q_SLOTS:
         m_view.reset();
         PgaDetailController::installCollaborators({});
         PgaDebriefController::installCollaborators({});
+        PgaScorecardController::installCollaborators({});
     }
 
     void panels_data()
@@ -320,6 +368,29 @@ private Q_SLOTS:
         item("page")->setProperty("location", QStringLiteral("/postgame-game-analysis/7712345672"));
         QTRY_COMPARE(body->property("contentY").toDouble(), 0.0);
         QCOMPARE(hairline->property("color").value<QColor>().alpha(), 0);
+    }
+
+    // Both tabs draw it, with their panels, and nothing loops.
+    void hostileAnalysisDrawsOnBothTabs()
+    {
+        m_repository->document = hostileAnalysis();
+        QVERIFY(m_repository->document);
+        test::LogCapture log;
+        QElapsedTimer shown;
+        shown.start();
+        open(kMatch, QSize(1440, 900));
+        QTRY_VERIFY_WITH_TIMEOUT(item("pgaAnalysis")->isVisible(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(m_view->rootObject(), QStringLiteral("debrief-hero-right")), 60000);
+        shoot(QStringLiteral("pga_hostile_debrief"));
+        PgaDetailController *controller = item("page")->property("controller").value<PgaDetailController *>();
+        controller->selectTab(1);
+        QTRY_COMPARE(controller->tab(), PgaDetailController::kScorecard);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(m_view->rootObject(), QStringLiteral("scorecard-sections")), 60000);
+        shoot(QStringLiteral("pga_hostile_scorecard"));
+        controller->selectTab(0);
+        QTRY_COMPARE(controller->tab(), PgaDetailController::kDebrief);
+        qInfo("hostile analysis: both tabs drawn in %lld ms", shown.elapsed());
+        QVERIFY2(!log.contains(QStringLiteral("Binding loop")), qPrintable(log.lines().join(u'\n').left(2000)));
     }
 };
 

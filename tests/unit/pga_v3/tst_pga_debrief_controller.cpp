@@ -239,6 +239,20 @@ private Q_SLOTS:
         QCOMPARE(view.phaseCount, scores.size());
     }
 
+    // A reply's megabyte of headline or evidence is cut, as the takes' texts
+    // are, so the header never lays out a megabyte.
+    void hugeHeaderTextsAreCut()
+    {
+        PGADetailsModel d = baseDocument();
+        d.summary.defining_statement = QString(1 << 20, u'w');
+        d.summary.text = QStringLiteral("word ").repeated(200000);
+        const PgaDebriefHeroView view = PgaDebriefController::viewOf(d);
+        QVERIFY2(view.headline.size() <= 601, qPrintable(QString::number(view.headline.size())));
+        QVERIFY(view.headline.endsWith(u'…'));
+        QVERIFY2(view.evidence.size() <= 1201, qPrintable(QString::number(view.evidence.size())));
+        QVERIFY(view.evidence.startsWith(QStringLiteral("word word")));
+    }
+
     void matchFacts_data()
     {
         QTest::addColumn<qint64>("matchId");

@@ -4,6 +4,7 @@
 #include "core/utils/icon_helpers.h"
 #include "presentation/providers/pga_detail_provider.h"
 #include "presentation/screens/pga_detail/pga_debrief_rules.h"
+#include "presentation/screens/pga_detail/phase_takes/pga_phase_take_rules.h"
 #include "presentation/widgets/pga_v3/pga_v3_data_adapter.h"
 #include "presentation/widgets/pga_v3/pga_v3_format.h"
 
@@ -83,8 +84,12 @@ PgaDebriefHeroView PgaDebriefController::viewOf(const PGADetailsModel &document)
     const PgaDebriefScores scores = PgaDebriefRules::teamScores(document);
     view.ownScore = scores.own;
     view.enemyScore = scores.enemy;
-    view.headline = PgaDebriefRules::_phraseFor(document.summary.defining_statement, data.phases, view.isWin);
-    view.evidence = document.summary.text;
+    // Cut as the takes' texts are: a reply's megabyte of text would hold
+    // the window while it is laid out.
+    view.headline = PgaPhaseTakeRules::shownText(
+        PgaDebriefRules::_phraseFor(document.summary.defining_statement, data.phases, view.isWin),
+        PgaPhaseTakeRules::kSentenceLimit);
+    view.evidence = PgaPhaseTakeRules::shownText(document.summary.text, PgaPhaseTakeRules::kNoteLimit);
     view.durationLabel = match.duration_display;
     view.coachStatus = QStringLiteral("Finished analyzing ") + match.duration_display + QStringLiteral(" of replay");
     view.metaChips = metaChipsOf(document);
