@@ -17,7 +17,9 @@
 #include "presentation/screens/session/session_match_card_controller.h"
 #include "presentation/screens/session/session_match_data.h"
 #include "presentation/widgets/motion/motion_environment.h"
+#include "support/frame_probe.h"
 #include "support/manual_clock.h"
+#include "support/sample_match_end.h"
 #include "support/scripted_pga_repository.h"
 #include "support/task_probe.h"
 #include "ui/controls/sheet_probe.h"
@@ -45,6 +47,7 @@
 Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
 
 using namespace quorvalis;
+using namespace quorvalis::test;
 
 namespace {
 
@@ -100,71 +103,6 @@ Rectangle {
 }
 )";
 
-// Counts and stamps the frames a window presents; the stamp is written on
-// the render thread.
-class FrameProbe
-{
-public:
-    explicit FrameProbe(QQuickWindow *window)
-    {
-        m_clock.start();
-        QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
-            [this] {
-                m_lastNs.store(m_clock.nsecsElapsed());
-                m_frames.fetch_add(1);
-            },
-            Qt::DirectConnection);
-    }
-
-    // Runs `change`, then waits for the frame after it; the time from the
-    // change to that frame, in ms, or -1 when none came.
-    double timeToFrame(const std::function<void()> &change)
-    {
-        const int before = m_frames.load();
-        const qint64 start = m_clock.nsecsElapsed();
-        change();
-        QElapsedTimer limit;
-        limit.start();
-        while (m_frames.load() == before && limit.elapsed() < kFrameLimitMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        if (m_frames.load() == before)
-            return -1;
-        return double(m_lastNs.load() - start) / 1e6;
-    }
-
-    // Runs `change`, then waits until `shown` holds and for the frame after
-    // that: the time until the change is on screen, for changes that apply
-    // a frame late (hover); -1 when it never is.
-    double timeToShownFrame(const std::function<void()> &change, const std::function<bool()> &shown)
-    {
-        const qint64 start = m_clock.nsecsElapsed();
-        change();
-        QElapsedTimer limit;
-        limit.start();
-        while (!shown() && limit.elapsed() < kFrameLimitMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        const int before = m_frames.load();
-        while (m_frames.load() == before && limit.elapsed() < kFrameLimitMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        if (!shown() || m_frames.load() == before)
-            return -1;
-        return double(m_lastNs.load() - start) / 1e6;
-    }
-
-    static void settle(int ms)
-    {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-
-private:
-    QElapsedTimer m_clock;
-    std::atomic<qint64> m_lastNs { 0 };
-    std::atomic<int> m_frames { 0 };
-};
-
 struct Figures
 {
     double median = 0;
@@ -174,18 +112,9 @@ struct Figures
     bool measured = true;
 };
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t i = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[i];
-}
-
 Figures repeat(QQuickWindow *window, int times, const std::function<void(int)> &change, int pauseMs)
 {
-    FrameProbe probe(window);
+    FrameProbe probe(window, kFrameLimitMs);
     FrameProbe::settle(1000);
     Figures f;
     std::vector<double> samples;
@@ -326,28 +255,6 @@ std::shared_ptr<PGADetailsModel> document()
     return d;
 }
 
-MatchEndModel match(const QString &id, const QString &result)
-{
-    MatchEndModel m;
-    m.matchId = id;
-    m.heroId = 1;
-    m.result = result;
-    m.role = QStringLiteral("carry");
-    m.facetSelected = QStringLiteral("Facet");
-    m.durationSeconds = 1834;
-    m.date = QStringLiteral("2025-03-07T18:22:10");
-    m.netWorth = 12345;
-    m.xpm = 612;
-    m.lastHits = 145;
-    m.denies = 6;
-    m.killParticipation = 66.5;
-    m.deathParticipation = 22;
-    m.kills = 9;
-    m.deaths = 3;
-    m.assists = 7;
-    return m;
-}
-
 // The pointer resting on one key-item tile after another, each rest lifting
 // the tile and opening its tooltip, against a bare row of as many squares at
 // the same places that only lighten under the pointer.
@@ -382,7 +289,7 @@ constexpr int kItemRests = 80;
 // Rests the pointer on the tiles in turn, each one time.
 Figures sweepTiles(QQuickWindow *window, const std::vector<QQuickItem *> &tiles)
 {
-    FrameProbe probe(window);
+    FrameProbe probe(window, kFrameLimitMs);
     FrameProbe::settle(1000);
     Figures f;
     std::vector<double> samples;
@@ -663,7 +570,8 @@ int main(int argc, char *argv[])
         if (!view)
             return 1;
         const QList<MatchData> records = buildMatchDataFromMatchEndModel(
-            { match("101", "Win"), match("102", "Loss"), match("103", "Loss"), match("0", "Win") },
+            { test::sampleMatchEnd("101", "Win"), test::sampleMatchEnd("102", "Loss"),
+                test::sampleMatchEnd("103", "Loss"), test::sampleMatchEnd("0", "Win") },
             { BenchmarGCSModel {} }, &provider);
         QVariantList matches;
         for (const MatchData &record : records)

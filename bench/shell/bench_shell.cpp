@@ -4,6 +4,7 @@
 // and the frames drawn in 10 idle seconds (the goal is none). Run it on a
 // display (xvfb-run on a headless machine).
 
+#include "support/frame_probe.h"
 #include "ui/shell/shell_fixture.h"
 
 #include <QElapsedTimer>
@@ -49,56 +50,6 @@ Window {
 }
 )";
 
-// Counts and stamps the frames a window presents; the stamp is written on
-// the render thread.
-class FrameProbe
-{
-public:
-    explicit FrameProbe(QQuickWindow *window) : m_window(window)
-    {
-        m_clock.start();
-        QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
-            [this] {
-                m_lastNs.store(m_clock.nsecsElapsed());
-                m_frames.fetch_add(1);
-            },
-            Qt::DirectConnection);
-    }
-
-    int frames() const { return m_frames.load(); }
-    qint64 nowNs() const { return m_clock.nsecsElapsed(); }
-
-    // Runs `change`, then waits for the frame after it; the time from the
-    // change to that frame, in ms, or -1 when none came.
-    double timeToFrame(const std::function<void()> &change)
-    {
-        const int before = m_frames.load();
-        const qint64 start = m_clock.nsecsElapsed();
-        change();
-        QElapsedTimer limit;
-        limit.start();
-        while (m_frames.load() == before && limit.elapsed() < kFrameLimitMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        if (m_frames.load() == before)
-            return -1;
-        return double(m_lastNs.load() - start) / 1e6;
-    }
-
-    void settle(int ms = 500)
-    {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-
-private:
-    QQuickWindow *m_window;
-    QElapsedTimer m_clock;
-    std::atomic<qint64> m_lastNs { 0 };
-    std::atomic<int> m_frames { 0 };
-};
-
 struct Figures
 {
     double switchMedian = 0;
@@ -108,19 +59,10 @@ struct Figures
     int missedFrames = 0;
 };
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t i = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[i];
-}
-
 Figures measure(QQuickWindow *window, const std::function<void(int)> &selectTab)
 {
-    FrameProbe probe(window);
-    probe.settle(1500);
+    FrameProbe probe(window, kFrameLimitMs);
+    FrameProbe::settle(1500);
     Figures f;
     std::vector<double> switches;
     for (int i = 1; i <= kSwitches; ++i) {
@@ -129,12 +71,12 @@ Figures measure(QQuickWindow *window, const std::function<void(int)> &selectTab)
             ++f.missedFrames;
         else
             switches.push_back(ms);
-        probe.settle(60);
+        FrameProbe::settle(60);
     }
     f.switchMedian = percentile(switches, 0.5);
     f.switchP95 = percentile(switches, 0.95);
 
-    probe.settle(500);
+    FrameProbe::settle(500);
     const QSize start = window->size();
     double total = 0;
     for (int i = 1; i <= kResizeSteps; ++i) {
@@ -147,10 +89,10 @@ Figures measure(QQuickWindow *window, const std::function<void(int)> &selectTab)
     }
     f.resizeStep = total / kResizeSteps;
     window->resize(start);
-    probe.settle(1500);
+    FrameProbe::settle(1500);
 
     const int before = probe.frames();
-    probe.settle(kIdleMs);
+    FrameProbe::settle(kIdleMs);
     f.idleFrames = probe.frames() - before;
     return f;
 }

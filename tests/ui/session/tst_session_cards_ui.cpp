@@ -14,6 +14,7 @@
 #include "presentation/widgets/analytics/section_scroll_analytics.h"
 #include "presentation/widgets/motion/motion_environment.h"
 #include "support/manual_clock.h"
+#include "support/sample_match_end.h"
 #include "support/task_probe.h"
 #include "ui/controls/sheet_probe.h"
 #include "unit/session/session_rig.h"
@@ -50,28 +51,6 @@ public:
         co_return PGADetailResult { model, nullptr };
     }
 };
-
-MatchEndModel match(const QString &id, const QString &result)
-{
-    MatchEndModel m;
-    m.matchId = id;
-    m.heroId = 1;
-    m.result = result;
-    m.role = QStringLiteral("carry");
-    m.facetSelected = QStringLiteral("Facet");
-    m.durationSeconds = 1834;
-    m.date = QStringLiteral("2025-03-07T18:22:10");
-    m.netWorth = 12345;
-    m.xpm = 612;
-    m.lastHits = 145;
-    m.denies = 6;
-    m.killParticipation = 66.5;
-    m.deathParticipation = 22;
-    m.kills = 9;
-    m.deaths = 3;
-    m.assists = 7;
-    return m;
-}
 
 QQuickItem *visibleIn(QQuickItem *root, const QString &name)
 {
@@ -126,7 +105,8 @@ class TestSessionCardsUi : public QObject
         QVERIFY2(m_view->status() == QQuickView::Ready,
             qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().first().toString()));
         const QList<MatchData> records = buildMatchDataFromMatchEndModel(
-            { match("101", "Win"), match("102", "Loss"), match("103", "Loss"), match("0", "Win") },
+            { test::sampleMatchEnd("101", "Win"), test::sampleMatchEnd("102", "Loss"),
+                test::sampleMatchEnd("103", "Loss"), test::sampleMatchEnd("0", "Win") },
             { BenchmarGCSModel {} }, m_provider.get());
         QVariantList matches;
         for (const MatchData &record : records)
