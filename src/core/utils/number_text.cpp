@@ -86,4 +86,10 @@ qint64 truncateSaturated(double value)
     return static_cast<qint64>(std::trunc(value));
 }
 
+qint64 roundSaturated(double value)
+{
+    // std::round rounds a half away from zero and is exact for every double.
+    return std::isnan(value) ? 0 : truncateSaturated(std::round(value));
+}
+
 } // namespace quorvalis

@@ -22,4 +22,8 @@ QString formatFixed(double value, int decimals);
 // integer the nearest end of it, and 0 for a NaN.
 qint64 truncateSaturated(double value);
 
+// The nearest integer, an exact half away from zero (2.5 gives 3, -2.5 gives
+// -3), saturated as truncateSaturated is; a NaN gives 0.
+qint64 roundSaturated(double value);
+
 } // namespace quorvalis

@@ -100,6 +100,18 @@ private Q_SLOTS:
         QCOMPARE(truncateSaturated(9223372036854774784.0), Q_INT64_C(9223372036854774784));
     }
 
+    void saturatingRounding()
+    {
+        QCOMPARE(roundSaturated(2.5), 3);
+        QCOMPARE(roundSaturated(-2.5), -3);
+        QCOMPARE(roundSaturated(0.4), 0);
+        QCOMPARE(roundSaturated(-0.4), 0);
+        QCOMPARE(roundSaturated(0.49999999999999994), 0);
+        QCOMPARE(roundSaturated(kNaN), 0);
+        QCOMPARE(roundSaturated(1e300), std::numeric_limits<qint64>::max());
+        QCOMPARE(roundSaturated(-kInf), std::numeric_limits<qint64>::min());
+    }
+
     void fmtTime_data()
     {
         QTest::addColumn<std::optional<double>>("seconds");

@@ -1,0 +1,10 @@
+import QtQuick
+import Qt.labs.qmlmodels
+import Quorvalis.Ui
+
+// The shared graphic blocks of the phase panels, by kind.
+// Each choice draws one kind: width: parent.width; height: parent.height,
+// with its own implicitHeight (see PhaseLeafBlock).
+DelegateChooser {
+    role: "kind"
+}

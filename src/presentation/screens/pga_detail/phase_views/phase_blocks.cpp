@@ -1,0 +1,372 @@
+#include "presentation/screens/pga_detail/phase_views/phase_blocks.h"
+
+#include "core/utils/number_text.h"
+#include "presentation/widgets/pga_v3/pga_v3_format.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvalis {
+
+namespace {
+
+const QString kDash = kMissingFigure.toString();
+
+double finiteOr0(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
+QString colorOf(PhaseColor color)
+{
+    return phaseColorName(color);
+}
+
+} // namespace
+
+QString fmtN(qint64 n)
+{
+    // Built from the unsigned magnitude: negating int64's minimum is undefined.
+    const bool negative = n < 0;
+    const quint64 magnitude = negative ? quint64(0) - quint64(n) : quint64(n);
+    const QString digits = QString::number(magnitude);
+    if (magnitude < 1000)
+        return negative ? u'-' + digits : digits;
+    QString grouped;
+    grouped.reserve(digits.size() + digits.size() / 3 + 1);
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += u',';
+        grouped += digits.at(i);
+    }
+    return negative ? u'-' + grouped : grouped;
+}
+
+QString fmtTruncated(double value)
+{
+    return fmtN(truncateSaturated(value));
+}
+
+namespace PhaseBlocks {
+
+PhaseBlock verdictCard(
+    const QString &label, const QString &verdict, PhaseTone tone, const QList<PhaseVerdictStat> &stats)
+{
+    QVariantList columns;
+    for (const PhaseVerdictStat &stat : stats)
+        columns.append(
+            QVariantMap { { QStringLiteral("value"), stat.value }, { QStringLiteral("label"), stat.label.toUpper() } });
+    const PhaseColor edge = tone == PhaseTone::up ? PhaseColor::good
+        : tone == PhaseTone::down                 ? PhaseColor::bad
+                                                  : PhaseColor::outline;
+    return { QStringLiteral("verdictCard"), {},
+        {
+            { QStringLiteral("label"), label.toUpper() },
+            { QStringLiteral("verdict"), verdict },
+            { QStringLiteral("tone"), phaseToneName(tone) },
+            { QStringLiteral("edgeColor"), colorOf(edge) },
+            { QStringLiteral("stats"), columns },
+        },
+        {} };
+}
+
+PhaseBlock kdaCard(const QString &title, qint64 kills, qint64 deaths, qint64 assists)
+{
+    return { QStringLiteral("kdaCard"), {},
+        {
+            { QStringLiteral("title"), title.toUpper() },
+            { QStringLiteral("kills"), QString::number(kills) },
+            { QStringLiteral("deaths"), QString::number(deaths) },
+            { QStringLiteral("assists"), QString::number(assists) },
+        },
+        {} };
+}
+
+PhaseBlock tfCard(const QString &title, std::optional<double> percent, const QString &caption)
+{
+    const bool known = percent && std::isfinite(*percent);
+    const double shown = known ? *percent : 0.0;
+    return { QStringLiteral("tfCard"), {},
+        {
+            { QStringLiteral("title"), title.toUpper() },
+            { QStringLiteral("figure"), known ? QString::number(roundSaturated(shown)) : kDash },
+            { QStringLiteral("fill"), std::clamp(shown, 0.0, 100.0) / 100.0 },
+            { QStringLiteral("caption"), caption.toUpper() },
+        },
+        {} };
+}
+
+PhaseBlock survivalCard(qint64 deaths, qint64 assists)
+{
+    const bool flawless = deaths == 0;
+    return { QStringLiteral("survivalCard"), {},
+        {
+            { QStringLiteral("title"), QStringLiteral("SURVIVAL & PRESENCE") },
+            { QStringLiteral("deaths"), QString::number(deaths) },
+            { QStringLiteral("caption"),
+                flawless ? QStringLiteral("Flawless \u00B7 stayed alive when it mattered")
+                         : QString::number(assists) + QStringLiteral(" assists on ") + QString::number(deaths)
+                        + QStringLiteral(" deaths") },
+            { QStringLiteral("captionColor"), colorOf(flawless ? PhaseColor::good : PhaseColor::body) },
+            { QStringLiteral("flawless"), flawless },
+        },
+        {} };
+}
+
+PhaseBlock dmgHealCard(
+    const QString &title, qint64 heroDamage, qint64 healing, const QString &damageLabel, const QString &healingLabel)
+{
+    return { QStringLiteral("dmgHealCard"), {},
+        {
+            { QStringLiteral("title"), title.toUpper() },
+            { QStringLiteral("healing"), fmtN(healing) },
+            { QStringLiteral("healingLabel"), healingLabel.toUpper() },
+            { QStringLiteral("healingColor"), colorOf(healing > 0 ? PhaseColor::good : PhaseColor::primary) },
+            { QStringLiteral("healingDimmed"), healing <= 0 },
+            { QStringLiteral("damage"), fmtN(heroDamage) },
+            { QStringLiteral("damageLabel"), damageLabel.toUpper() },
+        },
+        {} };
+}
+
+PhaseBlock chipRow(const QList<PhaseChip> &chips)
+{
+    QVariantList cells;
+    for (const PhaseChip &chip : chips) {
+        const PhaseColor accent = chip.variant == PhaseChipVariant::good ? PhaseColor::good
+            : chip.variant == PhaseChipVariant::bad                      ? PhaseColor::bad
+                                                                         : PhaseColor::primary;
+        const PhaseColor border = chip.variant == PhaseChipVariant::good ? PhaseColor::good
+            : chip.variant == PhaseChipVariant::bad                      ? PhaseColor::bad
+                                                                         : PhaseColor::hairline;
+        cells.append(QVariantMap {
+            { QStringLiteral("value"), chip.value },
+            { QStringLiteral("label"), chip.label.toUpper() },
+            { QStringLiteral("hasDetail"), chip.detail.has_value() },
+            { QStringLiteral("detail"), chip.detail.value_or(QString()) },
+            { QStringLiteral("variant"), phaseChipVariantName(chip.variant) },
+            { QStringLiteral("figureColor"), colorOf(accent) },
+            { QStringLiteral("borderColor"), colorOf(border) },
+            { QStringLiteral("muted"), chip.variant == PhaseChipVariant::muted },
+        });
+    }
+    return { QStringLiteral("chipRow"), {}, { { QStringLiteral("chips"), cells } }, {} };
+}
+
+PhaseBlock visionBar(qint64 observers, qint64 sentries, qint64 dewards)
+{
+    QVariantList segments;
+    const std::pair<VisionKind, qint64> kinds[] = {
+        { VisionKind::observer, observers },
+        { VisionKind::sentry, sentries },
+        { VisionKind::dewarded, dewards },
+    };
+    for (const auto &[kind, count] : kinds) {
+        if (count <= 0)
+            continue;
+        const PhaseColor fill = kind == VisionKind::observer ? PhaseColor::accent
+            : kind == VisionKind::sentry                     ? PhaseColor::primary
+                                                             : PhaseColor::muted;
+        segments.append(QVariantMap {
+            { QStringLiteral("kind"), visionKindName(kind) },
+            { QStringLiteral("label"), visionKindLabel(kind) },
+            { QStringLiteral("count"), QString::number(count) },
+            { QStringLiteral("share"), double(count) },
+            { QStringLiteral("fill"), colorOf(fill) },
+            { QStringLiteral("hatched"), kind == VisionKind::dewarded },
+            { QStringLiteral("textColor"),
+                colorOf(kind == VisionKind::observer ? PhaseColor::inkOnAccent : PhaseColor::deepBackground) },
+        });
+    }
+    return { QStringLiteral("visionBar"), QStringLiteral("vision-bar"),
+        { { QStringLiteral("empty"), segments.isEmpty() }, { QStringLiteral("segments"), segments } }, {} };
+}
+
+PhaseBlock participationRing(std::optional<double> percent, const QString &caption, double size, double stroke)
+{
+    const bool known = percent && !std::isnan(*percent);
+    const double shown = known ? std::clamp(*percent, 0.0, 100.0) : 0.0;
+    return { QStringLiteral("participationRing"), {},
+        {
+            { QStringLiteral("text"), known ? QString::number(roundSaturated(shown)) + u'%' : kDash },
+            { QStringLiteral("percent"), shown },
+            { QStringLiteral("caption"), caption },
+            { QStringLiteral("size"), finiteOr0(size) },
+            { QStringLiteral("stroke"), finiteOr0(stroke) },
+        },
+        {} };
+}
+
+PhaseBlock kpCard(std::optional<double> killParticipation, qint64 kills, qint64 deaths, qint64 assists)
+{
+    PhaseBlock ring = participationRing(killParticipation);
+    return { QStringLiteral("kpCard"), {},
+        {
+            { QStringLiteral("ring"), ring.toVariant() },
+            { QStringLiteral("kills"), QString::number(kills) },
+            { QStringLiteral("deaths"), QString::number(deaths) },
+            { QStringLiteral("assists"), QString::number(assists) },
+        },
+        {} };
+}
+
+PhaseBlock levelBlock(
+    std::optional<qint64> level, std::optional<qint64> xp, std::optional<QString> progress, const QString &label)
+{
+    double ring = 0.0;
+    if (progress && progress->contains(u'/')) {
+        const QStringList pieces = progress->split(u'/');
+        const auto number = [](const QString &piece) {
+            bool ok = false;
+            const double value = piece.trimmed().toDouble(&ok);
+            // A piece that is not a finite number counts as 0.
+            return ok && std::isfinite(value) ? value : 0.0;
+        };
+        const double current = number(pieces.value(0));
+        const double needed = number(pieces.value(1));
+        if (needed > 0)
+            ring = std::min(current / needed * 100.0, 100.0);
+    }
+    // The sweep is capped at one turn either way, so a hostile ratio draws
+    // the same as any other past it.
+    ring = std::clamp(finiteOr0(ring), -100.0, 100.0);
+    const bool showProgress = progress && !progress->isEmpty();
+    return { QStringLiteral("levelBlock"), {},
+        {
+            { QStringLiteral("ringPercent"), ring },
+            { QStringLiteral("level"), level ? QString::number(*level) : kDash },
+            { QStringLiteral("label"), label.toUpper() },
+            { QStringLiteral("xp"), fmtN(xp.value_or(0)) + QStringLiteral(" XP") },
+            { QStringLiteral("showProgress"), showProgress },
+            { QStringLiteral("progress"), showProgress ? *progress + QStringLiteral(" to next") : QString() },
+        },
+        {} };
+}
+
+PhaseBlock diffBar(const QString &label, double value, double max, const std::function<QString(double)> &format)
+{
+    const bool known = std::isfinite(value);
+    const PhaseColor tone = !known || value == 0 ? PhaseColor::body : value > 0 ? PhaseColor::good : PhaseColor::bad;
+    const QString formatted = format ? format(value) : fmtTruncated(value);
+    double fraction = 0.0;
+    if (max > 0 && std::isfinite(max) && known)
+        fraction = std::clamp(std::clamp(value, -max, max) / max, -1.0, 1.0);
+    return { QStringLiteral("diffBar"), {},
+        {
+            { QStringLiteral("label"), label.toUpper() },
+            { QStringLiteral("valueText"), known && value > 0 ? u'+' + formatted : formatted },
+            { QStringLiteral("toneColor"), colorOf(tone) },
+            { QStringLiteral("fraction"), fraction },
+        },
+        {} };
+}
+
+BuybackDeathState deathState(const PhaseDeath &death)
+{
+    if (death.usedBuyback)
+        return BuybackDeathState::used;
+    return death.hadBuyback ? BuybackDeathState::ready : BuybackDeathState::exposed;
+}
+
+QList<PhaseDeath> deathsOf(const std::vector<DeathLog> &logs)
+{
+    QList<PhaseDeath> deaths;
+    deaths.reserve(qsizetype(logs.size()));
+    for (const DeathLog &log : logs)
+        deaths.append(PhaseDeath::of(log));
+    return deaths;
+}
+
+namespace {
+
+QString hoverSuffix(BuybackDeathState state)
+{
+    switch (state) {
+    case BuybackDeathState::exposed:
+        return QStringLiteral(" \u00B7 died without buyback gold");
+    case BuybackDeathState::used:
+        return QStringLiteral(" \u00B7 died and bought back");
+    case BuybackDeathState::ready:
+        break;
+    }
+    return QStringLiteral(" \u00B7 died with buyback ready");
+}
+
+PhaseColor stateColor(BuybackDeathState state)
+{
+    switch (state) {
+    case BuybackDeathState::exposed:
+        return PhaseColor::bad;
+    case BuybackDeathState::used:
+        return PhaseColor::accent;
+    case BuybackDeathState::ready:
+        break;
+    }
+    return PhaseColor::good;
+}
+
+} // namespace
+
+PhaseBlock buybackTimeline(const QList<PhaseDeath> &deaths, qint64 startSeconds, qint64 endSeconds)
+{
+    QVariantList entries;
+    entries.reserve(deaths.size());
+    for (const PhaseDeath &death : deaths) {
+        const BuybackDeathState state = deathState(death);
+        const QString time = PgaV3Format::fmtTime(double(death.deathTime));
+        entries.append(QVariantMap {
+            { QStringLiteral("deathTime"), death.deathTime },
+            { QStringLiteral("timeText"), time },
+            { QStringLiteral("state"), buybackDeathStateName(state) },
+            { QStringLiteral("color"), colorOf(stateColor(state)) },
+            { QStringLiteral("hoverText"), time + hoverSuffix(state) },
+        });
+    }
+    const double middle = (double(startSeconds) + double(endSeconds)) / 2.0;
+    return { QStringLiteral("buybackTimeline"), {},
+        {
+            { QStringLiteral("deaths"), entries },
+            { QStringLiteral("startSeconds"), startSeconds },
+            { QStringLiteral("endSeconds"), endSeconds },
+            { QStringLiteral("axisStart"), PgaV3Format::fmtTime(double(startSeconds)) },
+            { QStringLiteral("axisMiddle"), PgaV3Format::fmtTime(middle) },
+            { QStringLiteral("axisEnd"), PgaV3Format::fmtTime(double(endSeconds)) },
+        },
+        {} };
+}
+
+PhaseBlock buybackLegend(const QList<PhaseDeath> &deaths)
+{
+    qint64 ready = 0, exposed = 0, used = 0;
+    for (const PhaseDeath &death : deaths) {
+        switch (deathState(death)) {
+        case BuybackDeathState::ready:
+            ++ready;
+            break;
+        case BuybackDeathState::exposed:
+            ++exposed;
+            break;
+        case BuybackDeathState::used:
+            ++used;
+            break;
+        }
+    }
+    return { QStringLiteral("buybackLegend"), {},
+        {
+            { QStringLiteral("ready"), QString::number(ready) },
+            { QStringLiteral("exposed"), QString::number(exposed) },
+            { QStringLiteral("used"), QString::number(used) },
+            { QStringLiteral("showUsedMarker"), used > 0 },
+        },
+        {} };
+}
+
+PhaseBlock buybackReadiness(const QList<PhaseDeath> &deaths, qint64 startSeconds, qint64 endSeconds)
+{
+    return PhaseFrame::subBlock(
+        QStringLiteral("Buyback Readiness"), buybackTimeline(deaths, startSeconds, endSeconds), buybackLegend(deaths));
+}
+
+} // namespace PhaseBlocks
+
+} // namespace quorvalis
