@@ -1,2 +1,3 @@
 list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/CarryPhaseBlocks.qml)
+list(APPEND QUORVALIS_QML_SOURCES ${CMAKE_CURRENT_LIST_DIR}/carry_phases_view.h ${CMAKE_CURRENT_LIST_DIR}/carry_phases_view.cpp)
