@@ -215,42 +215,26 @@ private Q_SLOTS:
     void laneResult_data()
     {
         QTest::addColumn<QString>("phase");
-        QTest::addColumn<QString>("verdict");
-        QTest::addColumn<QString>("tone");
-        QTest::addColumn<QString>("edge");
+        // Verdict, tone and edge colour.
+        QTest::addColumn<QStringList>("shown");
 
-        QTest::addRow("Won") << R"({"lane_result": "Won"})"
-                             << "WON"
-                             << "up"
-                             << "good";
-        QTest::addRow("WON") << R"({"lane_result": "WON"})"
-                             << "WON"
-                             << "up"
-                             << "good";
-        QTest::addRow("lost") << R"({"lane_result": "lost"})"
-                              << "LOST"
-                              << "down"
-                              << "bad";
-        QTest::addRow("draw") << R"({"lane_result": "draw"})"
-                              << "DRAW"
-                              << "flat"
-                              << "outline";
-        QTest::addRow("absent") << "{}" << QString::fromUtf8("—") << "flat"
-                                << "outline";
-        QTest::addRow("empty text") << R"({"lane_result": ""})" << QString::fromUtf8("—") << "flat"
-                                    << "outline";
+        const QString dash = QString::fromUtf8("—");
+        QTest::addRow("Won") << R"({"lane_result": "Won"})" << QStringList { "WON", "up", "good" };
+        QTest::addRow("WON") << R"({"lane_result": "WON"})" << QStringList { "WON", "up", "good" };
+        QTest::addRow("lost") << R"({"lane_result": "lost"})" << QStringList { "LOST", "down", "bad" };
+        QTest::addRow("draw") << R"({"lane_result": "draw"})" << QStringList { "DRAW", "flat", "outline" };
+        QTest::addRow("absent") << "{}" << QStringList { dash, "flat", "outline" };
+        QTest::addRow("empty text") << R"({"lane_result": ""})" << QStringList { dash, "flat", "outline" };
     }
 
     void laneResult()
     {
         QFETCH(QString, phase);
-        QFETCH(QString, verdict);
-        QFETCH(QString, tone);
-        QFETCH(QString, edge);
+        QFETCH(QStringList, shown);
         const PhaseBlock card = first(MidPhasesView::_laning(stats(phase.toUtf8().constData())), "verdictCard");
-        QCOMPARE(card.text(QStringLiteral("verdict")), verdict);
-        QCOMPARE(card.text(QStringLiteral("tone")), tone);
-        QCOMPARE(card.text(QStringLiteral("edgeColor")), edge);
+        QCOMPARE(QStringList({ card.text(QStringLiteral("verdict")), card.text(QStringLiteral("tone")),
+                     card.text(QStringLiteral("edgeColor")) }),
+            shown);
     }
 
     // Absent counts are 0, not a missing mark; an absent level record
