@@ -156,6 +156,18 @@ private Q_SLOTS:
         QCOMPARE(kinds(leaves(spec.panels[2])),
             QStringList({ "mid.damage", "row2Hero", "kdaCard", "survivalCard", "subBlock", "buybackTimeline",
                 "buybackLegend" }));
+        // The names the page's probes find the mid's own blocks by.
+        QList<QStringList> keys;
+        for (const PhasePanel &panel : spec.panels) {
+            keys.append(QStringList());
+            for (const PhaseBlock &block : leaves(panel)) {
+                if (!block.key.isEmpty())
+                    keys.last().append(block.key);
+            }
+        }
+        QCOMPARE(keys,
+            QList<QStringList>({ { "mid-duel", "mid-runes-laning" }, { "mid-gpm", "mid-damage-mid", "mid-runes-mid" },
+                { "mid-damage-late" } }));
         for (const PhaseBlock &gap : spec.panels[1].children) {
             if (gap.kind == u"gap")
                 QCOMPARE(gap.prop(QStringLiteral("height")).toDouble(), 12.0);
@@ -251,6 +263,12 @@ private Q_SLOTS:
         QCOMPARE(level.prop(QStringLiteral("showProgress")).toBool(), false);
         const QVariant rows = first(laning, QStringLiteral("mid.vs")).prop(QStringLiteral("rows"));
         QCOMPARE(at(rows, 0).value("valueText").toString(), QStringLiteral("0"));
+        // A level record with nothing in it reads 0, not missing.
+        const PhaseBlock emptyRecord
+            = first(MidPhasesView::_laning(stats(R"({"level_at_10": {}})")), QStringLiteral("levelBlock"));
+        QCOMPARE(emptyRecord.text(QStringLiteral("level")), QStringLiteral("0"));
+        QCOMPARE(emptyRecord.text(QStringLiteral("xp")), QStringLiteral("0 XP"));
+        QCOMPARE(emptyRecord.prop(QStringLiteral("showProgress")).toBool(), false);
         QCOMPARE(at(rows, 0).value("toneColor").toString(), QStringLiteral("body"));
         QCOMPARE(at(rows, 0).value("fraction").toDouble(), 0.0);
     }

@@ -18,7 +18,7 @@ Rectangle {
         return sum;
     }
 
-    objectName: "mid-damage"
+    objectName: root.modelData.key ? root.modelData.key : "mid-damage"
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
     implicitHeight: column.implicitHeight + 2 * root.padding

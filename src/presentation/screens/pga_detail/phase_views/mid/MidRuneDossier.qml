@@ -14,7 +14,7 @@ Item {
     readonly property int miniCount: root.minis.length
     readonly property real miniSpacing: 6
 
-    objectName: "mid-runes"
+    objectName: root.modelData.key ? root.modelData.key : "mid-runes"
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
     implicitHeight: Math.max(powerCell.implicitHeight, miniMeasure.implicitHeight * root.miniCount

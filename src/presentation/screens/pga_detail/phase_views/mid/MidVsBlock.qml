@@ -9,7 +9,7 @@ Rectangle {
     required property var modelData
     readonly property int padding: 12
 
-    objectName: "mid-vs"
+    objectName: root.modelData.key ? root.modelData.key : "mid-vs"
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
     implicitHeight: column.implicitHeight + 2 * root.padding

@@ -26,6 +26,13 @@ PhaseTone laneTone(const QString &result)
     return PhaseTone::flat;
 }
 
+// The name the page's probes find a drawn block by.
+PhaseBlock keyed(PhaseBlock block, const char *key)
+{
+    block.key = QString::fromLatin1(key);
+    return block;
+}
+
 PhaseChipVariant farmVariant(qint64 count)
 {
     return count < 1 ? PhaseChipVariant::muted : PhaseChipVariant::flat;
@@ -53,11 +60,13 @@ PhasePanel MidPhasesView::_laning(const MidPhaseStats &stats)
     const PhaseBlock levelBlock = level
         ? PhaseBlocks::levelBlock(level->level_gained, level->current_xp, level->xp_progress_to_next_level)
         : PhaseBlocks::levelBlock(std::nullopt, std::nullopt, std::nullopt);
-    const PhaseBlock duel = MidBlocks::vsBlock(QStringLiteral("Head-to-head @ 10 min"), QStringLiteral("vs enemy mid"),
-        {
-            { QStringLiteral("Gold"), double(or0(stats.gold_diff_vs_opponent)), kDuelDiffMax, &fmtTruncated },
-            { QStringLiteral("XP"), double(or0(stats.xp_diff_vs_opponent)), kDuelDiffMax, &fmtTruncated },
-        });
+    const PhaseBlock duel = keyed(
+        MidBlocks::vsBlock(QStringLiteral("Head-to-head @ 10 min"), QStringLiteral("vs enemy mid"),
+            {
+                { QStringLiteral("Gold"), double(or0(stats.gold_diff_vs_opponent)), kDuelDiffMax, &fmtTruncated },
+                { QStringLiteral("XP"), double(or0(stats.xp_diff_vs_opponent)), kDuelDiffMax, &fmtTruncated },
+            }),
+        "mid-duel");
     return PhaseFrame::shell(QString::fromUtf8(PhaseFrame::kLaningKicker), QString::fromUtf8("Laning · 1v1 duel"),
         {
             PhaseFrame::row2Hero(verdict, levelBlock),
@@ -66,8 +75,8 @@ PhasePanel MidPhasesView::_laning(const MidPhaseStats &stats)
             PhaseFrame::gap(12),
             PhaseFrame::row2Even(PhaseBlocks::kdaCard(QStringLiteral("Early Fights"), or0(stats.kills_at_10),
                                      or0(stats.deaths_at_10), or0(stats.assists_0_10)),
-                PhaseFrame::subBlock(
-                    QString::fromUtf8("Rune Control · Laning"), MidBlocks::runeDossier(stats.runes_secured_0_10))),
+                PhaseFrame::subBlock(QString::fromUtf8("Rune Control · Laning"),
+                    keyed(MidBlocks::runeDossier(stats.runes_secured_0_10), "mid-runes-laning"))),
         });
 }
 
@@ -83,13 +92,16 @@ PhasePanel MidPhasesView::_mid(const MidPhaseStats &stats)
                 PhaseBlocks::tfCard(QStringLiteral("Teamfight Presence"), stats.teamfight_participation,
                     QStringLiteral("Fights attended"))),
             PhaseFrame::gap(12),
-            MidBlocks::vsBlock(QStringLiteral("GPM advantage"), QString::fromUtf8("vs enemy mid · mid-game"),
-                { { QStringLiteral("GPM Diff"), stats.gpm_diff_vs_opponent.value_or(0.0), kGpmDiffMax, gpmText } }),
+            keyed(
+                MidBlocks::vsBlock(QStringLiteral("GPM advantage"), QString::fromUtf8("vs enemy mid · mid-game"),
+                    { { QStringLiteral("GPM Diff"), stats.gpm_diff_vs_opponent.value_or(0.0), kGpmDiffMax, gpmText } }),
+                "mid-gpm"),
             PhaseFrame::gap(12),
-            MidBlocks::damageDelivery(or0(stats.hero_damage_10_30), std::nullopt, stats.tower_damage_10_30),
+            keyed(MidBlocks::damageDelivery(or0(stats.hero_damage_10_30), std::nullopt, stats.tower_damage_10_30),
+                "mid-damage-mid"),
             PhaseFrame::gap(12),
             PhaseFrame::row2Even(PhaseFrame::subBlock(QStringLiteral("Rune Pressure"),
-                                     MidBlocks::runeDossier(stats.runes_secured_10_30)),
+                                     keyed(MidBlocks::runeDossier(stats.runes_secured_10_30), "mid-runes-mid")),
                 PhaseFrame::subBlock(QStringLiteral("Farm Sustain"),
                     PhaseBlocks::chipRow({
                         { QString::number(lastHits), QStringLiteral("Last Hits"), std::nullopt, farmVariant(lastHits) },
@@ -105,8 +117,9 @@ PhasePanel MidPhasesView::_late(const MidPhaseStats &stats, qint64 durationSecon
     const qint64 deathCount = or0(stats.deaths_30_plus);
     const qint64 assists = or0(stats.assists_30_plus);
     QList<PhaseBlock> children {
-        MidBlocks::damageDelivery(or0(stats.total_hero_damage_30_plus), stats.teamfight_damage,
-            stats.tower_damage_30_plus, stats.objective_building_damage, stats.objective_roshan_participation),
+        keyed(MidBlocks::damageDelivery(or0(stats.total_hero_damage_30_plus), stats.teamfight_damage,
+                  stats.tower_damage_30_plus, stats.objective_building_damage, stats.objective_roshan_participation),
+            "mid-damage-late"),
         PhaseFrame::gap(12),
         PhaseFrame::row2Hero(
             PhaseBlocks::kdaCard(QStringLiteral("Fight Impact"), or0(stats.kills_30_plus), deathCount, assists),
