@@ -71,6 +71,7 @@ Rectangle {
                     id: segment
 
                     required property var modelData
+                    required property int index
 
                     objectName: segment.modelData.fights ? "mid-damage-seg-fights" : "mid-damage-seg-other"
                     width: root.totalWeight > 0 ? bar.width * segment.modelData.weight / root.totalWeight : 0
@@ -79,6 +80,21 @@ Rectangle {
                     clip: true
                     color: PhasePalette.color(segment.modelData.fill)
 
+                    // Only the bar's outer corners are rounded: where two
+                    // segments meet, the edge is square.
+                    Rectangle {
+                        visible: segment.index > 0
+                        width: Math.min(segment.radius, segment.width)
+                        height: segment.height
+                        color: segment.color
+                    }
+                    Rectangle {
+                        visible: segment.index < root.segments.length - 1
+                        x: segment.width - width
+                        width: Math.min(segment.radius, segment.width)
+                        height: segment.height
+                        color: segment.color
+                    }
                     StyledText {
                         anchors.centerIn: parent
                         width: Math.min(implicitWidth, Math.max(0, segment.width - 16))
