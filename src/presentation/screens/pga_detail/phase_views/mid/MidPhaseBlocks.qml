@@ -7,4 +7,17 @@ import Quorvalis.Ui
 // with its own implicitHeight (see PhaseLeafBlock).
 DelegateChooser {
     role: "kind"
+
+    DelegateChoice {
+        roleValue: "mid.vs"
+        delegate: MidVsBlock {}
+    }
+    DelegateChoice {
+        roleValue: "mid.runes"
+        delegate: MidRuneDossier {}
+    }
+    DelegateChoice {
+        roleValue: "mid.damage"
+        delegate: MidDamageDelivery {}
+    }
 }
