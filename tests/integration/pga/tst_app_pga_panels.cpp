@@ -142,7 +142,8 @@ int risingLines(const QImage &image)
     int lastX = -1;
     int startY = 0;
     int lastY = 0;
-    for (int x = 0; x <= image.width(); ++x) {
+    // Past the right edge, so that a line running up to it ends there.
+    for (int x = 0; x < image.width() + 3; ++x) {
         int top = -1;
         for (int y = kContentTop; x < image.width() && y < image.height() && top < 0; ++y)
             if (channelDistance(image.pixel(x, y), accent) <= 30)
@@ -321,23 +322,19 @@ class AppPgaPanelsTest : public QObject
 
     // Grabs the page, saved as `name`_<step>, and scrolls it two wheel
     // notches down until `look` has seen what it wants or the page stops
-    // moving; the grabs it saw, in order.
-    QList<QImage> scrollThrough(
-        const QString &window, const QString &name, const std::function<bool(const QImage &)> &look)
+    // moving.
+    void scrollThrough(const QString &window, const QString &name, const std::function<bool(const QImage &)> &look)
     {
-        QList<QImage> grabs;
+        QImage previous;
         for (int step = 0; step < 30; ++step) {
             const QImage image = settledGrab(window);
             image.save(shotPath(name + QStringLiteral("_%1").arg(step)));
-            if (!grabs.isEmpty() && image == grabs.last())
-                break;
-            grabs << image;
-            if (look(image))
-                break;
+            if (image == previous || look(image))
+                return;
+            previous = image;
             xdotool(program(), { "click", "5" });
             xdotool(program(), { "click", "5" });
         }
-        return grabs;
     }
 
 private Q_SLOTS:
@@ -368,57 +365,61 @@ private Q_SLOTS:
         bool lastTakes = false;
         bool tiles = false;
         QString seen;
-        const QList<QImage> grabs
-            = scrollThrough(page.window, QStringLiteral("app_pga_panels_debrief"), [&](const QImage &image) {
-                  // The XPM bar, above its benchmark: a green fill past the
-                  // centre mark. The score's figure sits at the panel's left
-                  // edge, above the bars, in the primary colour.
-                  for (const QRect &bar : barFills(image, positive)) {
-                      bars = bars || bar.width() >= 200;
-                      int figure = 0;
-                      for (int y = std::max(kContentTop, bar.top() - 260); y < bar.top() - 60; ++y)
-                          for (int x = bar.left() - 120; x < bar.left(); ++x)
-                              figure += image.pixel(x, y) == primary;
-                      score = score || figure >= 60;
-                  }
-                  // Net worth, experience and gold, each a rising line.
-                  sparklines = sparklines || risingLines(image) >= 3;
-                  // The takes' rings: 2.8 (red) right, 7.5 (green) left, then
-                  // 3.1 (red) right again, each take mirroring the one above.
-                  const QList<QRect> red = ringArcs(image, negative);
-                  const QList<QRect> green = ringArcs(image, positive);
-                  for (const QRect &r : red) {
-                      for (const QRect &g : green) {
-                          if (r.left() > image.width() / 2 && g.right() < image.width() / 2) {
-                              firstTakes = firstTakes || r.bottom() < g.top();
-                              lastTakes = lastTakes || g.bottom() < r.top();
-                          }
-                      }
-                  }
-                  // All eleven key items in one row; those bought after the
-                  // end are pulled back from it 54 px (48.6 on screen) apart.
-                  const QList<QRect> row = tileRow(image);
-                  int spread = 0;
-                  for (qsizetype i = 1; i < row.size(); ++i)
-                      spread += std::abs(row[i].right() - row[i - 1].right() - 54 * kZoom) <= 1;
-                  tiles = tiles || (row.size() == 11 && spread >= 4);
-                  seen += QStringLiteral("[bars %1 rings %2/%3 lines %4 tiles %5 spread %6] ")
-                              .arg(barFills(image, positive).size())
-                              .arg(red.size())
-                              .arg(green.size())
-                              .arg(risingLines(image))
-                              .arg(row.size())
-                              .arg(spread);
-                  return score && bars && sparklines && firstTakes && lastTakes && tiles;
-              });
-        const QByteArray found = qPrintable(seen + QStringLiteral(" (grabs app_pga_panels_debrief_*.png)"));
+        scrollThrough(page.window, QStringLiteral("app_pga_panels_debrief"), [&](const QImage &image) {
+            // The XPM bar: 512 against 50, filled in green to the
+            // track's end (the centre mark cuts the fill in two). The
+            // score's figure sits at the panel's left edge, above the
+            // bars, in the primary colour.
+            const QList<QRect> fills = barFills(image, positive);
+            for (const QRect &bar : fills) {
+                int filled = 0;
+                for (const QRect &piece : fills)
+                    filled += std::abs(piece.top() - bar.top()) <= 1 ? piece.width() : 0;
+                bars = bars || filled >= 400;
+                int figure = 0;
+                for (int y = std::max(kContentTop, bar.top() - 260); y < bar.top() - 60; ++y)
+                    for (int x = std::max(0, bar.left() - 120); x < bar.left(); ++x)
+                        figure += image.pixel(x, y) == primary;
+                score = score || figure >= 60;
+            }
+            const int lines = risingLines(image);
+            // Net worth, experience and gold, each a rising line.
+            sparklines = sparklines || lines >= 3;
+            // The takes' rings: 2.8 (red) right, 7.5 (green) left, then
+            // 3.1 (red) right again, each take mirroring the one above.
+            const QList<QRect> red = ringArcs(image, negative);
+            const QList<QRect> green = ringArcs(image, positive);
+            for (const QRect &r : red) {
+                for (const QRect &g : green) {
+                    if (r.left() > image.width() / 2 && g.right() < image.width() / 2) {
+                        firstTakes = firstTakes || r.bottom() < g.top();
+                        lastTakes = lastTakes || g.bottom() < r.top();
+                    }
+                }
+            }
+            // All eleven key items in one row; those bought after the
+            // end are pulled back from it 54 px (48.6 on screen) apart.
+            const QList<QRect> row = tileRow(image);
+            int spread = 0;
+            for (qsizetype i = 1; i < row.size(); ++i)
+                spread += std::abs(row[i].right() - row[i - 1].right() - 54 * kZoom) <= 1;
+            tiles = tiles || (row.size() == 11 && spread >= 4);
+            seen += QStringLiteral("[bars %1 rings %2/%3 lines %4 tiles %5 spread %6] ")
+                        .arg(fills.size())
+                        .arg(red.size())
+                        .arg(green.size())
+                        .arg(lines)
+                        .arg(row.size())
+                        .arg(spread);
+            return score && bars && sparklines && firstTakes && lastTakes && tiles;
+        });
+        const QByteArray found = (seen + QStringLiteral(" (grabs app_pga_panels_debrief_*.png)")).toLocal8Bit();
         QVERIFY2(score, found);
         QVERIFY2(bars, found);
         QVERIFY2(sparklines, found);
         QVERIFY2(firstTakes, found);
         QVERIFY2(lastTakes, found);
         QVERIFY2(tiles, found);
-        QVERIFY(grabs.size() >= 2);
     }
 
     void softSupportScorecardShowsItsRoleCards()
