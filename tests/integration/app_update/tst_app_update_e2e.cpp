@@ -12,17 +12,16 @@
 #include "core/services/app_update/code_push/code_push_index.h"
 #include "core/services/coach/delivery/coach_bundle_layout.h"
 #include "core/services/coach/delivery/manifest_signature.h"
-#include "core/services/credentials/keychain_credential_store.h"
 #include "integration/startup/app_home.h"
 #include "integration/startup/app_process.h"
 #include "integration/startup/desktop_probe.h"
+#include "integration/startup/saved_session.h"
 #include "support/fake_backend/app_release_role.h"
 #include "support/fake_backend/code_push_role.h"
 #include "support/fake_backend/control_post.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_coach_bundle.h"
 #include "support/ingest_stubs.h"
-#include "unit/auth/run_task.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -35,6 +34,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <optional>
 
 using namespace quorvalis;
 using namespace quorvalis::test;
@@ -166,6 +167,7 @@ class AppUpdateEndToEndTest : public QObject
     QByteArray m_package;
     QString m_xdotool;
     int m_launchesBeforeInstall = 0;
+    std::optional<KeyringSession> m_session;
 
     QString support() const { return m_home->folder(); }
     QString reportDir() const { return m_home->path() + QStringLiteral("/coach-report"); }
@@ -294,7 +296,6 @@ private Q_SLOTS:
         QVERIFY(writeBundledFakeCoachScenario(bundleDir(),
             QJsonObject { { QStringLiteral("report_dir"), reportDir() },
                 { QStringLiteral("max_lifetime_ms"), 4 * kRunLimitMs } }));
-        KeychainCredentialStore keyring;
         QCOMPARE(postJson(m_backend->baseUrl(), QStringLiteral("/control/issue-token"),
                      QJsonDocument(QJsonObject { { QStringLiteral("token"), kToken } }).toJson()),
             200);
@@ -304,8 +305,7 @@ private Q_SLOTS:
                      R"("consent_method":"clickwrap_checkbox"})",
                      kToken.toUtf8()),
             201);
-        QVERIFY(!run(keyring.write(QStringLiteral("steam_id"), kSteamId))->error);
-        QVERIFY(!run(keyring.write(QStringLiteral("api_key"), kToken))->error);
+        QVERIFY(m_session.emplace(kSteamId, kToken).saved());
 
         QFile env(m_home->envFile());
         QVERIFY(env.open(QIODevice::Append));
@@ -322,9 +322,7 @@ private Q_SLOTS:
         if (!m_home)
             return;
         endAll();
-        KeychainCredentialStore keyring;
-        run(keyring.remove(QStringLiteral("api_key")));
-        run(keyring.remove(QStringLiteral("steam_id")));
+        m_session.reset();
     }
 
     // Each run ends with every app and coach it started, however it ended.

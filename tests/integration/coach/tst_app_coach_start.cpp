@@ -8,15 +8,14 @@
 
 #include "core/services/coach/delivery/coach_bundle_layout.h"
 #include "core/services/coach/delivery/manifest_signature.h"
-#include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/storage/box_store.h"
 #include "integration/startup/app_process.h"
+#include "integration/startup/saved_session.h"
 #include "support/fake_backend/coach_release_role.h"
 #include "support/fake_backend/control_post.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_coach_bundle.h"
 #include "support/temp_dir.h"
-#include "unit/auth/run_task.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +26,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 
 using namespace quorvalis;
 using namespace quorvalis::test;
@@ -70,13 +70,13 @@ bool issueToken(const FakeBackend &backend)
         == 200;
 }
 
-// The saved session the app restores, and an environment pointing every
-// host it uses at the fake. `scenario` is laid over the fake coach's script.
-QProcessEnvironment prepareRun(const TempDir &dir, const FakeBackend &backend, KeychainCredentialStore &keyring,
+// The saved session the app restores, kept in `session` while it lives,
+// and an environment pointing every host it uses at the fake. `scenario` is
+// laid over the fake coach's script.
+QProcessEnvironment prepareRun(const TempDir &dir, const FakeBackend &backend, std::optional<KeyringSession> &session,
     const QJsonObject &scenarioOverride = {})
 {
-    if (!issueToken(backend) || run(keyring.write(QStringLiteral("steam_id"), kSteamId))->error
-        || run(keyring.write(QStringLiteral("api_key"), kToken))->error)
+    if (!issueToken(backend) || !session.emplace(kSteamId, kToken).saved())
         return {};
     QFile env(dir.path() + QStringLiteral("/test.env"));
     QFile scenario(dir.path() + QStringLiteral("/scenario.json"));
@@ -136,20 +136,13 @@ class AppCoachStartTest : public QObject
 private Q_SLOTS:
     void init() { QUORVALIS_REQUIRE_ENVIRONMENT(keyringMissing(), displayMissing()); }
 
-    void cleanup()
-    {
-        KeychainCredentialStore keyring;
-        run(keyring.remove(QStringLiteral("api_key")));
-        run(keyring.remove(QStringLiteral("steam_id")));
-    }
-
     void signInInstallsAndStartsTheCoach()
     {
         TempDir dir;
         Release release = releaseOfFakeCoach(dir);
         QVERIFY(release.backend);
-        KeychainCredentialStore keyring;
-        const QProcessEnvironment extra = prepareRun(dir, *release.backend, keyring);
+        std::optional<KeyringSession> session;
+        const QProcessEnvironment extra = prepareRun(dir, *release.backend, session);
         QVERIFY(!extra.isEmpty());
 
         const QString support = dir.path() + QStringLiteral("/support");
@@ -262,10 +255,10 @@ private Q_SLOTS:
         TempDir dir;
         Release release = releaseOfFakeCoach(dir);
         QVERIFY(release.backend);
-        KeychainCredentialStore keyring;
+        std::optional<KeyringSession> session;
         // The coach ends only by a signal: "/stop" leaves it and its child
         // running, so whatever ends them is the app.
-        const QProcessEnvironment extra = prepareRun(dir, *release.backend, keyring,
+        const QProcessEnvironment extra = prepareRun(dir, *release.backend, session,
             { { "grandchild", true }, { "stop", "ignore" }, { "webhooks", QJsonArray() } });
         QVERIFY(!extra.isEmpty());
         const QString support = dir.path() + QStringLiteral("/support");
@@ -343,8 +336,8 @@ private Q_SLOTS:
             release.role->setSigningKeyOverride(QByteArray(64, 'e'));
         else
             release.role->setShaOverride(QByteArray(64, 'a'));
-        KeychainCredentialStore keyring;
-        const QProcessEnvironment extra = prepareRun(dir, *release.backend, keyring);
+        std::optional<KeyringSession> session;
+        const QProcessEnvironment extra = prepareRun(dir, *release.backend, session);
         QVERIFY(!extra.isEmpty());
 
         const QString support = dir.path() + QStringLiteral("/support");

@@ -10,9 +10,9 @@
 #include "core/services/coach/delivery/coach_bundle_layout.h"
 #include "core/services/coach/delivery/coach_bundle_swap.h"
 #include "core/services/coach/delivery/manifest_signature.h"
-#include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/storage/storage_service.h"
 #include "integration/startup/app_process.h"
+#include "integration/startup/saved_session.h"
 #include "support/fake_backend/coach_release_role.h"
 #include "support/fake_backend/control_post.h"
 #include "support/fake_backend/fake_backend.h"
@@ -28,6 +28,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 
 using namespace quorvalis;
 using namespace quorvalis::test;
@@ -90,6 +91,7 @@ class CoachUpdateEndToEndTest : public QObject
     QProcessEnvironment m_env;
     QByteArray m_envFile;
     QList<qint64> m_coachPids;
+    std::optional<KeyringSession> m_session;
 
     QString support() const { return m_dir.filePath(QStringLiteral("support")); }
     QString reportDir() const { return m_dir.filePath(QStringLiteral("coach-report")); }
@@ -157,12 +159,10 @@ private Q_SLOTS:
 
         // A saved session, restored at each start, so that each run brings
         // its coach up as a signed-in player's would.
-        KeychainCredentialStore keyring;
         QCOMPARE(postJson(m_backend->baseUrl(), QStringLiteral("/control/issue-token"),
                      QJsonDocument(QJsonObject { { QStringLiteral("token"), kToken } }).toJson()),
             200);
-        QVERIFY(!run(keyring.write(QStringLiteral("steam_id"), kSteamId))->error);
-        QVERIFY(!run(keyring.write(QStringLiteral("api_key"), kToken))->error);
+        QVERIFY(m_session.emplace(kSteamId, kToken).saved());
         QFile env(m_dir.filePath(QStringLiteral("test.env")));
         QVERIFY(env.open(QIODevice::WriteOnly));
         const QByteArray base = m_backend->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
@@ -183,9 +183,7 @@ private Q_SLOTS:
         noteCoaches();
         for (qint64 pid : std::as_const(m_coachPids))
             endProcess(pid);
-        KeychainCredentialStore keyring;
-        run(keyring.remove(QStringLiteral("api_key")));
-        run(keyring.remove(QStringLiteral("steam_id")));
+        m_session.reset();
     }
 
     void firstRunInstallsV1()

@@ -10,12 +10,11 @@
 
 #include "core/services/coach/delivery/coach_bundle_layout.h"
 #include "core/services/coach/delivery/coach_bundle_swap.h"
-#include "core/services/credentials/keychain_credential_store.h"
 #include "integration/coach_update/sample_run_processes.h"
+#include "integration/startup/saved_session.h"
 #include "integration/startup/signed_in_seed.h"
 #include "support/required_environment.h"
 #include "support/temp_dir.h"
-#include "unit/auth/run_task.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +23,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 
 using namespace quorvalis;
 using namespace quorvalis::test;
@@ -56,6 +56,7 @@ class SampleRunUpdateTest : public QObject
     TempDir m_dir;
     QProcess m_script;
     QString m_output;
+    std::optional<KeyringSession> m_session;
 
     QString sampleDir() const { return m_dir.filePath(QStringLiteral("sample")); }
     CoachSwapPaths paths() const
@@ -103,9 +104,7 @@ private Q_SLOTS:
         QUORVALIS_REQUIRE_ENVIRONMENT(keyringMissing(), displayMissing());
         // The sample player's session, as a sign-in of an earlier run left it;
         // the script issues its token on the fake backend at every start.
-        KeychainCredentialStore keyring;
-        QVERIFY(!run(keyring.write(QStringLiteral("steam_id"), kSampleSteamId))->error);
-        QVERIFY(!run(keyring.write(QStringLiteral("api_key"), kSampleToken))->error);
+        QVERIFY(m_session.emplace(kSampleSteamId, kSampleToken).saved());
         // The fake backend's state: the token it issued, the account and
         // its consent at the current legal versions.
         QDir().mkpath(sampleDir() + QStringLiteral("/support"));
@@ -124,9 +123,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         endScript();
-        KeychainCredentialStore keyring;
-        run(keyring.remove(QStringLiteral("api_key")));
-        run(keyring.remove(QStringLiteral("steam_id")));
+        m_session.reset();
     }
 
     void installedCoachIsUpdatedAndTheSessionEndsOnTheSummary()

@@ -6,17 +6,16 @@
 // has the request, then the polls, then the page, in that order. Runs under run_with_keyring.sh (private HOME and
 // keyring) on its own X display; window grabs go to build/screenshots.
 
-#include "core/services/credentials/keychain_credential_store.h"
 #include "core/theme/app_colors.h"
 #include "integration/startup/app_process.h"
 #include "integration/startup/desktop_probe.h"
+#include "integration/startup/saved_session.h"
 #include "integration/startup/signed_in_seed.h"
 #include "integration/startup/window_grab.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_backend/lessons_role.h"
 #include "support/fake_backend/pga_role.h"
 #include "support/temp_dir.h"
-#include "unit/auth/run_task.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -83,10 +82,10 @@ private Q_SLOTS:
         QVERIFY(backend);
         const QString token = QStringLiteral("lesson-banner-e2e-token-1");
         QVERIFY(seedSignedInAccount(backend->baseUrl(), token));
-        KeychainCredentialStore keyring;
-        if (run(keyring.write(QStringLiteral("steam_id"), QString::fromLatin1(kSteamId)))->error)
+        const KeyringSession session(QString::fromLatin1(kSteamId), token);
+        if (session.keyringMissing())
             QUORVALIS_SKIP_UNAVAILABLE("the keyring daemon did not start on the private bus");
-        QVERIFY(!run(keyring.write(QStringLiteral("api_key"), token))->error);
+        QVERIFY(session.saved());
         PgaRole *pga = backend->role<PgaRole>();
         LessonsRole *lessons = backend->role<LessonsRole>();
         QVERIFY(pga && lessons);
@@ -174,8 +173,6 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(app.log().count(received) >= 2, qPrintable(app.log().right(4000)), kAppLimitMs);
         QVERIFY(!app.log().contains(token));
         app.end();
-        run(keyring.remove(QStringLiteral("api_key")));
-        run(keyring.remove(QStringLiteral("steam_id")));
     }
 };
 

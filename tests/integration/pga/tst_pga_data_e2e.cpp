@@ -6,19 +6,18 @@
 // 10 seconds later while its window is in front. Runs under
 // run_with_keyring.sh (private HOME and keyring) on its own X display.
 
-#include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/storage/box.h"
 #include "core/services/storage/box_store.h"
 #include "core/utils/json.h"
 #include "data/models/pga_detailed/pga_document_reader.h"
 #include "integration/startup/app_process.h"
 #include "integration/startup/desktop_probe.h"
+#include "integration/startup/saved_session.h"
 #include "integration/startup/signed_in_seed.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_backend/lessons_role.h"
 #include "support/fake_backend/pga_role.h"
 #include "support/temp_dir.h"
-#include "unit/auth/run_task.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -93,10 +92,10 @@ private Q_SLOTS:
         QVERIFY(backend);
         const QString token = QStringLiteral("pga-e2e-session-token-3");
         QVERIFY(seedSignedInAccount(backend->baseUrl(), token));
-        KeychainCredentialStore keyring;
-        if (run(keyring.write(QStringLiteral("steam_id"), QString::fromLatin1(kSteamId)))->error)
+        const KeyringSession session(QString::fromLatin1(kSteamId), token);
+        if (session.keyringMissing())
             QUORVALIS_SKIP_UNAVAILABLE("the keyring daemon did not start on the private bus");
-        QVERIFY(!run(keyring.write(QStringLiteral("api_key"), token))->error);
+        QVERIFY(session.saved());
         PgaRole *pga = backend->role<PgaRole>();
         LessonsRole *lessons = backend->role<LessonsRole>();
         QVERIFY(pga && lessons);
@@ -147,8 +146,6 @@ private Q_SLOTS:
             qPrintable(again.log()));
         QCOMPARE(servedWithKey(pga->requests(), analysisPath, token), 2);
         again.end();
-        run(keyring.remove(QStringLiteral("api_key")));
-        run(keyring.remove(QStringLiteral("steam_id")));
     }
 };
 

@@ -7,15 +7,14 @@
 // stored copy, so the photo still comes. Runs under run_with_keyring.sh
 // (private HOME and keyring) on its own X display.
 
-#include "core/services/credentials/keychain_credential_store.h"
 #include "integration/startup/app_process.h"
+#include "integration/startup/saved_session.h"
 #include "integration/startup/signed_in_seed.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_backend/public_check_role.h"
 #include "support/fake_backend/sample_player_role.h"
 #include "support/required_environment.h"
 #include "support/temp_dir.h"
-#include "unit/auth/run_task.h"
 
 #include <QTest>
 
@@ -69,13 +68,6 @@ bool queryHas(const QByteArray &pathWithQuery, const QByteArray &item)
     return query >= 0 && pathWithQuery.mid(query + 1).split('&').contains(item);
 }
 
-// A saved session for `steamId` with `token`, issued by the fake.
-bool signIn(KeychainCredentialStore &keyring, const QString &steamId, const QString &token)
-{
-    return !run(keyring.write(QStringLiteral("steam_id"), steamId))->error
-        && !run(keyring.write(QStringLiteral("api_key"), token))->error;
-}
-
 } // namespace
 
 class PlayerDataE2eTest : public QObject
@@ -92,8 +84,8 @@ private Q_SLOTS:
         QVERIFY(backend);
         const QString token = QStringLiteral("player-e2e-session-token-1");
         QVERIFY(seedSignedInAccount(backend->baseUrl(), token));
-        KeychainCredentialStore keyring;
-        if (!signIn(keyring, kSteamId, token))
+        const KeyringSession session(kSteamId, token);
+        if (!session.saved())
             QUORVALIS_SKIP_UNAVAILABLE("the keyring daemon did not start on the private bus");
         SamplePlayerRole *player = backend->role<SamplePlayerRole>();
         PublicCheckRole *check = backend->role<PublicCheckRole>();
@@ -138,8 +130,6 @@ private Q_SLOTS:
                 history.startsWith(profilePath + "/history?") && queryHas(history, "offset=0"), history.constData());
             tab.end();
         }
-        run(keyring.remove(QStringLiteral("api_key")));
-        run(keyring.remove(QStringLiteral("steam_id")));
     }
 
     void anAccountWithNoDataIsSentToTheNoDataPage()
@@ -149,8 +139,8 @@ private Q_SLOTS:
         QVERIFY(backend);
         const QString token = QStringLiteral("player-e2e-session-token-2");
         QVERIFY(seedSignedInAccount(backend->baseUrl(), token));
-        KeychainCredentialStore keyring;
-        if (!signIn(keyring, kNoDataSteamId, token))
+        const KeyringSession session(kNoDataSteamId, token);
+        if (!session.saved())
             QUORVALIS_SKIP_UNAVAILABLE("the keyring daemon did not start on the private bus");
         SignedInShell shell;
         QVERIFY(prepareSignedInShell(shell, dir.path(), backend->baseUrl(), kNoDataSteamId));
@@ -159,8 +149,6 @@ private Q_SLOTS:
             qPrintable(app.log()));
         QVERIFY(checksWithKey(*backend->role<PublicCheckRole>(), kNoDataSteamId, token) >= 1);
         app.end();
-        run(keyring.remove(QStringLiteral("api_key")));
-        run(keyring.remove(QStringLiteral("steam_id")));
     }
 };
 

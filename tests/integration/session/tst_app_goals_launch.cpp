@@ -5,9 +5,9 @@
 // Runs under run_with_keyring.sh (private HOME and keyring) on an X display
 // with xdotool.
 
-#include "core/services/credentials/keychain_credential_store.h"
 #include "integration/startup/app_process.h"
 #include "integration/startup/desktop_probe.h"
+#include "integration/startup/saved_session.h"
 #include "integration/startup/signed_in_seed.h"
 #include "integration/startup/window_grab.h"
 #include "support/fake_backend/control_post.h"
@@ -15,7 +15,6 @@
 #include "support/fake_coach_bundle.h"
 #include "support/fake_steam/fake_steam.h"
 #include "support/temp_dir.h"
-#include "unit/auth/run_task.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -73,10 +72,10 @@ private Q_SLOTS:
         QVERIFY(backend);
         const QString token = QStringLiteral("goals-launch-session-token-5");
         QVERIFY(seedSignedInAccount(backend->baseUrl(), token));
-        KeychainCredentialStore keyring;
-        if (run(keyring.write(QStringLiteral("steam_id"), QString::fromLatin1(kSteamId)))->error)
+        const KeyringSession session(QString::fromLatin1(kSteamId), token);
+        if (session.keyringMissing())
             QUORVALIS_SKIP_UNAVAILABLE("the keyring daemon did not start on the private bus");
-        QVERIFY(!run(keyring.write(QStringLiteral("api_key"), token))->error);
+        QVERIFY(session.saved());
 
         // Consent given, the game integration set up and the tour seen, so
         // the session lands in the main shell.

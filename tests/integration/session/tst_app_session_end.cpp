@@ -9,13 +9,13 @@
 // session page that is empty now. Runs under run_with_keyring.sh (private
 // HOME and keyring) on its own X display with xdotool.
 
-#include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/storage/box.h"
 #include "core/services/storage/box_store.h"
 #include "core/utils/json.h"
 #include "integration/startup/app_home.h"
 #include "integration/startup/app_process.h"
 #include "integration/startup/desktop_probe.h"
+#include "integration/startup/saved_session.h"
 #include "integration/startup/signed_in_seed.h"
 #include "integration/startup/window_grab.h"
 #include "support/fake_backend/control_post.h"
@@ -23,7 +23,6 @@
 #include "support/fake_backend/pga_role.h"
 #include "support/ingest_stubs.h"
 #include "support/temp_dir.h"
-#include "unit/auth/run_task.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -143,10 +142,10 @@ private Q_SLOTS:
                      R"("consent_method":"clickwrap_checkbox"})",
                      token.toUtf8()),
             201);
-        KeychainCredentialStore keyring;
-        if (run(keyring.write(QStringLiteral("steam_id"), QString::fromLatin1(kSteamId)))->error)
+        const KeyringSession session(QString::fromLatin1(kSteamId), token);
+        if (session.keyringMissing())
             QUORVALIS_SKIP_UNAVAILABLE("the keyring daemon did not start on the private bus");
-        QVERIFY(!run(keyring.write(QStringLiteral("api_key"), token))->error);
+        QVERIFY(session.saved());
         PgaRole *pga = backend->role<PgaRole>();
         QVERIFY(pga);
         QVERIFY(pga->serveFolder(QStringLiteral(QUORVALIS_PGA_DOCUMENTS_DIR "/sample")));
@@ -322,8 +321,6 @@ private Q_SLOTS:
         QVERIFY(check(outlinedBoxes(image, 800).isEmpty(), "the session's cards are still shown"));
 
         app.end();
-        run(keyring.remove(QStringLiteral("api_key")));
-        run(keyring.remove(QStringLiteral("steam_id")));
     }
 };
 

@@ -5,9 +5,9 @@
 // keyboard alone reaches "Log out", confirms it: the session leaves the
 // keyring (as secret-tool sees it) and the app ends on the sign-in screen.
 
-#include "core/services/credentials/keychain_credential_store.h"
 #include "integration/startup/app_process.h"
 #include "integration/startup/desktop_probe.h"
+#include "integration/startup/saved_session.h"
 #include "integration/startup/signed_in_seed.h"
 #include "integration/startup/window_grab.h"
 #include "support/fake_backend/control_post.h"
@@ -15,7 +15,6 @@
 #include "support/fake_coach_bundle.h"
 #include "support/secret_tool.h"
 #include "support/temp_dir.h"
-#include "unit/auth/run_task.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -86,10 +85,10 @@ private Q_SLOTS:
         QVERIFY(seedSignedInAccount(backend->baseUrl(), token));
         if (checkFailsFirst)
             QCOMPARE(postJson(backend->baseUrl(), QStringLiteral("/control/public-check"), R"({"mode":"error"})"), 200);
-        KeychainCredentialStore keyring;
-        if (run(keyring.write(QStringLiteral("steam_id"), QString::fromLatin1(kSteamId)))->error)
+        const KeyringSession session(QString::fromLatin1(kSteamId), token);
+        if (session.keyringMissing())
             QUORVALIS_SKIP_UNAVAILABLE("the keyring daemon did not start on the private bus");
-        QVERIFY(!run(keyring.write(QStringLiteral("api_key"), token))->error);
+        QVERIFY(session.saved());
         QCOMPARE(secretToolLookup(QStringLiteral("api_key")), token);
 
         // Consent given and the game integration set up, so the session
@@ -232,8 +231,6 @@ private Q_SLOTS:
             qPrintable(app.log()));
         QVERIFY2(waitForPixel(window, ink, [](QRgb p) { return qGray(p) < 60; }), qPrintable(app.log()));
         app.end();
-        run(keyring.remove(QStringLiteral("api_key")));
-        run(keyring.remove(QStringLiteral("steam_id")));
     }
 };
 

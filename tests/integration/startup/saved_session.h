@@ -37,6 +37,38 @@ inline int postJson(const QUrl &url, const QJsonObject &body, const QByteArray &
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
+// The session the real binary restores, in the system keyring while this
+// lives: the Steam id, then the token, both removed again at its end. A
+// keyring that takes no first entry is missing (the caller skips, or fails
+// under CI).
+class KeyringSession
+{
+public:
+    KeyringSession(const QString &steamId, const QString &token)
+    {
+        m_keyringMissing = bool(run(m_keyring.write(QStringLiteral("steam_id"), steamId))->error);
+        m_saved = !m_keyringMissing && !run(m_keyring.write(QStringLiteral("api_key"), token))->error;
+    }
+    ~KeyringSession()
+    {
+        if (m_keyringMissing)
+            return;
+        run(m_keyring.remove(QStringLiteral("api_key")));
+        run(m_keyring.remove(QStringLiteral("steam_id")));
+    }
+    KeyringSession(const KeyringSession &) = delete;
+    KeyringSession &operator=(const KeyringSession &) = delete;
+
+    bool keyringMissing() const { return m_keyringMissing; }
+    // Both entries written.
+    bool saved() const { return m_saved; }
+
+private:
+    KeychainCredentialStore m_keyring;
+    bool m_keyringMissing = false;
+    bool m_saved = false;
+};
+
 // Issues `token` at the fake backend and stores it with `steamId`; false
 // when either step failed.
 inline bool saveSession(const QUrl &backend, const QString &steamId, const QString &token)
