@@ -307,6 +307,32 @@ private Q_SLOTS:
         QVERIFY(sheet_probe::near(sheet_probe::at(image, QPointF(card.right() - 2, card.top() + 1)), background, 4));
     }
 
+    // On a narrow panel the diffs flow onto further runs, in their order,
+    // each run ending at the card's right edge.
+    void diffsWrapAlignedToTheEnd()
+    {
+        const PhaseViewSpec spec = specOf(sampleMatch("Won"));
+        QVERIFY(show(spec.panels.at(0), QSize(340, 800)));
+        shoot(QStringLiteral("carry-laning-narrow"));
+        QQuickItem *wrap = item("carry-verdict-diffs");
+        const qreal end = sheet_probe::sceneRect(wrap).right();
+        QList<QRectF> cells;
+        for (const char *name : { "carry-diff-0", "carry-diff-1", "carry-diff-2" })
+            cells << sheet_probe::sceneRect(item(name, wrap));
+        QVERIFY2(cells.first().top() < cells.last().top(), "the diffs did not wrap");
+        for (int i = 0; i < cells.size(); ++i) {
+            QVERIFY(cells.at(i).left() >= sheet_probe::sceneRect(wrap).left() - 0.5);
+            const bool endsRun = i + 1 == cells.size() || cells.at(i + 1).top() > cells.at(i).top();
+            if (endsRun)
+                QVERIFY2(qAbs(cells.at(i).right() - end) < 0.5, qPrintable(QString::number(i)));
+            if (endsRun && i + 1 < cells.size())
+                QCOMPARE(cells.at(i + 1).top(), cells.at(i).bottom() + 10);
+            else if (!endsRun)
+                QCOMPARE(cells.at(i + 1).left(), cells.at(i).right() + 20);
+        }
+        QVERIFY(cells.at(1).top() >= cells.at(0).top());
+    }
+
     void hostileMatchDrawsWithoutALoop()
     {
         const test::LogCapture log;

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quorvalis.Ui
 
@@ -24,14 +25,12 @@ Item {
 
         y: header.implicitHeight + 8
         width: root.width
-        height: {
-            let tallest = 0;
-            for (let i = 0; i < cells.count; ++i) {
-                const cell = cells.itemAt(i);
-                if (cell)
-                    tallest = Math.max(tallest, cell.implicitHeight);
-            }
-            return tallest;
+        height: tallest.height
+
+        CarryTallest {
+            id: tallest
+
+            repeater: cells
         }
 
         Repeater {
@@ -45,15 +44,15 @@ Item {
                 required property var modelData
                 required property int index
 
-                objectName: modelData.alert ? "carry-death-caught-out" : "carry-death-in-teamfights"
-                x: index * (root.segmentWidth + 10)
+                objectName: segment.modelData.alert ? "carry-death-caught-out" : "carry-death-in-teamfights"
+                x: segment.index * (root.segmentWidth + 10)
                 width: root.segmentWidth
                 height: segments.height
                 implicitHeight: content.implicitHeight + 20
                 radius: 2
                 color: PhasePalette.color("cardFill")
                 border.width: 1
-                border.color: PhasePalette.color(modelData.borderColor)
+                border.color: PhasePalette.color(segment.modelData.borderColor)
 
                 Column {
                     id: content

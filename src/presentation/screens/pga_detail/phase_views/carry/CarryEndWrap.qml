@@ -49,6 +49,6 @@ Item {
     property real contentWidth: 0
 
     onWidthChanged: relayout()
-    onChildrenChanged: Qt.callLater(relayout)
+    onChildrenChanged: relayout()
     Component.onCompleted: relayout()
 }

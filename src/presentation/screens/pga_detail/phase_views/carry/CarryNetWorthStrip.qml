@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quorvalis.Ui
 
@@ -38,14 +39,12 @@ Item {
             id: strip
 
             width: parent.width
-            height: {
-                let tallest = 0;
-                for (let i = 0; i < cells.count; ++i) {
-                    const cell = cells.itemAt(i);
-                    if (cell)
-                        tallest = Math.max(tallest, cell.implicitHeight);
-                }
-                return tallest;
+            height: tallest.height
+
+            CarryTallest {
+                id: tallest
+
+                repeater: cells
             }
 
             Repeater {
@@ -58,10 +57,10 @@ Item {
 
                     required property var modelData
                     required property int index
-                    readonly property real leftInset: modelData.leading ? 0 : 12
+                    readonly property real leftInset: readout.modelData.leading ? 0 : 12
 
-                    objectName: modelData.key
-                    x: index * (root.cellWidth + 1)
+                    objectName: readout.modelData.key
+                    x: readout.index * (root.cellWidth + 1)
                     width: root.cellWidth
                     height: strip.height
                     implicitHeight: lines.implicitHeight

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quorvalis.Ui
 
@@ -103,7 +104,7 @@ Item {
                 required property int index
                 readonly property real side: Math.max(0, (width - 110) / 2)
 
-                objectName: "carry-aegis-row-" + index
+                objectName: "carry-aegis-row-" + row.index
                 width: body.width
                 height: Math.max(team.implicitHeight, opponent.implicitHeight, label.implicitHeight) + 6
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quorvalis.Ui
 
@@ -22,14 +23,12 @@ Column {
             readonly property real cellWidth: Math.max(0, (root.width - 10 * (root.columns - 1)) / Math.max(1, root.columns))
 
             width: root.width
-            height: {
-                let tallest = 0;
-                for (let i = 0; i < cells.count; ++i) {
-                    const cell = cells.itemAt(i);
-                    if (cell)
-                        tallest = Math.max(tallest, cell.implicitHeight);
-                }
-                return tallest;
+            height: tallest.height
+
+            CarryTallest {
+                id: tallest
+
+                repeater: cells
             }
 
             Repeater {
@@ -43,11 +42,11 @@ Column {
                     required property var modelData
                     required property int index
 
-                    objectName: modelData.filler ? "carry-stat-filler" : "carry-stat-cell"
-                    x: index * (row.cellWidth + 10)
+                    objectName: cell.modelData.filler ? "carry-stat-filler" : "carry-stat-cell"
+                    x: cell.index * (row.cellWidth + 10)
                     width: row.cellWidth
                     height: row.height
-                    visible: !modelData.filler
+                    visible: !cell.modelData.filler
                     radius: 2
                     color: root.transparentCells ? "transparent" : PhasePalette.color("cardFill")
                     border.width: 1

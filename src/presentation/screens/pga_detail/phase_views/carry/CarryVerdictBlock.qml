@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quorvalis.Ui
 
@@ -64,7 +65,7 @@ Item {
                 required property var modelData
                 required property int index
 
-                objectName: "carry-diff-" + index
+                objectName: "carry-diff-" + diffCell.index
                 spacing: 2
                 onImplicitWidthChanged: diffs.relayout()
                 onImplicitHeightChanged: diffs.relayout()

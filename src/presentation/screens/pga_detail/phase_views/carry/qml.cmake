@@ -9,5 +9,6 @@ list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/CarrySubHeader.qml
     ${CMAKE_CURRENT_LIST_DIR}/CarryCaption.qml
     ${CMAKE_CURRENT_LIST_DIR}/CarryFigure.qml
-    ${CMAKE_CURRENT_LIST_DIR}/CarryEndWrap.qml)
+    ${CMAKE_CURRENT_LIST_DIR}/CarryEndWrap.qml
+    ${CMAKE_CURRENT_LIST_DIR}/CarryTallest.qml)
 list(APPEND QUORVALIS_QML_SOURCES ${CMAKE_CURRENT_LIST_DIR}/carry_phases_view.h ${CMAKE_CURRENT_LIST_DIR}/carry_phases_view.cpp)
