@@ -7,7 +7,8 @@ import Quorvalis.Ui
 // with tabular figures is drawn by TabularText over the same box (Qt Quick
 // has no font-feature switch here), so its digits line up. Its digits are
 // wider than the font's own, so the box grows by the difference: a figure
-// sized or shrunk to its text is never cut short.
+// sized or shrunk to its text is never cut short. TabularText draws one
+// line, so a text of several lines is drawn by Text itself.
 Text {
     id: root
 
@@ -15,7 +16,7 @@ Text {
     property color inheritedColor: AppColors.textPrimary
     // Replaces the style's own colour when set (a button's label colour).
     property var forcedColor: undefined
-    readonly property bool tabular: root.textStyle.tabular
+    readonly property bool tabular: root.textStyle.tabular && root.text.indexOf("\n") < 0
     readonly property color styleColor: root.forcedColor !== undefined ? root.forcedColor
                                         : root.textStyle.hasColor ? root.textStyle.color : root.inheritedColor
 

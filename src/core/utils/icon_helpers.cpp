@@ -1,6 +1,7 @@
 #include "core/utils/icon_helpers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtConcurrent>
 #include <qcorofuture.h>
 
@@ -17,6 +18,20 @@ QByteArray readEmbedded(const QString &assetPath)
         throw std::runtime_error("asset not found: " + assetPath.toStdString());
     return file.readAll();
 }
+
+} // namespace
+
+QString embeddedAssetUrl(const QString &assetPath)
+{
+    QString path = assetPath.section(u'?', 0, 0);
+    while (path.startsWith(u'/'))
+        path.remove(0, 1);
+    if (path.isEmpty() || path.contains(QStringLiteral("..")))
+        return {};
+    return QFileInfo(QStringLiteral(":/") + path).isFile() ? QStringLiteral("qrc:/") + path : QString();
+}
+
+namespace {
 
 AssetReader &assetReader()
 {

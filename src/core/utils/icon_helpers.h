@@ -25,6 +25,12 @@ namespace quorvalis {
 using AssetReader = std::function<QByteArray(const QString &assetPath)>;
 void setIconAssetReader(AssetReader reader);
 
+// The "qrc:/" address of a picture the tables name ("/apps/.../blink.png?t=1"
+// or "assets/ranks/rank_1_1.png"), or empty when the app does not embed it:
+// the tables also name pictures the app does not ship, and a view given an
+// empty address shows its stand-in at once instead of failing to load one.
+QString embeddedAssetUrl(const QString &assetPath);
+
 class HeroIconHelper
 {
 public:

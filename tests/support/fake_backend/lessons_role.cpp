@@ -101,10 +101,11 @@ void LessonsRole::addSampleLessons()
     setRequestAnswer(kSampleExpiredMatch, { 410, {} });
 
     const QByteArray requestable = R"({"status":"requestable","requests":{"used":%1,"limit":3}})";
-    setAvailability(kSampleCarryRequestableMatch, { 200, QByteArray(requestable).replace("%1", "0") });
-    setRequestAnswer(
-        kSampleCarryRequestableMatch, { 202, R"({"status":"generating","requests":{"used":1,"limit":3}})" });
-    setReadyAfterPolls(kSampleCarryRequestableMatch, kSampleStages);
+    for (const QString &match : { kSampleCarryRequestableMatch, kSampleSessionCarryMatch }) {
+        setAvailability(match, { 200, QByteArray(requestable).replace("%1", "0") });
+        setRequestAnswer(match, { 202, R"({"status":"generating","requests":{"used":1,"limit":3}})" });
+        setReadyAfterPolls(match, kSampleStages);
+    }
     m_generatingFetches.insert(kSampleCarryGeneratingMatch, 0);
     setReadyAfterPolls(kSampleCarryGeneratingMatch, kSampleStages);
     setAvailability(kSampleCarryExpiredMatch,

@@ -89,6 +89,9 @@ public:
     // Requestable, 0 of 3 used; a request is accepted, then the lesson is
     // generated through stages 1 to 5 and ready.
     static inline const QString kSampleCarryRequestableMatch = QStringLiteral("8099952486");
+    // The demo coached session's carry match, the one analysis a new player
+    // reaches from the session's end: the same case as the one above.
+    static inline const QString kSampleSessionCarryMatch = QStringLiteral("7712345671");
     // Generating through stages 1 to 5, then ready.
     static inline const QString kSampleCarryGeneratingMatch = QStringLiteral("8099912891");
     // Too old for a lesson (410 with a message).

@@ -117,6 +117,15 @@ private Q_SLOTS:
         QVERIFY(narrow);
         auto plain = create("StyledText { text: \"1:11\"; textStyle: DsType.small }");
         QVERIFY(!plain->findChild<TabularText *>()->isVisible());
+        // The figures' painter draws one line: a text of several lines (a
+        // tooltip's "You: 0" under its label) is drawn as Text draws it, so
+        // every line shows and none is cut off in a single run.
+        auto lines = create("StyledText { text: \"NET WORTH\\nYou: 0\\nBenchmark: 0\"; "
+                            "textStyle: DsType.smallTabular }");
+        QVERIFY(lines);
+        QVERIFY(!lines->findChild<TabularText *>()->isVisible());
+        QCOMPARE(lines->property("color").value<QColor>(), lines->property("styleColor").value<QColor>());
+        QCOMPARE(lines->property("lineCount").toInt(), 3);
     }
 };
 

@@ -54,7 +54,10 @@ private Q_SLOTS:
                 return R"({"1": {"name": "Blink Dagger", "icon_url": "/items/blink.png"},
                            "116": {"name": "Black King Bar", "icon_url": "assets/items/bkb.png"},
                            "7": {"name": "Javelin", "icon_url": ""},
-                           "8": {"name": "Javelin", "icon_url": "assets/items/javelin.png"}})";
+                           "8": {"name": "Javelin", "icon_url": "assets/items/javelin.png"},
+                           "50": {"name": "Phase Boots", "icon_url": "/apps/images/items/phase_boots.png?t=1"},
+                           "51": {"name": "Blink Dagger", "icon_url": "/items/blink.png?t=1593393829403"},
+                           "52": {"name": "Nothing", "icon_url": "assets/../items/blink.png"}})";
             throw std::runtime_error("no such asset");
         });
         test::runUntilDone(KeyItemHelper::initialize());
@@ -204,6 +207,12 @@ private Q_SLOTS:
         QTest::addRow("empty icon of the id") << qint64(7) << "Blink Dagger"
                                               << "qrc:/items/blink.png";
         QTest::addRow("neither") << qint64(99999) << "Relic of the Deep" << QString();
+        // The tables also name pictures the app does not ship: no address, so
+        // the tile shows its initials without trying to load one.
+        QTest::addRow("named but not embedded") << qint64(50) << "Phase Boots" << QString();
+        QTest::addRow("query dropped") << qint64(51) << ""
+                                       << "qrc:/items/blink.png";
+        QTest::addRow("no climbing out") << qint64(52) << "" << QString();
         QTest::addRow("id 0, no name") << qint64(0) << QString() << QString();
     }
 

@@ -11,7 +11,35 @@
 
 #include <stdexcept>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
 namespace quorvalis {
+
+namespace {
+
+bool runningAsRoot()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return ::geteuid() == 0;
+#endif
+}
+
+} // namespace
+
+QString WebEngineLessonEnvironment::refusalToLoad(bool runningAsRoot, const QProcessEnvironment &environment)
+{
+    if (!runningAsRoot)
+        return {};
+    const bool sandboxOff = environment.value(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")) == u"1"
+        || environment.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"))
+               .split(u' ', Qt::SkipEmptyParts)
+               .contains(QStringLiteral("--no-sandbox"));
+    return sandboxOff ? QString() : QStringLiteral("the web engine cannot start as root with its sandbox on");
+}
 
 void WebEngineLessonEnvironment::initializeBeforeApplication()
 {
@@ -68,6 +96,13 @@ QCoro::Task<QObject *> WebEngineLessonEnvironment::sharedEnvironment()
             self->m_lastError = QStringLiteral("no user-data folder");
         Q_EMIT self->settled();
         throw std::runtime_error(self->m_lastError.toStdString());
+    }
+    const QString refusal = refusalToLoad(runningAsRoot(), QProcessEnvironment::systemEnvironment());
+    if (!refusal.isEmpty()) {
+        self->m_lastError = refusal;
+        self->m_breadcrumb(QStringLiteral("lesson viewer: ") + refusal);
+        Q_EMIT self->settled();
+        throw std::runtime_error(refusal.toStdString());
     }
     // Never disposed: later viewers reuse it. Owned by the application so
     // it goes before the engine shuts down. The engine loads here.

@@ -7,6 +7,7 @@
 #include "presentation/screens/lesson_viewer/lesson_web_environment.h"
 
 #include <QPointer>
+#include <QProcessEnvironment>
 
 #include <functional>
 
@@ -38,6 +39,13 @@ public:
     // The local application-data folder: LOCALAPPDATA on Windows, the XDG
     // data home elsewhere.
     static QString localAppDataFolder();
+
+    // Why the engine must not load in this process, or empty. Its renderer
+    // refuses to start as root with its sandbox on, and the process dies
+    // with it; the sandbox is not turned off for it here, so as root the
+    // viewer reports the reason instead (unless whoever started the app
+    // turned the sandbox off in the environment, as the test suites do).
+    static QString refusalToLoad(bool runningAsRoot, const QProcessEnvironment &environment);
 
 Q_SIGNALS:
     void settled();

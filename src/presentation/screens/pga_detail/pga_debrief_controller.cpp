@@ -98,7 +98,7 @@ PgaDebriefHeroView PgaDebriefController::viewOf(const PGADetailsModel &document)
     view.heroInitials = PgaV3Format::heroInitials(hero.hero);
     if (hero.hero_id > 0) {
         if (const std::optional<QString> path = HeroIconHelper::getHeroIconPath(hero.hero_id); path && !path->isEmpty())
-            view.heroIconUrl = QStringLiteral("qrc:/") + *path;
+            view.heroIconUrl = embeddedAssetUrl(*path);
     }
     const QString position = hero.position.isEmpty() ? hero.actual_position : hero.position;
     view.roleLabel = roleLabelFor(PgaV3Format::normalizeRole(position));

@@ -111,7 +111,7 @@ QList<MatchData> buildMatchDataFromMatchEndModel(const QList<MatchEndModel> &mat
             if (document && !document->isPending())
                 data.score = document->hero_specific_info.quorvalis_score;
         }
-        data.heroIconPath = HeroIconHelper::getHeroIconPath(match.heroId).value_or(QString());
+        data.heroIconPath = embeddedAssetUrl(HeroIconHelper::getHeroIconPath(match.heroId).value_or(QString()));
         data.stats = buildMatchStatsFromMatchEnd(match, benchmark);
         data.heroName = heroName(match.heroId);
         data.role = match.role;

@@ -30,12 +30,7 @@ std::optional<QString> PgaV3ItemTileRules::_assetPath(qint64 itemId, const QStri
 
 QString PgaV3ItemTileRules::assetUrl(const std::optional<QString> &assetPath)
 {
-    if (!assetPath)
-        return {};
-    QString path = *assetPath;
-    while (path.startsWith(u'/'))
-        path.remove(0, 1);
-    return QStringLiteral("qrc:/") + path;
+    return assetPath ? embeddedAssetUrl(*assetPath) : QString();
 }
 
 QString PgaV3ItemTileRules::_initials(const QString &name)

@@ -7,4 +7,9 @@ import Quorvalis.Ui
 // with its own implicitHeight (see PhaseLeafBlock).
 DelegateChooser {
     role: "kind"
+
+    DelegateChoice {
+        roleValue: "support.saves"
+        delegate: SupportSavesBlock {}
+    }
 }
