@@ -7,4 +7,11 @@ import Quorvalis.Ui
 // with its own implicitHeight (see PhaseLeafBlock).
 DelegateChooser {
     role: "kind"
+
+    DelegateChoice { roleValue: "carry.verdict"; delegate: CarryVerdictBlock {} }
+    DelegateChoice { roleValue: "carry.sub"; delegate: CarrySubBlock {} }
+    DelegateChoice { roleValue: "carry.subCol"; delegate: CarrySubBlock { boxed: true } }
+    DelegateChoice { roleValue: "carry.nwStrip"; delegate: CarryNetWorthStrip {} }
+    DelegateChoice { roleValue: "carry.deathSituation"; delegate: CarryDeathSituationBlock {} }
+    DelegateChoice { roleValue: "carry.postAegis"; delegate: CarryPostAegisBlock {} }
 }
