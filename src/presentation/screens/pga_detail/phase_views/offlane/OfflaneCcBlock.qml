@@ -1,0 +1,133 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Quorvalis.Ui
+
+// Crowd control dealt in a phase: the total, a bar split into stun and slow
+// by their shares, and the two durations.
+Item {
+    id: root
+
+    required property var modelData
+    readonly property bool none: root.modelData.none === true
+    readonly property var segments: root.modelData.segments || []
+    readonly property real gaps: {
+        let sum = 0;
+        for (const segment of root.segments)
+            sum += Math.max(0, Number(segment.gapBefore) || 0);
+        return sum;
+    }
+    readonly property real weights: {
+        let sum = 0;
+        for (const segment of root.segments)
+            sum += Math.max(0, Number(segment.weight) || 0);
+        return sum;
+    }
+
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    implicitHeight: root.none ? noneText.implicitHeight : column.implicitHeight
+
+    Text {
+        id: noneText
+
+        objectName: "offlane-cc-none"
+        visible: root.none
+        width: root.width
+        text: root.modelData.noneText || ""
+        font.family: PgaV3TextStyles.body().font.family
+        font.pixelSize: PgaV3TextStyles.body().font.pixelSize
+        font.italic: true
+        color: AppColors.textMuted
+        wrapMode: Text.Wrap
+    }
+    Column {
+        id: column
+
+        visible: !root.none
+        width: root.width
+
+        StyledText {
+            objectName: "offlane-cc-total"
+            width: column.width
+            text: root.modelData.total || ""
+            textStyle: PgaV3TextStyles.number(AppColors.textMuted)
+            elide: Text.ElideRight
+        }
+        Item {
+            width: 1
+            height: 8
+        }
+        Row {
+            id: bar
+
+            objectName: "offlane-cc-bar"
+            width: column.width
+            height: 26
+
+            Repeater {
+                model: root.segments
+
+                delegate: Item {
+                    id: segment
+
+                    required property var modelData
+                    required property int index
+                    readonly property real gapBefore: Math.max(0, Number(segment.modelData.gapBefore) || 0)
+
+                    width: gapBefore + (root.weights > 0 ? Math.max(0, bar.width - root.gaps) * Math.max(
+                        0, Number(segment.modelData.weight) || 0) / root.weights : 0)
+                    height: bar.height
+
+                    Rectangle {
+                        objectName: "offlane-cc-segment-" + segment.index
+                        x: segment.gapBefore
+                        width: Math.max(0, segment.width - segment.gapBefore)
+                        height: segment.height
+                        radius: 4
+                        color: PhasePalette.color(segment.modelData.fill || "")
+                        clip: true
+
+                        StyledText {
+                            anchors.centerIn: parent
+                            width: Math.min(implicitWidth, parent.width)
+                            horizontalAlignment: Text.AlignHCenter
+                            text: segment.modelData.text || ""
+                            textStyle: PgaV3TextStyles.number(PhasePalette.color(segment.modelData.textColor || ""), 11)
+                            clip: true
+                        }
+                    }
+                }
+            }
+        }
+        Item {
+            width: 1
+            height: 8
+        }
+        Row {
+            spacing: 20
+
+            Repeater {
+                model: root.modelData.figures || []
+
+                delegate: Column {
+                    id: figure
+
+                    required property var modelData
+
+                    spacing: 2
+
+                    StyledText {
+                        width: Math.min(implicitWidth, column.width)
+                        text: figure.modelData.value || ""
+                        textStyle: PgaV3TextStyles.number(AppColors.textBright, 14)
+                        elide: Text.ElideRight
+                    }
+                    StyledText {
+                        text: figure.modelData.label || ""
+                        textStyle: PgaV3TextStyles.label()
+                    }
+                }
+            }
+        }
+    }
+}
