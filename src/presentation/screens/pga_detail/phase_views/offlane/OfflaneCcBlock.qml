@@ -51,7 +51,7 @@ Item {
             width: column.width
             text: root.modelData.total || ""
             textStyle: PgaV3TextStyles.number(AppColors.textMuted)
-            elide: Text.ElideRight
+            clip: true
         }
         Item {
             width: 1
@@ -104,27 +104,43 @@ Item {
             height: 8
         }
         Row {
+            id: figures
+
+            readonly property var entries: root.modelData.figures || []
+            // Each stat keeps to its share of the row, however long its figure.
+            readonly property real share: Math.max(0, (column.width - figures.spacing * Math.max(0,
+                figures.entries.length - 1)) / Math.max(1, figures.entries.length))
+
             spacing: 20
 
             Repeater {
-                model: root.modelData.figures || []
+                model: figures.entries
 
                 delegate: Column {
                     id: figure
 
                     required property var modelData
+                    required property int index
 
+                    objectName: "offlane-cc-figure-" + figure.index
+                    width: Math.min(Math.max(value.implicitWidth, label.implicitWidth), figures.share)
                     spacing: 2
 
                     StyledText {
-                        width: Math.min(implicitWidth, column.width)
+                        id: value
+
+                        width: figure.width
                         text: figure.modelData.value || ""
                         textStyle: PgaV3TextStyles.number(AppColors.textBright, 14)
-                        elide: Text.ElideRight
+                        clip: true
                     }
                     StyledText {
+                        id: label
+
+                        width: figure.width
                         text: figure.modelData.label || ""
                         textStyle: PgaV3TextStyles.label()
+                        elide: Text.ElideRight
                     }
                 }
             }

@@ -44,7 +44,7 @@ Item {
                 width: Math.min(implicitWidth, Math.max(0, column.width - takenLabel.implicitWidth - 8))
                 text: root.modelData.taken || ""
                 textStyle: PgaV3TextStyles.numberLg(AppColors.textPrimary)
-                elide: Text.ElideRight
+                clip: true
             }
             StyledText {
                 id: takenLabel
@@ -76,7 +76,7 @@ Item {
                 width: Math.min(implicitWidth, dealt.width)
                 text: root.modelData.dealt || ""
                 textStyle: PgaV3TextStyles.number()
-                elide: Text.ElideRight
+                clip: true
             }
             Text {
                 objectName: "offlane-damage-soak"

@@ -143,10 +143,11 @@ Rectangle {
                         x: row.width - 64
                         width: 64
                         anchors.verticalCenter: parent.verticalCenter
-                        horizontalAlignment: Text.AlignRight
+                        // A figure too long for the column shows its head.
+                        horizontalAlignment: implicitWidth <= width ? Text.AlignRight : Text.AlignLeft
                         text: row.modelData.difference || ""
                         textStyle: PgaV3TextStyles.number(PhasePalette.color(row.modelData.differenceColor || ""))
-                        elide: Text.ElideLeft
+                        clip: true
                     }
                 }
             }
