@@ -27,18 +27,13 @@ Item {
     height: parent ? parent.height : 0
     implicitHeight: root.none ? noneText.implicitHeight : column.implicitHeight
 
-    Text {
+    OfflaneNote {
         id: noneText
 
         objectName: "offlane-cc-none"
         visible: root.none
         width: root.width
         text: root.modelData.noneText || ""
-        font.family: PgaV3TextStyles.body().font.family
-        font.pixelSize: PgaV3TextStyles.body().font.pixelSize
-        font.italic: true
-        color: AppColors.textMuted
-        wrapMode: Text.Wrap
     }
     Column {
         id: column
