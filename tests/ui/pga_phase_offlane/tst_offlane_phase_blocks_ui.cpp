@@ -6,15 +6,13 @@
 // and left out, and hostile figures drawn without a crash or a binding loop.
 // Screenshots go to build/screenshots.
 #include "core/theme/font_registry.h"
-#include "presentation/qml_engine.h"
 #include "presentation/screens/pga_detail/phase_views/offlane/offlane_phases_view.h"
 #include "support/log_capture.h"
 #include "ui/controls/sheet_probe.h"
+#include "ui/pga_detail/debrief_sheet.h"
 
 #include <QDir>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -79,25 +77,11 @@ private:
 
     void show(QSize window, const QVariantList &rows)
     {
-        m_view = std::make_unique<QQuickView>();
-        configureQmlEngine(*m_view->engine());
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->resize(window);
-        m_view->setInitialProperties({ { QStringLiteral("rows"), rows } });
-        m_view->setSource(
-            QUrl::fromLocalFile(QStringLiteral(QUORVALIS_OFFLANE_SHEET_QML_DIR "/OfflaneBlocksSheet.qml")));
-        QVERIFY2(m_view->status() == QQuickView::Ready,
-            m_view->errors().isEmpty() ? "not ready" : qPrintable(m_view->errors().first().toString()));
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        debrief_sheet::openSheet(m_view, QStringLiteral(QUORVALIS_OFFLANE_SHEET_QML_DIR "/OfflaneBlocksSheet.qml"),
+            { { QStringLiteral("rows"), rows } }, window);
     }
 
-    void shoot(const QString &name)
-    {
-        QTest::qWait(50);
-        m_image = m_view->grabWindow();
-        QVERIFY(m_image.save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
-    }
+    void shoot(const QString &name) { debrief_sheet::shoot(*m_view, m_image, name); }
 
     QQuickItem *item(const QString &name, QQuickItem *in = nullptr) const
     {
