@@ -108,12 +108,12 @@ class TestOfflanePhasesView : public QObject
 private Q_SLOTS:
     void sampleMatchPanels()
     {
-        const PhaseViewSpec spec = OfflanePhasesView::build(document(kOfflaneMatch));
-        QCOMPARE(spec.role, QStringLiteral("offlane"));
-        QCOMPARE(spec.panels.size(), 3);
-        const PhasePanel &laning = spec.panels[0];
-        const PhasePanel &mid = spec.panels[1];
-        const PhasePanel &late = spec.panels[2];
+        const PhaseViewSpec view = OfflanePhasesView::build(document(kOfflaneMatch));
+        QCOMPARE(view.role, QStringLiteral("offlane"));
+        QCOMPARE(view.panels.size(), 3);
+        const PhasePanel &laning = view.panels[0];
+        const PhasePanel &mid = view.panels[1];
+        const PhasePanel &late = view.panels[2];
         QCOMPARE(laning.kicker, QString::fromUtf8("PHASE 1 · 0–10 MIN"));
         QCOMPARE(laning.title, QString::fromUtf8("Laning · Contest the carry"));
         QCOMPARE(mid.title, QString::fromUtf8("Mid game · Frontline & control"));
@@ -503,14 +503,14 @@ private Q_SLOTS:
     {
         PGADetailsModel doc = document(kOfflaneMatch);
         doc.phase_wise_stats.mid_game.stats = PhaseStats(CarryPhaseStats {});
-        const PhaseViewSpec spec = OfflanePhasesView::build(doc);
-        QCOMPARE(spec.panels.size(), 3);
-        QVERIFY(!spec.panels[0].empty);
-        QVERIFY(spec.panels[1].empty);
-        QCOMPARE(spec.panels[1].kicker, QString::fromUtf8("PHASE 2 · 10–30 MIN"));
-        QCOMPARE(spec.panels[1].emptyLine, QString::fromUtf8("Mid game · Match ended before this phase"));
-        QVERIFY(spec.panels[1].children.isEmpty());
-        QVERIFY(!spec.panels[2].empty);
+        const PhaseViewSpec view = OfflanePhasesView::build(doc);
+        QCOMPARE(view.panels.size(), 3);
+        QVERIFY(!view.panels[0].empty);
+        QVERIFY(view.panels[1].empty);
+        QCOMPARE(view.panels[1].kicker, QString::fromUtf8("PHASE 2 · 10–30 MIN"));
+        QCOMPARE(view.panels[1].emptyLine, QString::fromUtf8("Mid game · Match ended before this phase"));
+        QVERIFY(view.panels[1].children.isEmpty());
+        QVERIFY(!view.panels[2].empty);
 
         const PhaseViewSpec none
             = OfflanePhasesView::build(document(R"({"hero_specific_info": {"position": "offlane"}})"));
