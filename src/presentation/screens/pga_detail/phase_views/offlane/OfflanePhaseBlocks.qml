@@ -7,4 +7,8 @@ import Quorvalis.Ui
 // with its own implicitHeight (see PhaseLeafBlock).
 DelegateChooser {
     role: "kind"
+
+    DelegateChoice { roleValue: "offlane.suppression"; delegate: OfflaneSuppressionBlock {} }
+    DelegateChoice { roleValue: "offlane.cc"; delegate: OfflaneCcBlock {} }
+    DelegateChoice { roleValue: "offlane.damageTaken"; delegate: OfflaneDamageTakenBlock {} }
 }
