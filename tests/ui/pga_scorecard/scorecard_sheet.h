@@ -31,16 +31,17 @@ public:
     }
 };
 
-// The sheet, shown and exposed; null with the reason in `error` when it did
-// not load.
-inline std::unique_ptr<QQuickView> show(QSize window, qreal innerWidth, QString *error)
+// A sheet file shown with its initial properties and exposed; null with the
+// reason in `error` when it did not load.
+inline std::unique_ptr<QQuickView> showFile(
+    const QString &file, QSize window, const QVariantMap &properties, QString *error)
 {
     auto view = std::make_unique<QQuickView>();
     quorvalis::configureQmlEngine(*view->engine());
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(window);
-    view->setInitialProperties({ { QStringLiteral("innerWidth"), innerWidth } });
-    view->setSource(QUrl::fromLocalFile(QStringLiteral(QUORVALIS_SCORECARD_QML_DIR "/ScorecardSheet.qml")));
+    view->setInitialProperties(properties);
+    view->setSource(QUrl::fromLocalFile(file));
     if (view->status() != QQuickView::Ready) {
         *error
             = view->errors().isEmpty() ? QStringLiteral("the sheet did not load") : view->errors().first().toString();
@@ -52,6 +53,14 @@ inline std::unique_ptr<QQuickView> show(QSize window, qreal innerWidth, QString 
         return nullptr;
     }
     return view;
+}
+
+// The scorecard's sheet, shown and exposed; null with the reason in `error`
+// when it did not load.
+inline std::unique_ptr<QQuickView> show(QSize window, qreal innerWidth, QString *error)
+{
+    return showFile(QStringLiteral(QUORVALIS_SCORECARD_QML_DIR "/ScorecardSheet.qml"), window,
+        { { QStringLiteral("innerWidth"), innerWidth } }, error);
 }
 
 // The window as drawn now, also saved as <name>.png with the screenshots;
