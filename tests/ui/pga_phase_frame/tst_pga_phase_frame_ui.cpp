@@ -6,17 +6,11 @@
 // included (by pixel); a hostile spec drawn without a binding loop; and the
 // real scorecard ending with a carry's three phase panels. Screenshots go to
 // build/screenshots.
-#include "core/theme/font_registry.h"
-#include "core/utils/icon_helpers.h"
-#include "presentation/providers/pga_detail_provider.h"
-#include "presentation/screens/pga_detail/pga_scorecard_controller.h"
 #include "presentation/screens/pga_detail/phase_views/phase_blocks.h"
 #include "support/log_capture.h"
-#include "support/task_probe.h"
 #include "ui/controls/sheet_probe.h"
 #include "ui/pga_scorecard/scorecard_sheet.h"
 
-#include <QDir>
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickView>
@@ -137,8 +131,7 @@ class TestPgaPhaseFrameUi : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<scorecard_sheet::FakeRepository> m_repository = std::make_shared<scorecard_sheet::FakeRepository>();
-    std::unique_ptr<PGADetailProvider> m_provider;
+    std::unique_ptr<scorecard_sheet::Backend> m_backend;
     std::unique_ptr<QQuickView> m_view;
 
     QQuickItem *root() const { return m_view->rootObject(); }
@@ -173,18 +166,13 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QDir().mkpath(QStringLiteral(QUORVALIS_SCREENSHOT_DIR));
-        QVERIFY(FontRegistry::registerAppFonts());
-        QVERIFY(test::runUntilDone(RankIconHelper::initialize())->done);
-        m_provider = std::make_unique<PGADetailProvider>(PGADetailProvider::Dependencies {
-            [this](const QString &, const QString &) { return m_repository; }, nullptr, nullptr });
-        m_provider->updateAuth(QStringLiteral("token-1"), kPlayer);
-        PgaScorecardController::installCollaborators({ m_provider.get() });
+        QVERIFY(scorecard_sheet::prepareSuite());
+        m_backend = std::make_unique<scorecard_sheet::Backend>(kPlayer);
     }
 
     void cleanup() { m_view.reset(); }
 
-    void cleanupTestCase() { PgaScorecardController::installCollaborators({}); }
+    void cleanupTestCase() { m_backend.reset(); }
 
     void everyCardAtWindowSizes_data()
     {
@@ -335,9 +323,8 @@ private Q_SLOTS:
         QVERIFY(json);
         auto document = std::make_shared<PGADetailsModel>(PGADetailsModel::fromJson(*json));
         document->status = QStringLiteral("complete");
-        m_repository->answer = document;
         const QString matchId = QStringLiteral("8123456001");
-        QVERIFY(test::runUntilDone(m_provider->loadPGADetails(matchId, kPlayer))->done);
+        QVERIFY(m_backend->serve(document, matchId));
 
         QString error;
         m_view = scorecard_sheet::show(QSize(1440, 900), 1392, &error);

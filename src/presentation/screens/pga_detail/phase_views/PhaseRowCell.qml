@@ -9,22 +9,32 @@ Item {
     property var block: ({})
     readonly property bool isSubBlock: (block?.kind ?? "") === "subBlock"
 
-    implicitHeight: isSubBlock ? sub.implicitHeight : leaf.implicitHeight
+    implicitHeight: loader.implicitHeight
 
-    PhaseSubBlock {
-        id: sub
-        visible: root.isSubBlock
+    Loader {
+        id: loader
         width: root.width
-        height: root.isSubBlock ? root.height : 0
-        title: root.isSubBlock ? (root.block.title ?? "") : ""
-        bodyBlock: root.isSubBlock ? (root.block.children?.[0] ?? ({})) : ({})
-        legendBlock: root.isSubBlock ? (root.block.children?.[1] ?? null) : null
+        height: root.height
+        source: root.isSubBlock ? "PhaseSubBlock.qml" : "PhaseLeafBlock.qml"
     }
-    PhaseLeafBlock {
-        id: leaf
-        visible: !root.isSubBlock
-        width: root.width
-        height: root.isSubBlock ? 0 : root.height
-        block: root.isSubBlock ? ({}) : root.block
+    Binding {
+        target: loader.item as PhaseSubBlock
+        property: "title"
+        value: root.block.title ?? ""
+    }
+    Binding {
+        target: loader.item as PhaseSubBlock
+        property: "bodyBlock"
+        value: root.block.children?.[0] ?? ({})
+    }
+    Binding {
+        target: loader.item as PhaseSubBlock
+        property: "legendBlock"
+        value: root.block.children?.[1] ?? null
+    }
+    Binding {
+        target: loader.item as PhaseLeafBlock
+        property: "block"
+        value: root.block
     }
 }

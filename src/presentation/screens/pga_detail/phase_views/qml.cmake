@@ -13,6 +13,8 @@ list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/PhaseEmpty.qml
     ${CMAKE_CURRENT_LIST_DIR}/PhaseBlockView.qml
     ${CMAKE_CURRENT_LIST_DIR}/PhaseRow2.qml
+    ${CMAKE_CURRENT_LIST_DIR}/PhaseRow2Hero.qml
+    ${CMAKE_CURRENT_LIST_DIR}/PhaseRow2Even.qml
     ${CMAKE_CURRENT_LIST_DIR}/PhaseRowCell.qml
     ${CMAKE_CURRENT_LIST_DIR}/PhaseSubBlock.qml
     ${CMAKE_CURRENT_LIST_DIR}/PhaseSubHeader.qml
