@@ -102,8 +102,7 @@ class TestPgaRoleUi : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<scorecard_sheet::FakeRepository> m_repository = std::make_shared<scorecard_sheet::FakeRepository>();
-    std::unique_ptr<PGADetailProvider> m_provider;
+    std::unique_ptr<scorecard_sheet::Backend> m_backend;
     std::unique_ptr<QQuickView> m_view;
     qint64 m_nextMatch = 8123456000;
 
@@ -155,12 +154,10 @@ private:
     // The document served as a fresh match, so each view gets its own.
     QString serve(std::shared_ptr<const PGADetailsModel> document)
     {
-        m_repository->answer = std::move(document);
         const QString matchId = QString::number(++m_nextMatch);
-        const bool done = test::runUntilDone(m_provider->loadPGADetails(matchId, kPlayer))->done;
-        if (!done || !m_provider->getPGAForMatch(matchId))
-            qFatal("the provider holds no document (%d, %d, %s)", done, int(m_provider->state()),
-                m_provider->failure() ? qPrintable(m_provider->failure()->message()) : "");
+        if (!m_backend->serve(std::move(document), matchId))
+            qFatal("the provider holds no document (%d, %s)", int(m_backend->provider->state()),
+                m_backend->provider->failure() ? qPrintable(m_backend->provider->failure()->message()) : "");
         return matchId;
     }
 
@@ -200,18 +197,13 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QDir().mkpath(QStringLiteral(QUORVALIS_SCREENSHOT_DIR));
-        QVERIFY(FontRegistry::registerAppFonts());
-        QVERIFY(test::runUntilDone(RankIconHelper::initialize())->done);
-        m_provider = std::make_unique<PGADetailProvider>(PGADetailProvider::Dependencies {
-            [this](const QString &, const QString &) { return m_repository; }, nullptr, nullptr });
-        m_provider->updateAuth(QStringLiteral("token-1"), kPlayer);
-        PgaScorecardController::installCollaborators({ m_provider.get() });
+        QVERIFY(scorecard_sheet::prepareSuite());
+        m_backend = std::make_unique<scorecard_sheet::Backend>(kPlayer);
     }
 
     void cleanup() { m_view.reset(); }
 
-    void cleanupTestCase() { PgaScorecardController::installCollaborators({}); }
+    void cleanupTestCase() { m_backend.reset(); }
 
     void hardSupportGridAtWidths_data()
     {

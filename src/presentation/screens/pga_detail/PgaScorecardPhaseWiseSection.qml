@@ -2,7 +2,7 @@ import QtQuick
 import Quorvalis.Ui
 
 // The scorecard's last section: the phase breakdown under the heading of the
-// role the player played. The role's phase panels join inside it.
+// role the player played, its three panels drawn from the role view's data.
 SectionShell {
     id: root
 
@@ -15,5 +15,11 @@ SectionShell {
     PgaPhaseWiseModel {
         id: model
         document: root.document
+    }
+
+    PhaseViewRenderer {
+        objectName: "phase-view"
+        width: root.width
+        spec: model.spec
     }
 }

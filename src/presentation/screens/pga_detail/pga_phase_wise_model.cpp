@@ -1,6 +1,7 @@
 #include "presentation/screens/pga_detail/pga_phase_wise_model.h"
 
 #include "presentation/screens/pga_detail/pga_phase_wise_section.h"
+#include "presentation/screens/pga_detail/phase_views/phase_role_views.h"
 #include "presentation/widgets/pga_v3/pga_v3_format.h"
 
 namespace quorvalis {
@@ -27,9 +28,13 @@ QString PgaPhaseWiseModel::title() const
 
 void PgaPhaseWiseModel::reread()
 {
-    m_roleKey
-        = PgaV3Format::normalizeRole(m_document.model ? m_document.model->hero_specific_info.position : QString());
+    // Without a document the section still stands: the carry layout's three
+    // empty panels.
+    const PGADetailsModel none;
+    const PGADetailsModel &document = m_document.model ? *m_document.model : none;
+    m_roleKey = PgaV3Format::normalizeRole(document.hero_specific_info.position);
     m_subtitle = PgaPhaseWiseSection::_phaseSubtitle(m_roleKey);
+    m_spec = PhaseRoleViews::build(document).toVariant();
 }
 
 } // namespace quorvalis

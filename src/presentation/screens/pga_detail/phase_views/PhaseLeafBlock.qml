@@ -11,10 +11,11 @@ Item {
     property var block: ({})
     property Item drawn: null
 
+    implicitWidth: drawn ? drawn.implicitWidth : 0
     implicitHeight: drawn ? drawn.implicitHeight : 0
 
     Repeater {
-        model: [root.block]
+        model: (root.block?.kind ?? "") !== "" ? [root.block] : []
         onItemAdded: (index, item) => root.drawn = item
         onItemRemoved: (index, item) => {
             if (root.drawn === item)

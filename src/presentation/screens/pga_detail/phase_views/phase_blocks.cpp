@@ -1,6 +1,7 @@
 #include "presentation/screens/pga_detail/phase_views/phase_blocks.h"
 
 #include "core/utils/number_text.h"
+#include "presentation/screens/pga_detail/phase_takes/pga_phase_take_rules.h"
 #include "presentation/widgets/pga_v3/pga_v3_format.h"
 
 #include <algorithm>
@@ -20,6 +21,18 @@ double finiteOr0(double value)
 QString colorOf(PhaseColor color)
 {
     return phaseColorName(color);
+}
+
+// A card's texts come from the reply; a megabyte of lane result would hold
+// the window while it is laid out, so each is cut as the takes' are.
+QString cardName(const QString &text)
+{
+    return PgaPhaseTakeRules::shownText(text, PgaPhaseTakeRules::kStatNameLimit);
+}
+
+QString cardValue(const QString &text)
+{
+    return PgaPhaseTakeRules::shownText(text, PgaPhaseTakeRules::kStatValueLimit);
 }
 
 } // namespace
@@ -53,16 +66,19 @@ PhaseBlock verdictCard(
     const QString &label, const QString &verdict, PhaseTone tone, const QList<PhaseVerdictStat> &stats)
 {
     QVariantList columns;
+    columns.reserve(stats.size());
     for (const PhaseVerdictStat &stat : stats)
-        columns.append(
-            QVariantMap { { QStringLiteral("value"), stat.value }, { QStringLiteral("label"), stat.label.toUpper() } });
+        columns.append(QVariantMap {
+            { QStringLiteral("value"), cardValue(stat.value) },
+            { QStringLiteral("label"), cardName(stat.label).toUpper() },
+        });
     const PhaseColor edge = tone == PhaseTone::up ? PhaseColor::good
         : tone == PhaseTone::down                 ? PhaseColor::bad
                                                   : PhaseColor::outline;
     return { QStringLiteral("verdictCard"), {},
         {
-            { QStringLiteral("label"), label.toUpper() },
-            { QStringLiteral("verdict"), verdict },
+            { QStringLiteral("label"), cardName(label).toUpper() },
+            { QStringLiteral("verdict"), cardName(verdict) },
             { QStringLiteral("tone"), phaseToneName(tone) },
             { QStringLiteral("edgeColor"), colorOf(edge) },
             { QStringLiteral("stats"), columns },
@@ -72,26 +88,32 @@ PhaseBlock verdictCard(
 
 PhaseBlock kdaCard(const QString &title, qint64 kills, qint64 deaths, qint64 assists)
 {
+    // Plain integers: a count of 1234 reads "1234".
     return { QStringLiteral("kdaCard"), {},
         {
-            { QStringLiteral("title"), title.toUpper() },
+            { QStringLiteral("title"), cardName(title).toUpper() },
             { QStringLiteral("kills"), QString::number(kills) },
             { QStringLiteral("deaths"), QString::number(deaths) },
             { QStringLiteral("assists"), QString::number(assists) },
+            { QStringLiteral("killsColor"), colorOf(PhaseColor::good) },
+            { QStringLiteral("deathsColor"), colorOf(PhaseColor::bad) },
+            { QStringLiteral("assistsColor"), colorOf(PhaseColor::primary) },
         },
         {} };
 }
 
 PhaseBlock tfCard(const QString &title, std::optional<double> percent, const QString &caption)
 {
+    // Not clamped in the figure (134.6 reads "135"), only in the bar; a
+    // fraction is never rescaled (0.85 reads "1").
     const bool known = percent && std::isfinite(*percent);
     const double shown = known ? *percent : 0.0;
     return { QStringLiteral("tfCard"), {},
         {
-            { QStringLiteral("title"), title.toUpper() },
+            { QStringLiteral("title"), cardName(title).toUpper() },
             { QStringLiteral("figure"), known ? QString::number(roundSaturated(shown)) : kDash },
             { QStringLiteral("fill"), std::clamp(shown, 0.0, 100.0) / 100.0 },
-            { QStringLiteral("caption"), caption.toUpper() },
+            { QStringLiteral("caption"), cardName(caption).toUpper() },
         },
         {} };
 }
@@ -118,13 +140,13 @@ PhaseBlock dmgHealCard(
 {
     return { QStringLiteral("dmgHealCard"), {},
         {
-            { QStringLiteral("title"), title.toUpper() },
+            { QStringLiteral("title"), cardName(title).toUpper() },
             { QStringLiteral("healing"), fmtN(healing) },
-            { QStringLiteral("healingLabel"), healingLabel.toUpper() },
+            { QStringLiteral("healingLabel"), cardName(healingLabel).toUpper() },
             { QStringLiteral("healingColor"), colorOf(healing > 0 ? PhaseColor::good : PhaseColor::primary) },
             { QStringLiteral("healingDimmed"), healing <= 0 },
             { QStringLiteral("damage"), fmtN(heroDamage) },
-            { QStringLiteral("damageLabel"), damageLabel.toUpper() },
+            { QStringLiteral("damageLabel"), cardName(damageLabel).toUpper() },
         },
         {} };
 }
@@ -132,6 +154,7 @@ PhaseBlock dmgHealCard(
 PhaseBlock chipRow(const QList<PhaseChip> &chips)
 {
     QVariantList cells;
+    cells.reserve(chips.size());
     for (const PhaseChip &chip : chips) {
         const PhaseColor accent = chip.variant == PhaseChipVariant::good ? PhaseColor::good
             : chip.variant == PhaseChipVariant::bad                      ? PhaseColor::bad
@@ -140,10 +163,11 @@ PhaseBlock chipRow(const QList<PhaseChip> &chips)
             : chip.variant == PhaseChipVariant::bad                      ? PhaseColor::bad
                                                                          : PhaseColor::hairline;
         cells.append(QVariantMap {
-            { QStringLiteral("value"), chip.value },
-            { QStringLiteral("label"), chip.label.toUpper() },
+            { QStringLiteral("value"), cardValue(chip.value) },
+            { QStringLiteral("label"), cardName(chip.label).toUpper() },
+            // An empty detail is present: it still takes its line.
             { QStringLiteral("hasDetail"), chip.detail.has_value() },
-            { QStringLiteral("detail"), chip.detail.value_or(QString()) },
+            { QStringLiteral("detail"), cardName(chip.detail.value_or(QString())) },
             { QStringLiteral("variant"), phaseChipVariantName(chip.variant) },
             { QStringLiteral("figureColor"), colorOf(accent) },
             { QStringLiteral("borderColor"), colorOf(border) },

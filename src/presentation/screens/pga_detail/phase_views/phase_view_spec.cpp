@@ -1,5 +1,8 @@
 #include "presentation/screens/pga_detail/phase_views/phase_view_spec.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quorvalis {
 
 QString phaseColorName(PhaseColor color)
@@ -150,7 +153,9 @@ QString familyOf(const QString &kind)
 
 PhaseBlock gap(double height)
 {
-    return { QStringLiteral("gap"), {}, { { QStringLiteral("height"), height } }, {} };
+    // A spacer is never negative, nor a height no layout can hold.
+    const double shown = std::isfinite(height) ? std::clamp(height, 0.0, 1000.0) : 0.0;
+    return { QStringLiteral("gap"), {}, { { QStringLiteral("height"), shown } }, {} };
 }
 
 PhaseBlock row2Hero(PhaseBlock left, PhaseBlock right)
