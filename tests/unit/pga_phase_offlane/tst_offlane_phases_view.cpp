@@ -547,7 +547,9 @@ private Q_SLOTS:
         stats.tower_damage_30_plus = max;
 
         const PhasePanel laning = OfflanePhasesView::_laning(stats);
-        QCOMPARE(only(laning, "verdictCard").text("verdict").size(), 1 << 20);
+        // A megabyte lane result reaches the card cut short, never whole.
+        const QString verdict = only(laning, "verdictCard").text("verdict");
+        QVERIFY2(verdict.size() < 100 && verdict.endsWith(u'\u2026'), qPrintable(QString::number(verdict.size())));
         const PhaseBlock box = only(laning, "offlane.suppression");
         QCOMPARE(mapAt(box, "rows", 0).value("difference").toString(), QStringLiteral("-9223372036854775808"));
         QCOMPARE(mapAt(box, "rows", 1).value("difference").toString(), QStringLiteral("+9,223,372,036,854,775,807"));
