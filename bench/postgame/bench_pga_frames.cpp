@@ -8,12 +8,14 @@
 #include "core/services/window_focus/app_lifecycle.h"
 #include "core/theme/font_registry.h"
 #include "core/utils/icon_helpers.h"
+#include "data/models/pga_detailed/pga_document_reader.h"
 #include "presentation/providers/pga_detail_provider.h"
 #include "presentation/qml_engine.h"
 #include "presentation/screens/pga_detail/pga_debrief_controller.h"
 #include "presentation/screens/pga_detail/pga_detail_controller.h"
 #include "presentation/screens/pga_detail/pga_scorecard_controller.h"
 #include "presentation/screens/pga_detail/pga_scorecard_visits.h"
+#include "presentation/screens/pga_detail/phase_views/phase_role_views.h"
 #include "presentation/screens/session/session_match_card_controller.h"
 #include "presentation/screens/session/session_match_data.h"
 #include "presentation/widgets/motion/motion_environment.h"
@@ -26,6 +28,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQmlEngine>
@@ -131,20 +134,26 @@ Figures repeat(QQuickWindow *window, int times, const std::function<void(int)> &
     return f;
 }
 
-// Steps a flickable down and back over its whole range, a wheel notch at a
-// time.
-Figures scroll(QQuickWindow *window, QQuickItem *flick)
+// Steps a flickable down and back between two content offsets, a wheel
+// notch at a time.
+Figures scrollBetween(QQuickWindow *window, QQuickItem *flick, qreal from, qreal to)
 {
-    const qreal range = flick->property("contentHeight").toReal() - flick->height();
+    const qreal range = to - from;
     if (range < 1)
         return Figures { 0, 0, 0, false };
     return repeat(
         window, kScrollSteps,
-        [flick, range](int i) {
+        [flick, from, range](int i) {
             const qreal phase = std::fmod(qreal(i) * 120, 2 * range);
-            flick->setProperty("contentY", phase <= range ? phase : 2 * range - phase);
+            flick->setProperty("contentY", from + (phase <= range ? phase : 2 * range - phase));
         },
         20);
+}
+
+// The same over the flickable's whole range.
+Figures scroll(QQuickWindow *window, QQuickItem *flick)
+{
+    return scrollBetween(window, flick, 0, flick->property("contentHeight").toReal() - flick->height());
 }
 
 int countItems(QQuickItem *item)
@@ -476,6 +485,104 @@ void printSparklineSweep()
         sweep.repaints, kSweepMoves, sweep.distinctIndices, sweep.distinctIndices);
 }
 
+const char *const kRoles[] = { "carry", "mid", "offlane", "soft_support", "hard_support" };
+
+// A role's generated finished analysis, decoded as the app reads it.
+std::shared_ptr<PGADetailsModel> roleDocument(const char *role)
+{
+    QFile file(QStringLiteral(QUORVALIS_PGA_DOCUMENTS_DIR "/role_%1_finished.json").arg(QString::fromLatin1(role)));
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const PGADecodeResult decoded = decodePGADetails(file.readAll());
+    return decoded.ok() ? std::make_shared<PGADetailsModel>(*decoded.document) : nullptr;
+}
+
+// Each role document's scorecard scrolled back and forth through its
+// phase-wise section alone, against the bare page of the same item count
+// and content height.
+void phaseWiseScroll(test::ScriptedPgaRepository &repository, PGADetailProvider &provider)
+{
+    for (const char *role : kRoles) {
+        const std::shared_ptr<PGADetailsModel> d = roleDocument(role);
+        if (!d) {
+            std::fprintf(stderr, "no generated %s document\n", role);
+            continue;
+        }
+        const QString match = QString::number(d->general_match_info.match_id);
+        repository.documents.insert(match, d);
+        test::runUntilDone(provider.loadPGADetails(match, kPlayer));
+        Figures real;
+        int items = 0;
+        qreal height = 0;
+        {
+            auto view = showView(QUrl::fromLocalFile(QStringLiteral(QUORVALIS_PGA_QML_DIR "/PgaDetailSheet.qml")),
+                { { QStringLiteral("location"), QStringLiteral("/postgame-game-analysis/") + match } });
+            if (!view)
+                return;
+            FrameProbe::settle(1500);
+            QQuickItem *root = view->rootObject();
+            QQuickItem *body = sheet_probe::findItem(root, QStringLiteral("pgaBody"));
+            QQuickItem *pageItem = sheet_probe::findItem(root, QStringLiteral("page"));
+            auto *controller = pageItem
+                ? qobject_cast<PgaDetailController *>(pageItem->property("controller").value<QObject *>())
+                : nullptr;
+            if (!body || !controller) {
+                std::fprintf(stderr, "the %s analysis page shows no body\n", role);
+                continue;
+            }
+            controller->selectTab(1);
+            FrameProbe::settle(1000);
+            QQuickItem *section = sheet_probe::findItem(root, QStringLiteral("scorecard_phase_wise"));
+            auto *content = qvariant_cast<QQuickItem *>(body->property("contentItem"));
+            if (!section || !content) {
+                std::fprintf(stderr, "the %s scorecard shows no phase-wise section\n", role);
+                continue;
+            }
+            const qreal top = section->mapToItem(content, QPointF(0, 0)).y();
+            const qreal end = body->property("contentHeight").toReal() - body->height();
+            const qreal from = std::clamp(top, qreal(0), std::max(qreal(0), end));
+            const qreal to = std::clamp(top + section->height() - body->height(), from, std::max(from, end));
+            real = scrollBetween(view.get(), body, from, to);
+            items = countItems(view->contentItem());
+            height = body->property("contentHeight").toReal();
+            std::printf("%s scorecard: %d items, content height %.0f px, phase-wise section %.0f px\n", role, items,
+                height, section->height());
+        }
+        const BareFigures bare = measureBare(items, std::max<qreal>(height, kWindow.height()), 1);
+        const QByteArray name = QByteArray(role) + " phases";
+        print("bare (role page)", "scroll step", bare.scroll);
+        print(name.constData(), "scroll step", real);
+        printRatio(name.constData(), real, bare.scroll);
+    }
+}
+
+constexpr int kSpecBuilds = 2000;
+
+// The panel spec each role document builds: the median of many builds.
+void phaseSpecBuilds()
+{
+    for (const char *role : kRoles) {
+        const std::shared_ptr<PGADetailsModel> d = roleDocument(role);
+        if (!d) {
+            std::fprintf(stderr, "no generated %s document\n", role);
+            continue;
+        }
+        std::vector<double> samples;
+        samples.reserve(kSpecBuilds);
+        qsizetype panels = 0;
+        QElapsedTimer timer;
+        for (int i = 0; i < kSpecBuilds; ++i) {
+            timer.start();
+            const PhaseViewSpec spec = PhaseRoleViews::build(*d);
+            samples.push_back(double(timer.nsecsElapsed()) / 1000.0);
+            panels += spec.panels.size();
+        }
+        std::printf("%-22s spec build: median %.1f us, p95 %.1f us over %d builds (%lld panels)\n",
+            (QByteArray(role) + " phases").constData(), percentile(samples, 0.5), percentile(samples, 0.95),
+            kSpecBuilds, static_cast<long long>(panels / kSpecBuilds));
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -595,6 +702,8 @@ int main(int argc, char *argv[])
 
     keyItemRow(*repository, provider);
     printSparklineSweep();
+    phaseWiseScroll(*repository, provider);
+    phaseSpecBuilds();
 
     SessionMatchCardController::installCollaborators({});
     PgaScorecardController::installCollaborators({});
