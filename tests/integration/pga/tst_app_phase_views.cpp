@@ -42,10 +42,11 @@ constexpr QRgb kUnopenedScorecardChip = 0xFF102036;
 constexpr int kStepButtonWidth = 148;
 constexpr int kChipGap = 12;
 // A phase panel spans the section's width; a phase without data draws a
-// box of its kicker and one line, some 70 px high on screen, while the
-// shortest filled panel of the sample's roles is three times that.
+// box of its kicker and one line, some 65 px high on screen, while a filled
+// panel is at least one row of cards under its header, over 170 px even
+// with most of its figures missing.
 constexpr int kPanelMinWidth = 1000;
-constexpr int kFilledMinHeight = 160;
+constexpr int kFilledMinHeight = 120;
 // Two sightings of one panel edge on grabs of different scroll offsets.
 constexpr int kSameEdge = 6;
 
