@@ -14,7 +14,7 @@ Item {
     property real size: 10
     property bool outlined: false
 
-    implicitWidth: PhaseBuybackMarkerPainter.extent(root.deathState, root.size, root.outlined)
+    implicitWidth: PhaseGraphicLayout.markerExtent(root.deathState, root.size, root.outlined)
     implicitHeight: root.implicitWidth
     width: root.implicitWidth
     height: root.implicitHeight

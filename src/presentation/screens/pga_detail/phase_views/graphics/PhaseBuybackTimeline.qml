@@ -19,11 +19,29 @@ Item {
 
     implicitHeight: track.height + 6 + axis.height
 
-    // The labels are measured with the font that draws them.
-    FontMetrics {
-        id: metrics
+    // Each label measured once per build by a Text in the style that draws
+    // them: FontMetrics' advances fall short of a drawn Text's width.
+    function measureLabels() {
+        const widths = [];
+        for (const death of root.deaths) {
+            labelMeasure.text = death.timeText ?? "";
+            widths.push(labelMeasure.implicitWidth);
+        }
+        timeline.labelWidths = widths;
+        timeline.labelHeight = labelMeasure.implicitHeight;
+    }
 
+    onDeathsChanged: root.measureLabels()
+    onLabelStyleChanged: root.measureLabels()
+    Component.onCompleted: root.measureLabels()
+
+    Text {
+        id: labelMeasure
+
+        visible: false
         font: root.labelStyle.font
+        textFormat: Text.PlainText
+        wrapMode: Text.NoWrap
     }
     PhaseBuybackTimelineModel {
         id: timeline
@@ -32,8 +50,6 @@ Item {
         startSeconds: root.block.startSeconds ?? 1800
         endSeconds: root.block.endSeconds ?? 3600
         trackWidth: root.width
-        labelWidths: root.deaths.map(death => metrics.advanceWidth(death.timeText ?? ""))
-        labelHeight: metrics.height
     }
     Item {
         id: track
@@ -65,6 +81,7 @@ Item {
                 text: root.deaths[label.index]?.timeText ?? ""
                 font: root.labelStyle.font
                 color: AppColors.textBody
+                textFormat: Text.PlainText
                 wrapMode: Text.NoWrap
             }
         }
@@ -88,6 +105,9 @@ Item {
                 PhaseBuybackMarker {
                     objectName: "bb-marker-" + box.index
                     anchors.centerIn: parent
+                    // A used marker is 17 px: its centre is the death's
+                    // time, not the nearest whole pixel.
+                    anchors.alignWhenCentered: false
                     deathState: box.death.state ?? "ready"
                     colorRole: box.death.color ?? "good"
                     ringed: box.death.ring ?? false

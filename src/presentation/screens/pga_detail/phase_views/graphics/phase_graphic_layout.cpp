@@ -35,4 +35,12 @@ qreal PhaseGraphicLayout::diffCentreLine(qreal width)
     return PhaseGraphics::diffCentreLine(width);
 }
 
+qreal PhaseGraphicLayout::markerExtent(const QString &state, qreal size, bool outlined)
+{
+    const BuybackDeathState parsed = state == buybackDeathStateName(BuybackDeathState::used) ? BuybackDeathState::used
+        : state == buybackDeathStateName(BuybackDeathState::exposed) ? BuybackDeathState::exposed
+                                                                     : BuybackDeathState::ready;
+    return PhaseGraphics::markerExtent(parsed, size, outlined);
+}
+
 } // namespace quorvalis

@@ -1,7 +1,8 @@
 #pragma once
 
 // PhaseGraphics' flex rows for the QML, which cannot stretch by factors:
-// the vision bar's segment slots and the difference bar's fill.
+// the vision bar's segment slots, the difference bar's fill and the
+// buyback marker's box.
 //
 //   Repeater { model: PhaseGraphicLayout.visionSegments(shares, width) }
 
@@ -26,6 +27,8 @@ public:
     // {"x", "width"}.
     Q_INVOKABLE static QVariantMap diffFill(qreal width, qreal fraction);
     Q_INVOKABLE static qreal diffCentreLine(qreal width);
+    // The side of the square a buyback marker takes, by the state's name.
+    Q_INVOKABLE static qreal markerExtent(const QString &state, qreal size, bool outlined);
 };
 
 } // namespace quorvalis

@@ -187,14 +187,6 @@ void PhaseBuybackMarkerPainter::setRing(bool ring)
     changed();
 }
 
-qreal PhaseBuybackMarkerPainter::extent(const QString &state, qreal size, bool outlined)
-{
-    const BuybackDeathState parsed = state == buybackDeathStateName(BuybackDeathState::used) ? BuybackDeathState::used
-        : state == buybackDeathStateName(BuybackDeathState::exposed) ? BuybackDeathState::exposed
-                                                                     : BuybackDeathState::ready;
-    return PhaseGraphics::markerExtent(parsed, size, outlined);
-}
-
 void PhaseBuybackMarkerPainter::paintShape(QPainter &painter)
 {
     using PhaseGraphics::MarkerCut;

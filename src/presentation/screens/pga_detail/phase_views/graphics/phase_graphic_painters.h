@@ -137,9 +137,6 @@ public:
     bool ring() const { return m_ring; }
     void setRing(bool ring);
 
-    // The side of the square a marker takes, by the state's name.
-    Q_INVOKABLE static qreal extent(const QString &state, qreal size, bool outlined);
-
 Q_SIGNALS:
     void shapeChanged();
 
