@@ -389,6 +389,7 @@ private Q_SLOTS:
         for (int i = 0; i < 5000; ++i)
             burst.append({ 2700, i % 2 == 0, i % 3 == 0 });
         const QList<PhaseDeath> extremes { { kMin, true, false }, { kMax, false, true }, { 0, false, false } };
+        const QString megabyte(1 << 20, u'W');
         const QVariantList blocks {
             entry(PhaseBlocks::buybackTimeline(burst, 1800, 3600), 600),
             entry(PhaseBlocks::buybackLegend(burst)),
@@ -402,6 +403,8 @@ private Q_SLOTS:
             entry(PhaseBlocks::levelBlock(kMin, kMax, QStringLiteral("-1e300/1"))),
             entry(PhaseBlocks::diffBar(QStringLiteral("Gold"), 1e300, 1500, plain)),
             entry(PhaseBlocks::diffBar(QStringLiteral("XP"), kNaN, 1e300, plain)),
+            entry(PhaseBlocks::diffBar(megabyte, -1, 1500, [&megabyte](double) { return megabyte; })),
+            entry(PhaseBlocks::participationRing(50, megabyte)),
         };
         QVERIFY(show(QSize(1440, 900), blocks));
         QVERIFY(find(QStringLiteral("bb-marker-4999"), leaf(0)));

@@ -225,6 +225,9 @@ private Q_SLOTS:
         // No lower bound, but never past one turn: as -600/600 draws.
         QTest::addRow("-1e300/1") << std::optional<QString>(QStringLiteral("-1e300/1")) << -100.0
                                   << QStringLiteral("-1e300/1 to next");
+        // A ratio past any real is still one turn, as -1e300/1 is.
+        QTest::addRow("-1e300/1e-300") << std::optional<QString>(QStringLiteral("-1e300/1e-300")) << -100.0
+                                       << QStringLiteral("-1e300/1e-300 to next");
         QTest::addRow("-150/600") << std::optional<QString>(QStringLiteral("-150/600")) << -25.0
                                   << QStringLiteral("-150/600 to next");
         QTest::addRow("1e300/1e-300") << std::optional<QString>(QStringLiteral("1e300/1e-300")) << 100.0

@@ -6,14 +6,7 @@
 
 namespace quorvalis {
 
-namespace {
-
-bool sameReal(qreal a, qreal b)
-{
-    return a == b || (std::isnan(a) && std::isnan(b));
-}
-
-} // namespace
+using PhaseGraphics::sameReal;
 
 void PhaseBuybackTimelineModel::invalidate()
 {

@@ -11,14 +11,7 @@
 
 namespace quorvalis {
 
-namespace {
-
-bool sameReal(qreal a, qreal b)
-{
-    return a == b || (std::isnan(a) && std::isnan(b));
-}
-
-} // namespace
+using PhaseGraphics::sameReal;
 
 PhaseGraphicPainter::PhaseGraphicPainter(QQuickItem *parent) : QQuickPaintedItem(parent)
 {

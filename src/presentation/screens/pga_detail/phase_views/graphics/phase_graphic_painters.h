@@ -20,6 +20,7 @@ namespace quorvalis {
 class PhaseGraphicPainter : public QQuickPaintedItem
 {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int paintCount READ paintCount NOTIFY painted)
 
 public:
@@ -45,7 +46,7 @@ private:
 
 // A vision segment's fill: its colour over the whole area, with diagonal
 // stripes when hatched.
-class VisionHatchPainter : public PhaseGraphicPainter
+class VisionHatchPainter : public quorvalis::PhaseGraphicPainter
 {
     Q_OBJECT
     QML_ELEMENT
@@ -84,7 +85,7 @@ private:
 // A faint full track and, from the top, clockwise, the percent's share of a
 // turn in the accent colour with round ends; a negative percent sweeps
 // anticlockwise, and no sweep goes past one turn.
-class PhaseRingPainter : public PhaseGraphicPainter
+class PhaseRingPainter : public quorvalis::PhaseGraphicPainter
 {
     Q_OBJECT
     QML_ELEMENT
@@ -116,7 +117,7 @@ private:
 
 // A buyback marker: the cut-corner square in its state's colour, on a dark
 // halo when outlined, inside an accent ring for a bought-back death.
-class PhaseBuybackMarkerPainter : public PhaseGraphicPainter
+class PhaseBuybackMarkerPainter : public quorvalis::PhaseGraphicPainter
 {
     Q_OBJECT
     QML_ELEMENT

@@ -19,6 +19,12 @@
 
 namespace quorvalis::PhaseGraphics {
 
+// Equal, or both NaN: an input that does not change the picture.
+inline bool sameReal(qreal a, qreal b)
+{
+    return a == b || (a != a && b != b);
+}
+
 inline constexpr qreal kVisionGap = 2;
 inline constexpr qreal kHatchStep = 5;
 inline constexpr qreal kHatchWidth = 1.5;
