@@ -403,7 +403,7 @@ private Q_SLOTS:
             entry(PhaseBlocks::levelBlock(kMin, kMax, QStringLiteral("-1e300/1"))),
             entry(PhaseBlocks::diffBar(QStringLiteral("Gold"), 1e300, 1500, plain)),
             entry(PhaseBlocks::diffBar(QStringLiteral("XP"), kNaN, 1e300, plain)),
-            entry(PhaseBlocks::diffBar(megabyte, -1, 1500, [&megabyte](double) { return megabyte; })),
+            entry(PhaseBlocks::diffBar(megabyte, -1, 1500, plain)),
             entry(PhaseBlocks::participationRing(50, megabyte)),
         };
         QVERIFY(show(QSize(1440, 900), blocks));
