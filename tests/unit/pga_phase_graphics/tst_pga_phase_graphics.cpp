@@ -200,6 +200,22 @@ private Q_SLOTS:
         QCOMPARE(PhaseGraphics::ring(76, 40, percent, 6).radius, 35.0);
     }
 
+    void kpCardRowsByColour()
+    {
+        const PhaseBlock card = PhaseBlocks::kpCard(std::nullopt, 7, 3, kMax);
+        QCOMPARE(card.prop(QStringLiteral("ring")).toMap().value(QStringLiteral("text")).toString(),
+            QStringLiteral("\u2014"));
+        QStringList rows;
+        for (const QVariant &row : card.prop(QStringLiteral("rows")).toList()) {
+            const QVariantMap r = row.toMap();
+            rows << r.value(QStringLiteral("label")).toString() + u' ' + r.value(QStringLiteral("value")).toString()
+                    + u' ' + r.value(QStringLiteral("color")).toString();
+        }
+        QCOMPARE(rows,
+            QStringList({ QStringLiteral("KILLS 7 good"), QStringLiteral("DEATHS 3 bad"),
+                QStringLiteral("ASSISTS 9223372036854775807 primary") }));
+    }
+
     void levelProgressParses_data()
     {
         QTest::addColumn<std::optional<QString>>("progress");
@@ -401,7 +417,11 @@ private Q_SLOTS:
         QFETCH(Deaths, deaths);
         QFETCH(QStringList, counts);
         QFETCH(bool, usedMarker);
-        const QVariantList entries = PhaseBlocks::buybackLegend(deaths).prop(QStringLiteral("entries")).toList();
+        const PhaseBlock legend = PhaseBlocks::buybackLegend(deaths);
+        QCOMPARE(QStringList({ legend.text(QStringLiteral("ready")), legend.text(QStringLiteral("exposed")),
+                     legend.text(QStringLiteral("used")) }),
+            counts);
+        const QVariantList entries = legend.prop(QStringLiteral("entries")).toList();
         QCOMPARE(entries.size(), 3);
         const QStringList keys { QStringLiteral("bb-legend-ready"), QStringLiteral("bb-legend-exposed"),
             QStringLiteral("bb-legend-used") };

@@ -213,6 +213,9 @@ PhaseBlock kpCard(std::optional<double> killParticipation, qint64 kills, qint64 
     return { QStringLiteral("kpCard"), {},
         {
             { QStringLiteral("ring"), participationRing(killParticipation).props },
+            { QStringLiteral("kills"), QString::number(kills) },
+            { QStringLiteral("deaths"), QString::number(deaths) },
+            { QStringLiteral("assists"), QString::number(assists) },
             { QStringLiteral("rows"),
                 QVariantList {
                     row(QStringLiteral("KILLS"), kills, PhaseColor::good),
@@ -349,8 +352,8 @@ PhaseBlock buybackTimeline(const QList<PhaseDeath> &deaths, qint64 startSeconds,
     return { QStringLiteral("buybackTimeline"), {},
         {
             { QStringLiteral("deaths"), entries },
-            { QStringLiteral("startSeconds"), double(startSeconds) },
-            { QStringLiteral("endSeconds"), double(endSeconds) },
+            { QStringLiteral("startSeconds"), startSeconds },
+            { QStringLiteral("endSeconds"), endSeconds },
             { QStringLiteral("axisStart"), PgaV3Format::fmtTime(double(startSeconds)) },
             { QStringLiteral("axisMiddle"), PgaV3Format::fmtTime(middle) },
             { QStringLiteral("axisEnd"), PgaV3Format::fmtTime(double(endSeconds)) },
@@ -379,12 +382,17 @@ PhaseBlock buybackLegend(const QList<PhaseDeath> &deaths)
     };
     const qint64 used = counts[int(BuybackDeathState::used)];
     return { QStringLiteral("buybackLegend"), {},
-        { { QStringLiteral("entries"),
-            QVariantList {
-                entry(BuybackDeathState::ready, QStringLiteral("Buyback ready"), true),
-                entry(BuybackDeathState::exposed, QStringLiteral("No buyback"), true),
-                entry(BuybackDeathState::used, QStringLiteral("used"), used > 0),
-            } } },
+        {
+            { QStringLiteral("ready"), QString::number(counts[int(BuybackDeathState::ready)]) },
+            { QStringLiteral("exposed"), QString::number(counts[int(BuybackDeathState::exposed)]) },
+            { QStringLiteral("used"), QString::number(used) },
+            { QStringLiteral("entries"),
+                QVariantList {
+                    entry(BuybackDeathState::ready, QStringLiteral("Buyback ready"), true),
+                    entry(BuybackDeathState::exposed, QStringLiteral("No buyback"), true),
+                    entry(BuybackDeathState::used, QStringLiteral("used"), used > 0),
+                } },
+        },
         {} };
 }
 
