@@ -17,7 +17,8 @@ Item {
     // For tests: the layout and hover behind the view.
     readonly property alias model: timeline
 
-    implicitHeight: track.height + 6 + axis.height
+    // Whole pixels, so the blocks under it keep their 1 px outlines sharp.
+    implicitHeight: Math.ceil(track.height + 6 + axis.height)
 
     // Each label measured once per build by a Text in the style that draws
     // them: FontMetrics' advances fall short of a drawn Text's width.
