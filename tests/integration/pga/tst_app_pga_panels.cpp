@@ -9,6 +9,7 @@
 // build/screenshots.
 
 #include "core/theme/app_colors.h"
+#include "integration/pga/page_grab.h"
 #include "integration/startup/app_process.h"
 #include "integration/startup/desktop_probe.h"
 #include "integration/startup/saved_session.h"
@@ -47,53 +48,9 @@ QByteArray documentNamed(const QString &name)
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
 }
 
-QString shotPath(const QString &name)
-{
-    return QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
-}
-
 int channelDistance(QRgb a, QRgb b)
 {
     return std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)) });
-}
-
-// The 4-connected parts of the pixels `keep` holds below the match bar,
-// as boxes with their pixel counts.
-struct Part
-{
-    QRect box;
-    int pixels = 0;
-};
-QList<Part> partsOf(const QImage &image, const std::function<bool(int, int)> &keep)
-{
-    const int w = image.width();
-    const int h = image.height();
-    QList<bool> seen(qsizetype(w) * h, false);
-    QList<Part> parts;
-    QList<QPoint> stack;
-    for (int y = kContentTop; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (seen[y * w + x] || !keep(x, y))
-                continue;
-            Part part;
-            seen[y * w + x] = true;
-            stack = { QPoint(x, y) };
-            while (!stack.isEmpty()) {
-                const QPoint p = stack.takeLast();
-                part.box |= QRect(p, QSize(1, 1));
-                ++part.pixels;
-                for (const QPoint q : { p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1) }) {
-                    if (q.x() < 0 || q.y() < kContentTop || q.x() >= w || q.y() >= h || seen[q.y() * w + q.x()]
-                        || !keep(q.x(), q.y()))
-                        continue;
-                    seen[q.y() * w + q.x()] = true;
-                    stack << q;
-                }
-            }
-            parts << part;
-        }
-    }
-    return parts;
 }
 
 // A bar's fill: a band of 6 to 12 rows of exactly `fill`, at least 60 px
@@ -101,7 +58,7 @@ QList<Part> partsOf(const QImage &image, const std::function<bool(int, int)> &ke
 QList<QRect> barFills(const QImage &image, QRgb fill)
 {
     QList<QRect> bars;
-    for (const Part &part : partsOf(image, [&](int x, int y) { return image.pixel(x, y) == fill; })) {
+    for (const GrabPart &part : partsOf(image, kContentTop, [&](int x, int y) { return image.pixel(x, y) == fill; })) {
         if (part.box.width() >= 60 && part.box.height() >= 6 && part.box.height() <= 12
             && part.pixels >= part.box.width() * (part.box.height() - 2))
             bars << part.box;
@@ -123,7 +80,7 @@ QList<QRect> ringArcs(const QImage &image, QRgb colour)
         return true;
     };
     QList<QRect> arcs;
-    for (const Part &part : partsOf(image, solid))
+    for (const GrabPart &part : partsOf(image, kContentTop, solid))
         if (part.box.width() >= 40 && part.box.height() >= 40)
             arcs << part.box;
     return arcs;
@@ -178,7 +135,7 @@ QList<QRect> tileCorners(const QImage &image)
         return qRed(p) <= qRed(card) - 2 && qGreen(p) <= qGreen(card) - 2 && qBlue(p) <= qBlue(card) - 2;
     };
     QList<QRect> corners;
-    for (const Part &part : partsOf(image, darker))
+    for (const GrabPart &part : partsOf(image, kContentTop, darker))
         if (part.box.width() >= 20 && part.box.width() <= 46 && part.box.height() >= 20 && part.box.height() <= 46)
             corners << part.box;
     std::sort(corners.begin(), corners.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
@@ -207,7 +164,7 @@ QList<QRect> cardBoxes(const QImage &image)
 {
     const QRgb card = AppColors::card.rgb();
     QList<QRect> boxes;
-    for (const Part &part : partsOf(image, [&](int x, int y) { return image.pixel(x, y) == card; }))
+    for (const GrabPart &part : partsOf(image, kContentTop, [&](int x, int y) { return image.pixel(x, y) == card; }))
         if (part.box.width() >= 200 && part.box.height() >= 60)
             boxes << part.box;
     std::sort(boxes.begin(), boxes.end(),
@@ -305,21 +262,6 @@ class AppPgaPanelsTest : public QObject
         return xdotool(program(), { "mousemove", "--window", page.window, "--sync", "720", "600" }) == 0;
     }
 
-    // A grab once the page holds still (the wheel's scroll glides on, and
-    // frames lag on a loaded machine): two grabs in a row alike.
-    QImage settledGrab(const QString &window)
-    {
-        QImage last = grabWindow(window);
-        for (int attempt = 0; attempt < 30; ++attempt) {
-            QTest::qWait(300);
-            QImage next = grabWindow(window);
-            if (next == last)
-                return next;
-            last = next;
-        }
-        return last;
-    }
-
     // Grabs the page, saved as `name`_<step>, and scrolls it two wheel
     // notches down until `look` has seen what it wants or the page stops
     // moving.
@@ -328,7 +270,7 @@ class AppPgaPanelsTest : public QObject
         QImage previous;
         for (int step = 0; step < 30; ++step) {
             const QImage image = settledGrab(window);
-            image.save(shotPath(name + QStringLiteral("_%1").arg(step)));
+            image.save(pageShotPath(name + QStringLiteral("_%1").arg(step)));
             if (image == previous || look(image))
                 return;
             previous = image;
