@@ -15,6 +15,7 @@
 #include "presentation/screens/pga_detail/pga_detail_controller.h"
 #include "presentation/screens/pga_detail/pga_scorecard_controller.h"
 #include "presentation/screens/pga_detail/pga_scorecard_visits.h"
+#include "presentation/screens/pga_detail/phase_views/phase_blocks.h"
 #include "presentation/screens/pga_detail/phase_views/phase_role_views.h"
 #include "presentation/screens/session/session_match_card_controller.h"
 #include "presentation/screens/session/session_match_data.h"
@@ -295,18 +296,20 @@ Rectangle {
 
 constexpr int kItemRests = 80;
 
-// Rests the pointer on the tiles in turn, each one time.
-Figures sweepTiles(QQuickWindow *window, const std::vector<QQuickItem *> &tiles)
+// Rests the pointer on the tiles in turn (at `at` inside each), each one
+// time, until `shown` says the rest took (by default the tile's "hovered").
+Figures sweepTiles(QQuickWindow *window, const std::vector<QQuickItem *> &tiles, QPointF at = QPointF(24, 24),
+    const std::function<bool(std::size_t)> &shown = {})
 {
     FrameProbe probe(window, kFrameLimitMs);
     FrameProbe::settle(1000);
     Figures f;
     std::vector<double> samples;
     for (int i = 0; i < kItemRests; ++i) {
-        QQuickItem *tile = tiles[std::size_t(i) % tiles.size()];
-        const double ms
-            = probe.timeToShownFrame([&] { QTest::mouseMove(window, tile->mapToScene(QPointF(24, 24)).toPoint()); },
-                [tile] { return tile->property("hovered").toBool(); });
+        const std::size_t index = std::size_t(i) % tiles.size();
+        QQuickItem *tile = tiles[index];
+        const double ms = probe.timeToShownFrame([&] { QTest::mouseMove(window, tile->mapToScene(at).toPoint()); },
+            [&] { return shown ? shown(index) : tile->property("hovered").toBool(); });
         if (ms < 0)
             ++f.missed;
         else
@@ -316,6 +319,25 @@ Figures sweepTiles(QQuickWindow *window, const std::vector<QQuickItem *> &tiles)
     f.median = percentile(samples, 0.5);
     f.p95 = percentile(samples, 0.95);
     return f;
+}
+
+// The bare row of squares at the given places, swept as sweepTiles does.
+Figures sweepBareRow(const QVariantList &places)
+{
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(kWindow);
+    QQmlComponent component(view.engine());
+    component.setData(kBareItemRow, QUrl());
+    view.setContent(
+        QUrl(), &component, component.createWithInitialProperties({ { QStringLiteral("places"), places } }));
+    view.show();
+    std::vector<QQuickItem *> squares;
+    for (QQuickItem *child : view.rootObject()->childItems()) {
+        if (child->property("hovered").isValid())
+            squares.push_back(child);
+    }
+    return sweepTiles(&view, squares);
 }
 
 // The sample's key items: spread over the match, two at one time (one
@@ -367,26 +389,72 @@ void keyItemRow(test::ScriptedPgaRepository &repository, PGADetailProvider &prov
         std::printf("key-item row: %zu tiles, %d rests\n", tiles.size(), kItemRests);
         real = sweepTiles(view.get(), tiles);
     }
-    Figures bare;
-    {
-        QQuickView view;
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(kWindow);
-        QQmlComponent component(view.engine());
-        component.setData(kBareItemRow, QUrl());
-        view.setContent(
-            QUrl(), &component, component.createWithInitialProperties({ { QStringLiteral("places"), places } }));
-        view.show();
-        std::vector<QQuickItem *> squares;
-        for (QQuickItem *child : view.rootObject()->childItems()) {
-            if (child->property("hovered").isValid())
-                squares.push_back(child);
-        }
-        bare = sweepTiles(&view, squares);
-    }
+    const Figures bare = sweepBareRow(places);
     print("bare (item row)", "pointer rest", bare);
     print("key items", "pointer rest", real);
     printRatio("key-item sweep", real, bare);
+}
+
+// The pointer resting on one buyback marker after another of a late-game
+// timeline, each rest moving the hover card to that death, against the bare
+// row of squares at the markers' places. The timeline is drawn alone, as a
+// phase block, on a page of the window's size.
+const QByteArray kTimelinePage = R"(
+import QtQuick
+import Quorvalis.Ui
+Rectangle {
+    property var block: ({})
+    color: AppColors.background
+    PhaseLeafBlock {
+        x: 24
+        y: 120
+        width: parent.width - 48
+        block: parent.block
+    }
+}
+)";
+
+void buybackMarkerSweep()
+{
+    QList<PhaseDeath> deaths;
+    for (int i = 0; i < 12; ++i)
+        deaths.append({ 1860 + 150 * i, i % 3 == 0, i % 4 == 1 });
+    const PhaseBlock block = PhaseBlocks::buybackTimeline(deaths, 1800, 3700);
+    Figures real;
+    QVariantList places;
+    {
+        QQuickView view;
+        configureQmlEngine(*view.engine());
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(kWindow);
+        QQmlComponent component(view.engine());
+        component.setData(kTimelinePage, QUrl());
+        view.setContent(QUrl(), &component,
+            component.createWithInitialProperties({ { QStringLiteral("block"), block.toVariant() } }));
+        view.show();
+        FrameProbe::settle(1000);
+        std::vector<QQuickItem *> boxes;
+        for (int i = 0; i < deaths.size(); ++i) {
+            QQuickItem *box = sheet_probe::findItem(view.rootObject(), QStringLiteral("bb-box-%1").arg(i));
+            if (!box) {
+                std::fprintf(stderr, "the timeline shows no marker %d\n", i);
+                return;
+            }
+            boxes.push_back(box);
+            const QPointF at = box->mapToScene(QPointF(9, 9)) - QPointF(24, 24);
+            places << QVariantMap { { QStringLiteral("x"), at.x() }, { QStringLiteral("y"), at.y() } };
+        }
+        const auto cardShows = [&view, &deaths](std::size_t i) {
+            QQuickItem *text = sheet_probe::findItem(view.rootObject(), QStringLiteral("bb-hover-text"));
+            return text && text->property("text").toString() == PhaseBlocks::buybackHoverText(deaths.at(qsizetype(i)));
+        };
+        std::printf("buyback timeline: %zu markers, %d rests\n", boxes.size(), kItemRests);
+        real = sweepTiles(&view, boxes, QPointF(9, 9), cardShows);
+    }
+    const Figures bare = sweepBareRow(places);
+    print("bare (marker row)", "pointer rest", bare);
+    print("buyback markers", "pointer rest", real);
+    printRatio("buyback marker sweep", real, bare);
 }
 
 // The bare page with one box that follows the sweep, the least a tooltip
@@ -702,6 +770,7 @@ int main(int argc, char *argv[])
 
     keyItemRow(*repository, provider);
     printSparklineSweep();
+    buybackMarkerSweep();
     phaseWiseScroll(*repository, provider);
     phaseSpecBuilds();
 

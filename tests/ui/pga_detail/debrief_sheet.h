@@ -46,12 +46,20 @@ inline void open(std::unique_ptr<QQuickView> &view, const QString &matchId, QSiz
 }
 #endif
 
+// The window, once the last change is drawn, saved as
+// build/screenshots/<name>.png; null when it could not be saved.
+inline QImage grabSaved(QQuickView &view, const QString &name)
+{
+    QTest::qWait(50);
+    QImage image = view.grabWindow();
+    return image.save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")) ? image : QImage();
+}
+
 // Grabs the window into `image` and saves it as build/screenshots/<name>.png.
 inline void shoot(QQuickView &view, QImage &image, const QString &name)
 {
-    QTest::qWait(50);
-    image = view.grabWindow();
-    QVERIFY(image.save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+    image = grabSaved(view, name);
+    QVERIFY(!image.isNull());
 }
 
 } // namespace debrief_sheet

@@ -13,6 +13,7 @@
 #include "presentation/screens/pga_detail/phase_views/carry/carry_phases_view.h"
 #include "support/log_capture.h"
 #include "ui/controls/sheet_probe.h"
+#include "ui/pga_detail/debrief_sheet.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -172,13 +173,7 @@ private:
         return m_view->rootObject()->size() == QSizeF(window);
     }
 
-    QImage shoot(const QString &name) const
-    {
-        QTest::qWait(50);
-        const QImage image = m_view->grabWindow();
-        image.save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
-        return image;
-    }
+    QImage shoot(const QString &name) const { return debrief_sheet::grabSaved(*m_view, name); }
 
 private Q_SLOTS:
     void initTestCase()

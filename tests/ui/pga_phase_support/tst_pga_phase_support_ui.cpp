@@ -9,6 +9,7 @@
 #include "presentation/screens/pga_detail/phase_views/support/soft_support_phases_view.h"
 #include "support/log_capture.h"
 #include "ui/controls/sheet_probe.h"
+#include "ui/pga_detail/debrief_sheet.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -95,13 +96,7 @@ private:
         return QTest::qWaitForWindowExposed(m_view.get());
     }
 
-    QImage shoot(const QString &name)
-    {
-        QTest::qWait(50);
-        const QImage image = m_view->grabWindow();
-        image.save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
-        return image;
-    }
+    QImage shoot(const QString &name) { return debrief_sheet::grabSaved(*m_view, name); }
 
 private Q_SLOTS:
     void initTestCase()

@@ -202,12 +202,19 @@ PhaseBlock visionBar(qint64 observers, qint64 sentries, qint64 dewards)
                 colorOf(kind == VisionKind::observer ? PhaseColor::inkOnAccent : PhaseColor::deepBackground) },
         });
     }
+    // The sum is taken over what shows: counts below 0 are no activity.
     return { QStringLiteral("visionBar"), QStringLiteral("vision-bar"),
-        { { QStringLiteral("empty"), segments.isEmpty() }, { QStringLiteral("segments"), segments } }, {} };
+        {
+            { QStringLiteral("empty"), segments.isEmpty() },
+            { QStringLiteral("emptyText"), QStringLiteral("No vision activity") },
+            { QStringLiteral("segments"), segments },
+        },
+        {} };
 }
 
 PhaseBlock participationRing(std::optional<double> percent, const QString &caption, double size, double stroke)
 {
+    // A NaN reads as no figure: it has no place on the 0..100 scale.
     const bool known = percent && !std::isnan(*percent);
     const double shown = known ? std::clamp(*percent, 0.0, 100.0) : 0.0;
     return { QStringLiteral("participationRing"), {},
@@ -223,41 +230,55 @@ PhaseBlock participationRing(std::optional<double> percent, const QString &capti
 
 PhaseBlock kpCard(std::optional<double> killParticipation, qint64 kills, qint64 deaths, qint64 assists)
 {
-    PhaseBlock ring = participationRing(killParticipation);
+    const auto row = [](const QString &label, qint64 value, PhaseColor color) {
+        return QVariantMap { { QStringLiteral("label"), label }, { QStringLiteral("value"), QString::number(value) },
+            { QStringLiteral("color"), colorOf(color) } };
+    };
     return { QStringLiteral("kpCard"), {},
         {
-            { QStringLiteral("ring"), ring.toVariant() },
+            { QStringLiteral("ring"), participationRing(killParticipation).props },
             { QStringLiteral("kills"), QString::number(kills) },
             { QStringLiteral("deaths"), QString::number(deaths) },
             { QStringLiteral("assists"), QString::number(assists) },
+            { QStringLiteral("rows"),
+                QVariantList {
+                    row(QStringLiteral("KILLS"), kills, PhaseColor::good),
+                    row(QStringLiteral("DEATHS"), deaths, PhaseColor::bad),
+                    row(QStringLiteral("ASSISTS"), assists, PhaseColor::primary),
+                } },
         },
         {} };
+}
+
+double levelProgress(const std::optional<QString> &progress)
+{
+    if (!progress || !progress->contains(u'/'))
+        return 0.0;
+    const QStringList pieces = progress->split(u'/');
+    const auto number = [](const QString &piece) {
+        bool ok = false;
+        const double value = piece.trimmed().toDouble(&ok);
+        // A piece that is not a finite number counts as 0.
+        return ok && std::isfinite(value) ? value : 0.0;
+    };
+    const double current = number(pieces.value(0));
+    const double needed = number(pieces.value(1));
+    if (!(needed > 0))
+        return 0.0;
+    // Capped at one turn either way: a hostile ratio (one that overflows
+    // included) draws as a full ring, never as an angle past what the
+    // painter's integers hold.
+    const double ratio = current / needed * 100.0;
+    return std::isnan(ratio) ? 0.0 : std::clamp(ratio, -100.0, 100.0);
 }
 
 PhaseBlock levelBlock(
     std::optional<qint64> level, std::optional<qint64> xp, std::optional<QString> progress, const QString &label)
 {
-    double ring = 0.0;
-    if (progress && progress->contains(u'/')) {
-        const QStringList pieces = progress->split(u'/');
-        const auto number = [](const QString &piece) {
-            bool ok = false;
-            const double value = piece.trimmed().toDouble(&ok);
-            // A piece that is not a finite number counts as 0.
-            return ok && std::isfinite(value) ? value : 0.0;
-        };
-        const double current = number(pieces.value(0));
-        const double needed = number(pieces.value(1));
-        if (needed > 0)
-            ring = std::min(current / needed * 100.0, 100.0);
-    }
-    // The sweep is capped at one turn either way, so a hostile ratio draws
-    // the same as any other past it.
-    ring = std::clamp(finiteOr0(ring), -100.0, 100.0);
     const bool showProgress = progress && !progress->isEmpty();
     return { QStringLiteral("levelBlock"), {},
         {
-            { QStringLiteral("ringPercent"), ring },
+            { QStringLiteral("ringPercent"), levelProgress(progress) },
             { QStringLiteral("level"), level ? QString::number(*level) : kDash },
             { QStringLiteral("label"), label.toUpper() },
             { QStringLiteral("xp"), fmtN(xp.value_or(0)) + QStringLiteral(" XP") },
@@ -273,12 +294,12 @@ PhaseBlock diffBar(const QString &label, double value, double max, const std::fu
     const PhaseColor tone = !known || value == 0 ? PhaseColor::body : value > 0 ? PhaseColor::good : PhaseColor::bad;
     const QString formatted = format ? format(value) : fmtTruncated(value);
     double fraction = 0.0;
-    if (max > 0 && std::isfinite(max) && known)
+    if (max > 0 && std::isfinite(max) && !std::isnan(value))
         fraction = std::clamp(std::clamp(value, -max, max) / max, -1.0, 1.0);
     return { QStringLiteral("diffBar"), {},
         {
             { QStringLiteral("label"), label.toUpper() },
-            { QStringLiteral("valueText"), known && value > 0 ? u'+' + formatted : formatted },
+            { QStringLiteral("valueText"), value > 0 ? u'+' + formatted : formatted },
             { QStringLiteral("toneColor"), colorOf(tone) },
             { QStringLiteral("fraction"), fraction },
         },
@@ -331,19 +352,24 @@ PhaseColor stateColor(BuybackDeathState state)
 
 } // namespace
 
+QString buybackHoverText(const PhaseDeath &death)
+{
+    return PgaV3Format::fmtTime(double(death.deathTime)) + hoverSuffix(deathState(death));
+}
+
 PhaseBlock buybackTimeline(const QList<PhaseDeath> &deaths, qint64 startSeconds, qint64 endSeconds)
 {
     QVariantList entries;
     entries.reserve(deaths.size());
     for (const PhaseDeath &death : deaths) {
         const BuybackDeathState state = deathState(death);
-        const QString time = PgaV3Format::fmtTime(double(death.deathTime));
         entries.append(QVariantMap {
             { QStringLiteral("deathTime"), death.deathTime },
-            { QStringLiteral("timeText"), time },
+            { QStringLiteral("timeText"), PgaV3Format::fmtTime(double(death.deathTime)) },
             { QStringLiteral("state"), buybackDeathStateName(state) },
             { QStringLiteral("color"), colorOf(stateColor(state)) },
-            { QStringLiteral("hoverText"), time + hoverSuffix(state) },
+            { QStringLiteral("ring"), state == BuybackDeathState::used },
+            { QStringLiteral("hoverText"), buybackHoverText(death) },
         });
     }
     const double middle = (double(startSeconds) + double(endSeconds)) / 2.0;
@@ -361,26 +387,35 @@ PhaseBlock buybackTimeline(const QList<PhaseDeath> &deaths, qint64 startSeconds,
 
 PhaseBlock buybackLegend(const QList<PhaseDeath> &deaths)
 {
-    qint64 ready = 0, exposed = 0, used = 0;
-    for (const PhaseDeath &death : deaths) {
-        switch (deathState(death)) {
-        case BuybackDeathState::ready:
-            ++ready;
-            break;
-        case BuybackDeathState::exposed:
-            ++exposed;
-            break;
-        case BuybackDeathState::used:
-            ++used;
-            break;
-        }
-    }
+    qint64 counts[3] = {};
+    for (const PhaseDeath &death : deaths)
+        ++counts[int(deathState(death))];
+    const auto entry = [&counts](BuybackDeathState state, const QString &label, bool marker) {
+        const QString name = buybackDeathStateName(state);
+        return QVariantMap {
+            { QStringLiteral("key"), QStringLiteral("bb-legend-") + name },
+            { QStringLiteral("state"), name },
+            { QStringLiteral("color"), colorOf(stateColor(state)) },
+            { QStringLiteral("ring"), state == BuybackDeathState::used },
+            { QStringLiteral("label"), label },
+            { QStringLiteral("count"), QString::number(counts[int(state)]) },
+            { QStringLiteral("showMarker"), marker },
+            // The used entry reads count, then label, both muted.
+            { QStringLiteral("countFirst"), state == BuybackDeathState::used },
+        };
+    };
+    const qint64 used = counts[int(BuybackDeathState::used)];
     return { QStringLiteral("buybackLegend"), {},
         {
-            { QStringLiteral("ready"), QString::number(ready) },
-            { QStringLiteral("exposed"), QString::number(exposed) },
+            { QStringLiteral("ready"), QString::number(counts[int(BuybackDeathState::ready)]) },
+            { QStringLiteral("exposed"), QString::number(counts[int(BuybackDeathState::exposed)]) },
             { QStringLiteral("used"), QString::number(used) },
-            { QStringLiteral("showUsedMarker"), used > 0 },
+            { QStringLiteral("entries"),
+                QVariantList {
+                    entry(BuybackDeathState::ready, QStringLiteral("Buyback ready"), true),
+                    entry(BuybackDeathState::exposed, QStringLiteral("No buyback"), true),
+                    entry(BuybackDeathState::used, QStringLiteral("used"), used > 0),
+                } },
         },
         {} };
 }

@@ -61,6 +61,9 @@ PhaseBlock participationRing(
 // The mid, offlane and soft-support kill-participation card: the ring and the
 // phase's kills, deaths and assists.
 PhaseBlock kpCard(std::optional<double> killParticipation, qint64 kills, qint64 deaths, qint64 assists);
+// The XP ring's percent from "current/needed": 0 without a "/" or a
+// positive need, at most 100, and never past one turn either way.
+double levelProgress(const std::optional<QString> &progress);
 PhaseBlock levelBlock(std::optional<qint64> level, std::optional<qint64> xp, std::optional<QString> progress,
     const QString &label = QStringLiteral("Level @ 10 min"));
 PhaseBlock diffBar(const QString &label, double value, double max, const std::function<QString(double)> &format);
@@ -71,6 +74,8 @@ PhaseBlock buybackLegend(const QList<PhaseDeath> &deaths);
 PhaseBlock buybackReadiness(const QList<PhaseDeath> &deaths, qint64 startSeconds, qint64 endSeconds);
 
 BuybackDeathState deathState(const PhaseDeath &death);
+// The death's time, then what its buyback situation was.
+QString buybackHoverText(const PhaseDeath &death);
 QList<PhaseDeath> deathsOf(const std::vector<DeathLog> &logs);
 
 } // namespace PhaseBlocks
