@@ -22,6 +22,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <functional>
@@ -46,6 +48,27 @@ QByteArray documentNamed(const QString &name)
 {
     QFile file(QStringLiteral(QUORVALIS_PGA_DOCUMENTS_DIR "/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+// The generated carry analysis with its three takes scored 2.8, 7.5 and 3.1
+// (red, green, red), whatever the generator drew, so the rings' colours and
+// sides are known.
+QByteArray carryWithKnownTakeScores()
+{
+    QJsonDocument document = QJsonDocument::fromJson(documentNamed(QStringLiteral("role_carry_finished.json")));
+    QJsonObject root = document.object();
+    QJsonObject phases = root.value(QStringLiteral("ai_phase_analysis")).toObject();
+    const std::pair<const char *, double> scores[]
+        = { { "0_10_min", 2.8 }, { "10_30_min", 7.5 }, { "30_plus_min", 3.1 } };
+    for (const auto &[key, score] : scores) {
+        QJsonObject phase = phases.value(QLatin1String(key)).toObject();
+        if (phase.isEmpty())
+            return {};
+        phase.insert(QStringLiteral("score"), score);
+        phases.insert(QLatin1String(key), phase);
+    }
+    root.insert(QStringLiteral("ai_phase_analysis"), phases);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
 int channelDistance(QRgb a, QRgb b)
@@ -290,8 +313,9 @@ private Q_SLOTS:
     void carryDebriefDrawsEveryPanel()
     {
         OpenPage page;
-        const bool opened
-            = open(page, QStringLiteral("8123456790"), documentNamed(QStringLiteral("role_carry_finished.json")));
+        const QByteArray carry = carryWithKnownTakeScores();
+        QVERIFY(!carry.isEmpty());
+        const bool opened = open(page, QStringLiteral("8123456790"), carry);
         if (page.session && page.session->keyringMissing())
             QUORVALIS_SKIP_UNAVAILABLE("the keyring daemon did not start on the private bus");
         QVERIFY(opened);
