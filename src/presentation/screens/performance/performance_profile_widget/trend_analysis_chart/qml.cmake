@@ -1,0 +1,2 @@
+list(APPEND QUORVALIS_QML_FILES
+    ${CMAKE_CURRENT_LIST_DIR}/TrendAnalysisChart.qml)
