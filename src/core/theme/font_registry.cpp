@@ -37,6 +37,10 @@ constexpr FontFile kFiles[] = {
     { FontFamily::Geist, 700, ":/quorvalis/fonts/Geist-Bold.ttf" },
     { FontFamily::GeistMono, 400, ":/quorvalis/fonts/GeistMono-Regular.ttf" },
     { FontFamily::GeistMono, 500, ":/quorvalis/fonts/GeistMono-Medium.ttf" },
+    { FontFamily::RobotoMono, 400, ":/quorvalis/fonts/roboto-mono-latin-400-normal.woff2" },
+    { FontFamily::RobotoMono, 500, ":/quorvalis/fonts/roboto-mono-latin-500-normal.woff2" },
+    { FontFamily::RobotoMono, 600, ":/quorvalis/fonts/roboto-mono-latin-600-normal.woff2" },
+    { FontFamily::RobotoMono, 700, ":/quorvalis/fonts/roboto-mono-latin-700-normal.woff2" },
 };
 
 struct Registry
@@ -117,6 +121,8 @@ QString FontRegistry::designName(FontFamily family)
         return QStringLiteral("Geist");
     case FontFamily::GeistMono:
         return QStringLiteral("Geist Mono");
+    case FontFamily::RobotoMono:
+        return QStringLiteral("Roboto Mono");
     }
     return {};
 }

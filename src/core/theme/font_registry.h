@@ -6,8 +6,9 @@
 
 namespace quorvalis {
 
-// The three families of the design.
-enum class FontFamily { Rajdhani, Geist, GeistMono };
+// The families of the design. Roboto Mono sets the small capitals of the
+// profile tab's count chips.
+enum class FontFamily { Rajdhani, Geist, GeistMono, RobotoMono };
 
 // Registers the embedded font files and tells which face carries a design
 // family at a weight. Rajdhani's files name each weight as a family of its

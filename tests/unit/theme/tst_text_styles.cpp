@@ -96,6 +96,7 @@ private Q_SLOTS:
         QVERIFY2(families.contains(QStringLiteral("Rajdhani")), qPrintable(families.join(u',')));
         QVERIFY(families.contains(QStringLiteral("Geist")));
         QVERIFY(families.contains(QStringLiteral("Geist Mono")));
+        QVERIFY(families.contains(QStringLiteral("Roboto Mono")));
         // A second call loads nothing again.
         QVERIFY(FontRegistry::registerAppFonts());
         QCOMPARE(FontRegistry::loadedFamilies(), families);
@@ -103,7 +104,8 @@ private Q_SLOTS:
 
     void licencesTravelWithTheFonts()
     {
-        for (const char *name : { ":/quorvalis/fonts/Rajdhani-OFL.txt", ":/quorvalis/fonts/Geist-OFL.txt" }) {
+        for (const char *name : { ":/quorvalis/fonts/Rajdhani-OFL.txt", ":/quorvalis/fonts/Geist-OFL.txt",
+                 ":/quorvalis/fonts/RobotoMono-OFL.txt" }) {
             QFile file(QString::fromLatin1(name));
             QVERIFY2(file.open(QIODevice::ReadOnly), name);
             QVERIFY(file.readAll().contains("SIL Open Font License"));
@@ -142,6 +144,9 @@ private Q_SLOTS:
         QTest::addRow("Geist 400") << int(FontFamily::Geist) << 400 << "Regular";
         QTest::addRow("Geist 600") << int(FontFamily::Geist) << 600 << "SemiBold";
         QTest::addRow("Geist Mono 500") << int(FontFamily::GeistMono) << 500 << "Medium";
+        QTest::addRow("Roboto Mono 400") << int(FontFamily::RobotoMono) << 400 << "Regular";
+        QTest::addRow("Roboto Mono 500") << int(FontFamily::RobotoMono) << 500 << "Medium";
+        QTest::addRow("Roboto Mono 700") << int(FontFamily::RobotoMono) << 700 << "Bold";
     }
 
     void weightsPickTheirOwnFace()
