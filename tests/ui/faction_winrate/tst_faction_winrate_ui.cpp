@@ -104,7 +104,8 @@ private:
     {
         QTest::qWait(80);
         m_image = m_view->grabWindow();
-        QVERIFY(m_image.save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/faction_winrate_") + name + QStringLiteral(".png")));
+        QVERIFY(
+            m_image.save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/faction_winrate_") + name + QStringLiteral(".png")));
     }
 
     QColor pixelAt(QQuickItem *in, QPointF local) const { return sheet_probe::at(m_image, in->mapToScene(local)); }
