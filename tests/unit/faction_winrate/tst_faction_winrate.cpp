@@ -2,10 +2,12 @@
 // inputs that are not numbers, the bob's reach, the wave's shape, the loops
 // that drive it (and resume where they stopped), the figure's text, a painter
 // that ignores equal or unusable inputs, and the card's sums at the ends of
-// an int.
+// an int, and the chips' capitals set in the embedded Roboto Mono.
+#include "core/theme/font_registry.h"
 #include "presentation/screens/performance/performance_profile_widget/faction_winrate/faction_winrate.h"
 #include "presentation/screens/performance/performance_profile_widget/faction_winrate/liquid_painter.h"
 
+#include <QFontInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -30,6 +32,16 @@ class TestFactionWinrate : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void chipCapitalsAreRobotoMono()
+    {
+        QVERIFY(FontRegistry::registerAppFonts());
+        const QFontInfo label(FactionType::chipLabel(1).font());
+        QVERIFY2(label.family().startsWith(QStringLiteral("Roboto Mono")), qPrintable(label.family()));
+        QVERIFY(label.fixedPitch());
+        // The figures stay Rajdhani.
+        QVERIFY(QFontInfo(FactionType::chipValue(1).font()).family().startsWith(QStringLiteral("Rajdhani")));
+    }
+
     void levelOfWinRate_data()
     {
         QTest::addColumn<double>("percentage");
