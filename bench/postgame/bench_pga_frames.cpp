@@ -6,7 +6,6 @@
 // not of an animation. Run it on a display (xvfb-run on a headless machine).
 
 #include "core/services/window_focus/app_lifecycle.h"
-#include "core/theme/font_registry.h"
 #include "core/utils/icon_helpers.h"
 #include "data/models/pga_detailed/pga_document_reader.h"
 #include "presentation/providers/pga_detail_provider.h"
@@ -19,8 +18,7 @@
 #include "presentation/screens/pga_detail/phase_views/phase_role_views.h"
 #include "presentation/screens/session/session_match_card_controller.h"
 #include "presentation/screens/session/session_match_data.h"
-#include "presentation/widgets/motion/motion_environment.h"
-#include "support/frame_probe.h"
+#include "support/frame_bench.h"
 #include "support/manual_clock.h"
 #include "support/sample_match_end.h"
 #include "support/scripted_pga_repository.h"
@@ -55,190 +53,11 @@ using namespace quorvalis::test;
 
 namespace {
 
-constexpr int kScrollSteps = 80;
 constexpr int kSwitches = 40;
-constexpr int kFrameLimitMs = 500;
-const QSize kWindow(1440, 900);
 const QString kPlayer = QStringLiteral("76561198000000001");
 const QString kMatch = QStringLiteral("7712345671");
 const QString kGraphsMatch = QStringLiteral("7712345681");
 constexpr int kSweepMoves = 1000;
-
-// Rows of plain rectangles over the given content height, split into pages
-// of which one shows at a time, as tabs do.
-const QByteArray kBarePage = R"(
-import QtQuick
-Rectangle {
-    id: root
-    property int count: 0
-    property int pages: 1
-    property real pageHeight: 900
-    property int current: 0
-    property int perPage: Math.max(1, Math.floor(count / pages))
-    color: "#04080E"
-    Flickable {
-        objectName: "flick"
-        anchors.fill: parent
-        contentHeight: root.pageHeight
-        Repeater {
-            model: root.pages
-            Item {
-                id: page
-                required property int index
-                width: root.width
-                height: root.pageHeight
-                visible: root.current === page.index
-                Repeater {
-                    model: root.perPage
-                    Rectangle {
-                        required property int index
-                        readonly property int rows: Math.ceil(root.perPage / 8)
-                        x: 16 + (index % 8) * (root.width - 32) / 8
-                        y: Math.floor(index / 8) * root.pageHeight / rows
-                        width: (root.width - 32) / 8 - 8
-                        height: Math.max(2, root.pageHeight / rows - 4)
-                        radius: 4
-                        color: index % 2 ? "#102036" : "#141D29"
-                    }
-                }
-            }
-        }
-    }
-}
-)";
-
-struct Figures
-{
-    double median = 0;
-    double p95 = 0;
-    int missed = 0;
-    // Off when the content fit its view and there was nothing to scroll.
-    bool measured = true;
-};
-
-Figures repeat(QQuickWindow *window, int times, const std::function<void(int)> &change, int pauseMs)
-{
-    FrameProbe probe(window, kFrameLimitMs);
-    FrameProbe::settle(1000);
-    Figures f;
-    std::vector<double> samples;
-    for (int i = 1; i <= times; ++i) {
-        const double ms = probe.timeToFrame([&] { change(i); });
-        if (ms < 0)
-            ++f.missed;
-        else
-            samples.push_back(ms);
-        FrameProbe::settle(pauseMs);
-    }
-    f.median = percentile(samples, 0.5);
-    f.p95 = percentile(samples, 0.95);
-    return f;
-}
-
-// Steps a flickable down and back between two content offsets, a wheel
-// notch at a time.
-Figures scrollBetween(QQuickWindow *window, QQuickItem *flick, qreal from, qreal to)
-{
-    const qreal range = to - from;
-    if (range < 1)
-        return Figures { 0, 0, 0, false };
-    return repeat(
-        window, kScrollSteps,
-        [flick, from, range](int i) {
-            const qreal phase = std::fmod(qreal(i) * 120, 2 * range);
-            flick->setProperty("contentY", from + (phase <= range ? phase : 2 * range - phase));
-        },
-        20);
-}
-
-// The same over the flickable's whole range.
-Figures scroll(QQuickWindow *window, QQuickItem *flick)
-{
-    return scrollBetween(window, flick, 0, flick->property("contentHeight").toReal() - flick->height());
-}
-
-int countItems(QQuickItem *item)
-{
-    int n = 1;
-    for (QQuickItem *child : item->childItems())
-        n += countItems(child);
-    return n;
-}
-
-void print(const char *name, const char *what, const Figures &f)
-{
-    if (!f.measured) {
-        std::printf("%-22s %s: the content fits the window, nothing to scroll\n", name, what);
-        return;
-    }
-    std::printf("%-22s %s to frame: median %.2f ms, p95 %.2f ms", name, what, f.median, f.p95);
-    if (f.missed > 0)
-        std::printf(" (%d changes drew no frame within %d ms)", f.missed, kFrameLimitMs);
-    std::printf("\n");
-}
-
-double ratio(double a, double b)
-{
-    return b > 0 ? a / b : 0;
-}
-
-void printRatio(const char *name, const Figures &real, const Figures &bare)
-{
-    if (!real.measured || !bare.measured)
-        return;
-    std::printf(
-        "%-22s / bare: median x%.2f, p95 x%.2f\n", name, ratio(real.median, bare.median), ratio(real.p95, bare.p95));
-}
-
-std::unique_ptr<QQuickView> showView(const QUrl &source, const QVariantMap &initial = {})
-{
-    auto view = std::make_unique<QQuickView>();
-    configureQmlEngine(*view->engine());
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->resize(kWindow);
-    view->setInitialProperties(initial);
-    view->setSource(source);
-    if (view->status() != QQuickView::Ready) {
-        for (const QQmlError &error : view->errors())
-            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
-        return nullptr;
-    }
-    view->show();
-    return view;
-}
-
-// The bare page with the real page's content height and item count; shows
-// it and measures the same changes.
-struct BareFigures
-{
-    Figures scroll;
-    Figures switches;
-};
-
-void showBare(QQuickView &view, int count, qreal pageHeight, int pages)
-{
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(kWindow);
-    auto *component = new QQmlComponent(view.engine(), &view);
-    component->setData(kBarePage, QUrl());
-    view.setContent(QUrl(), component,
-        component->createWithInitialProperties({ { QStringLiteral("count"), count }, { QStringLiteral("pages"), pages },
-            { QStringLiteral("pageHeight"), pageHeight } }));
-    view.show();
-}
-
-BareFigures measureBare(int count, qreal pageHeight, int pages)
-{
-    QQuickView view;
-    showBare(view, count, pageHeight, pages);
-    BareFigures f;
-    auto *root = view.rootObject();
-    f.scroll = scroll(&view, sheet_probe::findItem(root, QStringLiteral("flick")));
-    if (pages > 1)
-        f.switches = repeat(
-            &view, kSwitches, [root](int i) { root->setProperty("current", i % 2); }, 150);
-    return f;
-}
 
 std::shared_ptr<PGADetailsModel> document()
 {
@@ -301,24 +120,10 @@ constexpr int kItemRests = 80;
 Figures sweepTiles(QQuickWindow *window, const std::vector<QQuickItem *> &tiles, QPointF at = QPointF(24, 24),
     const std::function<bool(std::size_t)> &shown = {})
 {
-    FrameProbe probe(window, kFrameLimitMs);
-    FrameProbe::settle(1000);
-    Figures f;
-    std::vector<double> samples;
-    for (int i = 0; i < kItemRests; ++i) {
-        const std::size_t index = std::size_t(i) % tiles.size();
-        QQuickItem *tile = tiles[index];
-        const double ms = probe.timeToShownFrame([&] { QTest::mouseMove(window, tile->mapToScene(at).toPoint()); },
-            [&] { return shown ? shown(index) : tile->property("hovered").toBool(); });
-        if (ms < 0)
-            ++f.missed;
-        else
-            samples.push_back(ms);
-        FrameProbe::settle(40);
-    }
-    f.median = percentile(samples, 0.5);
-    f.p95 = percentile(samples, 0.95);
-    return f;
+    const auto tileOf = [&tiles](int i) { return std::size_t(i - 1) % tiles.size(); };
+    return repeatUntilShown(
+        window, kItemRests, [&](int i) { QTest::mouseMove(window, tiles[tileOf(i)]->mapToScene(at).toPoint()); },
+        [&](int i) { return shown ? shown(tileOf(i)) : tiles[tileOf(i)]->property("hovered").toBool(); }, 40);
 }
 
 // The bare row of squares at the given places, swept as sweepTiles does.
@@ -656,12 +461,8 @@ void phaseSpecBuilds()
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!FontRegistry::registerAppFonts())
+    if (!beginFrameBench("bench_pga_frames", kSwitches, "tab switches"))
         return 1;
-    MotionEnvironment::instance().setForeground(false);
-    std::printf("bench_pga_frames on %s, %dx%d, %d scroll steps, %d tab switches\n",
-        qPrintable(QGuiApplication::platformName()), kWindow.width(), kWindow.height(), kScrollSteps, kSwitches);
 
     test::ManualClock clock { QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC) };
     AppLifecycle lifecycle;
@@ -729,7 +530,7 @@ int main(int argc, char *argv[])
             view.get(), kSwitches, [controller](int i) { controller->selectTab(i % 2); }, 150);
     }
     std::printf("analysis page: %d items, content height up to %.0f px\n", pageItems, pageHeight);
-    const BareFigures barePage = measureBare(pageItems, std::max<qreal>(pageHeight, kWindow.height()), 2);
+    const BareFigures barePage = measureBare(pageItems, std::max<qreal>(pageHeight, kWindow.height()), 2, kSwitches);
     print("bare (page)", "scroll step", barePage.scroll);
     print("bare (page)", "tab switch", barePage.switches);
     print("debrief", "scroll step", debrief);

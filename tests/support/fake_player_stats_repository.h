@@ -98,7 +98,7 @@ public:
 // A performance provider's sources over `repository`, with analytics and
 // the consent records left alone: views' tests need the profile, not the
 // milestone.
-inline PerformanceProvider::Dependencies performanceDependencies(std::shared_ptr<FakePlayerStatsRepository> repository)
+inline PerformanceProvider::Dependencies performanceDependencies(std::shared_ptr<PlayerStatsRepository> repository)
 {
     PerformanceProvider::Dependencies d;
     d.repository = [repository](const QString &) { return repository; };

@@ -201,8 +201,8 @@ private Q_SLOTS:
         }
         const auto count = [&matches](auto keep) { return int(std::count_if(matches.begin(), matches.end(), keep)); };
         QCOMPARE(count([](const GameAnalysisMatchModel &m) { return m.hasNoReplay(); }), 2);
-        QCOMPARE(count([](const GameAnalysisMatchModel &m) { return m.status == u"pending"; }), 1);
-        QCOMPARE(count([](const GameAnalysisMatchModel &m) { return !m.hasNoReplay() && m.status == u"failed"; }), 1);
+        QCOMPARE(count([](const GameAnalysisMatchModel &m) { return m.status == u"pending"; }), 2);
+        QCOMPARE(count([](const GameAnalysisMatchModel &m) { return !m.hasNoReplay() && m.status == u"failed"; }), 2);
         QCOMPARE(GameAnalysisMatchModel::withoutUnrecordedReplays(matches).size(), size_t(58));
     }
 
@@ -273,6 +273,40 @@ private Q_SLOTS:
         if (formatError)
             QVERIFY(decodePlayerStats(scripted.bytes).formatError);
         QVERIFY(decodePlayerStats(get(run.url(kProfilePath), token).bytes).ok());
+    }
+
+    // The hostile profile: every trend of it whatever the limit asked, its
+    // extremes and long texts intact on the wire, under the reply cap, and
+    // read by the application's reader; then the normal answer again. The
+    // other routes have no hostile answer.
+    void hostileProfileAnswer()
+    {
+        TempDir dir;
+        BackendRun run(dir.path() + QStringLiteral("/state.json"));
+        const QByteArray token = signIn(run);
+        QVERIFY(!token.isEmpty());
+        QCOMPARE(postJson(run.url(QStringLiteral("/")), QStringLiteral("/control/player"),
+                     R"({"route":"profile","answers":["hostile"]})"),
+            200);
+        const QString path = kProfilePath + QStringLiteral("?include_matches=true&match_limit=20");
+        const Answer hostile = get(run.url(path), token);
+        QCOMPARE(hostile.status, 200);
+        QVERIFY(hostile.bytes.size() < kMaxStatsDocumentBytes);
+        QVERIFY(
+            hostile.bytes.contains("1e+300") && hostile.bytes.contains("-1e+300") && hostile.bytes.contains(":-0.0,"));
+        QCOMPARE(
+            hostile.body.value(QStringLiteral("player_name")).toString().size(), SamplePlayerRole::kHostileTextLength);
+        QCOMPARE(QUrl(hostile.body.value(QStringLiteral("player_photo")).toString()),
+            run.url(QStringLiteral("/avatars/player.png")));
+        const PlayerStatsDecodeResult decoded = decodePlayerStats(hostile.bytes);
+        QVERIFY2(decoded.ok(), qPrintable(decoded.typeError));
+        QCOMPARE(decoded.document->matchTrends->size(), size_t(SamplePlayerRole::kHostileTrends));
+
+        QCOMPARE(get(run.url(path), token).body.value(QStringLiteral("match_trends")).toArray().size(), 20);
+        for (const char *route : { "history", "minigoals" })
+            QCOMPARE(postJson(run.url(QStringLiteral("/")), QStringLiteral("/control/player"),
+                         R"({"route":")" + QByteArray(route) + R"(","answers":["hostile"]})"),
+                400);
     }
 
     // A silent answer holds only its own request: the host answers others

@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QUrlQuery>
 
+#include <initializer_list>
+
 namespace quorvalis::test {
 
 // Off unless enabled (the fake backend program enables it for its log).
@@ -42,6 +44,46 @@ QByteArray deepBody(SamplePlayerRole::Route route)
     return "{\"" + key + "\":" + QByteArray(kDeepLevels, '[') + QByteArray(kDeepLevels, ']') + '}';
 }
 
+// The photo lives on this host, wherever it listens.
+void putPhotoOnThisHost(QJsonObject &profile, const QHttpServerRequest &request)
+{
+    const QString photo = profile.value(QStringLiteral("player_photo")).toString();
+    if (!photo.startsWith(u'/'))
+        return;
+    QUrl base = request.url();
+    base.setPath(QString());
+    base.setQuery(QString());
+    profile.insert(QStringLiteral("player_photo"), base.resolved(QUrl(photo)).toString(QUrl::FullyEncoded));
+}
+
+// Qt's JSON writer drops the sign of a zero: this text stands for it until
+// the bytes are written.
+constexpr QLatin1String kNegativeZero("hostile:-0");
+
+// The extremes a number of the profile takes in turn.
+QJsonValue extreme(qsizetype turn)
+{
+    switch (turn % 3) {
+    case 0:
+        return 1e300;
+    case 1:
+        return -1e300;
+    default:
+        return kNegativeZero;
+    }
+}
+
+QString longText(QChar first)
+{
+    return first + QString(SamplePlayerRole::kHostileTextLength - 1, u'9');
+}
+
+void putExtremes(QJsonObject &object, std::initializer_list<const char *> keys, qsizetype turn)
+{
+    for (const char *key : keys)
+        object.insert(QLatin1String(key), extreme(turn++));
+}
+
 } // namespace
 
 std::optional<SamplePlayerRole::Answer> SamplePlayerRole::Answer::named(const QString &name)
@@ -54,6 +96,8 @@ std::optional<SamplePlayerRole::Answer> SamplePlayerRole::Answer::named(const QS
         return Answer { Kind::malformed };
     if (name == u"deep")
         return Answer { Kind::deep };
+    if (name == u"hostile")
+        return Answer { Kind::hostile };
     if (name == u"hang")
         return Answer { Kind::hang };
     bool ok = false;
@@ -79,6 +123,63 @@ QString SamplePlayerRole::routeName(Route route)
         return QStringLiteral("minigoals");
     }
     return {};
+}
+
+QByteArray SamplePlayerRole::hostileProfile(const QJsonObject &sample)
+{
+    QJsonObject profile = sample;
+    profile.insert(QStringLiteral("player_name"), longText(u'S'));
+
+    QJsonObject metrics = profile.value(QStringLiteral("quorvalis_metrics")).toObject();
+    putExtremes(metrics, { "avg_quorvalis_score", "last_quorvalis_score", "quorvalis_improvement_percentage" }, 0);
+    profile.insert(QStringLiteral("quorvalis_metrics"), metrics);
+
+    QJsonObject overview = profile.value(QStringLiteral("overview_summary")).toObject();
+    // A winning streak, so that its colour rule is met too.
+    overview.insert(QStringLiteral("current_streak"), longText(u'W'));
+    putExtremes(overview, { "win_rate_percentage", "total_wins", "total_losses", "total_matches_analyzed" }, 0);
+    profile.insert(QStringLiteral("overview_summary"), overview);
+
+    QJsonObject factions = profile.value(QStringLiteral("faction_winrates")).toObject();
+    qsizetype turn = 0;
+    for (const char *side : { "radiant", "dire" }) {
+        QJsonObject stats = factions.value(QLatin1String(side)).toObject();
+        putExtremes(stats, { "win_rate_percentage", "games", "wins" }, turn++);
+        factions.insert(QLatin1String(side), stats);
+    }
+    profile.insert(QStringLiteral("faction_winrates"), factions);
+
+    QJsonArray heroes;
+    for (const QJsonValue &value : profile.value(QStringLiteral("most_played_heroes")).toArray()) {
+        QJsonObject hero = value.toObject();
+        hero.insert(QStringLiteral("hero"), longText(u'H'));
+        hero.insert(QStringLiteral("kda"), longText(u'9'));
+        putExtremes(hero,
+            { "win_rate", "avg_net_worth", "avg_gpm", "avg_xpm", "avg_quorvalis_score", "games_played", "avg_k" },
+            heroes.size());
+        heroes.append(hero);
+    }
+    profile.insert(QStringLiteral("most_played_heroes"), heroes);
+
+    // The sample's trend over and over, newest first as ever.
+    const QJsonArray sampleTrends = profile.value(QStringLiteral("match_trends")).toArray();
+    QJsonArray trends;
+    for (qsizetype i = 0; i < kHostileTrends && !sampleTrends.isEmpty(); ++i) {
+        QJsonObject trend = sampleTrends.at(i % sampleTrends.size()).toObject();
+        trend.insert(QStringLiteral("match_id"), QString::number(9000000000 - i));
+        if (i % 4 == 3) {
+            for (const char *key :
+                { "match_id", "quorvalis_score", "gpm", "xpm", "start_time", "hero_id", "result", "coached" })
+                trend.insert(QLatin1String(key), QJsonValue::Null);
+        } else {
+            putExtremes(trend, { "quorvalis_score", "gpm", "xpm" }, i);
+        }
+        trends.append(trend);
+    }
+    profile.insert(QStringLiteral("match_trends"), trends);
+    return QJsonDocument(profile)
+        .toJson(QJsonDocument::Compact)
+        .replace("\"" + QByteArray(kNegativeZero.data(), kNegativeZero.size()) + '"', "-0.0");
 }
 
 void SamplePlayerRole::setAnswers(Route route, QList<Answer> answers, bool repeatLast)
@@ -113,14 +214,7 @@ QByteArray SamplePlayerRole::normalBody(
         while (trends.size() > limit)
             trends.removeLast();
         answer.insert(QStringLiteral("match_trends"), trends);
-        // The photo lives on this host, wherever it listens.
-        const QString photo = m_profile.value(QStringLiteral("player_photo")).toString();
-        if (photo.startsWith(u'/')) {
-            QUrl base = request.url();
-            base.setPath(QString());
-            base.setQuery(QString());
-            answer.insert(QStringLiteral("player_photo"), base.resolved(QUrl(photo)).toString(QUrl::FullyEncoded));
-        }
+        putPhotoOnThisHost(answer, request);
         break;
     }
     case Route::history: {
@@ -175,6 +269,14 @@ void SamplePlayerRole::serve(
     case Answer::Kind::deep:
         body = deepBody(route);
         break;
+    case Answer::Kind::hostile:
+        body = normalBody(route, steamId, request, status);
+        if (status == 200) {
+            QJsonObject sample = m_profile;
+            putPhotoOnThisHost(sample, request);
+            body = hostileProfile(sample);
+        }
+        break;
     case Answer::Kind::hang:
         // Never written: the client's own time limit ends the exchange.
         m_held.push_back(std::make_shared<QHttpServerResponder>(std::move(responder)));
@@ -218,7 +320,7 @@ void SamplePlayerRole::install(QHttpServer &server, const QDir &fixtures)
                 // A number is a status too.
                 const QString text = value.isDouble() ? QString::number(value.toInt()) : value.toString();
                 const std::optional<Answer> answer = Answer::named(text);
-                if (!answer)
+                if (!answer || (answer->kind == Answer::Kind::hostile && *route != Route::profile))
                     return QHttpServerResponse(
                         QJsonObject { { "error", "unknown answer " + text } }, Status::BadRequest);
                 answers << *answer;

@@ -19,8 +19,9 @@
 // where an answer is "200" (the normal answer), another status from 400 to
 // 599 (that status with a short JSON error), "null" (200 with a JSON null
 // body), "malformed" (200 with the normal body cut in half), "deep" (200
-// nested 600 levels) or "hang" (never answered; the request stays open until
-// the client gives up). With "repeat_last" the last answer stays for every
+// nested 600 levels), "hostile" (the profile route only: 200 with
+// `hostileProfile`, whatever "match_limit" asks) or "hang" (never answered;
+// the request stays open until the client gives up). With "repeat_last" the last answer stays for every
 // later request; an empty list is back to normal at once.
 // GET "/control/player/requests" lists every request to the three routes:
 //   {"requests": [{"route", "path" (with its query), "api_key"}]}.
@@ -48,7 +49,7 @@ public:
     enum class Route { profile, history, miniGoals };
     struct Answer
     {
-        enum class Kind { normal, status, null, malformed, deep, hang };
+        enum class Kind { normal, status, null, malformed, deep, hostile, hang };
         Kind kind = Kind::normal;
         // For `status`.
         int status = 200;
@@ -74,6 +75,16 @@ public:
     void setAnswers(Route route, QList<Answer> answers, bool repeatLast = false);
     const QList<Request> &requests() const { return m_requests; }
     static QString routeName(Route route);
+
+    // The sample profile at the limits of what its reader takes: 1e300,
+    // -1e300 and -0 in turn in its scores, win rates, net worths and GPMs,
+    // texts of `kHostileTextLength` characters (the player's name, the
+    // streak, the heroes' names and K/D/A), `kHostileTrends` trend matches,
+    // every fourth of them with null values; the sample's photo as it is.
+    // Well within the application's reply cap for the profile.
+    static constexpr int kHostileTextLength = 100000;
+    static constexpr int kHostileTrends = 10000;
+    static QByteArray hostileProfile(const QJsonObject &sample);
 
 private:
     struct Script
