@@ -113,6 +113,38 @@ Rectangle {
                     }
                 }
             }
+            Row {
+                id: relayRow
+
+                property int selectedIndex: 0
+
+                objectName: "chip-row"
+                spacing: 8
+                onSelectedIndexChanged: chipRelay.select(relayRow.selectedIndex)
+                Component.onCompleted: chipRelay.select(relayRow.selectedIndex)
+
+                SweepRelay {
+                    id: chipRelay
+
+                    objectName: "chip-relay"
+                }
+                Repeater {
+                    model: ["Score", "GPM", "XPM"]
+
+                    PerfChip {
+                        required property string modelData
+                        required property int index
+
+                        objectName: "relay-chip-" + index
+                        label: modelData
+                        chipHeight: 36
+                        selected: relayRow.selectedIndex === index
+                        relay: chipRelay
+                        slotIndex: index
+                        sweepDirection: chipRelay.edgeFor(selected)
+                    }
+                }
+            }
         }
     }
 

@@ -5,6 +5,8 @@
 // its verdict bar and its selected look, and the same cards fed hostile
 // values without a crash or a binding loop. Screenshots go to
 // build/screenshots for review.
+#include "presentation/widgets/motion/motion_environment.h"
+#include "presentation/widgets/sweep/select_sweep.h"
 #include "support/log_capture.h"
 #include "ui/controls/sheet_probe.h"
 #include "ui/pga_scorecard/scorecard_sheet.h"
@@ -238,6 +240,37 @@ private Q_SLOTS:
         QVERIFY(pixelsIn(item(QStringLiteral("perf-chip-label"), muted), QColor::fromRgba(0xFF7088A8), 24) > 10);
         muted->setProperty("selected", true);
         QTRY_COMPARE(item(QStringLiteral("perf-chip-label"), muted)->property("styleColor").value<QColor>(), kDark);
+    }
+
+    // A selection that jumps over a chip carries the fill across it: the
+    // chip passed over is lit meanwhile, and the chip the fill heads for
+    // keeps its rest glow until the fill arrives.
+    void relayTravel()
+    {
+        load(QSize(1440, 900), QStringLiteral("main"));
+        quorvalis::MotionEnvironment::instance().setForeground(true);
+        auto *relay
+            = item(QStringLiteral("chip-row"))->findChild<quorvalis::SweepRelay *>(QStringLiteral("chip-relay"));
+        QVERIFY(relay);
+        QQuickItem *passed = item(QStringLiteral("relay-chip-1"));
+        QQuickItem *target = item(QStringLiteral("relay-chip-2"));
+        item(QStringLiteral("chip-row"))->setProperty("selectedIndex", 2);
+        QVERIFY(relay->travelling());
+        relay->seek(0.5);
+        QTest::qWait(250);
+        QVERIFY(relay->travelling());
+        shoot(QStringLiteral("profile_cards_chips_midtravel"));
+        QVERIFY(passed->property("lit").toBool());
+        QCOMPARE(item(QStringLiteral("perf-chip-label"), passed)->property("styleColor").value<QColor>(), kDark);
+        QVERIFY(target->property("selected").toBool());
+        QVERIFY(!target->property("glowing").toBool());
+
+        relay->seek(1);
+        QVERIFY(!relay->travelling());
+        QTRY_VERIFY(target->property("glowing").toBool());
+        QVERIFY(!passed->property("lit").toBool());
+        QCOMPARE(item(QStringLiteral("perf-chip-label"), passed)->property("styleColor").value<QColor>(),
+            QColor::fromRgba(0xFF8FA6C4));
     }
 
     void hostileValues()
