@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quorvalis.Ui
 
@@ -15,10 +16,8 @@ Rectangle {
     onWidthChanged: AppScale.windowSize = Qt.size(width, height)
     onHeightChanged: AppScale.windowSize = Qt.size(width, height)
 
-    Loader {
-        anchors.fill: parent
-        sourceComponent: sheet.scene === "hostile" ? hostile : main
-    }
+    // Made in the sheet's own context (bound components refuse a Loader's).
+    Component.onCompleted: (sheet.scene === "hostile" ? hostile : main).createObject(sheet)
 
     Component {
         id: main
@@ -107,6 +106,7 @@ Rectangle {
                     chipHeight: 40
                     trailing: Component {
                         StyledText {
+                            objectName: "chip-trailing"
                             text: "12"
                             textStyle: PerfType.tagNumber
                         }

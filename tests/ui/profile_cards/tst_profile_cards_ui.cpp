@@ -235,8 +235,13 @@ private Q_SLOTS:
             !sheet_probe::findItem(item(QStringLiteral("chip-32-selected")), QStringLiteral("perf-chip-verdict-bar"))
                  ->isVisible());
 
-        // Muted and idle: the muted label colour.
+        // Muted and idle: the muted label colour; the trailing view, made
+        // from a caller's bound component, after the label.
         QQuickItem *muted = item(QStringLiteral("chip-muted"));
+        QQuickItem *trailing = item(QStringLiteral("chip-trailing"), muted);
+        QVERIFY(trailing->isVisible());
+        QCOMPARE(sheet_probe::sceneRect(trailing).left(),
+            sheet_probe::sceneRect(item(QStringLiteral("perf-chip-label"), muted)).right() + 6);
         QVERIFY(pixelsIn(item(QStringLiteral("perf-chip-label"), muted), QColor::fromRgba(0xFF7088A8), 24) > 10);
         muted->setProperty("selected", true);
         QTRY_COMPARE(item(QStringLiteral("perf-chip-label"), muted)->property("styleColor").value<QColor>(), kDark);

@@ -120,10 +120,32 @@ Item {
                         width: 6
                         height: 1
                     }
-                    Loader {
+                    Item {
+                        id: trailingSlot
+
+                        property Item made: null
+
+                        // Made in the caller's own context: a Loader would
+                        // make a new one, which bound components refuse.
+                        function rebuild() {
+                            if (trailingSlot.made)
+                                trailingSlot.made.destroy();
+                            trailingSlot.made = root.trailing ? root.trailing.createObject(trailingSlot) as Item : null;
+                        }
+
                         anchors.verticalCenter: parent.verticalCenter
-                        active: root.trailing !== null
-                        sourceComponent: root.trailing
+                        visible: trailingSlot.made !== null
+                        width: trailingSlot.made ? trailingSlot.made.implicitWidth : 0
+                        height: trailingSlot.made ? trailingSlot.made.implicitHeight : 0
+                        Component.onCompleted: trailingSlot.rebuild()
+
+                        Connections {
+                            target: root
+
+                            function onTrailingChanged() {
+                                trailingSlot.rebuild();
+                            }
+                        }
                     }
                 }
             }
