@@ -295,6 +295,15 @@ private Q_SLOTS:
         }
         QCOMPARE(
             text(QStringLiteral("score-band"), item(QStringLiteral("hostile-card-2"))), QStringLiteral("INCONSISTENT"));
+        // 300 x 190 is compact and not short: "AREA TO IMPROVE" does not fit
+        // beside the caption and goes under it; "STRENGTH" does.
+        auto stacked = [this](int card) {
+            QQuickItem *in = item(QStringLiteral("hostile-card-%1").arg(card));
+            QQuickItem *caption = item(QStringLiteral("score-caption"), in);
+            return item(QStringLiteral("score-band"), in)->y() >= caption->y() + caption->height();
+        };
+        QVERIFY(!stacked(0));
+        QVERIFY(stacked(1));
         QQuickItem *overview = item(QStringLiteral("overview-hostile"));
         QVERIFY(item(QStringLiteral("profile-player-name"), overview)->width() < 1280);
         QCOMPARE(text(QStringLiteral("profile-rank-name"), overview), QStringLiteral("Unranked"));
