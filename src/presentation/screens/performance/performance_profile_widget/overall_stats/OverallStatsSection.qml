@@ -108,8 +108,9 @@ PerfPanel {
                     width: parent.width
                     spacing: 10
 
-                    Row {
+                    Item {
                         width: parent.width
+                        height: Math.max(winFigure.implicitHeight, tags.implicitHeight)
 
                         Figure {
                             id: winFigure
@@ -117,8 +118,7 @@ PerfPanel {
                             objectName: "overallStats.winRateFigure"
                             anchors.verticalCenter: parent.verticalCenter
                             // The tags keep their room; the figure gives way.
-                            width: Math.max(0, Math.min(winFigure.implicitWidth,
-                                                        parent.width - (tags.visible ? tags.implicitWidth : 0)))
+                            width: Math.max(0, parent.width - (tags.visible ? tags.implicitWidth : 0))
                             text: OverallStatsFigures.winRateText(root.winRate)
                             forcedColor: "#C5DCFF"
                         }
@@ -126,6 +126,7 @@ PerfPanel {
                             id: tags
 
                             anchors.verticalCenter: parent.verticalCenter
+                            x: Math.min(winFigure.contentWidth, winFigure.width)
                             visible: OverallStatsFigures.showsTags(root.wins, root.losses)
                             leftPadding: 12
                             spacing: 4
