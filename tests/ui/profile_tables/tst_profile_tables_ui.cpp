@@ -198,6 +198,15 @@ private Q_SLOTS:
             if (count > 0) {
                 QQuickItem *last = item(QStringLiteral("mostPlayedHeroes.row%1").arg(count - 1));
                 QCOMPARE(last->property("delay").toInt(), 30 * (count - 1));
+                // The row under the pointer lights up; it has no action.
+                QQuickItem *background = sheet_probe::findItem(last, "mostPlayedHeroes.rowBackground");
+                const QPointF inside = sheet_probe::sceneRect(last).topLeft() + QPointF(700, 4);
+                QTest::mouseMove(m_view.get(), inside.toPoint());
+                QTRY_COMPARE(background->property("color").value<QColor>().rgba(), QRgb(0xFF0F1725));
+                QVERIFY(sheet_probe::near(
+                    sheet_probe::at(shoot(QStringLiteral("heroes_hover")), inside), QColor::fromRgba(0xFF0F1725)));
+                QTest::mouseMove(m_view.get(), QPoint(2, 2));
+                QTRY_COMPARE(background->property("color").value<QColor>().alpha(), 0);
             }
             return;
         }
