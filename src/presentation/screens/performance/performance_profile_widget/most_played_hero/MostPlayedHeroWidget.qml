@@ -19,16 +19,15 @@ PerfPanel {
     readonly property int rowCount: Array.isArray(root.heroes) ? root.heroes.length : 0
     readonly property bool listed: root.rowCount > root.maxPlainRows
     readonly property bool sideways: root.width - root.leftInset - root.rightInset < root.minTableWidth
-    // Decided once: rows of a table already seen in this run stand at rest.
-    property bool rowsAtRest: false
+    // Decided once, before the first row is made: rows of a table already
+    // seen in this run stand at rest.
+    readonly property bool rowsAtRest: Entrance.seen("performance.most_played_heroes")
     readonly property color labelColor: "#7088A8"
 
     leftInset: 24
     topInset: 20
     rightInset: 24
     bottomInset: 16
-
-    Component.onCompleted: root.rowsAtRest = Entrance.seen("performance.most_played_heroes")
 
     // A column's share of a row's inner width.
     function columnWidth(inner: real, column: int): real {
