@@ -11,11 +11,13 @@
 #include "presentation/providers/gsi_setup_provider.h"
 #include "presentation/providers/lessons_provider.h"
 #include "presentation/providers/performance_provider.h"
+#include "presentation/providers/profile_provider.h"
 #include "presentation/providers/tour_provider.h"
 #include "presentation/screens/game_analysis/game_analysis_screen_controller.h"
 #include "presentation/screens/goals/goals_screen_controller.h"
 #include "presentation/screens/gsi_setup/gsi_setup_flow.h"
 #include "presentation/screens/lesson_viewer/lesson_viewer_controller.h"
+#include "presentation/screens/performance/no_data/no_match_data_controller.h"
 #include "presentation/screens/performance/performance_screen_controller.h"
 #include "presentation/screens/pga_detail/pga_debrief_controller.h"
 #include "presentation/screens/pga_detail/pga_detail_controller.h"
@@ -86,6 +88,7 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
         { providers.goalSettingProvider(), providers.tourProvider(), &parts.clock });
     PerformanceScreenController::installCollaborators(
         { providers.performanceProvider(), providers.goalSettingProvider() });
+    NoMatchDataController::installCollaborators({ providers.performanceProvider(), providers.profileProvider() });
     GameAnalysisScreenController::installCollaborators(
         { providers.gameAnalysisProvider(), &parts.lifecycle, inputs.focus, &parts.clock });
     PgaDetailController::Collaborators analysisPage;

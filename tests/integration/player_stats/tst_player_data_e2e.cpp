@@ -2,14 +2,17 @@
 // outside: the profile tab asks for the profile (20 matches) and the mini
 // goals with the session's key, and the app bar fetches the profile's photo;
 // the game analysis tab asks for the first page of the match history; an
-// account whose public check finds no data is sent to the no-data page; and
+// account whose public check finds no data is sent to the no-data page,
+// which draws its card's button below the app bar; and
 // after a kill, a profile the backend refuses with 503 is answered from the
 // stored copy, so the photo still comes. Runs under run_with_keyring.sh
 // (private HOME and keyring) on its own X display.
 
 #include "integration/startup/app_process.h"
+#include "integration/startup/desktop_probe.h"
 #include "integration/startup/saved_session.h"
 #include "integration/startup/signed_in_seed.h"
+#include "integration/startup/window_grab.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_backend/public_check_role.h"
 #include "support/fake_backend/sample_player_role.h"
@@ -134,6 +137,7 @@ private Q_SLOTS:
 
     void anAccountWithNoDataIsSentToTheNoDataPage()
     {
+        QUORVALIS_REQUIRE_ENVIRONMENT(xdotoolMissing(QStringLiteral(XDOTOOL_PROGRAM)));
         TempDir dir;
         const std::unique_ptr<FakeBackend> backend = backendOfferingTheFakeCoach(dir.path());
         QVERIFY(backend);
@@ -148,6 +152,16 @@ private Q_SLOTS:
         QVERIFY2(app.waitForLine(QStringLiteral("[Router] location: /performance-profile-no-data"), kCoachReadyLimitMs),
             qPrintable(app.log()));
         QVERIFY(checksWithKey(*backend->role<PublicCheckRole>(), kNoDataSteamId, token) >= 1);
+        // The page, not a placeholder: the card's filled "Start Your First
+        // Match" stands in the lower part of the window, where only the
+        // page draws.
+        const QString window = windowOf(QStringLiteral(XDOTOOL_PROGRAM), app.pid());
+        QVERIFY(!window.isEmpty());
+        QImage last;
+        const QRect button = waitForFilledBox(window, 0xFFC5DCFF, 450, 900, &last, 60, 16);
+        if (button.isNull())
+            last.save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/player_data_no_data_page.png"));
+        QVERIFY2(!button.isNull(), "the no-data page's button was not drawn");
         app.end();
     }
 };

@@ -102,7 +102,8 @@ private Q_SLOTS:
         QCOMPARE(shell.item("mainLayout.tabGap")->height(), 8 * AppScale::instance().heightFactor());
     }
 
-    // Status 0 sends the shell to the no-data page, which has no tabs.
+    // Status 0 sends the shell to the no-data page, which has no tabs and
+    // tells of no match data yet.
     void noDataPageHasNoTabs()
     {
         Shell shell;
@@ -112,6 +113,9 @@ private Q_SLOTS:
         QTRY_COMPARE(shell.app->router()->location(), QStringLiteral("/performance-profile-no-data"));
         QTRY_VERIFY(shows(shell, "mainLayout.shell"));
         QVERIFY(!shows(shell, "mainTabBar"));
+        QTRY_VERIFY(shows(shell, "noMatchData.title"));
+        QCOMPARE(shell.item("noMatchData.title")->property("text").toString(), QStringLiteral("No Match Data Yet"));
+        QVERIFY(!shows(shell, "shellPlaceholder"));
     }
 
     // The header's hairline under the app bar and the page's gutter.

@@ -79,8 +79,8 @@ Item {
             }
         }
         // The shell's own pages: the profile page (made for each visit), the
-        // post-game analysis page, the session-end page or, for a page not
-        // built yet, its placeholder.
+        // no-data profile page, the post-game analysis page, the session-end
+        // page or, for a page not built yet, its placeholder.
         innerPage: Item {
             id: inner
 
@@ -88,6 +88,7 @@ Item {
             property AppBarController controller: null
 
             implicitHeight: profilePage.active ? profilePage.implicitHeight
+                : noDataPage.active ? noDataPage.implicitHeight
                 : analysisPage.active ? analysisPage.implicitHeight
                 : sessionPage.active ? sessionPage.implicitHeight : placeholder.implicitHeight
 
@@ -96,8 +97,20 @@ Item {
 
                 objectName: "shellPlaceholder"
                 anchors.fill: parent
-                visible: !profilePage.active && !analysisPage.active && !sessionPage.active
+                visible: !profilePage.active && !noDataPage.active && !analysisPage.active && !sessionPage.active
                 location: inner.location
+            }
+            Loader {
+                id: noDataPage
+
+                objectName: "shellNoDataPage"
+                anchors.fill: parent
+                active: inner.location === "/performance-profile-no-data"
+                onLoaded: {
+                    noDataPage.item.isNoData = Qt.binding(() => noDataPage.item.isNoDataFrom(shell.router.arguments));
+                    noDataPage.item.appBar = Qt.binding(() => inner.controller);
+                }
+                source: "../performance/PerformanceProfileEmptyScreen.qml"
             }
             Loader {
                 id: analysisPage

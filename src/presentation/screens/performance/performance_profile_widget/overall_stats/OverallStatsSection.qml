@@ -2,8 +2,9 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Quorvalis.Ui
 
-// The overall stats panel: heading, the chart slot, the three figure tiles. Interim.
-Item {
+// The overall stats panel: heading, the chart slot the screen fills, a
+// hairline and the three figure tiles (win rate, streak, game duration).
+PerfPanel {
     id: root
 
     // Stands between the heading and the hairline.
@@ -17,11 +18,178 @@ Item {
     // The objectName the tiles row carries (the scroll analytics section).
     property string sectionKey
 
-    implicitHeight: 120
+    readonly property color labelColor: "#7088A8"
 
-    Rectangle {
-        anchors.fill: parent
-        color: "#0A111B"
-        radius: 2
+    color: "#0A111B"
+    leftInset: 24
+    topInset: 20
+    rightInset: 24
+    bottomInset: 24
+
+    // The gap between two tiles: a vertical hairline with 20 px either side.
+    component ColumnGap: Item {
+        implicitWidth: 41
+
+        PerfHairline {
+            x: 20
+            height: parent.height
+            vertical: true
+        }
+    }
+
+    // A tile: its label, 8 px, then its content.
+    component Tile: Column {
+        id: tile
+
+        property string label
+        default property alias content: body.data
+
+        spacing: 8
+
+        PerfEyebrow {
+            width: tile.width
+            text: tile.label
+            color: "#7088A8"
+        }
+        Item {
+            id: body
+
+            width: tile.width
+            implicitHeight: body.childrenRect.height
+            height: implicitHeight
+        }
+    }
+
+    // One big figure on one line, cut with an ellipsis.
+    component Figure: StyledText {
+        textStyle: PerfType.numberLg
+        wrapMode: Text.NoWrap
+        maximumLineCount: 1
+        elide: Text.ElideRight
+    }
+
+    Column {
+        width: parent.width
+        spacing: 16
+
+        PerfPanelHeading {
+            width: parent.width
+            eyebrow: qsTr("Overall stats")
+            title: OverallStatsFigures.title(root.totalMatches)
+        }
+        Loader {
+            objectName: "overallStats.chart"
+            width: parent.width
+            sourceComponent: root.trendChart
+        }
+        PerfHairline {
+            width: parent.width
+        }
+        Row {
+            id: tiles
+
+            readonly property real tileWidth: Math.max(0, (tiles.width - 2 * 41) / 3)
+            readonly property real tileHeight: Math.max(winTile.implicitHeight, streakTile.implicitHeight,
+                                                        durationTile.implicitHeight)
+
+            objectName: root.sectionKey
+            width: parent.width
+            height: tiles.tileHeight
+
+            Tile {
+                id: winTile
+
+                objectName: "overallStats.winRate"
+                width: tiles.tileWidth
+                height: tiles.tileHeight
+                label: qsTr("Win rate")
+
+                Column {
+                    width: parent.width
+                    spacing: 10
+
+                    Item {
+                        width: parent.width
+                        height: Math.max(winFigure.implicitHeight, tags.implicitHeight)
+
+                        Figure {
+                            id: winFigure
+
+                            objectName: "overallStats.winRateFigure"
+                            anchors.verticalCenter: parent.verticalCenter
+                            // The tags keep their room; the figure gives way.
+                            width: Math.max(0, parent.width - (tags.visible ? tags.implicitWidth : 0))
+                            text: OverallStatsFigures.winRateText(root.winRate)
+                            forcedColor: "#C5DCFF"
+                        }
+                        Row {
+                            id: tags
+
+                            anchors.verticalCenter: parent.verticalCenter
+                            x: Math.min(winFigure.contentWidth, winFigure.width)
+                            visible: OverallStatsFigures.showsTags(root.wins, root.losses)
+                            leftPadding: 12
+                            spacing: 4
+
+                            PerfTag {
+                                objectName: "overall-stats-wins"
+                                text: root.wins + "W"
+                                numeric: true
+                                tone: PerfTone.radiant
+                            }
+                            PerfTag {
+                                objectName: "overall-stats-losses"
+                                text: root.losses + "L"
+                                numeric: true
+                                tone: PerfTone.dire
+                            }
+                        }
+                    }
+                    PerfMeter {
+                        objectName: "overallStats.meter"
+                        width: parent.width
+                        value: root.winRate / 100
+                        barHeight: 3
+                        color: PerfTone.color(OverallStatsFigures.winRateTone(root.winRate))
+                    }
+                }
+            }
+            ColumnGap {
+                height: tiles.tileHeight
+            }
+            Tile {
+                id: streakTile
+
+                objectName: "overallStats.streak"
+                width: tiles.tileWidth
+                height: tiles.tileHeight
+                label: qsTr("Current streak")
+
+                Figure {
+                    objectName: "overallStats.streakFigure"
+                    width: parent.width
+                    text: OverallStatsFigures.streakText(root.currentStreak)
+                    forcedColor: OverallStatsFigures.streakColor(root.currentStreak)
+                }
+            }
+            ColumnGap {
+                height: tiles.tileHeight
+            }
+            Tile {
+                id: durationTile
+
+                objectName: "overallStats.duration"
+                width: tiles.tileWidth
+                height: tiles.tileHeight
+                label: qsTr("Avg game duration")
+
+                Figure {
+                    objectName: "overallStats.durationFigure"
+                    width: parent.width
+                    text: OverallStatsFigures.durationText(root.avgGameDuration)
+                    forcedColor: OverallStatsFigures.durationColor(root.avgGameDuration)
+                }
+            }
+        }
     }
 }
