@@ -124,7 +124,7 @@ void TestTrendChartController::rangeChangeFetchesItsWindow()
     QCOMPARE(fake.trendRequests, (QList<int> { 20, 50, 10 }));
     QCOMPARE(controller.shownCount(), 10);
     // The last ten: the window ends at the newest match.
-    QCOMPARE(controller.xLabels(900).size(), 10);
+    QCOMPARE(TrendAnalysisChartController::xLabels(controller.window(), controller.stride(), 900).size(), 10);
 }
 
 void TestTrendChartController::newMatchIdsPreloadAgainAfterTheNextFrame()

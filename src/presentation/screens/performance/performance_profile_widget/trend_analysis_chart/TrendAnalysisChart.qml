@@ -132,7 +132,7 @@ Item {
                         width: 240
                         height: 36
                         model: controller.ranges
-                        currentIndex: controller.ranges.indexOf(controller.range)
+                        currentIndex: controller.rangeIndex
                         onActivated: index => controller.selectRange(controller.ranges[index])
 
                         background: CutShape {
@@ -180,12 +180,11 @@ Item {
                         popup: T.Popup {
                             y: rangeField.height + 4
                             width: rangeField.width
-                            height: Math.min(200, list.contentHeight)
+                            height: Math.min(200, implicitContentHeight)
                             padding: 0
 
                             contentItem: ListView {
-                                id: list
-
+                                implicitHeight: contentHeight
                                 clip: true
                                 model: rangeField.popup.visible ? rangeField.delegateModel : null
                                 currentIndex: rangeField.highlightedIndex
@@ -241,7 +240,7 @@ Item {
                     height: root.chartHeight
 
                     Repeater {
-                        model: controller.axisTicks.length > 0 ? controller.yLabels(root.chartHeight) : []
+                        model: controller.yLabels(controller.axisMax, controller.axisTicks, root.chartHeight)
 
                         delegate: StyledText {
                             required property var modelData
@@ -343,7 +342,7 @@ Item {
                         height: 50
 
                         Repeater {
-                            model: controller.xLabels(xLabels.width)
+                            model: controller.xLabels(controller.window, controller.stride, xLabels.width)
 
                             delegate: StyledText {
                                 required property var modelData
@@ -355,7 +354,7 @@ Item {
                                 textStyle: AppTextStyles.roleCardStatLabel
                                 font.pixelSize: (AppTextStyles.roleCardStatLabel.pixelSize > 0
                                                  ? AppTextStyles.roleCardStatLabel.pixelSize : 10)
-                                                * controller.xFontFactor(xLabels.width)
+                                                * controller.xFontFactor(controller.window, xLabels.width)
                                 forcedColor: root.axisColor
                                 horizontalAlignment: Text.AlignHCenter
                                 wrapMode: Text.NoWrap

@@ -21,8 +21,14 @@ Item {
     readonly property real gap: 2 * AppScale.heightFactor
     readonly property real smallSize: 11 * AppScale.textFactor
 
+    // From the texts themselves: positioners size themselves only at the
+    // next polish, after the tooltip has been placed by its height.
     implicitWidth: root.isFailed ? failedColumn.implicitWidth : row.implicitWidth
-    implicitHeight: root.isFailed ? failedColumn.implicitHeight : row.implicitHeight
+    implicitHeight: root.isFailed
+                    ? failedDate.implicitHeight + failedTime.implicitHeight + failedStatus.implicitHeight + 2 * root.gap
+                    : Math.max(valueLine.implicitHeight + metricLine.implicitHeight,
+                               dateLine.implicitHeight + timeLine.implicitHeight + statusLine.implicitHeight
+                               + 2 * root.gap)
     height: implicitHeight
 
     // One line, shrunk (never grown) to the width its column gives it.
@@ -44,6 +50,8 @@ Item {
         spacing: root.gap
 
         Text {
+            id: failedDate
+
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.dateText
             font.family: "Rajdhani"
@@ -52,6 +60,8 @@ Item {
             color: "#F1F5F9"
         }
         Text {
+            id: failedTime
+
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.timeText
             font.family: "Rajdhani"
@@ -60,6 +70,8 @@ Item {
             color: "#94A3B8"
         }
         Text {
+            id: failedStatus
+
             objectName: "trendTooltip.failedStatus"
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Failed")
@@ -82,12 +94,16 @@ Item {
             width: row.columnWidth
 
             FitText {
+                id: valueLine
+
                 objectName: "trendTooltip.value"
                 text: root.valueText
                 font: AppTextStyles.trendAnlaysisToolTipScore.font
                 color: "#3D8BFF"
             }
             FitText {
+                id: metricLine
+
                 text: root.metricLabel
                 font: AppTextStyles.tooltipScore.font
                 color: AppTextStyles.tooltipScore.hasColor ? AppTextStyles.tooltipScore.color : AppColors.textPrimary
@@ -99,18 +115,24 @@ Item {
             spacing: root.gap
 
             FitText {
+                id: dateLine
+
                 text: root.dateText
                 font: AppTextStyles.scoreDatePrimary.font
                 color: AppTextStyles.scoreDatePrimary.hasColor ? AppTextStyles.scoreDatePrimary.color
                                                                : AppColors.textPrimary
             }
             FitText {
+                id: timeLine
+
                 text: root.timeText
                 font: AppTextStyles.scoreDateSecondary.font
                 color: AppTextStyles.scoreDateSecondary.hasColor ? AppTextStyles.scoreDateSecondary.color
                                                                  : AppColors.textSecondary
             }
             FitText {
+                id: statusLine
+
                 objectName: "trendTooltip.status"
                 text: root.statusText
                 font.family: "Rajdhani"

@@ -130,14 +130,6 @@ QStringList TrendAnalysisChartController::metrics() const
     return labels;
 }
 
-QVariantList TrendAnalysisChartController::axisTicks() const
-{
-    QVariantList ticks;
-    for (const double tick : m_axis.ticks)
-        ticks.append(tick);
-    return ticks;
-}
-
 void TrendAnalysisChartController::setBoxSize(QSizeF size)
 {
     if (size == m_boxSize)
@@ -298,22 +290,30 @@ void TrendAnalysisChartController::rebuildHoverTargets()
     Q_EMIT hoverTargetsChanged();
 }
 
-QVariantList TrendAnalysisChartController::yLabels(qreal height) const
+namespace {
+
+QVariantList labelMaps(const QList<TrendTickLabel> &labels)
 {
-    QVariantList labels;
-    for (const TrendTickLabel &label : trendYLabels(m_axis, height))
-        labels.append(
+    QVariantList maps;
+    for (const TrendTickLabel &label : labels)
+        maps.append(
             QVariantMap { { QStringLiteral("text"), label.text }, { QStringLiteral("position"), label.position } });
-    return labels;
+    return maps;
 }
 
-QVariantList TrendAnalysisChartController::xLabels(qreal width) const
+} // namespace
+
+QVariantList TrendAnalysisChartController::yLabels(qreal maxY, const QList<qreal> &ticks, qreal height)
 {
-    QVariantList labels;
-    for (const TrendTickLabel &label : trendXLabels(window(), stride(), width))
-        labels.append(
-            QVariantMap { { QStringLiteral("text"), label.text }, { QStringLiteral("position"), label.position } });
-    return labels;
+    TrendAxisPlan axis;
+    axis.maxY = maxY;
+    axis.ticks = ticks;
+    return labelMaps(trendYLabels(axis, height));
+}
+
+QVariantList TrendAnalysisChartController::xLabels(int count, int stride, qreal width)
+{
+    return labelMaps(trendXLabels(count, stride, width));
 }
 
 void TrendAnalysisChartController::reportDots(const QList<TrendDot> &dots)

@@ -47,12 +47,13 @@ class TrendAnalysisChartController : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString metric READ metric NOTIFY selectionChanged)
     Q_PROPERTY(int metricIndex READ metricIndex NOTIFY selectionChanged)
     Q_PROPERTY(QString range READ range NOTIFY selectionChanged)
+    Q_PROPERTY(int rangeIndex READ rangeIndex NOTIFY selectionChanged)
     Q_PROPERTY(int window READ window NOTIFY selectionChanged)
     Q_PROPERTY(int stride READ stride NOTIFY selectionChanged)
     // The number of points drawn; 0 hides the whole chart.
     Q_PROPERTY(int shownCount READ shownCount NOTIFY chartChanged)
     Q_PROPERTY(qreal axisMax READ axisMax NOTIFY chartChanged)
-    Q_PROPERTY(QVariantList axisTicks READ axisTicks NOTIFY chartChanged)
+    Q_PROPERTY(QList<qreal> axisTicks READ axisTicks NOTIFY chartChanged)
     Q_PROPERTY(quorvalis::TrendChartData chart READ chart NOTIFY chartChanged)
     // Maps of x, y (the 30 x 30 box's top-left corner), index and the
     // tooltip's texts.
@@ -94,11 +95,12 @@ public:
     QString metric() const { return m_metric; }
     int metricIndex() const { return trendMetricIndex(m_metric); }
     QString range() const { return m_range; }
+    int rangeIndex() const { return int(trendRangeLabels().indexOf(m_range)); }
     int window() const { return trendWindowFor(m_range); }
     int stride() const { return trendLabelStride(window()); }
     int shownCount() const { return int(m_rows.size()); }
     qreal axisMax() const { return m_axis.maxY; }
-    QVariantList axisTicks() const;
+    QList<qreal> axisTicks() const { return m_axis.ticks; }
     TrendChartData chart() const { return m_chart; }
     QVariantList hoverTargets() const { return m_hoverTargets; }
     QSizeF boxSize() const { return m_boxSize; }
@@ -112,10 +114,11 @@ public:
     Q_INVOKABLE void selectRange(const QString &label);
     Q_INVOKABLE void frameDone();
 
-    // Maps of text and the label's centre.
-    Q_INVOKABLE QVariantList yLabels(qreal height) const;
-    Q_INVOKABLE QVariantList xLabels(qreal width) const;
-    Q_INVOKABLE qreal xFontFactor(qreal width) const { return trendXFontFactor(window(), width); }
+    // Maps of text and the label's centre. Their inputs are arguments, so
+    // that bindings follow them.
+    Q_INVOKABLE static QVariantList yLabels(qreal maxY, const QList<qreal> &ticks, qreal height);
+    Q_INVOKABLE static QVariantList xLabels(int count, int stride, qreal width);
+    Q_INVOKABLE static qreal xFontFactor(int count, qreal width) { return trendXFontFactor(count, width); }
     Q_INVOKABLE static QString metricTabKey(const QString &label)
     {
         return QStringLiteral("trend-metric-tab-") + label;
