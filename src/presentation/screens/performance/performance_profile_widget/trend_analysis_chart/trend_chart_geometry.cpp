@@ -197,15 +197,17 @@ bool TrendChartInput::samePlot(const TrendChartInput &other) const
     return true;
 }
 
-QList<qreal> trendYTickOffsets(const TrendAxisPlan &axis, qreal height)
+namespace {
+
+QList<qreal> positionsOf(const QList<TrendTickLabel> &labels)
 {
-    QList<qreal> offsets;
-    if (!(axis.maxY > 0))
-        return offsets;
-    for (const double tick : axis.ticks)
-        offsets.append(yFor(tick, axis.maxY, height));
-    return offsets;
+    QList<qreal> positions;
+    for (const TrendTickLabel &label : labels)
+        positions.append(label.position);
+    return positions;
 }
+
+} // namespace
 
 QList<TrendTickLabel> trendYLabels(const TrendAxisPlan &axis, qreal height)
 {
@@ -217,15 +219,9 @@ QList<TrendTickLabel> trendYLabels(const TrendAxisPlan &axis, qreal height)
     return labels;
 }
 
-QList<qreal> trendXTickOffsets(int count, int stride, qreal width)
+QList<qreal> trendYTickOffsets(const TrendAxisPlan &axis, qreal height)
 {
-    QList<qreal> offsets;
-    const qreal spacing = spacingFor(count, width);
-    for (int i = 0; i < count; ++i) {
-        if (labelled(i, stride))
-            offsets.append(i * spacing);
-    }
-    return offsets;
+    return positionsOf(trendYLabels(axis, height));
 }
 
 QList<TrendTickLabel> trendXLabels(int count, int stride, qreal width)
@@ -237,6 +233,11 @@ QList<TrendTickLabel> trendXLabels(int count, int stride, qreal width)
             labels.append({ QString::number(i + 1), i * spacing });
     }
     return labels;
+}
+
+QList<qreal> trendXTickOffsets(int count, int stride, qreal width)
+{
+    return positionsOf(trendXLabels(count, stride, width));
 }
 
 qreal trendXFontFactor(int count, qreal width)
