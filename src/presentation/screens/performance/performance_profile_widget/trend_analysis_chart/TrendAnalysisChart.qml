@@ -79,9 +79,21 @@ Item {
 
                     spacing: 4
 
-                    StyledText {
-                        text: qsTr("Trend Analysis")
-                        textStyle: AppTextStyles.summaryCardTitle
+                    Row {
+                        spacing: 10 * AppScale.widthFactor
+
+                        // Empty where the picture is not shipped.
+                        TintedSvg {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 16
+                            height: 16
+                            source: "qrc:/qt/qml/Quorvalis/Ui/assets/icons/arrow_trending.svg"
+                            color: AppColors.textPrimary
+                        }
+                        StyledText {
+                            text: qsTr("Trend Analysis")
+                            textStyle: AppTextStyles.summaryCardTitle
+                        }
                     }
                     StyledText {
                         text: qsTr("Performance trends over the last games")
