@@ -11,6 +11,7 @@
 #include "presentation/providers/gsi_setup_provider.h"
 #include "presentation/providers/lessons_provider.h"
 #include "presentation/providers/performance_provider.h"
+#include "presentation/providers/pga_detail_provider.h"
 #include "presentation/providers/profile_provider.h"
 #include "presentation/providers/tour_provider.h"
 #include "presentation/screens/game_analysis/game_analysis_screen_controller.h"
@@ -18,6 +19,7 @@
 #include "presentation/screens/gsi_setup/gsi_setup_flow.h"
 #include "presentation/screens/lesson_viewer/lesson_viewer_controller.h"
 #include "presentation/screens/performance/no_data/no_match_data_controller.h"
+#include "presentation/screens/performance/performance_profile_widget/trend_analysis_chart/trend_analysis_chart_controller.h"
 #include "presentation/screens/performance/performance_screen_controller.h"
 #include "presentation/screens/pga_detail/pga_debrief_controller.h"
 #include "presentation/screens/pga_detail/pga_detail_controller.h"
@@ -78,6 +80,37 @@ void installSessionScreen(const StartupParts &parts, const ScreenInputs &inputs)
     SessionMatchCardController::installCollaborators(std::move(card));
 }
 
+void installTrendChart(const StartupParts &parts, const ScreenInputs &inputs)
+{
+    TrendAnalysisChartController::Collaborators chart;
+    chart.updateTrendData
+        = [profile = QPointer<PerformanceProvider>(inputs.providers.performanceProvider())](int matchLimit) {
+              if (profile)
+                  runDetached(profile->updateTrendData(matchLimit), QStringLiteral("trend data"));
+          };
+    const QPointer<PGADetailProvider> analyses = inputs.providers.pgaDetailProvider();
+    chart.preloadTrendStatuses = [analyses](const QStringList &matchIds) {
+        if (analyses)
+            runDetached(analyses->preloadTrendStatuses(matchIds), QStringLiteral("trend statuses"));
+    };
+    chart.trendStatusFor = [analyses](const QString &matchId) -> std::optional<TrendMatchStatus> {
+        const std::optional<PGATrendStatus> status = analyses ? analyses->trendStatusFor(matchId) : std::nullopt;
+        if (!status)
+            return std::nullopt;
+        return TrendMatchStatus { status->pendingOrFailed, status->won };
+    };
+    chart.releaseTrendIds = [analyses] {
+        if (analyses)
+            analyses->releaseTrendIds();
+    };
+    chart.watchStatuses = [analyses](QObject *context, std::function<void()> changed) {
+        if (analyses)
+            QObject::connect(analyses, &PGADetailProvider::changed, context, std::move(changed));
+    };
+    chart.clock = &parts.clock;
+    TrendAnalysisChartController::installCollaborators(std::move(chart));
+}
+
 } // namespace
 
 void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &inputs)
@@ -128,6 +161,7 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
     };
     LessonViewerController::installCollaborators(std::move(lessonViewer));
     installSessionScreen(parts, inputs);
+    installTrendChart(parts, inputs);
 }
 
 } // namespace quorvalis

@@ -95,6 +95,10 @@ Item {
         width: root.tooltipWidth
         height: column.implicitHeight
         z: 1000
+        // The column sizes itself after the first placement (positioners
+        // lay out at the next polish): a box above its target would
+        // otherwise grow down over it.
+        onHeightChanged: if (tip.parent) tip.place()
 
         function place() {
             const overlay = tip.parent;

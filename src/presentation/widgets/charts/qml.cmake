@@ -1,0 +1,4 @@
+# Drawing blocks shared by the line charts (the profile's trend, the recent
+# matches graph).
+list(APPEND QUORVALIS_QML_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/smooth_path.h ${CMAKE_CURRENT_LIST_DIR}/smooth_path.cpp)
