@@ -11,6 +11,7 @@
 #include "presentation/providers/gsi_setup_provider.h"
 #include "presentation/providers/lessons_provider.h"
 #include "presentation/providers/performance_provider.h"
+#include "presentation/providers/profile_provider.h"
 #include "presentation/providers/tour_provider.h"
 #include "presentation/screens/game_analysis/game_analysis_screen_controller.h"
 #include "presentation/screens/goals/goals_screen_controller.h"
@@ -84,8 +85,16 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
     GsiSetupFlow::installCollaborators({ providers.gsiSetupProvider(), &inputs.router });
     GoalsScreenController::installCollaborators(
         { providers.goalSettingProvider(), providers.tourProvider(), &parts.clock });
-    PerformanceScreenController::installCollaborators(
-        { providers.performanceProvider(), providers.goalSettingProvider() });
+    PerformanceScreenController::Collaborators profileTab;
+    profileTab.provider = providers.performanceProvider();
+    profileTab.goalSetting = providers.goalSettingProvider();
+    profileTab.profile = providers.profileProvider();
+    profileTab.logEvent = logAnalyticsEvent;
+    profileTab.logScreenView = [](const QString &screen) {
+        runDetached(AnalyticsService::instance().logScreenView(screen), QStringLiteral("analytics screen view"));
+    };
+    profileTab.clock = &parts.clock;
+    PerformanceScreenController::installCollaborators(std::move(profileTab));
     GameAnalysisScreenController::installCollaborators(
         { providers.gameAnalysisProvider(), &parts.lifecycle, inputs.focus, &parts.clock });
     PgaDetailController::Collaborators analysisPage;
