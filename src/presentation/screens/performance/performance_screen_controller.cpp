@@ -1,5 +1,6 @@
 #include "presentation/screens/performance/performance_screen_controller.h"
 
+#include "core/services/coach/diagnostics/coach_failure_reporter.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/icon_helpers.h"
@@ -41,17 +42,7 @@ qint64 saturatingDifference(qint64 a, qint64 b)
 // A trend value as the chart reads it: JSON null stays null.
 QVariant trendValue(const Json &value)
 {
-    if (value.is_boolean())
-        return value.get<bool>();
-    if (value.is_number_unsigned())
-        return QVariant::fromValue(value.get<quint64>());
-    if (value.is_number_integer())
-        return QVariant::fromValue(value.get<qint64>());
-    if (value.is_number_float())
-        return value.get<double>();
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QVariant::fromValue(nullptr);
+    return value.is_null() ? QVariant::fromValue(nullptr) : jsonToVariant(value);
 }
 
 } // namespace
