@@ -119,8 +119,16 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
     GsiSetupFlow::installCollaborators({ providers.gsiSetupProvider(), &inputs.router });
     GoalsScreenController::installCollaborators(
         { providers.goalSettingProvider(), providers.tourProvider(), &parts.clock });
-    PerformanceScreenController::installCollaborators(
-        { providers.performanceProvider(), providers.goalSettingProvider() });
+    PerformanceScreenController::Collaborators profileTab;
+    profileTab.provider = providers.performanceProvider();
+    profileTab.goalSetting = providers.goalSettingProvider();
+    profileTab.profile = providers.profileProvider();
+    profileTab.logEvent = logAnalyticsEvent;
+    profileTab.logScreenView = [](const QString &screen) {
+        runDetached(AnalyticsService::instance().logScreenView(screen), QStringLiteral("analytics screen view"));
+    };
+    profileTab.clock = &parts.clock;
+    PerformanceScreenController::installCollaborators(std::move(profileTab));
     NoMatchDataController::installCollaborators({ providers.performanceProvider(), providers.profileProvider() });
     GameAnalysisScreenController::installCollaborators(
         { providers.gameAnalysisProvider(), &parts.lifecycle, inputs.focus, &parts.clock });

@@ -130,10 +130,10 @@ private Q_SLOTS:
         QTRY_COMPARE(pixelAt(shell.window, divider, { divider->width() / 2, 0.5 }), 0xFF171B23);
         QQuickItem *page = shell.item("mainLayout.page0");
         const qreal gutter = std::max(0.0, 120 * AppScale::instance().widthFactor() - 16);
-        QQuickItem *placeholder = findItem(page, QStringLiteral("shellPlaceholder"));
-        QCOMPARE(placeholder->mapToItem(page, QPointF(0, 0)).x(), gutter);
-        QCOMPARE(placeholder->width(), page->width() - 2 * gutter);
-        QVERIFY(placeholder->height() >= page->height());
+        QQuickItem *screen = findItem(page, QStringLiteral("performanceScreen"));
+        QCOMPARE(screen->mapToItem(page, QPointF(0, 0)).x(), gutter);
+        QCOMPARE(screen->width(), page->width() - 2 * gutter);
+        QVERIFY(screen->height() >= page->height());
     }
 
     // Tab pages are the same items after a switch and keep their offsets;

@@ -14,6 +14,8 @@ Column {
     property bool refreshInconclusive: false
     // The profile layout, built as for the loaded profile.
     property Component content: null
+    // The layout built from `content`, once it is.
+    property Item contentItem: null
 
     signal refresh
 
@@ -35,17 +37,22 @@ Column {
         visible: root.status === 15
     }
     Item {
+        id: inert
+
         objectName: "performanceLockedContent"
         width: root.width
-        height: inert.implicitHeight
+        height: root.contentItem ? root.contentItem.implicitHeight : 0
         // Shown, never touched: a disabled item takes no pointer or key input.
         enabled: false
-
-        Loader {
-            id: inert
-
-            width: parent.width
-            sourceComponent: root.content
-        }
     }
+
+    // Made with createObject: Qt 6.4's Loader refuses a bound component.
+    function rebuild() {
+        if (root.contentItem)
+            root.contentItem.destroy();
+        root.contentItem = root.content ? root.content.createObject(inert) as Item : null;
+    }
+
+    onContentChanged: root.rebuild()
+    Component.onCompleted: root.rebuild()
 }
