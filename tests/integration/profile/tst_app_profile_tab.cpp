@@ -1,12 +1,14 @@
 // The running application's profile tab, signed in with its coach ready and
 // telemetry on: the tab asks the fake backend for the sample player's
 // profile with 20 matches, reports its screen view and its opening, and,
-// at the largest UI zoom after a wheel scroll that settles, the section in
-// view ("s_pprofile").
+// after a wheel scroll that moves the page and settles, the section in view
+// ("s_pprofile").
 // With the match data private (status 15) the tab shows the private-data
 // card above the inert profile, found by its accent bar in a window grab.
 // Runs under run_with_keyring.sh (private HOME and keyring) on its own X
-// display with xdotool; grabs go to build/screenshots.
+// display with xdotool; grabs go to build/screenshots. "Last 50 Games" is
+// picked from the chart's range field, found in a grab, and the trend is
+// fetched again for 50.
 #include "core/services/storage/box.h"
 #include "core/services/storage/box_store.h"
 #include "core/utils/json.h"
@@ -81,6 +83,46 @@ int longestColumnRun(const QImage &image, QRgb colour)
         }
     }
     return best;
+}
+
+// The chart's range field: a box about 36 px high of the panel fill inside
+// its outline, 240 px wide, so runs of that fill between 200 and 250 px that
+// start at one x on rows no more than 20 apart (its label cuts the rows in
+// between); the panels around it run far wider. Null when no such box is
+// below the tab bar.
+QRect rangeField(const QImage &image)
+{
+    constexpr QRgb kFieldFill = 0xFF0A111B;
+    struct Box
+    {
+        QRect rect;
+        int rows = 0;
+        int lastRow = 0;
+    };
+    QList<Box> boxes;
+    for (int y = image.height() / 3; y < image.height(); ++y) {
+        for (int x = 0; x < image.width();) {
+            int end = x;
+            while (end < image.width() && image.pixel(end, y) == kFieldFill)
+                ++end;
+            if (end - x >= 200 && end - x <= 250) {
+                const QRect run(x, y, end - x, 1);
+                auto box = std::find_if(boxes.begin(), boxes.end(), [&](const Box &candidate) {
+                    return std::abs(candidate.rect.left() - x) <= 12 && y - candidate.lastRow <= 20;
+                });
+                if (box == boxes.end())
+                    boxes.append({ run, 1, y });
+                else if (box->lastRow != y)
+                    *box = { box->rect | run, box->rows + 1, y };
+            }
+            x = std::max(end, x + 1);
+        }
+    }
+    for (const Box &box : boxes) {
+        if (box.rows >= 8 && box.rect.height() >= 24 && box.rect.height() <= 44)
+            return box.rect;
+    }
+    return {};
 }
 
 QString shotPath(const QString &name)
@@ -195,23 +237,57 @@ private Q_SLOTS:
             QVERIFY2(QTest::qWaitFor([&] { return eventNames(run.analytics).contains(event); }, kEventLimitMs),
                 qPrintable(event + QStringLiteral(" not captured: ") + eventNames(run.analytics).join(u',')));
         QTest::qWait(1500);
-        grabWindow(run.window).save(shotPath(QStringLiteral("app_profile_tab")));
+        const QImage top = grabWindow(run.window);
+        top.save(shotPath(QStringLiteral("app_profile_tab")));
 
-        // At the largest UI zoom the page is taller than the window; a wheel
-        // scroll, then the section in view once it settles.
-        for (int step = 0; step < 4; ++step)
-            QCOMPARE(xdotool(program(), { "key", "--window", run.window, "ctrl+equal" }), 0);
-        QTest::qWait(1500);
-        grabWindow(run.window).save(shotPath(QStringLiteral("app_profile_tab_largest")));
+        // A wheel scroll over the chart moves the page, and once it settles
+        // the section in view is reported.
         for (int step = 0; step < 4; ++step) {
             QCOMPARE(xdotool(program(), { "click", "5" }), 0);
             QTest::qWait(80);
         }
+        const QRect header(0, top.height() / 6, top.width(), top.height() / 10);
+        QVERIFY(
+            check(run, QTest::qWaitFor([&] { return grabWindow(run.window).copy(header) != top.copy(header); }, 5000),
+                "the wheel did not scroll the page"));
         QVERIFY(check(run,
             QTest::qWaitFor(
                 [&] { return eventNames(run.analytics).contains(QStringLiteral("s_pprofile")); }, kEventLimitMs),
             "no s_pprofile after the scroll"));
         grabWindow(run.window).save(shotPath(QStringLiteral("app_profile_tab_scrolled")));
+
+        // Back at the top, "Last 50 Games" from the chart's range field: the
+        // trend is fetched again for 50.
+        for (int step = 0; step < 8; ++step) {
+            QCOMPARE(xdotool(program(), { "click", "4" }), 0);
+            QTest::qWait(80);
+        }
+        QRect field;
+        QVERIFY(check(run,
+            QTest::qWaitFor(
+                [&] {
+                    field = rangeField(grabWindow(run.window));
+                    return !field.isNull();
+                },
+                kEventLimitMs),
+            "no range field in the window"));
+        const QString x = QString::number(field.center().x());
+        const QString y = QString::number(field.center().y());
+        QCOMPARE(xdotool(program(), { "mousemove", "--window", run.window, "--sync", x, y }), 0);
+        QCOMPARE(xdotool(program(), { "click", "1" }), 0);
+        QTest::qWait(500);
+        grabWindow(run.window).save(shotPath(QStringLiteral("app_profile_tab_range_menu")));
+        QCOMPARE(xdotool(program(), { "key", "--window", run.window, "Down", "Return" }), 0);
+        QVERIFY(check(run,
+            QTest::qWaitFor(
+                [&] {
+                    const QStringList paths = profileRequests(run.backend->baseUrl());
+                    return !paths.isEmpty() && paths.last().contains(QStringLiteral("match_limit=50"));
+                },
+                kEventLimitMs),
+            "no profile request with match_limit 50 after \"Last 50 Games\""));
+        QTest::qWait(3000);
+        grabWindow(run.window).save(shotPath(QStringLiteral("app_profile_tab_50")));
         run.app->end();
     }
 

@@ -362,12 +362,24 @@ private Q_SLOTS:
         QCOMPARE(points.first().toMap().value("game").toInt(), 1);
         QVERIFY(!cover->isVisible());
 
+        // The panels above the chart stay as they are while the trend reloads.
+        QQuickItem *overview = tab.item("performanceOverviewCard");
+        QVERIFY(overview);
+        QTest::qWait(1500);
+        const QRect overviewBox = sceneBox(overview).toAlignedRect();
+        const QImage before = tab.shell->window->grabWindow().copy(overviewBox);
+
         TestGate answered;
         tab.stats->answers.clear();
         tab.stats->answer(
             FakePlayerStatsRepository::found(FakePlayerStatsRepository::profile(sampleProfile(0))), &answered);
         runDetached(tab.provider.updateTrendData(50), QStringLiteral("trend"));
         QTRY_VERIFY(cover->isVisible());
+        QTest::qWait(300);
+        const QImage during = tab.shell->window->grabWindow().copy(overviewBox);
+        during.save(qEnvironmentVariable("QUORVALIS_SCREENSHOT_DIR")
+            + QStringLiteral("/performance_screen_trend_reload_overview.png"));
+        QVERIFY2(during == before, "the overview card changed while the trend reloaded");
         QCOMPARE(sceneBox(cover), sceneBox(chart));
         QCOMPARE(cover->property("color").value<QColor>(), QColor::fromRgbF(4 / 255.0, 8 / 255.0, 14 / 255.0, 0.6));
         QVERIFY(loader->isVisible());

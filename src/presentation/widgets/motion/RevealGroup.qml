@@ -62,6 +62,11 @@ Item {
             }
             kept.push(entry);
         }
+        // The same items in the same order (a list made anew on every change
+        // of what it is bound to): nothing to do. Parenting the wrappers
+        // again would make their entrances start over.
+        if (kept.length === root.wrapped.length && kept.every((entry, i) => entry === root.wrapped[i]))
+            return;
         for (const old of root.wrapped) {
             if (!kept.includes(old)) {
                 if (old.item && old.item.parent === old.reveal.contentItem)

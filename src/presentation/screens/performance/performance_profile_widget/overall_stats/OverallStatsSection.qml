@@ -77,10 +77,34 @@ PerfPanel {
             eyebrow: qsTr("Overall stats")
             title: OverallStatsFigures.title(root.totalMatches)
         }
-        Loader {
+        Item {
+            id: chartHost
+
+            property Item chart: null
+
+            // Made with createObject: Qt 6.4's Loader refuses a component
+            // declared in a bound file. An empty slot takes no space.
+            function rebuild() {
+                if (chartHost.chart)
+                    chartHost.chart.destroy();
+                chartHost.chart = root.trendChart
+                    ? root.trendChart.createObject(chartHost, { width: Qt.binding(() => chartHost.width) }) as Item
+                    : null;
+            }
+
             objectName: "overallStats.chart"
             width: parent.width
-            sourceComponent: root.trendChart
+            height: chartHost.chart ? chartHost.chart.implicitHeight : 0
+            visible: chartHost.height > 0
+            Component.onCompleted: chartHost.rebuild()
+
+            Connections {
+                function onTrendChartChanged() {
+                    chartHost.rebuild();
+                }
+
+                target: root
+            }
         }
         PerfHairline {
             width: parent.width

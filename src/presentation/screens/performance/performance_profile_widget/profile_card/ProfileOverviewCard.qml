@@ -5,7 +5,8 @@ import Quorvalis.Ui
 // The player's identity card (photo, name, last played, rank, and the
 // coach's summary) beside the overall score card, nine shares to five. The
 // identity card's own height sets the row's, and the score card is
-// stretched to it.
+// stretched to it; where the score card's content needs more (a short
+// identity card), the row grows to that, so nothing in it overlaps.
 Item {
     id: root
 
@@ -30,7 +31,7 @@ Item {
     readonly property real share: Math.max(0, root.width - root.gap) / 14
     readonly property string rankLabel: ProfileOverviewText.rankLabel(root.rankInfo)
 
-    implicitHeight: identity.implicitHeight
+    implicitHeight: Math.max(identity.implicitHeight, scoreCard.minimumHeight)
 
     CustomContainer {
         id: identity
@@ -171,6 +172,8 @@ Item {
     }
 
     OverallScoreCard {
+        id: scoreCard
+
         objectName: "profile-score-card"
         x: identity.width + root.gap
         width: 5 * root.share
