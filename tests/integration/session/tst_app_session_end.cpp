@@ -192,13 +192,15 @@ private Q_SLOTS:
         const QByteArray pendingPath
             = "/stats-api-dev/player/" + QByteArray(kSteamId) + "/pga/" + kPendingMatch.toUtf8();
         QList<qint64> pendingAt;
+        // Requests before the session page opened (the profile tab's chart).
+        qsizetype askedBefore = 0;
         QElapsedTimer clock;
         clock.start();
         const auto sample = [&] {
             int served = 0;
             for (const PgaRole::Request &request : pga->requests())
                 served += request.rawPath == pendingPath;
-            while (pendingAt.size() < served)
+            while (askedBefore + pendingAt.size() < served)
                 pendingAt << clock.elapsed();
         };
         const auto waitSampling = [&](const std::function<bool()> &done, int limitMs) {
@@ -214,6 +216,14 @@ private Q_SLOTS:
                           kSessionEndLimitMs),
             "the session end did not open /session"));
         const qint64 openedAt = clock.elapsed();
+        // The profile tab's chart asked for its trend's analyses when the app
+        // opened, the pending match's among them: only the session page's
+        // own requests count, and the match's first (pending) answer is
+        // armed again for them.
+        sample();
+        askedBefore += pendingAt.size();
+        pendingAt.clear();
+        QVERIFY(pga->serveFolder(QStringLiteral(QUORVALIS_PGA_DOCUMENTS_DIR "/sample")));
         const int patchesBefore = countOf(backend->requestLog(), QStringLiteral("PATCH /consent/records/"));
 
         // The page and the first coached match are reported, and the match

@@ -166,10 +166,11 @@ private Q_SLOTS:
         QVERIFY2(ink.x() >= 0, qPrintable(app.log()));
         const int faceCentreY = ink.y();
         // The menu panel hangs under the face: the top of a run of its fill
-        // in a column just inside its right edge.
+        // in a column just inside its right edge, close under the face (the
+        // profile tab's panels further down share the fill).
         const int column = faceRight - 12;
         auto panelTop = [&](const QImage &shot) {
-            for (int y = faceCentreY + 12; y + 40 < shot.height(); ++y) {
+            for (int y = faceCentreY + 12; y < faceCentreY + 80 && y + 40 < shot.height(); ++y) {
                 bool run = true;
                 for (int dy = 0; dy < 40 && run; dy += 4)
                     run = isPanelFill(shot.pixel(column, y + dy));
