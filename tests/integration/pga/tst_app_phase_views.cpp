@@ -22,6 +22,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QHash>
 #include <QTest>
 
 #include <algorithm>
@@ -236,6 +237,8 @@ private Q_SLOTS:
 
         QString window;
         QRect firstDebrief;
+        // Each match's requests once its panels showed.
+        QHash<QString, int> askedWhenShown;
         for (const RoleMatch &entry : kRoleMatches) {
             const QString match = QString::fromLatin1(entry.match);
             const QString role = QString::fromLatin1(entry.role);
@@ -296,7 +299,11 @@ private Q_SLOTS:
             for (qsizetype i = heights.size() - 3; i < heights.size(); ++i)
                 QVERIFY2(heights[i] >= kFilledMinHeight, seen);
 
-            QCOMPARE(requestsFor(match), 1);
+            // Once by the page, and at most once more by the profile tab's
+            // chart, which asks for its trend's analyses when the app opens.
+            const int asked = requestsFor(match);
+            QVERIFY2(asked >= 1 && asked <= 2, qPrintable(role + QStringLiteral(": asked ") + QString::number(asked)));
+            askedWhenShown.insert(match, asked);
 
             if (&entry == &kRoleMatches[std::size(kRoleMatches) - 1])
                 break;
@@ -309,7 +316,8 @@ private Q_SLOTS:
         }
         // Stepping on asked for none of the matches shown before again.
         for (const RoleMatch &entry : kRoleMatches)
-            QCOMPARE(requestsFor(QString::fromLatin1(entry.match)), 1);
+            QCOMPARE(
+                requestsFor(QString::fromLatin1(entry.match)), askedWhenShown.value(QString::fromLatin1(entry.match)));
         app.end();
     }
 };

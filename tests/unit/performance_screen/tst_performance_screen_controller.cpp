@@ -355,6 +355,8 @@ private Q_SLOTS:
         auto tab = rig.controller();
         rig.hold(Json { { "match_trends", Json::array({ trend("a", 1) }) } });
         QSignalSpy rebuilt(tab.get(), &PerformanceScreenController::trendChanged);
+        // A trend reload keeps the heroes' list, so the table keeps its rows.
+        QSignalSpy heroes(tab.get(), &PerformanceScreenController::heroesChanged);
         // The same list: not rebuilt.
         Q_EMIT rig.performance.changed();
         QCOMPARE(rebuilt.size(), 0);
@@ -374,6 +376,7 @@ private Q_SLOTS:
         QVERIFY(!tab->isTrendLoading());
         QCOMPARE(rebuilt.size(), 2);
         QCOMPARE(tab->trendPoints().size(), 2);
+        QCOMPARE(heroes.size(), 0);
     }
 
     void heroesMostPlayedFirst()

@@ -147,10 +147,13 @@ PerformanceScreenController::PerformanceScreenController(Collaborators collabora
         connect(provider, &PerformanceProvider::changed, this, &PerformanceScreenController::onProviderChanged);
     if (ProfileProvider *profile = m_collaborators.profile)
         connect(profile, &ProfileProvider::changed, this, &PerformanceScreenController::changed);
-    if (const PlayerStatsResponseModel *profile = held())
+    if (const PlayerStatsResponseModel *profile = held()) {
         m_trendSource = profile->matchTrends;
+        m_heroSource = profile->mostPlayedHeroes;
+    }
     m_trendLoadingSeen = isTrendLoading();
     m_trendPoints = trendPointsFor(m_trendSource.get());
+    m_heroRows = MostPlayedHeroesData::rows(heroesForTable(m_heroSource.get()));
 
     // The tab's state starts with the screen's C++.
     m_openedAt = clock().monotonic();
@@ -248,6 +251,12 @@ void PerformanceScreenController::onProviderChanged()
         m_trendLoadingSeen = loading;
         m_trendPoints = trendPointsFor(m_trendSource.get());
         Q_EMIT trendChanged();
+    }
+    std::shared_ptr<const std::vector<MostPlayedHeroModel>> heroes = profile ? profile->mostPlayedHeroes : nullptr;
+    if (heroes != m_heroSource) {
+        m_heroSource = std::move(heroes);
+        m_heroRows = MostPlayedHeroesData::rows(heroesForTable(m_heroSource.get()));
+        Q_EMIT heroesChanged();
     }
     Q_EMIT changed();
 }
@@ -468,12 +477,6 @@ int PerformanceScreenController::direWins() const
 int PerformanceScreenController::direLosses() const
 {
     return qmlInt(factionFigures().direLosses);
-}
-
-QVariantList PerformanceScreenController::heroRows() const
-{
-    const PlayerStatsResponseModel *profile = held();
-    return MostPlayedHeroesData::rows(heroesForTable(profile ? profile->mostPlayedHeroes.get() : nullptr));
 }
 
 } // namespace quorvalis

@@ -110,7 +110,7 @@ class PerformanceScreenController : public QObject, public QQmlParserStatus
     Q_PROPERTY(int direLosses READ direLosses NOTIFY changed)
 
     // The most played heroes table, most games first.
-    Q_PROPERTY(QVariantList heroRows READ heroRows NOTIFY changed)
+    Q_PROPERTY(QVariantList heroRows READ heroRows NOTIFY heroesChanged)
 
 public:
     using LogEvent = std::function<void(const QString &name, const QVariantMap &parameters)>;
@@ -194,7 +194,7 @@ public:
     int radiantLosses() const;
     int direWins() const;
     int direLosses() const;
-    QVariantList heroRows() const;
+    QVariantList heroRows() const { return m_heroRows; }
 
     void classBegin() override { }
     void componentComplete() override;
@@ -202,6 +202,7 @@ public:
 Q_SIGNALS:
     void changed();
     void trendChanged();
+    void heroesChanged();
 
 private:
     void waitForCredentials();
@@ -218,6 +219,11 @@ private:
     std::shared_ptr<const MatchTrendList> m_trendSource;
     bool m_trendLoadingSeen = false;
     QVariantList m_trendPoints;
+    // The table's rows, made again only for another list of heroes: a
+    // trend reload keeps the very same list, and the table then keeps its
+    // rows.
+    std::shared_ptr<const std::vector<MostPlayedHeroModel>> m_heroSource;
+    QVariantList m_heroRows;
 };
 
 // What the tab and the shell's pull-to-refresh share: the load (every time
