@@ -113,6 +113,14 @@ QList<Json> AnalyticsIngestStub::captures() const
     return out;
 }
 
+QStringList AnalyticsIngestStub::eventNames() const
+{
+    QStringList names;
+    for (const Json &capture : captures())
+        names << asString(jsonAt(capture, "event")).value_or(QString());
+    return names;
+}
+
 void AnalyticsIngestStub::respondWith(ScriptedResponse response)
 {
     m_server.setRoute("POST", QStringLiteral("/capture/"), std::move(response));

@@ -6,6 +6,8 @@
 #include "core/utils/json.h"
 #include "support/loopback_http_server.h"
 
+#include <QStringList>
+
 namespace quorvalis::test {
 
 struct EnvelopeItem
@@ -60,6 +62,8 @@ public:
     LoopbackHttpServer &server() { return m_server; }
     // The JSON bodies posted to "/capture/".
     QList<Json> captures() const;
+    // The "event" of each capture, in order ("" where one has none).
+    QStringList eventNames() const;
     void respondWith(ScriptedResponse response);
 
 private:

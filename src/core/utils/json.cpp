@@ -1,6 +1,10 @@
 #include "core/utils/json.h"
 
+#include "core/utils/json_variant.h"
+
 #include <QByteArray>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <simdjson.h>
 
@@ -365,6 +369,33 @@ QString toQString(const std::string &utf8)
 std::string toStdString(const QString &text)
 {
     return text.toStdString();
+}
+
+QVariant jsonToVariant(const Json &value)
+{
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number_unsigned())
+        return QVariant::fromValue(value.get<quint64>());
+    if (value.is_number_integer())
+        return QVariant::fromValue(value.get<qint64>());
+    if (value.is_number_float())
+        return value.get<double>();
+    if (value.is_string())
+        return toQString(value.get_ref<const std::string &>());
+    if (value.is_array()) {
+        QVariantList list;
+        for (const Json &item : value)
+            list << jsonToVariant(item);
+        return list;
+    }
+    if (value.is_object()) {
+        QVariantMap map;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            map.insert(toQString(it.key()), jsonToVariant(it.value()));
+        return map;
+    }
+    return {};
 }
 
 } // namespace quorvalis

@@ -20,18 +20,14 @@
 #include "integration/startup/window_grab.h"
 #include "support/fake_backend/control_post.h"
 #include "support/fake_backend/fake_backend.h"
+#include "support/fake_backend/sample_player_role.h"
 #include "support/ingest_stubs.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
-#include <QEventLoop>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTest>
-#include <QTimer>
 
 using namespace quorvalis;
 using namespace quorvalis::test;
@@ -44,31 +40,16 @@ constexpr int kEventLimitMs = 30000;
 // The locked card's accent bar down its left edge.
 constexpr QRgb kLockedCardAccent = 0xFF3B82F6;
 
-// The paths of the profile requests the fake backend logged.
-QStringList profileRequests(const QUrl &backend)
+// The paths (with their queries) of the profile requests the fake backend
+// logged.
+QStringList profileRequests(FakeBackend &backend)
 {
-    QNetworkAccessManager manager;
-    std::unique_ptr<QNetworkReply> reply(
-        manager.get(QNetworkRequest(backend.resolved(QUrl(QStringLiteral("/control/player/requests"))))));
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
     QStringList paths;
-    for (const QJsonValue &request :
-        QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("requests")).toArray()) {
-        if (request[QStringLiteral("route")].toString() == u"profile")
-            paths << request[QStringLiteral("path")].toString();
+    for (const SamplePlayerRole::Request &request : backend.role<SamplePlayerRole>()->requests()) {
+        if (request.route == SamplePlayerRole::Route::profile)
+            paths << QString::fromUtf8(request.pathWithQuery);
     }
     return paths;
-}
-
-QStringList eventNames(const AnalyticsIngestStub &stub)
-{
-    QStringList names;
-    for (const Json &capture : stub.captures())
-        names << asString(jsonAt(capture, "event")).value_or(QString());
-    return names;
 }
 
 // The longest run of exactly `colour` down any column.
@@ -228,14 +209,14 @@ private Q_SLOTS:
         QVERIFY(check(run,
             QTest::qWaitFor(
                 [&] {
-                    const QStringList paths = profileRequests(run.backend->baseUrl());
+                    const QStringList paths = profileRequests(*run.backend);
                     return !paths.isEmpty() && paths.first().contains(QStringLiteral("match_limit=20"));
                 },
                 kEventLimitMs),
             "no profile request with match_limit 20"));
         for (const QString &event : { QStringLiteral("pprofile_view"), QStringLiteral("tab_pprofile_open") })
-            QVERIFY2(QTest::qWaitFor([&] { return eventNames(run.analytics).contains(event); }, kEventLimitMs),
-                qPrintable(event + QStringLiteral(" not captured: ") + eventNames(run.analytics).join(u',')));
+            QVERIFY2(QTest::qWaitFor([&] { return run.analytics.eventNames().contains(event); }, kEventLimitMs),
+                qPrintable(event + QStringLiteral(" not captured: ") + run.analytics.eventNames().join(u',')));
         QTest::qWait(1500);
         const QImage top = grabWindow(run.window);
         top.save(shotPath(QStringLiteral("app_profile_tab")));
@@ -252,7 +233,7 @@ private Q_SLOTS:
                 "the wheel did not scroll the page"));
         QVERIFY(check(run,
             QTest::qWaitFor(
-                [&] { return eventNames(run.analytics).contains(QStringLiteral("s_pprofile")); }, kEventLimitMs),
+                [&] { return run.analytics.eventNames().contains(QStringLiteral("s_pprofile")); }, kEventLimitMs),
             "no s_pprofile after the scroll"));
         grabWindow(run.window).save(shotPath(QStringLiteral("app_profile_tab_scrolled")));
 
@@ -281,7 +262,7 @@ private Q_SLOTS:
         QVERIFY(check(run,
             QTest::qWaitFor(
                 [&] {
-                    const QStringList paths = profileRequests(run.backend->baseUrl());
+                    const QStringList paths = profileRequests(*run.backend);
                     return !paths.isEmpty() && paths.last().contains(QStringLiteral("match_limit=50"));
                 },
                 kEventLimitMs),

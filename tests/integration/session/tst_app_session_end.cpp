@@ -98,14 +98,6 @@ QJsonObject latestConsentRecord(const QUrl &backend, const QString &token)
         .toObject();
 }
 
-QStringList eventNames(const AnalyticsIngestStub &stub)
-{
-    QStringList names;
-    for (const Json &capture : stub.captures())
-        names << asString(jsonAt(capture, "event")).value_or(QString());
-    return names;
-}
-
 bool captured(const AnalyticsIngestStub &stub, const QString &event, const char *key, const QString &value)
 {
     for (const Json &capture : stub.captures())
@@ -230,8 +222,8 @@ private Q_SLOTS:
         // is marked on the consent record.
         for (const QString &event :
             { QStringLiteral("sessend_view"), QStringLiteral("tab_sessend_open"), QStringLiteral("mls_coachedmatch") })
-            QVERIFY2(waitSampling([&] { return eventNames(analytics).contains(event); }, kEventLimitMs),
-                qPrintable(event + QStringLiteral(" not captured: ") + eventNames(analytics).join(u',')));
+            QVERIFY2(waitSampling([&] { return analytics.eventNames().contains(event); }, kEventLimitMs),
+                qPrintable(event + QStringLiteral(" not captured: ") + analytics.eventNames().join(u',')));
         QVERIFY(waitSampling(
             [&] { return countOf(backend->requestLog(), QStringLiteral("PATCH /consent/records/")) > patchesBefore; },
             kEventLimitMs));
@@ -274,16 +266,16 @@ private Q_SLOTS:
             QTest::qWait(400);
         }
         QVERIFY(check(!viewFull.isNull(), "the pending card's button was not found"));
-        const QStringList eventsBefore = eventNames(analytics);
+        const QStringList eventsBefore = analytics.eventNames();
         QVERIFY(clickAt(program, window, viewFull.center()));
         QVERIFY(check(app.waitForLine(
                           QStringLiteral("[Router] location: /postgame-game-analysis/") + kPendingMatch, kEventLimitMs),
             "the button did not open the match's analysis"));
         for (const QString &event :
             { QStringLiteral("b_vanalysis_sessend"), QStringLiteral("pga_view"), QStringLiteral("tab_pga_open") })
-            QVERIFY2(QTest::qWaitFor(
-                         [&] { return eventNames(analytics).count(event) > eventsBefore.count(event); }, kEventLimitMs),
-                qPrintable(event + QStringLiteral(" not captured: ") + eventNames(analytics).join(u',')));
+            QVERIFY2(QTest::qWaitFor([&] { return analytics.eventNames().count(event) > eventsBefore.count(event); },
+                         kEventLimitMs),
+                qPrintable(event + QStringLiteral(" not captured: ") + analytics.eventNames().join(u',')));
 
         // The debrief is the selected tab; the scorecard not opened yet
         // stands out beside it.
@@ -301,7 +293,7 @@ private Q_SLOTS:
                              analytics, QStringLiteral("tab_phanalysis_pga"), "section_viewed", "scorecard");
                      },
                      kEventLimitMs),
-            qPrintable(eventNames(analytics).join(u',')));
+            qPrintable(analytics.eventNames().join(u',')));
         QVERIFY(check(
             !waitForFilledBox(window, kSelectedChip, scorecard.top(), scorecard.bottom() + 1, &image, 60, 8).isNull(),
             "the Scorecard chip was not selected"));

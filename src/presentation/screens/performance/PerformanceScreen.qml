@@ -20,6 +20,9 @@ Item {
     // shell's bars (as the analysis page measures it).
     readonly property real minimumViewHeight: Math.max(0, (page.Window.window ? page.Window.window.height : 0) - 210)
     readonly property string view: page.controller.view
+    // A bool changes only with its value, unlike the controller's shared
+    // notification: the section walk and the panel list follow this.
+    readonly property bool withRoles: page.controller.showRoleInsights
     // The profile's column, in the content and the locked views.
     readonly property Item layout: !viewHost.current ? null
         : viewHost.shown === "locked" ? (viewHost.current as PerformanceLockedView).contentItem
@@ -75,7 +78,7 @@ Item {
         objectName: "performance.scrollAnalytics"
         eventName: "s_pprofile"
         flickable: page.scroller
-        sections: page.sectionsOf(page.layout, page.controller.showRoleInsights)
+        sections: page.sectionsOf(page.layout, page.withRoles)
     }
 
     // The view for `view`, made anew when it changes (the components are
@@ -295,7 +298,7 @@ Item {
                 duration: 320
                 // The role insights panel only from five matches on; the
                 // panels after it then move one place down the stagger.
-                items: page.controller.showRoleInsights
+                items: page.withRoles
                     ? [column.overviewBlock, column.rolesBlock, column.statsBlock, column.factionBlock, column.heroesBlock]
                     : [column.overviewBlock, column.statsBlock, column.factionBlock, column.heroesBlock]
             }

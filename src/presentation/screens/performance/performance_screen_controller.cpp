@@ -1,9 +1,9 @@
 #include "presentation/screens/performance/performance_screen_controller.h"
 
-#include "core/services/coach/diagnostics/coach_failure_reporter.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/icon_helpers.h"
+#include "core/utils/json_variant.h"
 #include "core/utils/number_text.h"
 #include "presentation/providers/goal_setting_provider.h"
 #include "presentation/providers/profile_provider.h"

@@ -1,6 +1,7 @@
 #include "core/services/coach/diagnostics/coach_failure_reporter.h"
 
 #include "core/services/telemetry/sentry_service.h"
+#include "core/utils/json_variant.h"
 
 #include <QFuture>
 #include <QLoggingCategory>
@@ -69,33 +70,6 @@ QString coachFailureClassText(CoachFailureClass failureClass)
         return QStringLiteral("coach_recovered");
     case CoachFailureClass::coachRestartPaused:
         return QStringLiteral("coach_restart_paused");
-    }
-    return {};
-}
-
-QVariant jsonToVariant(const Json &value)
-{
-    if (value.is_boolean())
-        return value.get<bool>();
-    if (value.is_number_unsigned())
-        return QVariant::fromValue(value.get<quint64>());
-    if (value.is_number_integer())
-        return QVariant::fromValue(value.get<qint64>());
-    if (value.is_number_float())
-        return value.get<double>();
-    if (value.is_string())
-        return toQString(value.get_ref<const std::string &>());
-    if (value.is_array()) {
-        QVariantList list;
-        for (const Json &item : value)
-            list << jsonToVariant(item);
-        return list;
-    }
-    if (value.is_object()) {
-        QVariantMap map;
-        for (auto it = value.begin(); it != value.end(); ++it)
-            map.insert(toQString(it.key()), jsonToVariant(it.value()));
-        return map;
     }
     return {};
 }

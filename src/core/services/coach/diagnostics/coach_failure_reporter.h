@@ -125,7 +125,4 @@ private:
     std::optional<CoachRuntimeDir> m_runtimeDir;
 };
 
-// A JSON value as a variant (objects to maps, arrays to lists).
-QVariant jsonToVariant(const Json &value);
-
 } // namespace quorvalis
