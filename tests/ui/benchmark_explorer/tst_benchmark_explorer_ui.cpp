@@ -82,6 +82,8 @@ class TestBenchmarkExplorerUi : public QObject
             m_view->errors().isEmpty() ? "not ready" : qPrintable(m_view->errors().first().toString()));
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        m_view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
         QMetaObject::invokeMethod(m_view->rootObject(), "show", Q_ARG(QVariant, QVariant::fromValue(request)));
         QTRY_VERIFY(showing());
     }
@@ -196,6 +198,7 @@ private Q_SLOTS:
         QVERIFY(!log.contains(QStringLiteral("Binding loop")));
         QVERIFY(!log.contains(QStringLiteral("TypeError")));
         QVERIFY(!log.contains(QStringLiteral("ReferenceError")));
+        QCOMPARE(log.lines().filter(QStringLiteral("benchmark_explorer/")), QStringList());
     }
 
     void roleChipsAndHeroCardsDrive()
@@ -272,6 +275,7 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(m_view->rootObject(), "show", Q_ARG(QVariant, QVariant::fromValue(longRank)));
         QTRY_COMPARE(controller()->resultsState(), QStringLiteral("unranked"));
         shoot(QStringLiteral("hostile_rank_1280x800"));
+        QCOMPARE(log.lines().filter(QStringLiteral("benchmark_explorer/")), QStringList());
         QVERIFY(!log.contains(QStringLiteral("Binding loop")));
         QVERIFY(!log.contains(QStringLiteral("TypeError")));
     }

@@ -55,7 +55,7 @@ Item {
         width: modal.panel.width
         height: modal.panel.height
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
-        onClosed: controller.close()
+        onAboutToHide: controller.close()
 
         T.Overlay.modal: Rectangle {
             objectName: "benchmark-explorer-barrier"
@@ -194,7 +194,8 @@ Item {
                                 SwapContent {
                                     width: parent.width
                                     height: implicitHeight
-                                    key: controller.roleIndex
+                                    // A new window on the same role may have heroes now.
+                                    key: controller.roleIndex + ":" + controller.roleHasHeroes
                                     rise: 8
                                     content: controller.roleHasHeroes ? heroRow : noHeroes
                                 }
@@ -447,9 +448,13 @@ Item {
             Row {
                 spacing: 10
 
-                PerfEyebrow {
+                StyledText {
+                    objectName: "explorer-data-eyebrow"
                     anchors.baseline: total.baseline
                     text: controller.dataEyebrow
+                    textStyle: PerfType.eyebrow
+                    wrapMode: Text.NoWrap
+                    maximumLineCount: 1
                 }
                 StyledText {
                     id: total
@@ -472,35 +477,34 @@ Item {
                 spacing: 20
 
                 RiLegendChip {
-                    marker: Component {
-                        RiLegendLinePainter {
-                            width: 24
-                            height: 10
-                            color: "#FFC5DCFF"
-                            dashes: 1
-                        }
-                    }
                     text: "Typical result at your rank"
+
+                    RiLegendLinePainter {
+                        objectName: "explorer-legend-typical"
+                        width: 24
+                        height: 10
+                        color: "#FFC5DCFF"
+                        dashes: 1
+                    }
                 }
                 RiLegendChip {
-                    marker: Component {
-                        RiLegendLinePainter {
-                            width: 24
-                            height: 10
-                            color: "#FF7088A8"
-                            dashes: 3
-                        }
-                    }
                     text: "Low, mid and high bands"
+
+                    RiLegendLinePainter {
+                        objectName: "explorer-legend-bands"
+                        width: 24
+                        height: 10
+                        color: "#FF7088A8"
+                        dashes: 3
+                    }
                 }
                 RiLegendChip {
-                    marker: Component {
-                        PerfTag {
-                            text: "Goal"
-                            tone: PerfTone.signal
-                        }
-                    }
                     text: "Your match gets a mini goal here"
+
+                    PerfTag {
+                        text: "Goal"
+                        tone: PerfTone.signal
+                    }
                 }
             }
             EmptyState {

@@ -2,18 +2,22 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Quorvalis.Ui
 
-// A legend entry: a marker, 8 px, and its text in the small style.
+// A legend entry: its marker (the child given), 8 px, and its text in the
+// small style.
 Row {
     id: root
 
-    property Component marker
+    default property alias marker: slot.data
     property string text
 
     spacing: 8
 
-    Loader {
+    Item {
+        id: slot
+
         anchors.verticalCenter: parent.verticalCenter
-        sourceComponent: root.marker
+        width: slot.childrenRect.width
+        height: slot.childrenRect.height
     }
     StyledText {
         anchors.verticalCenter: parent.verticalCenter
