@@ -433,14 +433,14 @@ Item {
         id: dataView
 
         Column {
-            id: data
+            id: dataColumn
 
             readonly property real gridWidth: Math.max(0, results.width - 48)
-            readonly property var grid: controller.gridFor(data.gridWidth)
+            readonly property var grid: controller.gridFor(dataColumn.gridWidth)
 
             objectName: "explorer-data"
             x: 24
-            width: data.gridWidth
+            width: dataColumn.gridWidth
             topPadding: 20
             bottomPadding: 24
             spacing: 14
@@ -473,7 +473,7 @@ Item {
                 }
             }
             Flow {
-                width: data.width
+                width: dataColumn.width
                 spacing: 20
 
                 RiLegendChip {
@@ -510,14 +510,14 @@ Item {
             EmptyState {
                 objectName: "explorer-no-tracked"
                 visible: controller.tiles.length === 0
-                width: data.width
+                width: dataColumn.width
                 title: controller.emptyTitle
                 message: controller.emptyBody
             }
             Grid {
                 objectName: "explorer-grid"
                 visible: controller.tiles.length > 0
-                columns: data.grid.columns
+                columns: dataColumn.grid.columns
                 spacing: 8
 
                 Repeater {
@@ -531,7 +531,7 @@ Item {
 
                         delay: Math.min(tileReveal.index, 8) * 40
                         animate: tileReveal.index < 8
-                        width: data.grid.tileWidth
+                        width: dataColumn.grid.tileWidth
                         height: 190
 
                         RiStatTile {
@@ -550,7 +550,7 @@ Item {
                 }
             }
             StyledText {
-                width: Math.min(data.width, 560)
+                width: Math.min(dataColumn.width, 560)
                 wrapMode: Text.Wrap
                 text: "The big number is the bar most of this hero's games are judged against. The bands show how that bar shifts from a slow game to a snowballing one, lowest to highest."
                 textStyle: AppTextStyles.small
