@@ -13,8 +13,9 @@ Item {
     property real sideWidth: 340
     // NaN for none.
     property real sideMinHeight: NaN
-    // What the legend's text is scaled by.
-    property real textScale: 1
+    // What the legend's text is scaled by: the window's text factor, as
+    // the legend's own style.
+    property real textScale: AppScale.textFactor
     // Each is made in its own file's context, in a slot that carries the
     // stage's `layout`.
     property Component wheel: null
