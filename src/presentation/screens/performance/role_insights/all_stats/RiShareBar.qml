@@ -1,0 +1,46 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+
+// Good, neutral and bad shares of a stat's games side by side, 6 px high.
+Row {
+    id: root
+
+    // RiAllStats.dock().bar: fraction, color.
+    property var segments: []
+
+    implicitHeight: 6
+
+    Repeater {
+        model: root.segments
+
+        Rectangle {
+            id: segment
+
+            required property var modelData
+            required property int index
+            readonly property bool first: segment.index === 0
+            readonly property bool last: segment.index === root.segments.length - 1
+
+            objectName: "ri-share-segment"
+            width: root.width * segment.modelData.fraction
+            height: root.height
+            radius: 2
+            color: segment.modelData.color
+
+            // Only the bar's own ends are rounded.
+            Rectangle {
+                visible: !segment.first
+                width: Math.min(2, segment.width)
+                height: parent.height
+                color: segment.color
+            }
+            Rectangle {
+                visible: !segment.last
+                x: parent.width - width
+                width: Math.min(2, segment.width)
+                height: parent.height
+                color: segment.color
+            }
+        }
+    }
+}
