@@ -21,17 +21,21 @@ double finiteOrZero(double value)
 struct Span
 {
     RiCategoryGroup group;
-    double startAngle;
-    double endAngle;
+    RiWebSpan arc;
 };
 
 std::vector<Span> spansOf(const RiStatVector &stats, const RiRadarGeometry &geometry)
 {
+    const std::vector<RiCategoryGroup> groups = riGroupsOf(stats);
+    std::vector<int> sizes;
+    sizes.reserve(groups.size());
+    for (const RiCategoryGroup &group : groups)
+        sizes.push_back(group.end - group.start + 1);
+    const std::vector<RiWebSpan> arcs = riWebGroupSpans(geometry, sizes);
     std::vector<Span> spans;
-    const double step = geometry.step();
-    for (const RiCategoryGroup &group : riGroupsOf(stats)) {
-        spans.push_back({ group, geometry.angle(group.start) - step / 2, geometry.angle(group.end) + step / 2 });
-    }
+    spans.reserve(groups.size());
+    for (size_t i = 0; i < groups.size(); ++i)
+        spans.push_back({ groups[i], arcs[i] });
     return spans;
 }
 
@@ -140,27 +144,27 @@ RiRadarWheel riRadarWheel(
     const double rim = M::sectorRim * r;
     wheel.centre = c;
     wheel.scale = scale;
-    wheel.labelFont = RiText::label(Qt::white, M::labelFontSize * std::max(scale, 0.01), 1.0 / M::labelFontSize).font();
+    wheel.labelFont = M::labelStyle(std::max(scale, 0.01)).font();
 
     const TextStyle nameStyle = RiText::label(Qt::white, M::labelFontSize * std::max(scale, 0.01), 0.18);
     for (const Span &span : spansOf(stats, geometry)) {
         RiRadarSector sector;
         sector.category = span.group.category;
         sector.color = RiRadar::categoryColor(span.group.category);
-        sector.startAngle = span.startAngle;
-        sector.endAngle = span.endAngle;
-        sector.fill = RiRadar::ringSector(c, M::hubRing * r, rim, span.startAngle, span.endAngle);
+        sector.startAngle = span.arc.start;
+        sector.endAngle = span.arc.end;
+        sector.fill = RiRadar::ringSector(c, M::hubRing * r, rim, span.arc.start, span.arc.end);
         sector.rimRadius = rim;
         sector.rimWidth = 5 * scale;
-        sector.nameRadius = rim + 8.5 * scale;
+        sector.nameRadius = riWebSectorNameRadius(geometry, scale);
         sector.nameFont = nameStyle.font();
         sector.nameSpacing = 0.18 * M::labelFontSize * scale;
         if (scale > 0) {
             sector.name = riWebSectorName(RiCategoryX::label(span.group.category), sector.nameFont, sector.nameSpacing,
-                span.startAngle, span.endAngle, sector.nameRadius);
+                span.arc.start, span.arc.end, sector.nameRadius);
         }
         sector.separator
-            = QLineF(polar(c, M::hubRing * r, span.startAngle), polar(c, rim + 2.5 * scale + 1, span.startAngle));
+            = QLineF(polar(c, M::hubRing * r, span.arc.start), polar(c, rim + 2.5 * scale + 1, span.arc.start));
         sector.separatorWidth = 5 * scale;
         wheel.sectors.push_back(std::move(sector));
     }
@@ -223,14 +227,9 @@ std::vector<RiRadarSectorNode> riRadarSectorNodes(
     const RiStatVector &stats, const RiRadarGeometry &geometry, double scale)
 {
     std::vector<RiRadarSectorNode> nodes;
-    scale = std::max(0.0, finiteOrZero(scale));
-    const QPointF c = geometry.center();
-    const double reach = M::sectorRim * geometry.radius() + 11 * scale;
-    const double side = 28 * scale;
     for (const Span &span : spansOf(stats, geometry)) {
-        const QPointF at = polar(c, reach, (span.startAngle + span.endAngle) / 2);
         nodes.push_back({ RiRadar::sectorKey(span.group.category), RiCategoryX::label(span.group.category),
-            QRectF(at.x() - side / 2, at.y() - side / 2, side, side) });
+            riWebSectorTarget(geometry, span.arc, std::max(0.0, finiteOrZero(scale))) });
     }
     return nodes;
 }
