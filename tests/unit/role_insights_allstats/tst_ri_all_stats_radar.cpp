@@ -264,7 +264,7 @@ private Q_SLOTS:
         QCOMPARE(painter.sectorNodeBuilds(), builds + 2);
 
         // Only the wheel layer has nodes.
-        painter.setLayer(RiAllStatsWebPainter::Layer::Player);
+        painter.setWebLayer(RiAllStatsWebPainter::Layer::Player);
         QVERIFY(painter.sectorNodes().isEmpty());
         painter.setStats(RiStatList());
         QVERIFY(painter.tips().isEmpty());
@@ -273,7 +273,7 @@ private Q_SLOTS:
     void glowIsBlurredOncePerStatsSizeAndScale()
     {
         RiAllStatsWebPainter painter;
-        painter.setLayer(RiAllStatsWebPainter::Layer::Player);
+        painter.setWebLayer(RiAllStatsWebPainter::Layer::Player);
         painter.setWebSize(300);
         painter.setStats(listOf(m_alternating));
         QImage canvas(300, 300, QImage::Format_ARGB32_Premultiplied);
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QImage canvas(680, 680, QImage::Format_ARGB32_Premultiplied);
         canvas.fill(Qt::black);
         for (const auto layer : { RiAllStatsWebPainter::Layer::Wheel, RiAllStatsWebPainter::Layer::Player }) {
-            painter.setLayer(layer);
+            painter.setWebLayer(layer);
             QPainter p(&canvas);
             painter.paint(&p);
         }

@@ -14,11 +14,6 @@ Item {
     readonly property var dock: RiAllStats.dock(root.stats, root.focusIndex, root.role)
     readonly property bool summary: root.dock.summary
 
-    Loader {
-        anchors.fill: parent
-        sourceComponent: root.summary ? roleSummary : statDetail
-    }
-
     // One share: the whole percent, a blank and the word, cut at the edge.
     component ShareText: Item {
         id: shareText
@@ -56,11 +51,13 @@ Item {
         }
     }
 
-    Component {
-        id: roleSummary
+    Item {
+        anchors.fill: parent
+        visible: root.summary
 
         Flickable {
             objectName: "ri-dock-summary"
+            anchors.fill: parent
             clip: true
             contentWidth: width
             contentHeight: summaryColumn.implicitHeight
@@ -117,10 +114,13 @@ Item {
         }
     }
 
-    Component {
-        id: statDetail
+    Item {
+        anchors.fill: parent
+        visible: !root.summary
 
         Item {
+            anchors.fill: parent
+
             PerfEdgeBar {
                 objectName: "ri-dock-edge"
                 height: parent.height

@@ -49,6 +49,19 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: root.heading
 
+    // The tooltip is as wide as its longest line, at most 360.
+    TextMetrics {
+        id: headingMetrics
+
+        font: PerfType.eyebrow.font
+        text: root.heading
+    }
+    TextMetrics {
+        id: noteMetrics
+
+        font: PerfType.body.font
+        text: root.note
+    }
     ThemeToolTip {
         id: tip
 
@@ -65,11 +78,9 @@ Item {
         rightMargin: 120
 
         contentItem: Column {
-            width: Math.min(360, Math.max(headingText.implicitWidth, noteText.implicitWidth))
+            width: Math.min(360, Math.max(headingMetrics.advanceWidth, noteMetrics.advanceWidth) + 2)
 
             StyledText {
-                id: headingText
-
                 text: root.heading
                 textStyle: PerfType.eyebrow
             }
@@ -79,8 +90,6 @@ Item {
                 height: 4
             }
             StyledText {
-                id: noteText
-
                 objectName: "ri-grade-note"
                 width: parent.width
                 text: root.note

@@ -11,7 +11,7 @@ RiHoverRegion {
     property var chipData: ({})
     property bool pinned: false
     // The widest the chip may grow (a run of the wrap).
-    property real maxWidth: Number.POSITIVE_INFINITY
+    property real maxWidth: Infinity
 
     signal pinTapped(string key)
 

@@ -1,10 +1,11 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Quorvalis.Ui
 
 // The all-stats mode: every stat of the role on one wheel, chips by
 // category beside it and the focus dock under them. The panel owns hover
-// and pin; this view reports pointer entry, exit and chip taps only.
+// and pin; this view reports pointer entry, exit and chip taps only. Its
+// wheel and side components are made by the stage's loaders, so they are
+// not bound to this file's context.
 Item {
     id: root
 
@@ -36,12 +37,15 @@ Item {
         graphHeight: root.heightBudget
         sideWidth: 448
 
+        // The stage's loaders make these, so they reach this file's ids
+        // unbound.
+        // qmllint disable unqualified
         wheel: Component {
             RoleInsightsRadar {
                 objectName: "ri-allstats-radar"
                 stats: root.stats
                 size: stage.layout.radar
-                scale: stage.layout.labelScale
+                labelScale: stage.layout.labelScale
                 focusKey: root.focusKey
                 breath: root.breath
                 onStatHovered: key => root.statHovered(key)
@@ -106,7 +110,6 @@ Item {
                 ]
 
                 objectName: "ri-allstats-side"
-                width: stage.layout.sideWidth
 
                 RevealGroup {
                     objectName: "ri-allstats-groups"
@@ -135,5 +138,6 @@ Item {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 }

@@ -11,7 +11,8 @@ Item {
     // riStatList, in wheel order.
     property var stats
     property real size: 0
-    property real scale: 1
+    // The stroke and label scale the stage gives.
+    property real labelScale: 1
     // "" for none.
     property string focusKey: ""
     property RiWebBreath breath: null
@@ -29,9 +30,9 @@ Item {
         height: root.size
         stats: root.stats
         webSize: root.size
-        scale: root.scale
+        labelScale: root.labelScale
         focusKey: root.focusKey
-        layer: RiAllStatsWebPainter.Wheel
+        webLayer: RiAllStatsWebPainter.Wheel
     }
     RiWebCore {
         objectName: "ri-radar-core"
@@ -46,9 +47,9 @@ Item {
         height: root.size
         stats: root.stats
         webSize: root.size
-        scale: root.scale
+        labelScale: root.labelScale
         focusKey: root.focusKey
-        layer: RiAllStatsWebPainter.Player
+        webLayer: RiAllStatsWebPainter.Player
     }
     Repeater {
         objectName: "ri-radar-targets"

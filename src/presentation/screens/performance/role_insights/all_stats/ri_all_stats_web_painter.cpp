@@ -1,6 +1,7 @@
 #include "presentation/screens/performance/role_insights/all_stats/ri_all_stats_web_painter.h"
 
 #include "core/theme/blurred_path.h"
+#include "presentation/screens/performance/role_insights/all_stats/ri_all_stats_qml.h"
 #include "presentation/screens/performance/role_insights/web_core/ri_web_kit.h"
 
 #include <QPainter>
@@ -68,6 +69,11 @@ void RiAllStatsWebPainter::setStats(const RiStatList &stats)
     Q_EMIT statsChanged();
 }
 
+void RiAllStatsWebPainter::setStatsValue(const QVariant &stats)
+{
+    setStats(RiAllStatsQml::statsOf(stats));
+}
+
 void RiAllStatsWebPainter::setWebSize(qreal size)
 {
     size = std::clamp<qreal>(finiteOrZero(size), 0, kMaxWebSize);
@@ -98,13 +104,13 @@ void RiAllStatsWebPainter::setFocusKey(const QString &key)
     Q_EMIT focusKeyChanged();
 }
 
-void RiAllStatsWebPainter::setLayer(Layer layer)
+void RiAllStatsWebPainter::setWebLayer(Layer layer)
 {
     if (layer == m_layer)
         return;
     m_layer = layer;
     rebuild(false, true);
-    Q_EMIT layerChanged();
+    Q_EMIT webLayerChanged();
 }
 
 void RiAllStatsWebPainter::rebuild(bool geometryChanged, bool nodesChanged)

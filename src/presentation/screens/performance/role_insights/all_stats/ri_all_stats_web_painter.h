@@ -23,12 +23,15 @@ class RiAllStatsWebPainter : public QQuickPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(quorvalis::RiStatList stats READ stats WRITE setStats NOTIFY statsChanged)
+    // A riStatList; anything else (undefined before the panel has data)
+    // draws nothing.
+    Q_PROPERTY(QVariant stats READ statsValue WRITE setStatsValue NOTIFY statsChanged)
     Q_PROPERTY(qreal webSize READ webSize WRITE setWebSize NOTIFY webSizeChanged)
-    Q_PROPERTY(qreal scale READ webScale WRITE setWebScale NOTIFY webScaleChanged)
+    // The stroke and label scale (Item's own scale is a transform).
+    Q_PROPERTY(qreal labelScale READ webScale WRITE setWebScale NOTIFY webScaleChanged)
     // Empty for no focus.
     Q_PROPERTY(QString focusKey READ focusKey WRITE setFocusKey NOTIFY focusKeyChanged)
-    Q_PROPERTY(Layer layer READ layer WRITE setLayer NOTIFY layerChanged)
+    Q_PROPERTY(Layer webLayer READ webLayer WRITE setWebLayer NOTIFY webLayerChanged)
     // Score points, one per stat, in item coordinates: x, y, key.
     Q_PROPERTY(QVariantList tips READ tips NOTIFY tipsChanged)
     // The wheel layer's category runs for accessibility: key, label, x, y,
@@ -43,14 +46,16 @@ public:
 
     RiStatList stats() const { return m_stats; }
     void setStats(const RiStatList &stats);
+    QVariant statsValue() const { return QVariant::fromValue(m_stats); }
+    void setStatsValue(const QVariant &stats);
     qreal webSize() const { return m_size; }
     void setWebSize(qreal size);
     qreal webScale() const { return m_scale; }
     void setWebScale(qreal scale);
     QString focusKey() const { return m_focusKey; }
     void setFocusKey(const QString &key);
-    Layer layer() const { return m_layer; }
-    void setLayer(Layer layer);
+    Layer webLayer() const { return m_layer; }
+    void setWebLayer(Layer layer);
     QVariantList tips() const { return m_tips; }
     QVariantList sectorNodes() const { return m_sectorNodes; }
 
@@ -66,7 +71,7 @@ Q_SIGNALS:
     void webSizeChanged();
     void webScaleChanged();
     void focusKeyChanged();
-    void layerChanged();
+    void webLayerChanged();
     void tipsChanged();
     void sectorNodesChanged();
 
