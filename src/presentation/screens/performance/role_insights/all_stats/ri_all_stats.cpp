@@ -1,5 +1,7 @@
 #include "presentation/screens/performance/role_insights/all_stats/ri_all_stats.h"
 
+#include "presentation/screens/performance/role_insights/all_stats/ri_all_stats_radar.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -9,16 +11,9 @@ namespace quorvalis::RiAllStats {
 
 QColor railToneOf(const RiStat &stat)
 {
-    if (stat.verdict) {
-        switch (*stat.verdict) {
-        case RiVerdict::strength:
-            return QColor::fromRgba(0xFF44D37A);
-        case RiVerdict::areaToImprove:
-            return QColor::fromRgba(0xFFFF4D4D);
-        case RiVerdict::inconsistent:
-            return QColor::fromRgba(0xFFF5C542);
-        }
-    }
+    // The wheel's label colours, with a lighter grey for a stat with data.
+    if (stat.verdict)
+        return RiRadar::verdictColor(stat.verdict);
     return QColor::fromRgba(stat.hasData ? 0xFF8FA6C4 : 0xFF7088A8);
 }
 
