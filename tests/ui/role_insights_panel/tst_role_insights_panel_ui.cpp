@@ -5,16 +5,14 @@
 // benchmark link, the taps that unpin (outside, and inside where no control
 // takes them), and the panel fed values no profile holds without a crash or
 // a binding loop. Screenshots go to build/screenshots.
-#include "core/theme/font_registry.h"
 #include "data/models/mini_goals/mini_goals_models.h"
-#include "presentation/qml_engine.h"
 #include "presentation/screens/performance/role_insights/panel/role_insights_panel_controller.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
 #include "ui/controls/sheet_probe.h"
+#include "ui/pga_scorecard/scorecard_sheet.h"
 
 #include <QAccessible>
-#include <QDir>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -142,22 +140,16 @@ private:
 
     bool load(QSize window, const QString &scene, double zoom = 1.0, QVariantMap properties = {})
     {
-        m_view = std::make_unique<QQuickView>();
-        configureQmlEngine(*m_view->engine());
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->resize(window);
         properties.insert(QStringLiteral("scene"), scene);
         properties.insert(QStringLiteral("zoom"), zoom);
-        m_view->setInitialProperties(properties);
-        m_view->setSource(
-            QUrl::fromLocalFile(QStringLiteral(QUORVALIS_ROLE_INSIGHTS_PANEL_QML_DIR "/RoleInsightsPanelSheet.qml")));
-        if (m_view->status() != QQuickView::Ready) {
-            qWarning() << m_view->errors();
+        QString error;
+        m_view = scorecard_sheet::showFile(
+            QStringLiteral(QUORVALIS_ROLE_INSIGHTS_PANEL_QML_DIR "/RoleInsightsPanelSheet.qml"), window, properties,
+            &error);
+        if (!m_view) {
+            qWarning() << error;
             return false;
         }
-        m_view->show();
-        if (!QTest::qWaitForWindowExposed(m_view.get()))
-            return false;
         // Past the entrances.
         QTest::qWait(700);
         return true;
@@ -165,10 +157,8 @@ private:
 
     void shoot(const QString &name)
     {
-        QTest::qWait(50);
-        m_image = m_view->grabWindow();
+        m_image = scorecard_sheet::shoot(*m_view, name);
         QVERIFY(!m_image.isNull());
-        QVERIFY(m_image.save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
     }
 
     int pixelsIn(QQuickItem *in, const QColor &colour, int tolerance = 24) const
@@ -188,11 +178,7 @@ private:
     static QVariant sampleHandle() { return QVariant::fromValue(RiDataHandle(sampleData())); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(QDir().mkpath(QStringLiteral(QUORVALIS_SCREENSHOT_DIR)));
-        QVERIFY(FontRegistry::registerAppFonts());
-    }
+    void initTestCase() { QVERIFY(scorecard_sheet::prepareSuite()); }
 
     void cleanup() { m_view.reset(); }
 
