@@ -21,6 +21,8 @@ Rectangle {
     property int unpinTaps: 0
     property int outsideTaps: 0
     property int insideTaps: 0
+    // Loads the panel's role card as the performance view's stage does.
+    property bool probeCard: false
 
     color: AppColors.background
     onWidthChanged: AppScale.windowSize = Qt.size(width, height)
@@ -70,9 +72,17 @@ Rectangle {
                 width: parent.width
                 height: parent.height - 40
                 contentWidth: width
-                contentHeight: section.implicitHeight + 40
+                contentHeight: section.implicitHeight + 1200
                 clip: true
 
+                Loader {
+                    objectName: "roleCardProbe"
+                    x: 16
+                    y: section.height + 8
+                    width: 340
+                    active: sheet.probeCard
+                    sourceComponent: section.panel ? (section.panel as RoleInsightsPanel).roleCardComponent : null
+                }
                 RoleInsightsSection {
                     id: section
 

@@ -259,8 +259,19 @@ private Q_SLOTS:
         QVERIFY2(qAbs(panel->graphHeight() - (page.height() - (graph.top() - card.top()))) < 1,
             qPrintable(QString::number(panel->graphHeight())));
 
+        // The role card loads through a Loader, as the stage's side column
+        // takes it.
+        test::LogCapture log;
+        root()->setProperty("probeCard", true);
+        QQuickItem *probe = item(QStringLiteral("roleCardProbe"));
+        QTRY_VERIFY(probe->property("item").value<QQuickItem *>());
+        QQuickItem *loadedCard = probe->property("item").value<QQuickItem *>();
+        QCOMPARE(text(QStringLiteral("roleCard.games"), loadedCard), QStringLiteral("45"));
+        QVERIFY2(!log.contains(QStringLiteral("bound component")), qPrintable(log.lines().join('\n')));
+
         click(softTab);
         QTRY_COMPARE(panel->role(), int(RiRole::softSupport));
+        QTRY_COMPARE(text(QStringLiteral("roleCard.games"), loadedCard), QStringLiteral("12"));
         QTRY_VERIFY(softTab->property("selected").toBool());
         QVERIFY(!panel->locked());
         // Past the fill's travel across the tabs in between.

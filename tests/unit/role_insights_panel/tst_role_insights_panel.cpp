@@ -1,5 +1,6 @@
 #include "data/models/mini_goals/mini_goals_models.h"
 #include "presentation/screens/performance/role_insights/panel/ri_panel_rules.h"
+#include "presentation/screens/performance/role_insights/payload/ri_goal_meta.h"
 #include "presentation/screens/performance/role_insights/panel/role_insights_panel_controller.h"
 #include "support/manual_clock.h"
 
@@ -318,6 +319,13 @@ private Q_SLOTS:
         QCOMPARE(goals[2].label, QStringLiteral("made_up_stat"));
         QCOMPARE(goals[2].hits, qint64(0));
         QVERIFY(goals[2].missed);
+
+        // The role's goal category, upper-cased; the sentence for the hits
+        // needed; a stat the role's goal table does not list has none.
+        QCOMPARE(kills.categoryLabel, std::optional<QString>(QStringLiteral("HERO IMPACT")));
+        QVERIFY(!goals[2].categoryLabel);
+        QCOMPARE(kills.sentence, riGoalSentence(5, QStringLiteral("Kills"), QStringLiteral("kills")));
+        QVERIFY(!kills.sentence.empty());
 
         QVERIFY(riResolveGoals(RiRole::carry, &sheet, nullptr, rules).empty());
         QCOMPARE(riResolveGoals(RiRole::carry, nullptr, &run, rules)[0].label, QStringLiteral("Kills"));

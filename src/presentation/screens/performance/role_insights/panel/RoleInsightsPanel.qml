@@ -18,6 +18,8 @@ Rectangle {
     readonly property RiWebBreath breath: webBreath
     readonly property Item explorer: explorer
     readonly property Item graphBox: graphBox
+    // What the performance view places beside its web (loadable).
+    readonly property Component roleCardComponent: roleCardSource.card
     property miniGoalsHandle noGoals
     property riDataHandle noData
 
@@ -132,7 +134,7 @@ Rectangle {
                     pinnedKey: perfView.visible ? root.controller.pinnedKey : ""
                     graphHeight: root.controller.graphHeight
                     breath: root.breath
-                    roleCard: root.controller.hasRoleCard ? roleCardComponent : null
+                    roleCard: root.controller.hasRoleCard ? root.roleCardComponent : null
                     onStatHovered: key => root.controller.setHover(key)
                     onStatPinned: key => root.controller.setPin(key)
                 }
@@ -165,17 +167,11 @@ Rectangle {
         }
     }
 
-    Component {
-        id: roleCardComponent
+    RiRoleCardSource {
+        id: roleCardSource
 
-        RoleInsightsRoleCard {
-            objectName: "roleInsightsPanel.roleCard"
-            card: root.controller.roleCard
-            goalsState: root.controller.goalsState
-            goals: root.controller.goals
-            trackerTag: root.controller.trackerTag
-            onOpenBenchmarks: root.openBenchmarks()
-        }
+        controller: root.controller
+        onOpenBenchmarks: root.openBenchmarks()
     }
 
     BenchmarkExplorer {

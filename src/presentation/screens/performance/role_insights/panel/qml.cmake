@@ -25,4 +25,5 @@ list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/RiSideHeading.qml
     ${CMAKE_CURRENT_LIST_DIR}/RiMiniGoalsTracker.qml
     ${CMAKE_CURRENT_LIST_DIR}/RiGoalRow.qml
-    ${CMAKE_CURRENT_LIST_DIR}/RiBenchmarkLink.qml)
+    ${CMAKE_CURRENT_LIST_DIR}/RiBenchmarkLink.qml
+    ${CMAKE_CURRENT_LIST_DIR}/RiRoleCardSource.qml)
