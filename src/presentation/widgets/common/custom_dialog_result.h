@@ -55,6 +55,7 @@ public:
     static DialogService *create(QQmlEngine *, QJSEngine *);
 
     bool hostMounted() const { return m_host != nullptr; }
+    QObject *host() const { return m_host; }
     // The root's host registers itself while it lives.
     Q_INVOKABLE void registerHost(QObject *host);
     Q_INVOKABLE void unregisterHost(QObject *host);

@@ -18,6 +18,7 @@ Row {
             required property int index
 
             StyledText {
+                textFormat: Text.PlainText
                 visible: entry.index > 0
                 leftPadding: 4
                 rightPadding: 4
@@ -38,6 +39,7 @@ Row {
                 StyledText {
                     id: keyLabel
 
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: entry.modelData
                     textStyle: AppTextStyles.code

@@ -45,6 +45,7 @@ Rectangle {
         width: group.width - 2 * group.horizontalPadding
 
         StyledText {
+            textFormat: Text.PlainText
             objectName: "settings-group-title"
             visible: group.title !== ""
             textStyle: AppTextStyles.eyebrow

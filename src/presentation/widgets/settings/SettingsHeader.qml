@@ -15,6 +15,7 @@ Column {
     spacing: 8 * AppScale.heightFactor
 
     StyledText {
+        textFormat: Text.PlainText
         objectName: "settings-header-eyebrow"
         width: Math.min(header.width, implicitWidth)
         textStyle: AppTextStyles.eyebrow
@@ -26,6 +27,7 @@ Column {
         replayOnEntrance: false
 
         StyledText {
+            textFormat: Text.PlainText
             objectName: "settings-header-headline"
             width: parent.width
             textStyle: AppTextStyles.headline
@@ -43,6 +45,7 @@ Column {
         replayOnEntrance: false
 
         StyledText {
+            textFormat: Text.PlainText
             width: Math.min(parent.width, 560 * AppScale.widthFactor)
             textStyle: AppTextStyles.body
             text: header.subtitle

@@ -52,6 +52,7 @@ Item {
             spacing: 2
 
             StyledText {
+                textFormat: Text.PlainText
                 objectName: "settings-row-label"
                 width: texts.width
                 textStyle: row.compact ? AppTextStyles.control : AppTextStyles.title
@@ -59,6 +60,7 @@ Item {
                 wrapMode: Text.Wrap
             }
             StyledText {
+                textFormat: Text.PlainText
                 objectName: "settings-row-description"
                 width: texts.width
                 visible: row.descriptionView === null && row.description !== ""

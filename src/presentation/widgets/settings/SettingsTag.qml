@@ -21,6 +21,7 @@ Rectangle {
     StyledText {
         id: text
 
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         textStyle: AppTextStyles.chip
         font.pixelSize: AppTextStyles.chip.pixelSize * 11 / 13
