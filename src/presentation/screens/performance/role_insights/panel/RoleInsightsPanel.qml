@@ -53,6 +53,9 @@ Rectangle {
     }
     RiWebBreath {
         id: webBreath
+
+        // Held while the panel is not shown.
+        active: root.visible
     }
     // The panel's gated pulse: it runs only in the foreground.
     GatedLoop {
