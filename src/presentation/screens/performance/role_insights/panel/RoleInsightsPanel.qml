@@ -73,8 +73,10 @@ Rectangle {
         anchors.fill: parent
         onUnpinTap: controller.clearPin()
     }
-    RiBackdropSlot {
+    RiBackdrop {
+        objectName: "riBackdrop"
         anchors.fill: parent
+        enabled: false
     }
 
     Column {

@@ -15,7 +15,6 @@ list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/RiModeBar.qml
     ${CMAKE_CURRENT_LIST_DIR}/RiRoleTab.qml
     ${CMAKE_CURRENT_LIST_DIR}/RiSectionHeading.qml
-    ${CMAKE_CURRENT_LIST_DIR}/RiBackdropSlot.qml
     ${CMAKE_CURRENT_LIST_DIR}/RoleInsightsUnavailable.qml
     ${CMAKE_CURRENT_LIST_DIR}/RoleInsightsCoaching.qml
     ${CMAKE_CURRENT_LIST_DIR}/RiCountTag.qml

@@ -1,8 +1,0 @@
-import QtQuick
-
-// Where the panel's painted backdrop lies, under the content and taking no
-// input.
-Item {
-    objectName: "riBackdropSlot"
-    enabled: false
-}
