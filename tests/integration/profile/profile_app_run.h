@@ -37,7 +37,7 @@ struct ProfileAppRun
 
 // Empty when the run is on the profile tab with the driver attached; else
 // what failed.
-inline QString startProfileApp(ProfileAppRun &run, const QString &xdotoolProgram, const QByteArray &envLines = {})
+inline QString startProfileApp(ProfileAppRun &run, const QString &xdotoolProgram)
 {
     run.backend = backendOfferingTheFakeCoach(run.dir.path());
     const QString token = QStringLiteral("profile-a11y-session-token-5");
@@ -50,7 +50,7 @@ inline QString startProfileApp(ProfileAppRun &run, const QString &xdotoolProgram
         return QStringLiteral("the session was not saved in the keyring");
     const QByteArray base = run.backend->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
     if (!prepareSignedInShell(run.shell, run.dir.path(), run.backend->baseUrl(), QString::fromLatin1(kProfileSteamId),
-            "GOAL_SETTING_URL=" + base + "\nSTATIC_DATA_URL=" + base + "\n" + envLines))
+            "GOAL_SETTING_URL=" + base + "\nSTATIC_DATA_URL=" + base + "\nBENCHMARK_STORAGE_URL=" + base + "\n"))
         return QStringLiteral("the support folder could not be seeded");
     run.atspi = std::make_unique<AtspiBus>();
     if (!run.atspi->missing().isEmpty())
@@ -70,6 +70,13 @@ inline QString startProfileApp(ProfileAppRun &run, const QString &xdotoolProgram
     if (!run.driver->attach(kAppLimitMs))
         return run.driver->lastFailure();
     return {};
+}
+
+// Where a suite's window grabs go.
+inline QString profileShotPath(const QString &name)
+{
+    QDir().mkpath(QStringLiteral(QUORVALIS_SCREENSHOT_DIR));
+    return QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
 }
 
 // Saves the window grab and the app's log of a failed step under `name` in

@@ -211,12 +211,21 @@ std::optional<AtspiNode> A11yDriver::waitForShowing(const QString &role, const A
             return found.constFirst();
         QTest::qWait(kPollMs);
     } while (!deadline.hasExpired());
-    m_lastFailure = QStringLiteral("no showing \"%1\" control matched among %2 nodes%3")
+    // What did show, so a failed step says what the user would have seen.
+    QStringList shown;
+    for (const AtspiNode &node : m_tree->find(
+             {}, [](const QString &name) { return !name.isEmpty(); }, true)) {
+        if (shown.size() == 40)
+            break;
+        shown << node.role + QStringLiteral(": ") + node.name.left(60);
+    }
+    m_lastFailure = QStringLiteral("no showing \"%1\" control matched among %2 nodes%3; named ones showing: %4")
                         .arg(role)
                         .arg(report.visited)
                         .arg(report.depthCapped || report.nodesCapped || report.childrenCapped
                                 ? QStringLiteral(" (the walk was cut at its limits)")
-                                : QString());
+                                : QString(),
+                            shown.join(QStringLiteral(" | ")));
     return std::nullopt;
 }
 
@@ -266,11 +275,13 @@ std::optional<QRect> A11yDriver::windowRect()
 
 bool A11yDriver::click(const QString &role, const AtspiNameMatch &name, int limitMs)
 {
-    const QDeadlineTimer deadline(limitMs);
-    std::optional<AtspiNode> node = waitForShowing(role, name, limitMs);
-    if (!node)
-        return false;
-    QRect box = extents(*node);
+    const std::optional<AtspiNode> node = waitForShowing(role, name, limitMs);
+    return node && clickNode(*node);
+}
+
+bool A11yDriver::clickNode(const AtspiNode &node)
+{
+    QRect box = extents(node);
     const std::optional<QRect> window = windowRect();
     for (int step = 0; window && !box.isEmpty() && !window->contains(box.center()) && step < kMaxWheelSteps; ++step) {
         if (!runTool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(window->center().x()),
@@ -279,20 +290,24 @@ bool A11yDriver::click(const QString &role, const AtspiNameMatch &name, int limi
                 box.center().y() > window->bottom() ? QStringLiteral("5") : QStringLiteral("4") }))
             return false;
         QTest::qWait(kPollMs);
-        node = waitForShowing(role, name, int(std::max<qint64>(0, deadline.remainingTime())));
-        if (!node)
-            return false;
-        box = extents(*node);
+        box = extents(node);
     }
     if (box.isEmpty()) {
-        m_lastFailure = QStringLiteral("the \"%1\" control \"%2\" has no extents").arg(role, node->name);
+        m_lastFailure = QStringLiteral("the \"%1\" control \"%2\" has no extents").arg(node.role, node.name);
         return false;
     }
     if (window && !window->contains(box.center())) {
-        m_lastFailure = QStringLiteral("the \"%1\" control \"%2\" stays outside the window").arg(role, node->name);
+        m_lastFailure = QStringLiteral("the \"%1\" control \"%2\" stays outside the window").arg(node.role, node.name);
         return false;
     }
     return clickAt(box.center());
+}
+
+QList<AtspiNode> A11yDriver::showing(const QString &role, const AtspiNameMatch &name)
+{
+    if (!attach(0))
+        return {};
+    return m_tree->find(role, name, true);
 }
 
 bool A11yDriver::clickAt(QPoint screenPoint)

@@ -66,10 +66,13 @@ public:
     bool waitUntilNotShowing(const QString &role, const AtspiNameMatch &name, int limitMs);
     // Every matching control, showing or not.
     QList<AtspiNode> inTree(const QString &role, const AtspiNameMatch &name);
+    // Every matching control that shows now, in walk order.
+    QList<AtspiNode> showing(const QString &role, const AtspiNameMatch &name);
 
     // A showing control brought into the window by the wheel when it lies
     // outside, then clicked at its centre.
     bool click(const QString &role, const AtspiNameMatch &name, int limitMs);
+    bool clickNode(const AtspiNode &node);
     bool clickAt(QPoint screenPoint);
     // xdotool key names ("Down", "Return", "ctrl+a") to the focused window.
     bool keys(const QStringList &keys);

@@ -77,6 +77,10 @@ inline AtspiNameMatch atspiNameStarting(const QString &prefix)
 {
     return [prefix](const QString &candidate) { return candidate.startsWith(prefix); };
 }
+inline AtspiNameMatch atspiNameEnding(const QString &suffix)
+{
+    return [suffix](const QString &candidate) { return candidate.endsWith(suffix); };
+}
 
 class AtspiTree
 {

@@ -1,0 +1,122 @@
+// The role insights panel of the running application, tried as a new user
+// would through its accessibility tree: the "Soft Support · N" tab found and
+// clicked; its role card's benchmark link ("the benchmark") opens the
+// explorer, which fetches the soft support benchmark from the fake's
+// benchmark storage; switching the explorer's role away and back fetches
+// that file no more (the window's cache); closed again, the "Mid" tab shows
+// the locked view, as the sample's mid sheet has too few games in window.
+#include "integration/profile/profile_app_run.h"
+#include "support/fake_backend/sample_player_role.h"
+
+#include <QTest>
+
+using namespace quorvalis;
+using namespace quorvalis::test;
+
+namespace {
+
+constexpr int kEventLimitMs = 30000;
+constexpr auto kButton = "push button";
+constexpr auto kBenchmarkFolder = "/benchmarks/hero_specific/current_week/";
+
+// The benchmark files the fake served for `roleKey`, in order.
+QStringList benchmarkRequests(const FakeBackend &backend, const QString &roleKey)
+{
+    QStringList paths;
+    for (const QString &line : backend.requestLog()) {
+        if (line.contains(QLatin1String(kBenchmarkFolder)) && line.endsWith(u'/' + roleKey + QStringLiteral(".json")))
+            paths << line;
+    }
+    return paths;
+}
+
+bool profileLoaded(FakeBackend &backend)
+{
+    for (const SamplePlayerRole::Request &request : backend.role<SamplePlayerRole>()->requests()) {
+        if (request.route == SamplePlayerRole::Route::profile)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class AppRoleInsightsTest : public QObject
+{
+    Q_OBJECT
+
+    static QString program() { return QStringLiteral(XDOTOOL_PROGRAM); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QUORVALIS_REQUIRE_ENVIRONMENT(keyringMissing(), displayMissing(), xdotoolMissing(program()));
+    }
+
+    void softSupportBenchmarksThenTheLockedMidRole()
+    {
+        ProfileAppRun run;
+        const QString failure = startProfileApp(run, program());
+        if (run.session && run.session->keyringMissing())
+            QUORVALIS_SKIP_UNAVAILABLE(failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        A11yDriver &driver = *run.driver;
+        const QString name = QStringLiteral("tst_app_role_insights");
+        const QString button = QString::fromLatin1(kButton);
+
+        QVERIFY(checkRun(run, QTest::qWaitFor([&] { return profileLoaded(*run.backend); }, kEventLimitMs), name,
+            "the profile was never asked for"));
+        QVERIFY(checkRun(run, driver.click(button, atspiNameStarting(QStringLiteral("Soft Support · ")), kEventLimitMs),
+            name, "no \"Soft Support · N\" tab was clicked"));
+        grabWindow(run.window).save(profileShotPath(QStringLiteral("app_role_insights_soft_support")));
+
+        // The link sits in a goal's sentence of the role card's tracker.
+        QVERIFY(checkRun(run, driver.click({}, atspiNamed(QStringLiteral("the benchmark")), kEventLimitMs), name,
+            "the role card's benchmark link was not clicked"));
+        QVERIFY(checkRun(run,
+            QTest::qWaitFor([&] { return !benchmarkRequests(*run.backend, QStringLiteral("soft_support")).isEmpty(); },
+                kEventLimitMs),
+            name, "the explorer fetched no soft support benchmark"));
+        const qsizetype softSupportFetches = benchmarkRequests(*run.backend, QStringLiteral("soft_support")).size();
+        QCOMPARE(softSupportFetches, 1);
+        grabWindow(run.window).save(profileShotPath(QStringLiteral("app_role_insights_explorer")));
+
+        // Away to carry (its own file) and back: soft support's file comes
+        // from the window's cache, with its results on show again.
+        QVERIFY(checkRun(run, driver.click(button, atspiNamed(QStringLiteral("CARRY")), kEventLimitMs), name,
+            "the explorer's CARRY chip was not clicked"));
+        QVERIFY(checkRun(run,
+            QTest::qWaitFor(
+                [&] { return !benchmarkRequests(*run.backend, QStringLiteral("carry")).isEmpty(); }, kEventLimitMs),
+            name, "the explorer fetched no carry benchmark"));
+        QVERIFY(checkRun(run, driver.click(button, atspiNamed(QStringLiteral("SOFT SUP")), kEventLimitMs), name,
+            "the explorer's SOFT SUP chip was not clicked"));
+        QVERIFY(checkRun(run,
+            driver.waitForShowing({}, atspiNameEnding(QStringLiteral(" · SOFT SUPPORT")), kEventLimitMs).has_value(),
+            name, "the soft support results did not show again"));
+        QTest::qWait(1000);
+        QCOMPARE(benchmarkRequests(*run.backend, QStringLiteral("soft_support")).size(), softSupportFetches);
+
+        // The window's own Close sits in the title bar above the explorer's.
+        std::optional<AtspiNode> close;
+        for (const AtspiNode &node : driver.showing(button, atspiNamed(QStringLiteral("Close")))) {
+            if (!close || driver.extents(node).top() > driver.extents(*close).top())
+                close = node;
+        }
+        QVERIFY(checkRun(run, close && driver.showing(button, atspiNamed(QStringLiteral("Close"))).size() > 1, name,
+            "the explorer shows no Close of its own"));
+        QVERIFY(checkRun(run, driver.clickNode(*close), name, "the explorer's close button was not clicked"));
+        QVERIFY(checkRun(run, driver.waitUntilNotShowing(button, atspiNamed(QStringLiteral("SOFT SUP")), kEventLimitMs),
+            name, "the explorer did not close"));
+        QVERIFY(checkRun(run, driver.click(button, atspiNameStarting(QStringLiteral("Mid · ")), kEventLimitMs), name,
+            "no \"Mid · N\" tab was clicked"));
+        QVERIFY(checkRun(run,
+            driver.waitForShowing({}, atspiNamed(QStringLiteral("Mid insights locked")), kEventLimitMs).has_value(),
+            name, "the Mid tab does not show the locked view"));
+        grabWindow(run.window).save(profileShotPath(QStringLiteral("app_role_insights_mid_locked")));
+        run.app->end();
+    }
+};
+
+QTEST_MAIN(AppRoleInsightsTest)
+#include "tst_app_role_insights.moc"
