@@ -1,31 +1,203 @@
 #include "presentation/screens/performance/role_insights/payload/ri_goal_meta.h"
 
+#include <iterator>
+
 namespace quorvalis {
 
-namespace RiGoalCategoryX {
-QString label(RiGoalCategory)
-{
-    return {};
-}
-RiCategory category(RiGoalCategory)
-{
-    return RiCategory::otherStats;
-}
-} // namespace RiGoalCategoryX
+namespace {
 
-std::optional<RiGoalCategory> riGoalCategoryFor(const QString &, const QString &)
+using C = RiGoalCategory;
+
+struct GoalRow
 {
+    const char16_t *key;
+    RiGoalCategory category;
+};
+
+// Mid is carry's thirteen rows followed by "xpm", so both read one array.
+constexpr GoalRow kCoreRows[] = {
+    { u"net_worth", C::economy },
+    { u"last_hits", C::economy },
+    { u"gpm_efficiency", C::economy },
+    { u"last_hits_at_10", C::laning },
+    { u"denies_at_10", C::laning },
+    { u"net_worth_difference_at_10", C::laning },
+    { u"hero_damage", C::heroImpact },
+    { u"kill_participation", C::heroImpact },
+    { u"kills", C::heroImpact },
+    { u"assists", C::heroImpact },
+    { u"deaths", C::survival },
+    { u"building_damage_10_30", C::objectiveFocus },
+    { u"tower_damage", C::objectiveFocus },
+    { u"xpm", C::experience },
+};
+constexpr size_t kCarryRows = std::size(kCoreRows) - 1;
+
+constexpr GoalRow kOfflaneRows[] = {
+    { u"net_worth", C::economy },
+    { u"last_hits", C::economy },
+    { u"gpm_efficiency", C::economy },
+    { u"enemy_carry_cs_at_10", C::lanePressure },
+    { u"last_hits_at_10", C::lanePressure },
+    { u"denies_at_10", C::lanePressure },
+    { u"hero_damage", C::heroImpact },
+    { u"kill_participation", C::heroImpact },
+    { u"kills", C::heroImpact },
+    { u"assists", C::heroImpact },
+    { u"deaths", C::survival },
+    { u"building_damage_10_30", C::objectiveFocus },
+    { u"tower_damage", C::objectiveFocus },
+    { u"xpm", C::experience },
+};
+
+constexpr GoalRow kSupportRows[] = {
+    { u"obs_placed", C::visionControl },
+    { u"sen_placed", C::visionControl },
+    { u"kill_participation", C::heroImpact },
+    { u"kills", C::heroImpact },
+    { u"assists", C::heroImpact },
+    { u"hero_damage", C::heroImpact },
+    { u"denies_at_10", C::heroImpact },
+    { u"deaths", C::survival },
+    { u"total_camps_stacked", C::experienceGrowth },
+    { u"xpm", C::experienceGrowth },
+    { u"watchers_captured", C::mapControl },
+    { u"net_worth", C::economy },
+};
+
+std::optional<RiGoalCategory> lookUp(const GoalRow *rows, size_t count, const QString &key)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (key == QStringView(rows[i].key))
+            return rows[i].category;
+    }
     return std::nullopt;
 }
 
-std::vector<RiGoalSegment> riGoalSentence(qint64, const QString &, const QString &)
+enum class RiGoalShape { floor, ceiling };
+
+struct GoalShape
 {
+    RiGoalShape shape;
+    const char16_t *target;
+};
+
+std::optional<GoalShape> shapeFor(const QString &key)
+{
+    if (key == u"gpm_efficiency")
+        return GoalShape { RiGoalShape::floor, u"100%+" };
+    if (key == u"net_worth_difference_at_10")
+        return GoalShape { RiGoalShape::floor, u"+500 or more" };
+    if (key == u"enemy_carry_cs_at_10")
+        return GoalShape { RiGoalShape::ceiling, u"45 or fewer" };
+    return std::nullopt;
+}
+
+// A label placed mid-sentence: "Net worth" reads "net worth", while an
+// abbreviation such as "GPM efficiency" stays as written.
+QString midSentence(const QString &label)
+{
+    if (label.isEmpty())
+        return label;
+    const QString firstWord = label.section(QLatin1Char(' '), 0, 0);
+    if (firstWord.size() >= 2 && firstWord == firstWord.toUpper())
+        return label;
+    return label.left(1).toLower() + label.mid(1);
+}
+
+} // namespace
+
+namespace RiGoalCategoryX {
+
+QString label(RiGoalCategory category)
+{
+    switch (category) {
+    case C::economy:
+        return QStringLiteral("ECONOMY");
+    case C::laning:
+        return QStringLiteral("LANING");
+    case C::lanePressure:
+        return QStringLiteral("LANE PRESSURE");
+    case C::visionControl:
+        return QStringLiteral("VISION CONTROL");
+    case C::heroImpact:
+        return QStringLiteral("HERO IMPACT");
+    case C::survival:
+        return QStringLiteral("SURVIVAL");
+    case C::objectiveFocus:
+        return QStringLiteral("OBJ. FOCUS");
+    case C::experience:
+        return QStringLiteral("EXPERIENCE");
+    case C::experienceGrowth:
+        return QStringLiteral("XP GROWTH");
+    case C::mapControl:
+        return QStringLiteral("MAP CONTROL");
+    }
     return {};
 }
 
-bool riLowerIsBetter(const QString &)
+RiCategory category(RiGoalCategory category)
 {
-    return false;
+    switch (category) {
+    case C::economy:
+    case C::laning:
+    case C::lanePressure:
+        return RiCategory::economy;
+    case C::visionControl:
+        return RiCategory::supportContribution;
+    case C::heroImpact:
+        return RiCategory::heroImpact;
+    case C::survival:
+        return RiCategory::survival;
+    case C::objectiveFocus:
+        return RiCategory::objectiveImpact;
+    case C::experience:
+    case C::experienceGrowth:
+    case C::mapControl:
+        return RiCategory::otherStats;
+    }
+    return RiCategory::otherStats;
+}
+
+} // namespace RiGoalCategoryX
+
+std::optional<RiGoalCategory> riGoalCategoryFor(const QString &roleKey, const QString &statKey)
+{
+    if (roleKey == u"carry")
+        return lookUp(kCoreRows, kCarryRows, statKey);
+    if (roleKey == u"mid")
+        return lookUp(kCoreRows, std::size(kCoreRows), statKey);
+    if (roleKey == u"offlane")
+        return lookUp(kOfflaneRows, std::size(kOfflaneRows), statKey);
+    if (roleKey == u"soft_support" || roleKey == u"hard_support")
+        return lookUp(kSupportRows, std::size(kSupportRows), statKey);
+    return std::nullopt;
+}
+
+std::vector<RiGoalSegment> riGoalSentence(qint64 games, const QString &label, const QString &key)
+{
+    using E = RiGoalEmphasis;
+    const QString phrase
+        = key == u"enemy_carry_cs_at_10" ? QStringLiteral("the enemy carry's 10-minute CS") : midSentence(label);
+    const QString tail = QStringLiteral(" in %1 game%2").arg(games).arg(games == 1 ? QString() : QStringLiteral("s"));
+
+    if (const std::optional<GoalShape> shape = shapeFor(key)) {
+        const QString target = QString::fromUtf16(shape->target);
+        if (shape->shape == RiGoalShape::ceiling) {
+            return { { QStringLiteral("Keep "), E::plain }, { phrase, E::stat }, { QStringLiteral(" at "), E::plain },
+                { target, E::value }, { tail, E::plain } };
+        }
+        return { { QStringLiteral("Reach "), E::plain }, { target, E::value }, { QStringLiteral(" "), E::plain },
+            { phrase, E::stat }, { tail, E::plain } };
+    }
+    const QString opening = riLowerIsBetter(key) ? QStringLiteral("Stay under ") : QStringLiteral("Hit ");
+    return { { opening, E::plain }, { QStringLiteral("the benchmark"), E::benchmarkLink },
+        { QStringLiteral(" for "), E::plain }, { phrase, E::stat }, { tail, E::plain } };
+}
+
+bool riLowerIsBetter(const QString &key)
+{
+    return key == u"deaths" || key == u"death_participation";
 }
 
 } // namespace quorvalis
