@@ -16,6 +16,8 @@ Item {
     }
     // The shell's scroll view the page sits in; found once the page is up.
     property Flickable scroller: null
+    // The analytics' sections, found in the layout shown.
+    property var sections: []
     // The loading and error views fill what the window leaves below the
     // shell's bars (as the analysis page measures it).
     readonly property real minimumViewHeight: Math.max(0, (page.Window.window ? page.Window.window.height : 0) - 210)
@@ -74,11 +76,21 @@ Item {
         viewHost.show();
     }
 
+    // Walked once per layout or panel list, never in a binding: a binding
+    // would read every item's children and run the walk again whenever any
+    // item below is made or dropped (a chart's dots on a range change).
+    function refreshSections() {
+        page.sections = page.sectionsOf(page.layout, page.withRoles);
+    }
+
+    onLayoutChanged: Qt.callLater(page.refreshSections)
+    onWithRolesChanged: Qt.callLater(page.refreshSections)
+
     SectionScrollAnalytics {
         objectName: "performance.scrollAnalytics"
         eventName: "s_pprofile"
         flickable: page.scroller
-        sections: page.sectionsOf(page.layout, page.withRoles)
+        sections: page.sections
     }
 
     // The view for `view`, made anew when it changes (the components are
