@@ -155,25 +155,6 @@ std::optional<QByteArray> readCapped(const QString &path)
     return file.readAll();
 }
 
-std::unique_ptr<QQuickView> showPage(const QByteArray &qml, const QVariantMap &initial)
-{
-    auto view = std::make_unique<QQuickView>();
-    configureQmlEngine(*view->engine());
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->resize(kWindow);
-    auto *component = new QQmlComponent(view->engine(), view.get());
-    component->setData(qml, QUrl());
-    QObject *root = component->createWithInitialProperties(initial);
-    if (!root) {
-        for (const QQmlError &error : component->errors())
-            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
-        return nullptr;
-    }
-    view->setContent(QUrl(), component, root);
-    view->show();
-    return view;
-}
-
 // The intervals between the frames presented over `ms` while the window
 // counts as in the foreground, so continuous animations run.
 Figures breathing(QQuickWindow *window)
@@ -214,6 +195,10 @@ Figures breathing(QQuickWindow *window)
 
 void printInterval(const char *name, const Figures &f)
 {
+    if (!f.measured) {
+        std::printf("%-22s drew no frames while breathing (nothing moves)\n", name);
+        return;
+    }
     std::printf("%-22s frame interval while breathing: median %.2f ms, p95 %.2f ms\n", name, f.median, f.p95);
 }
 

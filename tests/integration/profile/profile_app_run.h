@@ -12,6 +12,7 @@
 #include "integration/startup/window_grab.h"
 #include "support/a11y_driver/a11y_driver.h"
 #include "support/fake_backend/fake_backend.h"
+#include "support/fake_backend/sample_player_role.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
@@ -70,6 +71,17 @@ inline QString startProfileApp(ProfileAppRun &run, const QString &xdotoolProgram
     if (!run.driver->attach(kAppLimitMs))
         return run.driver->lastFailure();
     return {};
+}
+
+// The paths (with their queries) of the profile requests the fake served.
+inline QStringList profileRequests(FakeBackend &backend)
+{
+    QStringList paths;
+    for (const SamplePlayerRole::Request &request : backend.role<SamplePlayerRole>()->requests()) {
+        if (request.route == SamplePlayerRole::Route::profile)
+            paths << QString::fromUtf8(request.pathWithQuery);
+    }
+    return paths;
 }
 
 // Where a suite's window grabs go.

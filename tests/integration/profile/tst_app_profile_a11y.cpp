@@ -5,7 +5,6 @@
 // kept-alive pages: the profile's field stays in the tree but stops showing
 // while another tab shows, and shows again on the way back.
 #include "integration/profile/profile_app_run.h"
-#include "support/fake_backend/sample_player_role.h"
 
 #include <QTest>
 
@@ -20,11 +19,7 @@ constexpr auto kButton = "push button";
 
 bool profileAsked(FakeBackend &backend, const QString &query)
 {
-    for (const SamplePlayerRole::Request &request : backend.role<SamplePlayerRole>()->requests()) {
-        if (request.route == SamplePlayerRole::Route::profile && request.pathWithQuery.contains(query.toUtf8()))
-            return true;
-    }
-    return false;
+    return profileRequests(backend).join(u'\n').contains(query);
 }
 
 } // namespace

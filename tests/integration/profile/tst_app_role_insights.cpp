@@ -6,7 +6,6 @@
 // that file no more (the window's cache); closed again, the "Mid" tab shows
 // the locked view, as the sample's mid sheet has too few games in window.
 #include "integration/profile/profile_app_run.h"
-#include "support/fake_backend/sample_player_role.h"
 
 #include <QTest>
 
@@ -28,15 +27,6 @@ QStringList benchmarkRequests(const FakeBackend &backend, const QString &roleKey
             paths << line;
     }
     return paths;
-}
-
-bool profileLoaded(FakeBackend &backend)
-{
-    for (const SamplePlayerRole::Request &request : backend.role<SamplePlayerRole>()->requests()) {
-        if (request.route == SamplePlayerRole::Route::profile)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -64,8 +54,8 @@ private Q_SLOTS:
         const QString name = QStringLiteral("tst_app_role_insights");
         const QString button = QString::fromLatin1(kButton);
 
-        QVERIFY(checkRun(run, QTest::qWaitFor([&] { return profileLoaded(*run.backend); }, kEventLimitMs), name,
-            "the profile was never asked for"));
+        QVERIFY(checkRun(run, QTest::qWaitFor([&] { return !profileRequests(*run.backend).isEmpty(); }, kEventLimitMs),
+            name, "the profile was never asked for"));
         QVERIFY(checkRun(run, driver.click(button, atspiNameStarting(QStringLiteral("Soft Support · ")), kEventLimitMs),
             name, "no \"Soft Support · N\" tab was clicked"));
         grabWindow(run.window).save(profileShotPath(QStringLiteral("app_role_insights_soft_support")));
