@@ -34,6 +34,9 @@ struct ProfileAppRun
     std::unique_ptr<AppProcess> app;
     std::optional<A11yDriver> driver;
     QString window;
+    // The machine lacks the keyring or the accessibility bus: a case skips,
+    // or fails under CI=true.
+    bool unavailable = false;
 };
 
 // Empty when the run is on the profile tab with the driver attached; else
@@ -45,8 +48,10 @@ inline QString startProfileApp(ProfileAppRun &run, const QString &xdotoolProgram
     if (!run.backend || !seedSignedInAccount(run.backend->baseUrl(), token))
         return QStringLiteral("the fake backend did not start");
     run.session.emplace(QString::fromLatin1(kProfileSteamId), token);
-    if (run.session->keyringMissing())
+    if (run.session->keyringMissing()) {
+        run.unavailable = true;
         return QStringLiteral("the keyring daemon did not start on the private bus");
+    }
     if (!run.session->saved())
         return QStringLiteral("the session was not saved in the keyring");
     const QByteArray base = run.backend->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
@@ -54,8 +59,10 @@ inline QString startProfileApp(ProfileAppRun &run, const QString &xdotoolProgram
             "GOAL_SETTING_URL=" + base + "\nSTATIC_DATA_URL=" + base + "\nBENCHMARK_STORAGE_URL=" + base + "\n"))
         return QStringLiteral("the support folder could not be seeded");
     run.atspi = std::make_unique<AtspiBus>();
-    if (!run.atspi->missing().isEmpty())
+    if (!run.atspi->missing().isEmpty()) {
+        run.unavailable = true;
         return run.atspi->missing();
+    }
     QProcessEnvironment extra = run.shell.extra;
     const QProcessEnvironment a11y = A11yDriver::appEnvironment();
     for (const QString &key : a11y.keys())

@@ -40,7 +40,7 @@ private Q_SLOTS:
     {
         ProfileAppRun run;
         const QString failure = startProfileApp(run, program());
-        if (run.session && run.session->keyringMissing())
+        if (run.unavailable)
             QUORVALIS_SKIP_UNAVAILABLE(failure);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         A11yDriver &driver = *run.driver;
