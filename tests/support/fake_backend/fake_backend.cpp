@@ -1,6 +1,7 @@
 #include "support/fake_backend/fake_backend.h"
 
 #include "support/fake_backend/avatar_role.h"
+#include "support/fake_backend/benchmark_storage_role.h"
 #include "support/fake_backend/callouts_role.h"
 #include "support/fake_backend/diagnostics_role.h"
 #include "support/fake_backend/goal_setting_role.h"
@@ -58,6 +59,7 @@ std::unique_ptr<FakeBackend> FakeBackend::withAllRoles(
     backend->addRole(std::make_unique<LessonsRole>(signInHost));
     backend->addRole(std::make_unique<PgaRole>(signInHost, QStringLiteral(QUORVALIS_FAKE_PGA_DOCUMENTS_DIR)));
     backend->addRole(std::make_unique<WebViewBootstrapperRole>());
+    backend->addRole(std::make_unique<BenchmarkStorageRole>());
     return backend;
 }
 

@@ -1,7 +1,13 @@
+#include "data/models/mini_goals/mini_goals_models.h"
+#include "data/models/player_stats/player_stats_reader.h"
+#include "presentation/screens/performance/role_insights/payload/ri_goal_meta.h"
 #include "presentation/screens/performance/role_insights/payload/ri_rubrics.h"
 #include "presentation/screens/performance/role_insights/payload/role_insights_payload.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <set>
 
 using namespace quorvalis;
 
@@ -616,6 +622,59 @@ private Q_SLOTS:
         QCOMPARE(bool(data), readable);
         if (data)
             QVERIFY(data->coaching.empty());
+    }
+
+    // What the panel, its screenshots and the end-to-end run expect of the
+    // sample player the fake backend serves.
+    void theSamplePlayer()
+    {
+        QFile profileFile(QStringLiteral(QUORVALIS_SAMPLE_DIR "/profile.json"));
+        QVERIFY(profileFile.open(QIODevice::ReadOnly));
+        const PlayerStatsDecodeResult decoded = decodePlayerStats(profileFile.readAll());
+        QVERIFY(decoded.ok());
+        const std::shared_ptr<const RoleInsightsData> data = RoleInsightsPayload::parseInputs(
+            RoleInsightsInputs::of(decoded.document.get(), QStringLiteral("legend")));
+        QVERIFY(data);
+
+        for (const RiRole role : { RiRole::carry, RiRole::softSupport }) {
+            QVERIFY(!data->isLocked(role));
+            const RiRoleSheet &sheet = *data->sheetFor(role);
+            std::set<int> verdicts;
+            for (const RiStat &stat : *sheet.allStats) {
+                if (stat.verdict)
+                    verdicts.insert(int(*stat.verdict));
+            }
+            QCOMPARE(verdicts.size(), size_t(3));
+            QVERIFY(keys(*sheet.allStats, false).size() >= 3);
+            QVERIFY(keys(*sheet.perfStats, true).size() >= 10);
+        }
+        QVERIFY(find(*data->sheetFor(RiRole::softSupport)->perfStats, "watchers_captured")->hasData);
+        // Mid: played 40 times, 4 in the window: locked. Hard support: no sheet.
+        QCOMPARE(data->gamesByRole.at(RiRole::mid), 40);
+        QCOMPARE(data->sheetFor(RiRole::mid)->gamesInWindow, 4);
+        QVERIFY(data->isLocked(RiRole::mid));
+        QVERIFY(!data->sheetFor(RiRole::hardSupport));
+        QCOMPARE(data->summaries.size(), size_t(5));
+
+        const RiRoleCoaching &carry = data->coaching.at(RiRole::carry);
+        QVERIFY(!carry.strengths.empty() && !carry.areasToImprove.empty() && !carry.inconsistent.empty());
+        QCOMPARE(data->rankName, QStringLiteral("Legend"));
+
+        // Soft support's run: 7 played, its goals from the supports' goal table.
+        QFile goalsFile(QStringLiteral(QUORVALIS_SAMPLE_DIR "/minigoals.json"));
+        QVERIFY(goalsFile.open(QIODevice::ReadOnly));
+        const MiniGoalsDocument goals = MiniGoalsDocument::fromJson(readMiniGoalsJson(goalsFile.readAll()));
+        const MiniGoalRun *run = goals.latestRunFor(QStringLiteral("soft_support"));
+        QVERIFY(run);
+        QCOMPARE(run->gamesPlayed(), 7);
+        QStringList outcomes;
+        for (const QString &goal : run->goals) {
+            QVERIFY2(riGoalCategoryFor(QStringLiteral("soft_support"), goal), qPrintable(goal));
+            outcomes << QString::number(run->hitsFor(goal)) + u'/'
+                    + QString::number(int(run->outcomeFor(goal, goals.rules)));
+        }
+        // Achieved, still open at 2 of 5 with 3 left, missed.
+        QCOMPARE(outcomes, QStringList({ "5/0", "2/1", "1/2" }));
     }
 };
 

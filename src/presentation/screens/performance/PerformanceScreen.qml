@@ -228,6 +228,8 @@ Item {
                     objectName: "performanceRoleInsights"
                     TourAnchor.key: "tour_pp_strengths"
                     width: column.width
+                    roleInsights: page.controller.roleInsights
+                    miniGoals: page.controller.miniGoals
                     miniGoalsUnavailable: page.controller.miniGoalsUnavailable
                 }
                 Item {

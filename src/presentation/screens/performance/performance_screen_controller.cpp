@@ -9,8 +9,11 @@
 #include "presentation/providers/profile_provider.h"
 #include "presentation/screens/performance/performance_profile_widget/most_played_hero/most_played_heroes_data.h"
 
+#include <QFutureWatcher>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <limits>
 
@@ -154,6 +157,9 @@ PerformanceScreenController::PerformanceScreenController(Collaborators collabora
     m_trendLoadingSeen = isTrendLoading();
     m_trendPoints = trendPointsFor(m_trendSource.get());
     m_heroRows = MostPlayedHeroesData::rows(heroesForTable(m_heroSource.get()));
+    if (PerformanceProvider *provider = m_collaborators.provider)
+        m_miniGoals = provider->miniGoals();
+    updateRoleInsights();
 
     // The tab's state starts with the screen's C++.
     m_openedAt = clock().monotonic();
@@ -258,7 +264,54 @@ void PerformanceScreenController::onProviderChanged()
         m_heroRows = MostPlayedHeroesData::rows(heroesForTable(m_heroSource.get()));
         Q_EMIT heroesChanged();
     }
+    std::shared_ptr<const MiniGoalsDocument> miniGoals
+        = m_collaborators.provider ? m_collaborators.provider->miniGoals() : nullptr;
+    if (miniGoals != m_miniGoals) {
+        m_miniGoals = std::move(miniGoals);
+        Q_EMIT miniGoalsChanged();
+    }
+    updateRoleInsights();
     Q_EMIT changed();
+}
+
+void PerformanceScreenController::updateRoleInsights()
+{
+    const PerformanceProvider *provider = m_collaborators.provider;
+    RoleInsightsInputs inputs = RoleInsightsInputs::of(held(), provider ? provider->rankName() : std::nullopt);
+    if (m_roleInsightsKey == inputs)
+        return;
+    m_roleInsightsKey = inputs;
+    const quint64 generation = ++m_roleInsightsGeneration;
+    if (!inputs.statClassification) {
+        setRoleInsights(nullptr);
+        return;
+    }
+    if (!m_roleInsights && !m_roleInsightsPending) {
+        m_roleInsightsPending = true;
+        Q_EMIT roleInsightsChanged();
+    }
+
+    // A child watcher: gone with the tab, so a parse that ends after it
+    // reaches nobody. A later key makes an earlier result stale.
+    using Parsed = std::shared_ptr<const RoleInsightsData>;
+    auto *watcher = new QFutureWatcher<Parsed>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation == m_roleInsightsGeneration)
+            setRoleInsights(watcher->result());
+    });
+    QThreadPool *pool = m_collaborators.parsePool ? m_collaborators.parsePool : QThreadPool::globalInstance();
+    watcher->setFuture(QtConcurrent::run(
+        pool, [inputs = std::move(inputs)]() -> Parsed { return RoleInsightsPayload::parseInputs(inputs); }));
+}
+
+void PerformanceScreenController::setRoleInsights(std::shared_ptr<const RoleInsightsData> data)
+{
+    if (data == m_roleInsights && !m_roleInsightsPending)
+        return;
+    m_roleInsights = std::move(data);
+    m_roleInsightsPending = false;
+    Q_EMIT roleInsightsChanged();
 }
 
 const PlayerStatsResponseModel *PerformanceScreenController::held() const

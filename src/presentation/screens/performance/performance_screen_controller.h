@@ -8,6 +8,8 @@
 // awaited: its progress arrives as the providers' notifications.
 
 #include "presentation/providers/performance_provider.h"
+#include "presentation/screens/performance/role_insights/payload/role_insights_payload.h"
+#include "presentation/screens/performance/role_insights/records/ri_records.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -15,6 +17,8 @@
 #include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+class QThreadPool;
 
 #include <functional>
 #include <memory>
@@ -89,6 +93,16 @@ class PerformanceScreenController : public QObject, public QQmlParserStatus
 
     Q_PROPERTY(bool showRoleInsights READ showRoleInsights NOTIFY changed)
     Q_PROPERTY(bool miniGoalsUnavailable READ miniGoalsUnavailable NOTIFY changed)
+    // The role insights of the held profile, parsed on a worker: the very
+    // same object while the parse's six inputs stay the same, so the panel's
+    // caches on it hold. Invalid without a classification or when it cannot
+    // be read (the panel's unavailable card). While another profile parses,
+    // the previous object stays; before the first result there is none and
+    // roleInsightsPending holds. Each with its own signal: a provider
+    // notification that changes neither rebinds nothing.
+    Q_PROPERTY(quorvalis::RiDataHandle roleInsights READ roleInsights NOTIFY roleInsightsChanged)
+    Q_PROPERTY(bool roleInsightsPending READ roleInsightsPending NOTIFY roleInsightsChanged)
+    Q_PROPERTY(quorvalis::MiniGoalsHandle miniGoals READ miniGoals NOTIFY miniGoalsChanged)
 
     // The overall stats section.
     Q_PROPERTY(int totalMatches READ totalMatches NOTIFY changed)
@@ -134,6 +148,8 @@ public:
         LogScreenView logScreenView;
         // The system clock when unset.
         Clock *clock = nullptr;
+        // Where the role insights parse; the global pool when unset.
+        QThreadPool *parsePool = nullptr;
     };
 
     // Over the collaborators start-up installed.
@@ -177,6 +193,9 @@ public:
     bool scoreHidden() const;
     bool showRoleInsights() const;
     bool miniGoalsUnavailable() const;
+    RiDataHandle roleInsights() const { return RiDataHandle(m_roleInsights); }
+    bool roleInsightsPending() const { return m_roleInsightsPending; }
+    MiniGoalsHandle miniGoals() const { return MiniGoalsHandle(m_miniGoals); }
 
     int totalMatches() const;
     double winRate() const;
@@ -203,10 +222,14 @@ Q_SIGNALS:
     void changed();
     void trendChanged();
     void heroesChanged();
+    void roleInsightsChanged();
+    void miniGoalsChanged();
 
 private:
     void waitForCredentials();
     void onProviderChanged();
+    void updateRoleInsights();
+    void setRoleInsights(std::shared_ptr<const RoleInsightsData> data);
     std::optional<int> status() const;
     const PlayerStatsResponseModel *held() const;
     const OverviewSummaryModel *overview() const;
@@ -224,6 +247,12 @@ private:
     // rows.
     std::shared_ptr<const std::vector<MostPlayedHeroModel>> m_heroSource;
     QVariantList m_heroRows;
+    // The inputs of the last parse asked for, and the result shown.
+    std::optional<RoleInsightsInputs> m_roleInsightsKey;
+    quint64 m_roleInsightsGeneration = 0;
+    std::shared_ptr<const RoleInsightsData> m_roleInsights;
+    bool m_roleInsightsPending = false;
+    std::shared_ptr<const MiniGoalsDocument> m_miniGoals;
 };
 
 // What the tab and the shell's pull-to-refresh share: the load (every time
