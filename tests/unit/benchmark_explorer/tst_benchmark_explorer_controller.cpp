@@ -114,6 +114,25 @@ private Q_SLOTS:
         QCOMPARE(explorer.totalGamesText(), QStringLiteral("52"));
         QCOMPARE(explorer.dataEyebrow(), QStringLiteral("ANTI-MAGE \u00B7 CARRY"));
 
+        // Carry's tracked stats in tile order; kills carries the run's goal.
+        QStringList keys;
+        for (const QVariant &tile : explorer.tiles())
+            keys << tile.toMap()[QStringLiteral("key")].toString();
+        QCOMPARE(keys,
+            QStringList({ "net_worth", "last_hits", "kills", "assists", "deaths", "kill_participation", "hero_damage",
+                "tower_damage" }));
+        const QVariantMap kills = explorer.tiles()[2].toMap();
+        QCOMPARE(kills[QStringLiteral("goal")], true);
+        QCOMPARE(kills[QStringLiteral("categoryLabel")], QStringLiteral("HERO IMPACT"));
+        QCOMPARE(kills[QStringLiteral("value")], QStringLiteral("7"));
+        QCOMPARE(kills[QStringLiteral("caption")], QStringLiteral("Typical per game at your rank"));
+        QCOMPARE(kills[QStringLiteral("bandEyebrow")], QStringLiteral("LOW \u00B7 HIGH"));
+        QCOMPARE(kills[QStringLiteral("bandText")], QStringLiteral("4  \u00B7  7"));
+        const QVariantMap deaths = explorer.tiles()[4].toMap();
+        QCOMPARE(deaths[QStringLiteral("goal")], false);
+        QCOMPARE(deaths[QStringLiteral("value")], QStringLiteral("-"));
+        QCOMPARE(deaths[QStringLiteral("bandText")], QString());
+
         // The quick pick: the carry heroes in the request's order, the
         // unknown one by its id, wins rounded half away from zero.
         const QVariantList cards = explorer.heroCards();

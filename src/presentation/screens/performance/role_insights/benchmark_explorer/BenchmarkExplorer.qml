@@ -92,214 +92,212 @@ Item {
 
         background: null
 
-        contentItem: Item {
-            Item {
-                id: shift
+        Item {
+            id: shift
 
-                width: parent.width
-                height: parent.height
+            width: parent.width
+            height: parent.height
 
-                Rectangle {
-                    id: surface
+            Rectangle {
+                id: surface
 
-                    objectName: "benchmark-explorer-panel"
-                    anchors.fill: parent
-                    color: "#FF070D16"
-                    border.width: 1
-                    border.color: "#14FFFFFF"
-                    radius: 2
-                    clip: true
+                objectName: "benchmark-explorer-panel"
+                anchors.fill: parent
+                color: "#FF070D16"
+                border.width: 1
+                border.color: "#14FFFFFF"
+                radius: 2
+                clip: true
 
-                    Column {
-                        id: sections
+                Column {
+                    id: sections
 
+                    width: parent.width
+
+                    // Header.
+                    Item {
                         width: parent.width
+                        height: header.implicitHeight + 40
 
-                        // Header.
-                        Item {
-                            width: parent.width
-                            height: header.implicitHeight + 40
+                        Column {
+                            id: header
 
-                            Column {
-                                id: header
+                            x: 24
+                            y: 20
+                            width: parent.width - 48 - 28 - 16
+                            spacing: 6
 
-                                x: 24
-                                y: 20
-                                width: parent.width - 48 - 28 - 16
-                                spacing: 6
-
-                                PerfEyebrow {
-                                    objectName: "explorer-eyebrow"
-                                    width: parent.width
-                                    text: controller.headerEyebrow
-                                }
-                                StyledText {
-                                    width: parent.width
-                                    text: "Find the benchmark for your hero"
-                                    textStyle: PerfType.headline
-                                    wrapMode: Text.Wrap
-                                }
-                                StyledText {
-                                    objectName: "explorer-bracket-note"
-                                    visible: controller.bracketNote.length > 0
-                                    width: Math.min(parent.width, 560)
-                                    text: controller.bracketNote
-                                    textStyle: PerfType.body
-                                    wrapMode: Text.Wrap
-                                }
+                            PerfEyebrow {
+                                objectName: "explorer-eyebrow"
+                                width: parent.width
+                                text: controller.headerEyebrow
                             }
-                            RiCloseButton {
-                                objectName: "explorer-close"
-                                anchors.right: parent.right
-                                anchors.rightMargin: 24
-                                y: 20
-                                onActivated: modal.close()
+                            StyledText {
+                                width: parent.width
+                                text: "Find the benchmark for your hero"
+                                textStyle: PerfType.headline
+                                wrapMode: Text.Wrap
+                            }
+                            StyledText {
+                                objectName: "explorer-bracket-note"
+                                visible: controller.bracketNote.length > 0
+                                width: Math.min(parent.width, 560)
+                                text: controller.bracketNote
+                                textStyle: PerfType.body
+                                wrapMode: Text.Wrap
                             }
                         }
-                        PerfHairline {}
-
-                        // Quick pick.
-                        Item {
-                            visible: controller.hasBracket
-                            width: parent.width
-                            height: visible ? quickPick.implicitHeight + 32 : 0
-
-                            Column {
-                                id: quickPick
-
-                                x: 24
-                                y: 16
-                                width: parent.width - 48
-                                spacing: 10
-
-                                Item {
-                                    width: parent.width
-                                    height: quickEyebrow.implicitHeight
-
-                                    PerfEyebrow {
-                                        id: quickEyebrow
-
-                                        width: parent.width - quickHint.implicitWidth - 16
-                                        text: controller.quickPickEyebrow
-                                    }
-                                    StyledText {
-                                        id: quickHint
-
-                                        anchors.right: parent.right
-                                        text: controller.quickPickHint
-                                        textStyle: AppTextStyles.small
-                                        forcedColor: AppColors.textMuted
-                                    }
-                                }
-                                SwapContent {
-                                    width: parent.width
-                                    height: implicitHeight
-                                    // A new window on the same role may have heroes now.
-                                    key: controller.roleIndex + ":" + controller.roleHasHeroes
-                                    rise: 8
-                                    content: controller.roleHasHeroes ? heroRow : noHeroes
-                                }
-                            }
-                        }
-                        PerfHairline {
-                            visible: controller.hasBracket
-                        }
-
-                        // Selectors.
-                        Item {
-                            visible: controller.hasBracket
-                            width: parent.width
-                            height: visible ? Math.max(heroSelector.implicitHeight, roleSelector.implicitHeight) + 32 : 0
-
-                            Column {
-                                id: heroSelector
-
-                                x: 24
-                                anchors.bottom: parent.bottom
-                                anchors.bottomMargin: 16
-                                width: parent.width - 48 - roleSelector.width - 16
-                                spacing: 6
-
-                                PerfEyebrow {
-                                    text: "HERO"
-                                }
-                                StyledText {
-                                    objectName: "explorer-selected-hero"
-                                    width: parent.width
-                                    text: controller.selectedHeroName
-                                    textStyle: PerfType.bodyStrong
-                                    wrapMode: Text.NoWrap
-                                    maximumLineCount: 1
-                                    elide: Text.ElideRight
-                                }
-                            }
-                            Column {
-                                id: roleSelector
-
-                                anchors.right: parent.right
-                                anchors.rightMargin: 24
-                                anchors.bottom: parent.bottom
-                                anchors.bottomMargin: 16
-                                spacing: 6
-
-                                PerfEyebrow {
-                                    text: "ROLE"
-                                }
-                                Row {
-                                    spacing: 6
-
-                                    Repeater {
-                                        model: controller.roleChips
-
-                                        PerfChip {
-                                            id: chip
-
-                                            required property string modelData
-                                            required property int index
-
-                                            objectName: "explorer-role-" + chip.index
-                                            label: chip.modelData
-                                            chipHeight: 32
-                                            selected: chip.index === controller.roleIndex
-                                            relay: roleRelay
-                                            slotIndex: chip.index
-                                            sweepDirection: roleRelay.edgeFor(chip.selected)
-                                            onTapped: controller.setRole(chip.index)
-                                        }
-                                    }
-                                }
-                            }
-                        }
-                        PerfHairline {
-                            visible: controller.hasBracket
+                        RiCloseButton {
+                            objectName: "explorer-close"
+                            anchors.right: parent.right
+                            anchors.rightMargin: 24
+                            y: 20
+                            onActivated: modal.close()
                         }
                     }
+                    PerfHairline {}
 
-                    Flickable {
-                        id: results
-
-                        objectName: "explorer-results"
-                        y: sections.height
+                    // Quick pick.
+                    Item {
+                        visible: controller.hasBracket
                         width: parent.width
-                        height: Math.max(0, parent.height - sections.height)
-                        clip: true
-                        contentWidth: width
-                        contentHeight: Math.max(height, swap.implicitHeight)
-                        boundsBehavior: Flickable.StopAtBounds
+                        height: visible ? quickPick.implicitHeight + 32 : 0
 
-                        SwapContent {
-                            id: swap
+                        Column {
+                            id: quickPick
 
-                            width: results.width
-                            height: implicitHeight
-                            key: controller.resultsKey
-                            rise: 8
-                            alignment: Qt.AlignTop | Qt.AlignHCenter
-                            content: controller.resultsState === "unranked" ? unranked
-                                   : controller.resultsState === "loading" ? loader
-                                   : controller.resultsState === "data" ? dataView
-                                   : emptyView
+                            x: 24
+                            y: 16
+                            width: parent.width - 48
+                            spacing: 10
+
+                            Item {
+                                width: parent.width
+                                height: quickEyebrow.implicitHeight
+
+                                PerfEyebrow {
+                                    id: quickEyebrow
+
+                                    width: parent.width - quickHint.implicitWidth - 16
+                                    text: controller.quickPickEyebrow
+                                }
+                                StyledText {
+                                    id: quickHint
+
+                                    anchors.right: parent.right
+                                    text: controller.quickPickHint
+                                    textStyle: AppTextStyles.small
+                                    forcedColor: AppColors.textMuted
+                                }
+                            }
+                            SwapContent {
+                                width: parent.width
+                                height: implicitHeight
+                                // A new window on the same role may have heroes now.
+                                key: controller.roleIndex + ":" + controller.roleHasHeroes
+                                rise: 8
+                                content: controller.roleHasHeroes ? heroRow : noHeroes
+                            }
                         }
+                    }
+                    PerfHairline {
+                        visible: controller.hasBracket
+                    }
+
+                    // Selectors.
+                    Item {
+                        visible: controller.hasBracket
+                        width: parent.width
+                        height: visible ? Math.max(heroSelector.implicitHeight, roleSelector.implicitHeight) + 32 : 0
+
+                        Column {
+                            id: heroSelector
+
+                            x: 24
+                            anchors.bottom: parent.bottom
+                            anchors.bottomMargin: 16
+                            width: parent.width - 48 - roleSelector.width - 16
+                            spacing: 6
+
+                            PerfEyebrow {
+                                text: "HERO"
+                            }
+                            StyledText {
+                                objectName: "explorer-selected-hero"
+                                width: parent.width
+                                text: controller.selectedHeroName
+                                textStyle: PerfType.bodyStrong
+                                wrapMode: Text.NoWrap
+                                maximumLineCount: 1
+                                elide: Text.ElideRight
+                            }
+                        }
+                        Column {
+                            id: roleSelector
+
+                            anchors.right: parent.right
+                            anchors.rightMargin: 24
+                            anchors.bottom: parent.bottom
+                            anchors.bottomMargin: 16
+                            spacing: 6
+
+                            PerfEyebrow {
+                                text: "ROLE"
+                            }
+                            Row {
+                                spacing: 6
+
+                                Repeater {
+                                    model: controller.roleChips
+
+                                    PerfChip {
+                                        id: chip
+
+                                        required property string modelData
+                                        required property int index
+
+                                        objectName: "explorer-role-" + chip.index
+                                        label: chip.modelData
+                                        chipHeight: 32
+                                        selected: chip.index === controller.roleIndex
+                                        relay: roleRelay
+                                        slotIndex: chip.index
+                                        sweepDirection: roleRelay.edgeFor(chip.selected)
+                                        onTapped: controller.setRole(chip.index)
+                                    }
+                                }
+                            }
+                        }
+                    }
+                    PerfHairline {
+                        visible: controller.hasBracket
+                    }
+                }
+
+                Flickable {
+                    id: results
+
+                    objectName: "explorer-results"
+                    y: sections.height
+                    width: parent.width
+                    height: Math.max(0, parent.height - sections.height)
+                    clip: true
+                    contentWidth: width
+                    contentHeight: Math.max(height, swap.implicitHeight)
+                    boundsBehavior: Flickable.StopAtBounds
+
+                    SwapContent {
+                        id: swap
+
+                        width: results.width
+                        height: implicitHeight
+                        key: controller.resultsKey
+                        rise: 8
+                        alignment: Qt.AlignTop | Qt.AlignHCenter
+                        content: controller.resultsState === "unranked" ? unranked
+                               : controller.resultsState === "loading" ? loader
+                               : controller.resultsState === "data" ? dataView
+                               : emptyView
                     }
                 }
             }
@@ -433,14 +431,14 @@ Item {
         id: dataView
 
         Column {
-            id: data
+            id: dataColumn
 
             readonly property real gridWidth: Math.max(0, results.width - 48)
-            readonly property var grid: controller.gridFor(data.gridWidth)
+            readonly property var grid: controller.gridFor(dataColumn.gridWidth)
 
             objectName: "explorer-data"
             x: 24
-            width: data.gridWidth
+            width: dataColumn.gridWidth
             topPadding: 20
             bottomPadding: 24
             spacing: 14
@@ -473,7 +471,7 @@ Item {
                 }
             }
             Flow {
-                width: data.width
+                width: dataColumn.width
                 spacing: 20
 
                 RiLegendChip {
@@ -510,14 +508,14 @@ Item {
             EmptyState {
                 objectName: "explorer-no-tracked"
                 visible: controller.tiles.length === 0
-                width: data.width
+                width: dataColumn.width
                 title: controller.emptyTitle
                 message: controller.emptyBody
             }
             Grid {
                 objectName: "explorer-grid"
                 visible: controller.tiles.length > 0
-                columns: data.grid.columns
+                columns: dataColumn.grid.columns
                 spacing: 8
 
                 Repeater {
@@ -531,7 +529,7 @@ Item {
 
                         delay: Math.min(tileReveal.index, 8) * 40
                         animate: tileReveal.index < 8
-                        width: data.grid.tileWidth
+                        width: dataColumn.grid.tileWidth
                         height: 190
 
                         RiStatTile {
@@ -550,7 +548,7 @@ Item {
                 }
             }
             StyledText {
-                width: Math.min(data.width, 560)
+                width: Math.min(dataColumn.width, 560)
                 wrapMode: Text.Wrap
                 text: "The big number is the bar most of this hero's games are judged against. The bands show how that bar shifts from a slow game to a snowballing one, lowest to highest."
                 textStyle: AppTextStyles.small

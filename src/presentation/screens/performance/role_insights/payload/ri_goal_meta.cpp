@@ -1,6 +1,7 @@
 #include "presentation/screens/performance/role_insights/payload/ri_goal_meta.h"
 
-#include <iterator>
+#include <initializer_list>
+#include <span>
 
 namespace quorvalis {
 
@@ -14,32 +15,24 @@ struct GoalRow
     RiGoalCategory category;
 };
 
-// Mid is carry's thirteen rows followed by "xpm", so both read one array.
-constexpr GoalRow kCoreRows[] = {
+// The cores share their economy and fight rows; they differ in the three
+// laning rows and in "xpm", which carry does not list.
+constexpr GoalRow kCoreEconomyRows[] = {
     { u"net_worth", C::economy },
     { u"last_hits", C::economy },
     { u"gpm_efficiency", C::economy },
+};
+constexpr GoalRow kCarryLaneRows[] = {
     { u"last_hits_at_10", C::laning },
     { u"denies_at_10", C::laning },
     { u"net_worth_difference_at_10", C::laning },
-    { u"hero_damage", C::heroImpact },
-    { u"kill_participation", C::heroImpact },
-    { u"kills", C::heroImpact },
-    { u"assists", C::heroImpact },
-    { u"deaths", C::survival },
-    { u"building_damage_10_30", C::objectiveFocus },
-    { u"tower_damage", C::objectiveFocus },
-    { u"xpm", C::experience },
 };
-constexpr size_t kCarryRows = std::size(kCoreRows) - 1;
-
-constexpr GoalRow kOfflaneRows[] = {
-    { u"net_worth", C::economy },
-    { u"last_hits", C::economy },
-    { u"gpm_efficiency", C::economy },
+constexpr GoalRow kOfflaneLaneRows[] = {
     { u"enemy_carry_cs_at_10", C::lanePressure },
     { u"last_hits_at_10", C::lanePressure },
     { u"denies_at_10", C::lanePressure },
+};
+constexpr GoalRow kCoreFightRows[] = {
     { u"hero_damage", C::heroImpact },
     { u"kill_participation", C::heroImpact },
     { u"kills", C::heroImpact },
@@ -47,6 +40,8 @@ constexpr GoalRow kOfflaneRows[] = {
     { u"deaths", C::survival },
     { u"building_damage_10_30", C::objectiveFocus },
     { u"tower_damage", C::objectiveFocus },
+};
+constexpr GoalRow kExperienceRows[] = {
     { u"xpm", C::experience },
 };
 
@@ -65,11 +60,14 @@ constexpr GoalRow kSupportRows[] = {
     { u"net_worth", C::economy },
 };
 
-std::optional<RiGoalCategory> lookUp(const GoalRow *rows, size_t count, const QString &key)
+// The first of the tables, in order, that lists the key.
+std::optional<RiGoalCategory> lookUp(std::initializer_list<std::span<const GoalRow>> tables, const QString &key)
 {
-    for (size_t i = 0; i < count; ++i) {
-        if (key == QStringView(rows[i].key))
-            return rows[i].category;
+    for (const std::span<const GoalRow> rows : tables) {
+        for (const GoalRow &row : rows) {
+            if (key == QStringView(row.key))
+                return row.category;
+        }
     }
     return std::nullopt;
 }
@@ -164,13 +162,13 @@ RiCategory category(RiGoalCategory category)
 std::optional<RiGoalCategory> riGoalCategoryFor(const QString &roleKey, const QString &statKey)
 {
     if (roleKey == u"carry")
-        return lookUp(kCoreRows, kCarryRows, statKey);
+        return lookUp({ kCoreEconomyRows, kCarryLaneRows, kCoreFightRows }, statKey);
     if (roleKey == u"mid")
-        return lookUp(kCoreRows, std::size(kCoreRows), statKey);
+        return lookUp({ kCoreEconomyRows, kCarryLaneRows, kCoreFightRows, kExperienceRows }, statKey);
     if (roleKey == u"offlane")
-        return lookUp(kOfflaneRows, std::size(kOfflaneRows), statKey);
+        return lookUp({ kCoreEconomyRows, kOfflaneLaneRows, kCoreFightRows, kExperienceRows }, statKey);
     if (roleKey == u"soft_support" || roleKey == u"hard_support")
-        return lookUp(kSupportRows, std::size(kSupportRows), statKey);
+        return lookUp({ kSupportRows }, statKey);
     return std::nullopt;
 }
 
