@@ -16,31 +16,25 @@ Item {
     readonly property bool available: root.roleInsights !== undefined && root.roleInsights !== null
                                       && root.roleInsights.valid === true
     readonly property real cardWidth: Math.max(900, Math.min(1460, root.width))
-    readonly property Item panel: loader.item
+    readonly property Item panel: panelCard
 
-    implicitHeight: loader.item ? loader.item.implicitHeight : 0
+    implicitHeight: root.available ? panelCard.implicitHeight : unavailable.implicitHeight
 
-    Loader {
-        id: loader
-
-        width: root.cardWidth
-        sourceComponent: root.available ? panelCard : unavailableCard
-    }
-    Component {
+    RoleInsightsPanel {
         id: panelCard
 
-        RoleInsightsPanel {
-            objectName: "roleInsightsSection.panel"
-            roleInsights: root.roleInsights
-            miniGoals: root.miniGoals
-            miniGoalsUnavailable: root.miniGoalsUnavailable
-        }
+        objectName: "roleInsightsSection.panel"
+        visible: root.available
+        width: root.cardWidth
+        roleInsights: root.available ? root.roleInsights : undefined
+        miniGoals: root.miniGoals
+        miniGoalsUnavailable: root.miniGoalsUnavailable
     }
-    Component {
-        id: unavailableCard
+    RoleInsightsUnavailable {
+        id: unavailable
 
-        RoleInsightsUnavailable {
-            objectName: "roleInsightsSection.unavailable"
-        }
+        objectName: "roleInsightsSection.unavailable"
+        visible: !root.available
+        width: root.cardWidth
     }
 }

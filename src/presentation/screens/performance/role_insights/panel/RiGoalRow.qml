@@ -85,7 +85,7 @@ Item {
                     RiBenchmarkLink {
                         id: linkView
 
-                        objectName: "riGoalRow.benchmarkLink"
+                        objectName: segment.link ? "riGoalRow.benchmarkLink" : ""
                         visible: segment.link
                         text: segment.link ? segment.modelData.text : ""
                         onTapped: root.openBenchmarks()

@@ -99,7 +99,7 @@ Item {
 
                                 objectName: "coachingRow." + reveal.rowIndex
                                 width: reveal.width
-                                row: root.rows[reveal.rowIndex]
+                                row: root.rows[reveal.rowIndex] || ({})
                             }
                         }
                     }

@@ -15,7 +15,7 @@ Rectangle {
     property bool miniGoalsUnavailable: false
     readonly property RoleInsightsPanelController controller: controller
     // The one breath of the panel, handed to whichever web shows.
-    readonly property RiWebBreath breath: breath
+    readonly property RiWebBreath breath: webBreath
     readonly property Item explorer: explorer
     readonly property Item graphBox: graphBox
     property miniGoalsHandle noGoals
@@ -50,7 +50,7 @@ Rectangle {
         windowSize: Qt.size(root.Window.width, root.Window.height)
     }
     RiWebBreath {
-        id: breath
+        id: webBreath
     }
     // The panel's gated pulse: it runs only in the foreground.
     GatedLoop {
@@ -116,14 +116,40 @@ Rectangle {
 
                 objectName: "roleInsightsPanel.graph"
                 width: parent.width
-                height: modeView.item ? modeView.item.implicitHeight : 0
+                height: root.controller.mode === 0 ? perfView.implicitHeight : allStatsView.implicitHeight
 
-                Loader {
-                    id: modeView
+                // Both views stay made so each keeps its state across mode
+                // changes; the hidden one follows no hover.
+                RoleInsightsPerfView {
+                    id: perfView
 
+                    objectName: "roleInsightsPanel.perfView"
                     width: parent.width
-                    active: !controller.locked
-                    sourceComponent: controller.mode === 0 ? perfView : allStatsView
+                    visible: root.controller.mode === 0
+                    stats: root.controller.perfStats
+                    role: root.controller.role
+                    focusKey: perfView.visible ? root.controller.focusKey : ""
+                    pinnedKey: perfView.visible ? root.controller.pinnedKey : ""
+                    graphHeight: root.controller.graphHeight
+                    breath: root.breath
+                    roleCard: root.controller.hasRoleCard ? roleCardComponent : null
+                    onStatHovered: key => root.controller.setHover(key)
+                    onStatPinned: key => root.controller.setPin(key)
+                }
+                RoleInsightsAllStatsView {
+                    id: allStatsView
+
+                    objectName: "roleInsightsPanel.allStatsView"
+                    width: parent.width
+                    visible: root.controller.mode === 1
+                    stats: root.controller.allStats
+                    role: root.controller.role
+                    hoveredKey: allStatsView.visible ? root.controller.hoverKey : ""
+                    pinnedKey: allStatsView.visible ? root.controller.pinnedKey : ""
+                    heightBudget: root.controller.graphHeight
+                    breath: root.breath
+                    onStatHovered: key => root.controller.setHover(key)
+                    onStatPinned: key => root.controller.setPin(key)
                 }
             }
             Item {
@@ -140,45 +166,14 @@ Rectangle {
     }
 
     Component {
-        id: perfView
-
-        RoleInsightsPerfView {
-            objectName: "roleInsightsPanel.perfView"
-            stats: controller.perfStats
-            role: controller.role
-            focusKey: controller.focusKey
-            pinnedKey: controller.pinnedKey
-            graphHeight: controller.graphHeight
-            breath: breath
-            roleCard: controller.hasRoleCard ? roleCard : null
-            onStatHovered: key => controller.setHover(key)
-            onStatPinned: key => controller.setPin(key)
-        }
-    }
-    Component {
-        id: allStatsView
-
-        RoleInsightsAllStatsView {
-            objectName: "roleInsightsPanel.allStatsView"
-            stats: controller.allStats
-            role: controller.role
-            hoveredKey: controller.hoverKey
-            pinnedKey: controller.pinnedKey
-            heightBudget: controller.graphHeight
-            breath: breath
-            onStatHovered: key => controller.setHover(key)
-            onStatPinned: key => controller.setPin(key)
-        }
-    }
-    Component {
-        id: roleCard
+        id: roleCardComponent
 
         RoleInsightsRoleCard {
             objectName: "roleInsightsPanel.roleCard"
-            card: controller.roleCard
-            goalsState: controller.goalsState
-            goals: controller.goals
-            trackerTag: controller.trackerTag
+            card: root.controller.roleCard
+            goalsState: root.controller.goalsState
+            goals: root.controller.goals
+            trackerTag: root.controller.trackerTag
             onOpenBenchmarks: root.openBenchmarks()
         }
     }

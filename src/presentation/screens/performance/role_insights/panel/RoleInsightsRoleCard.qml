@@ -73,6 +73,7 @@ Item {
                     }
                     Row {
                         anchors.baseline: gamesFigure.baseline
+                        baselineOffset: captionPrefix.baselineOffset
 
                         StyledText {
                             id: captionPrefix

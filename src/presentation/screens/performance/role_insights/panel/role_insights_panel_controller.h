@@ -100,10 +100,10 @@ class RoleInsightsPanelController : public QObject
     Q_PROPERTY(bool locked READ locked NOTIFY lockedChanged)
     Q_PROPERTY(QString roleLabel READ roleLabel NOTIFY roleLabelChanged)
     // What the locked view tells: the role's lock games, the minimum and
-    // the window.
-    Q_PROPERTY(qint64 lockGames READ lockGames NOTIFY lockFactsChanged)
-    Q_PROPERTY(qint64 minGames READ minGames NOTIFY lockFactsChanged)
-    Q_PROPERTY(qint64 windowGames READ windowGames NOTIFY lockFactsChanged)
+    // the window (as JS numbers).
+    Q_PROPERTY(double lockGames READ lockGamesNumber NOTIFY lockFactsChanged)
+    Q_PROPERTY(double minGames READ minGamesNumber NOTIFY lockFactsChanged)
+    Q_PROPERTY(double windowGames READ windowGamesNumber NOTIFY lockFactsChanged)
     Q_PROPERTY(quorvalis::RiStatList perfStats READ perfStats NOTIFY perfStatsChanged)
     Q_PROPERTY(quorvalis::RiStatList allStats READ allStats NOTIFY allStatsChanged)
     Q_PROPERTY(QStringList modeLabels READ modeLabels NOTIFY modeLabelsChanged)
@@ -161,6 +161,9 @@ public:
     qint64 lockGames() const { return m_lockGames; }
     qint64 minGames() const { return m_minGames; }
     qint64 windowGames() const { return m_windowGames; }
+    double lockGamesNumber() const { return double(m_lockGames); }
+    double minGamesNumber() const { return double(m_minGames); }
+    double windowGamesNumber() const { return double(m_windowGames); }
     RiStatList perfStats() const { return m_perfStats; }
     RiStatList allStats() const { return m_allStats; }
     QStringList modeLabels() const { return m_modeLabels; }
