@@ -23,6 +23,7 @@ Rectangle {
         RiWebCore {
             id: core
 
+            anchors.horizontalCenter: parent.horizontalCenter
             size: root.coreSize
             breath: root.breath
         }

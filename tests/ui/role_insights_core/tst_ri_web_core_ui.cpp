@@ -12,12 +12,14 @@
 #include "presentation/screens/performance/role_insights/web_core/ri_web_breath.h"
 #include "presentation/screens/performance/role_insights/web_core/ri_web_kit.h"
 #include "presentation/screens/performance/role_insights/web_core/ri_web_logo.h"
+#include "presentation/widgets/motion/foreground_gate_diagnostics.h"
 #include "presentation/widgets/motion/motion_environment.h"
 #include "support/frame_probe.h"
 #include "support/log_capture.h"
 
 #include <QDir>
 #include <QImage>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -129,6 +131,28 @@ private slots:
         QVERIFY2(brightness(face) > 600, qPrintable(QString::number(face, 16)));
         QVERIFY2(brightness(hole) < 450, qPrintable(QString::number(hole, 16)));
         QVERIFY2(brightness(beyond) < 450, qPrintable(QString::number(beyond, 16)));
+        // The lit frame spans the whole mark across its middle row and
+        // reaches its top edge down the middle column.
+        const QPointF rowStart = toScene(QPointF(mark.left() - 10, y));
+        int first = -1, last = -1;
+        for (int x = int(rowStart.x()); x < int(rowStart.x() + mark.width() + 20); ++x) {
+            if (brightness(peak.pixel(x, int(rowStart.y()))) > 600) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        const QRectF sceneMark(toScene(mark.topLeft()), mark.size());
+        QVERIFY2(std::abs(first - sceneMark.left()) <= 2,
+            qPrintable(QStringLiteral("%1 vs %2").arg(first).arg(sceneMark.left())));
+        QVERIFY2(std::abs(last + 1 - sceneMark.right()) <= 2,
+            qPrintable(QStringLiteral("%1 vs %2").arg(last).arg(sceneMark.right())));
+        int top = -1;
+        for (int yy = int(sceneMark.top() - 10); yy < int(sceneMark.center().y()) && top < 0; ++yy) {
+            if (brightness(peak.pixel(int(sceneMark.center().x()), yy)) > 600)
+                top = yy;
+        }
+        QVERIFY2(
+            std::abs(top - sceneMark.top()) <= 2, qPrintable(QStringLiteral("%1 vs %2").arg(top).arg(sceneMark.top())));
 
         // Just outside the ring, where only the halo and the inner glow reach.
         const double ring = 0.3 * (radar / 3) - 3.5 * u;
@@ -233,6 +257,23 @@ private slots:
         QVERIFY(logo);
         QCOMPARE(logo->image.size(), QSize(880, 1000));
         QVERIFY(logo->bounds && logo->bounds->width() > 800 && logo->bounds->height() > 900);
+    }
+
+    // The element a panel makes in QML: it follows the app's own motion
+    // environment and reports to the diagnostics line.
+    void breathMadeInQml()
+    {
+        QQmlEngine engine;
+        configureQmlEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData("import Quorvalis.Ui\nRiWebBreath { active: false }", QUrl());
+        std::unique_ptr<QObject> breath(component.create());
+        QVERIFY2(breath, qPrintable(component.errorString()));
+        QCOMPARE(breath->property("state").toString(), QStringLiteral("held"));
+        QCOMPARE(breath->property("breath").toDouble(), riWebBreathAt(riWebBreathStillT()));
+        QVERIFY(ForegroundGateDiagnostics::line().endsWith(QStringLiteral(" breath=held")));
+        breath.reset();
+        QVERIFY(ForegroundGateDiagnostics::line().endsWith(QStringLiteral(" breath=none")));
     }
 
     void hostileSizes_data()

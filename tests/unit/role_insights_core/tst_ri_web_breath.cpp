@@ -41,11 +41,14 @@ private slots:
         QTRY_VERIFY(changes.count() >= 3);
         QVERIFY(breath.controllerValue() != riWebBreathStillT());
 
+        QCOMPARE(env.runningAnimationCount(), 1);
         QSignalSpy states(&breath, &RiWebBreath::stateChanged);
         env.setForeground(false);
         QCOMPARE(breath.state(), QStringLiteral("held"));
         QVERIFY(!breath.ticking());
         QCOMPARE(states.count(), 1);
+        // A background window animates nothing.
+        QCOMPARE(env.runningAnimationCount(), 0);
         const qreal heldAt = breath.breath();
         changes.clear();
         QTest::qWait(120);

@@ -57,6 +57,7 @@ RiWebBreath::RiWebBreath(MotionEnvironment &environment, QObject *parent)
     ForegroundGateDiagnostics::breathProbe() = [] { return g_reporter ? g_reporter->state() : QStringLiteral("none"); };
     m_lastState = state();
     follow();
+    environment.track(this);
 }
 
 RiWebBreath::~RiWebBreath()

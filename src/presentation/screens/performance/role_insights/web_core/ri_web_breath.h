@@ -29,6 +29,9 @@ class RiWebBreath : public QObject
     Q_PROPERTY(bool still READ still NOTIFY stillChanged)
     // "still", "held" or "animating", as the gate's diagnostics line prints it.
     Q_PROPERTY(QString state READ state NOTIFY stateChanged)
+    // Ticking; MotionEnvironment counts the breath among its running
+    // animations.
+    Q_PROPERTY(bool running READ ticking NOTIFY stateChanged)
     // False holds the breath (a panel that is not shown).
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 
