@@ -6,6 +6,7 @@
 // that file no more (the window's cache); closed again, the "Mid" tab shows
 // the locked view, as the sample's mid sheet has too few games in window.
 #include "integration/profile/profile_app_run.h"
+#include "support/fake_backend/benchmark_storage_role.h"
 
 #include <QTest>
 
@@ -16,17 +17,16 @@ namespace {
 
 constexpr int kEventLimitMs = 30000;
 constexpr auto kButton = "push button";
-constexpr auto kBenchmarkFolder = "/benchmarks/hero_specific/current_week/";
 
-// The benchmark files the fake served for `roleKey`, in order.
-QStringList benchmarkRequests(const FakeBackend &backend, const QString &roleKey)
+// The benchmark files the fake's storage was asked for `roleKey`, in order.
+QList<BenchmarkStorageRole::Request> benchmarkRequests(const FakeBackend &backend, const QString &roleKey)
 {
-    QStringList paths;
-    for (const QString &line : backend.requestLog()) {
-        if (line.contains(QLatin1String(kBenchmarkFolder)) && line.endsWith(u'/' + roleKey + QStringLiteral(".json")))
-            paths << line;
+    QList<BenchmarkStorageRole::Request> found;
+    for (const BenchmarkStorageRole::Request &request : backend.role<BenchmarkStorageRole>()->requests()) {
+        if (request.path.endsWith(u'/' + roleKey + QStringLiteral(".json")))
+            found << request;
     }
-    return paths;
+    return found;
 }
 
 } // namespace
@@ -67,8 +67,12 @@ private Q_SLOTS:
             QTest::qWaitFor([&] { return !benchmarkRequests(*run.backend, QStringLiteral("soft_support")).isEmpty(); },
                 kEventLimitMs),
             name, "the explorer fetched no soft support benchmark"));
-        const qsizetype softSupportFetches = benchmarkRequests(*run.backend, QStringLiteral("soft_support")).size();
-        QCOMPARE(softSupportFetches, 1);
+        const QList<BenchmarkStorageRole::Request> softSupport
+            = benchmarkRequests(*run.backend, QStringLiteral("soft_support"));
+        QCOMPARE(softSupport.size(), 1);
+        // The storage is public: the session's token stays at home.
+        for (const QByteArray &header : { QByteArrayLiteral("X-API-Key"), QByteArrayLiteral("Authorization") })
+            QVERIFY2(!softSupport.constFirst().hasHeader(header), header.constData());
         grabWindow(run.window).save(profileShotPath(QStringLiteral("app_role_insights_explorer")));
 
         // Away to carry (its own file) and back: soft support's file comes
@@ -85,7 +89,7 @@ private Q_SLOTS:
             driver.waitForShowing({}, atspiNameEnding(QStringLiteral(" · SOFT SUPPORT")), kEventLimitMs).has_value(),
             name, "the soft support results did not show again"));
         QTest::qWait(1000);
-        QCOMPARE(benchmarkRequests(*run.backend, QStringLiteral("soft_support")).size(), softSupportFetches);
+        QCOMPARE(benchmarkRequests(*run.backend, QStringLiteral("soft_support")).size(), softSupport.size());
 
         // The window's own Close sits in the title bar above the explorer's.
         std::optional<AtspiNode> close;
