@@ -1,8 +1,8 @@
 // Frame figures of the role insights web over the sample player
-// (tests/fixtures/sample_backend/profile.json), its most played role's
-// performance view on the two-column stage (1200 wide beside a 340 role
-// card, so a radar of 680), each against a bare Qt Quick page of the same
-// window size and item count:
+// (tests/fixtures/sample_backend/profile.json): the performance view of the
+// unlocked role with the most games on the two-column stage (1200 wide
+// beside a 340 role card, so a radar of 680), each against a bare Qt Quick
+// page of the same window size and item count:
 // - breathing: the time between presented frames while the web's core
 //   breathes in the foreground, against a bare page whose one disc pulses;
 // - hover: the time from a pointer move onto the next spoke's tip to the
@@ -255,7 +255,15 @@ int main(int argc, char *argv[])
     runUntilDone(HeroIconHelper::initialize());
     runUntilDone(RoleIconHelper::initialize());
     const RoleInsightsData data = RoleInsightsPayload::parse(*document, *document);
-    const RiRole role = data.mostPlayedRole().value_or(RiRole::carry);
+    // The role with the most games that shows its web (a locked one shows
+    // the locked view instead).
+    RiRole role = RiRole::carry;
+    for (const RiRole candidate : data.rolesByGames()) {
+        if (!data.isLocked(candidate)) {
+            role = candidate;
+            break;
+        }
+    }
     const RiRoleSheet *sheet = data.sheetFor(role);
     if (!sheet || sheet->perfStats->empty()) {
         std::fprintf(stderr, "the sample has no performance stats for %s\n", qPrintable(RiRoleX::label(role)));
@@ -311,6 +319,7 @@ int main(int argc, char *argv[])
     printInterval("role insights web", webBreathing);
     print("role insights web", "hover move", webHover);
     printRatio("breathing at 680", webBreathing, bareBreathing);
-    printRatio("hover sweep", webHover, bareHover);
+    if (webHover.missed < kHoverMoves)
+        printRatio("hover sweep", webHover, bareHover);
     return 0;
 }
