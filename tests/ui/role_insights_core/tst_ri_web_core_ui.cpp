@@ -83,6 +83,8 @@ private:
         return m_view->grabWindow();
     }
     QPointF toScene(QPointF p) const { return painter()->mapToScene(p); }
+    // A point of the web square.
+    QPointF webToScene(QPointF p) const { return painter()->mapToScene(p + painter()->webOrigin()); }
     QRgb pixel(const QImage &image, QPointF itemPoint) const
     {
         const QPointF p = toScene(itemPoint);
@@ -119,7 +121,9 @@ private slots:
         const QRectF mark = painter()->markRect();
         const double u = radar / 3 / 112;
         QVERIFY(qFuzzyCompare(mark.height(), 38 * u));
-        QCOMPARE(mark.center(), QPointF(radar / 2, radar / 2));
+        QCOMPARE(toScene(mark.center()), webToScene(QPointF(radar / 2, radar / 2)));
+        // The glows' reach, and no more, is repainted.
+        QVERIFY(painter()->width() < 0.75 * radar);
 
         breath.setControllerValue(1.0);
         const QImage peak = grab();
@@ -156,7 +160,7 @@ private slots:
 
         // Just outside the ring, where only the halo and the inner glow reach.
         const double ring = 0.3 * (radar / 3) - 3.5 * u;
-        const QPointF halo(radar / 2 + ring + 6 * u, radar / 2);
+        const QPointF halo = QPointF(radar / 2 + ring + 6 * u, radar / 2) + painter()->webOrigin();
         breath.setControllerValue(0.0);
         const QImage trough = grab();
         trough.save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/ri_web_core_%1_trough.png").arg(int(radar)));
@@ -240,7 +244,7 @@ private slots:
         // The ring still shows.
         const double u = 680.0 / 3 / 112;
         const double ring = 0.3 * (680.0 / 3) - 3.5 * u;
-        QVERIFY(qBlue(pixel(without, QPointF(340 + ring, 340))) > 150);
+        QVERIFY(qBlue(pixel(without, QPointF(340 + ring, 340) + painter()->webOrigin())) > 150);
     }
 
     void visibleBounds()

@@ -25,11 +25,11 @@ Item {
     RiPerfRadar {
         objectName: "ri-perf-wheel-layer"
         anchors.fill: parent
-        layer: RiPerfRadar.Wheel
+        paintLayer: RiPerfRadar.Wheel
         wheel: root.model.wheel
         focusKey: root.model.focusKey
         size: root.size
-        scale: root.labelScale
+        labelScale: root.labelScale
     }
     RiWebCore {
         objectName: "ri-perf-core"
@@ -39,11 +39,11 @@ Item {
     RiPerfRadar {
         objectName: "ri-perf-player-layer"
         anchors.fill: parent
-        layer: RiPerfRadar.Player
+        paintLayer: RiPerfRadar.Player
         wheel: root.model.wheel
         focusKey: root.model.focusKey
         size: root.size
-        scale: root.labelScale
+        labelScale: root.labelScale
     }
 
     Repeater {

@@ -13,10 +13,11 @@ Item {
     property real sideWidth: 340
     // NaN for none.
     property real sideMinHeight: NaN
-    // What the legend's text is scaled by.
-    property real textScale: 1
-    // Each is created with the stage's `layout` as context: the loaded
-    // item's parent carries it as `layout`.
+    // What the legend's text is scaled by: the window's text factor, as
+    // the legend's own style.
+    property real textScale: AppScale.textFactor
+    // Each is made in its own file's context, in a slot that carries the
+    // stage's `layout`.
     property Component wheel: null
     property Component side: null
     property Component overlay: null
@@ -45,9 +46,7 @@ Item {
         width: Math.max(0, root.width - root.layout.padLeft - root.layout.padRight)
         height: root.bodyHeight
 
-        Loader {
-            id: wheelLoader
-
+        RiSlot {
             readonly property var layout: root.layout
 
             objectName: "web-stage-wheel"
@@ -55,7 +54,7 @@ Item {
             y: Math.max(0, (body.height - legend.height - 16 - root.radar) / 2)
             width: root.radar
             height: root.radar
-            sourceComponent: root.wheel
+            component: root.wheel
         }
         RiWebLegend {
             id: legend
@@ -74,27 +73,29 @@ Item {
             y: 0
             width: root.layout.sideWidth
             height: Math.max(isNaN(root.sideMinHeight) ? 0 : Math.max(root.sideMinHeight, root.radar),
-                    sideLoader.item ? sideLoader.item.implicitHeight : 0)
+                    sideSlot.implicitHeight)
 
-            Loader {
-                id: sideLoader
+            RiSlot {
+                id: sideSlot
 
                 readonly property var layout: root.layout
 
                 width: parent.width
                 height: parent.height
-                sourceComponent: root.side
+                component: root.side
             }
-            Loader {
+            RiSlot {
+                id: overlaySlot
+
                 readonly property var layout: root.layout
 
                 objectName: "web-stage-overlay"
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
-                height: item ? item.implicitHeight : 0
+                height: overlaySlot.implicitHeight
                 z: 1
-                sourceComponent: root.overlay
+                component: root.overlay
             }
         }
     }

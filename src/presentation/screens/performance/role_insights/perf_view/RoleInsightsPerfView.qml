@@ -29,7 +29,7 @@ Item {
     readonly property RiPerfViewModel viewModel: viewModel
     readonly property bool hasCard: viewModel.hoveredIndex >= 0
 
-    implicitHeight: stage.item ? stage.item.implicitHeight : 0
+    implicitHeight: stage.implicitHeight
 
     RiPerfViewModel {
         id: viewModel
@@ -40,11 +40,12 @@ Item {
         pinnedKey: root.pinnedKey
     }
 
-    Loader {
+    RiSlot {
         id: stage
 
         width: root.width
-        sourceComponent: root.roleCard ? twoColumn : solo
+        height: stage.implicitHeight
+        component: root.roleCard ? twoColumn : solo
     }
 
     Component {
@@ -94,7 +95,8 @@ Item {
             }
             readonly property real radar: RiWebGeometry.soloRadar(soloStage.inner, soloStage.budget)
             readonly property real labelScale: RiWebGeometry.labelScale(soloStage.radar)
-            readonly property var cardPlace: root.hasCard
+            // Read again whenever the hovered spoke moves.
+            readonly property var cardPlace: viewModel.hoveredIndex >= 0
                                              ? viewModel.soloCardPlace(soloStage.inner, soloStage.radar,
                                                                        soloStage.labelScale)
                                              : ({})
@@ -127,13 +129,13 @@ Item {
                 anchors.fill: parent
                 inset: 12
             }
-            Loader {
+            RiSlot {
                 objectName: "ri-perf-solo-card"
                 x: soloStage.cardPlace.x ?? 0
                 y: soloStage.cardPlace.y ?? 0
                 width: 244
-                active: root.hasCard
-                sourceComponent: hoverCard
+                height: implicitHeight
+                component: root.hasCard ? hoverCard : null
             }
         }
     }

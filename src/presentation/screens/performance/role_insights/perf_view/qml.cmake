@@ -10,4 +10,5 @@ list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/RiWebStage.qml
     ${CMAKE_CURRENT_LIST_DIR}/RiPerfHoverCard.qml
     ${CMAKE_CURRENT_LIST_DIR}/RiPerfWheelBox.qml
-    ${CMAKE_CURRENT_LIST_DIR}/RiGem.qml)
+    ${CMAKE_CURRENT_LIST_DIR}/RiGem.qml
+    ${CMAKE_CURRENT_LIST_DIR}/RiSlot.qml)

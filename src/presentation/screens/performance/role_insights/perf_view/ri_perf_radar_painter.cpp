@@ -219,8 +219,8 @@ const RiPerfRadarPainter::Glow &RiPerfRadarPainter::glowFor(
     stroker.setWidth(2.2 * m_scale);
     stroker.setJoinStyle(Qt::RoundJoin);
     stroker.setCapStyle(Qt::RoundCap);
-    m_glow.image = BlurredPath::render(stroker.createStroke(polygon), withOpacity(kPlayer, 0.8),
-        BlurredPath::sigmaForRadius(8), 0, &m_glow.origin);
+    m_glow.image = BlurredPath::render(
+        stroker.createStroke(polygon), withOpacity(kPlayer, 0.8), BlurredPath::sigmaForRadius(8), 0, &m_glow.origin);
     m_glow.wheel = wheel;
     m_glow.focusKey = m_focusKey;
     m_glow.scale = m_scale;

@@ -22,9 +22,9 @@ class RiPerfRadarPainter : public QQuickPaintedItem
     QML_NAMED_ELEMENT(RiPerfRadar)
     Q_PROPERTY(quorvalis::RiPerfWheelHandle wheel READ wheel WRITE setWheel NOTIFY wheelChanged)
     Q_PROPERTY(QString focusKey READ focusKey WRITE setFocusKey NOTIFY focusKeyChanged)
-    Q_PROPERTY(Layer layer READ layer WRITE setLayer NOTIFY layerChanged)
+    Q_PROPERTY(Layer paintLayer READ layer WRITE setLayer NOTIFY layerChanged)
     Q_PROPERTY(qreal size READ size WRITE setSize NOTIFY sizeChanged)
-    Q_PROPERTY(qreal scale READ labelScale WRITE setLabelScale NOTIFY labelScaleChanged)
+    Q_PROPERTY(qreal labelScale READ labelScale WRITE setLabelScale NOTIFY labelScaleChanged)
 
 public:
     enum class Layer { Wheel, Player };

@@ -22,7 +22,9 @@ Item {
         id: painter
 
         objectName: "riWebCore.painter"
-        anchors.fill: parent
+        anchors.centerIn: parent
+        width: painter.extent
+        height: painter.extent
         size: root.paintSize
         margin: root.margin
         breath: root.breath

@@ -75,6 +75,7 @@ void RiPerfCorePainter::setSize(qreal size)
         return;
     m_size = size;
     emit sizeChanged();
+    emit extentChanged();
     update();
 }
 
@@ -85,6 +86,7 @@ void RiPerfCorePainter::setMargin(qreal margin)
         return;
     m_margin = margin;
     emit marginChanged();
+    emit extentChanged();
     update();
 }
 
@@ -120,10 +122,29 @@ std::optional<PerfCoreMetrics> RiPerfCorePainter::metrics() const
     return PerfCoreMetrics::resolve(geometry, source, QSizeF(width(), height()), still, breath);
 }
 
+qreal RiPerfCorePainter::extent() const
+{
+    RiRadarGeometry geometry;
+    geometry.size = m_size;
+    geometry.margin = m_margin;
+    // At the widest swell: the halo's half width and three sigmas (and the
+    // pixel its blur rounds up to) beyond the ring.
+    const std::optional<PerfCoreMetrics> m = PerfCoreMetrics::resolve(geometry, std::nullopt, QSizeF(1, 1), false, 1.0);
+    if (!m)
+        return 0;
+    const double reach = m->ringRadius + m->haloWidth / 2 + 3 * m->haloSigma + 2;
+    return std::clamp(std::ceil(2 * std::max(reach, m->hubRadius + 1)), 0.0, m_size);
+}
+
+QPointF RiPerfCorePainter::webOrigin() const
+{
+    return QPointF((width() - m_size) / 2, (height() - m_size) / 2);
+}
+
 QRectF RiPerfCorePainter::markRect() const
 {
     const std::optional<PerfCoreMetrics> m = metrics();
-    return m && m_logo && m->markRect ? *m->markRect : QRectF();
+    return m && m_logo && m->markRect ? m->markRect->translated(webOrigin()) : QRectF();
 }
 
 const RiPerfCorePainter::Sprite &RiPerfCorePainter::sprite(quint64 key, const std::function<Sprite()> &make)
@@ -202,6 +223,7 @@ void RiPerfCorePainter::paint(QPainter *painter)
     }
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->translate(webOrigin());
     const QPointF c = m.center;
 
     // Hub ring and core disc.

@@ -31,6 +31,10 @@ class RiPerfCorePainter : public QQuickPaintedItem
     Q_PROPERTY(qreal margin READ margin WRITE setMargin NOTIFY marginChanged)
     Q_PROPERTY(quorvalis::RiWebBreath *breath READ breath WRITE setBreath NOTIFY breathObjectChanged)
     Q_PROPERTY(bool hasLogo READ hasLogo NOTIFY logoChanged)
+    // The side of the square the core's glows can reach at their widest;
+    // the item need be no larger (it is centred on the web's centre), so a
+    // breath repaints less than the whole web.
+    Q_PROPERTY(qreal extent READ extent NOTIFY extentChanged)
 
 public:
     // The halo's swell is drawn in steps of this size (0.92 .. 1.1: 19
@@ -49,6 +53,10 @@ public:
     // The shared logo by default; a test may hand in another (or none).
     void setLogo(std::shared_ptr<const RiWebLogo> logo);
 
+    qreal extent() const;
+    // Where the web square's (0, 0) lies in item pixels: the item's centre
+    // is the web's.
+    Q_INVOKABLE QPointF webOrigin() const;
     // Where the mark is drawn at the current size, in item pixels; empty
     // without a logo or a core.
     Q_INVOKABLE QRectF markRect() const;
@@ -63,6 +71,7 @@ Q_SIGNALS:
     void marginChanged();
     void breathObjectChanged();
     void logoChanged();
+    void extentChanged();
 
 private:
     struct Sprite
