@@ -60,9 +60,12 @@ private Q_SLOTS:
             name, "no \"Soft Support · N\" tab was clicked"));
         grabWindow(run.window).save(profileShotPath(QStringLiteral("app_role_insights_soft_support")));
 
-        // The link sits in a goal's sentence of the role card's tracker.
-        QVERIFY(checkRun(run, driver.click({}, atspiNamed(QStringLiteral("the benchmark")), kEventLimitMs), name,
-            "the role card's benchmark link was not clicked"));
+        // The link sits in a goal's sentence of the role card's tracker, down
+        // the page.
+        const std::optional<AtspiNode> link
+            = driver.scrollUntilShowing({}, atspiNamed(QStringLiteral("the benchmark")), 12);
+        QVERIFY(checkRun(run, link.has_value(), name, "the role card's benchmark link never showed"));
+        QVERIFY(checkRun(run, driver.clickNode(*link), name, "the role card's benchmark link was not clicked"));
         QVERIFY(checkRun(run,
             QTest::qWaitFor([&] { return !benchmarkRequests(*run.backend, QStringLiteral("soft_support")).isEmpty(); },
                 kEventLimitMs),
@@ -85,10 +88,12 @@ private Q_SLOTS:
             name, "the explorer fetched no carry benchmark"));
         QVERIFY(checkRun(run, driver.click(button, atspiNamed(QStringLiteral("SOFT SUP")), kEventLimitMs), name,
             "the explorer's SOFT SUP chip was not clicked"));
-        QVERIFY(checkRun(run,
-            driver.waitForShowing({}, atspiNameEnding(QStringLiteral(" · SOFT SUPPORT")), kEventLimitMs).has_value(),
-            name, "the soft support results did not show again"));
-        QTest::qWait(1000);
+        // Soft support's quick pick is back (the sample's soft support hero,
+        // not one of its carries); a fetch would follow at once on loopback.
+        QVERIFY(
+            checkRun(run, driver.waitForShowing(button, atspiNamed(QStringLiteral("Lion")), kEventLimitMs).has_value(),
+                name, "soft support's quick pick did not show again"));
+        QTest::qWait(1500);
         QCOMPARE(benchmarkRequests(*run.backend, QStringLiteral("soft_support")).size(), softSupport.size());
 
         // The window's own Close sits in the title bar above the explorer's.

@@ -303,6 +303,27 @@ bool A11yDriver::clickNode(const AtspiNode &node)
     return clickAt(box.center());
 }
 
+std::optional<AtspiNode> A11yDriver::scrollUntilShowing(const QString &role, const AtspiNameMatch &name, int notches)
+{
+    const std::optional<QRect> window = windowRect();
+    if (!window)
+        return std::nullopt;
+    // Down first, as a reader goes, then back up past where it started.
+    for (int step = 0; step <= 3 * notches; ++step) {
+        const QList<AtspiNode> found = showing(role, name);
+        if (!found.isEmpty())
+            return found.constFirst();
+        if (step == 3 * notches
+            || !runTool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(window->center().x()),
+                QString::number(window->center().y()) })
+            || !runTool({ QStringLiteral("click"), step < notches ? QStringLiteral("5") : QStringLiteral("4") }))
+            break;
+        QTest::qWait(kPollMs * 2);
+    }
+    m_lastFailure = QStringLiteral("no \"%1\" control showed while the page was scrolled").arg(role);
+    return std::nullopt;
+}
+
 QList<AtspiNode> A11yDriver::showing(const QString &role, const AtspiNameMatch &name)
 {
     if (!attach(0))

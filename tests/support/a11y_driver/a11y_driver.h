@@ -66,6 +66,10 @@ public:
     bool waitUntilNotShowing(const QString &role, const AtspiNameMatch &name, int limitMs);
     // Every matching control, showing or not.
     QList<AtspiNode> inTree(const QString &role, const AtspiNameMatch &name);
+    // Wheels the page under the window's centre a notch at a time, down up
+    // to `notches` and then back up, until a matching control shows (views
+    // that reveal themselves on scrolling into sight).
+    std::optional<AtspiNode> scrollUntilShowing(const QString &role, const AtspiNameMatch &name, int notches);
     // Every matching control that shows now, in walk order.
     QList<AtspiNode> showing(const QString &role, const AtspiNameMatch &name);
 
