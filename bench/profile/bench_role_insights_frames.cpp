@@ -81,7 +81,12 @@ Rectangle {
                 color: "#0A111B"
             }
         }
-        onStatHovered: key => root.focusKey = key
+        // As the panel's hover delay does, moving from one spoke to the
+        // next keeps a focus all the way.
+        onStatHovered: key => {
+            if (key !== "")
+                root.focusKey = key;
+        }
     }
 }
 )";
@@ -202,39 +207,17 @@ void printInterval(const char *name, const Figures &f)
     std::printf("%-22s frame interval while breathing: median %.2f ms, p95 %.2f ms\n", name, f.median, f.p95);
 }
 
-// The web's radar painter: the largest painted item named for it.
-QQuickItem *radarPainter(QQuickItem *root)
+// The window points of each spoke's tip target, in spoke order; a spoke
+// whose target cannot be found is left out.
+std::vector<std::pair<QPoint, QString>> spokeTips(QQuickItem *root, const RiStatVector &stats)
 {
-    QQuickItem *best = nullptr;
-    std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
-        if (item->inherits("QQuickPaintedItem")
-            && QLatin1String(item->metaObject()->className()).contains(QLatin1String("Radar"))
-            && (!best || item->width() * item->height() > best->width() * best->height()))
-            best = item;
-        for (QQuickItem *child : item->childItems())
-            visit(child);
-    };
-    visit(root);
-    return best;
-}
-
-// The window points of each spoke's tip, in spoke order; around the stage's
-// radar square when the painter cannot be found.
-std::vector<QPoint> spokeTips(QQuickItem *root, const RiStatVector &stats)
-{
-    const int count = int(stats.size());
-    const std::vector<RiCategoryGroup> groups = riGroupsOf(stats);
-    const int firstGroup = groups.empty() ? count : groups.front().end - groups.front().start;
-    QQuickItem *painter = radarPainter(root);
-    const double size = painter ? std::min(painter->width(), painter->height()) : 680;
-    const RiRadarGeometry geometry = riWebGeometry(count, firstGroup, size);
-    std::vector<QPoint> tips;
-    for (int spoke = 0; spoke < count; ++spoke) {
-        const QPointF local = perfTip(geometry, spoke, stats[size_t(spoke)]);
-        tips.push_back((painter ? painter->mapToScene(local) : local + QPointF(kViewX + 56, kViewY)).toPoint());
+    std::vector<std::pair<QPoint, QString>> tips;
+    for (const RiStat &stat : stats) {
+        if (QQuickItem *tip = sheet_probe::findItem(root, QStringLiteral("ri-perf-tip-") + stat.key))
+            tips.emplace_back(tip->mapToScene(QPointF(tip->width() / 2, tip->height() / 2)).toPoint(), stat.key);
     }
-    if (!painter)
-        std::printf("no radar painter found: the sweep goes round the stage's radar square\n");
+    if (tips.empty())
+        std::printf("no spoke tips found: the hover sweep has nothing to cross\n");
     return tips;
 }
 
@@ -284,11 +267,16 @@ int main(int argc, char *argv[])
         FrameProbe::settle(1500);
         items = countItems(view->contentItem());
         webBreathing = breathing(view.get());
-        const std::vector<QPoint> tips = spokeTips(view->rootObject(), perf);
+        const std::vector<std::pair<QPoint, QString>> tips = spokeTips(view->rootObject(), perf);
         QObject *root = view->rootObject();
-        webHover = repeatUntilShown(
-            view.get(), kHoverMoves, [&](int i) { QTest::mouseMove(view.get(), tips[size_t(i) % tips.size()]); },
-            [&](int i) { return root->property("focusKey").toString() == perf[size_t(i) % perf.size()].key; }, 40);
+        if (!tips.empty())
+            webHover = repeatUntilShown(
+                view.get(), kHoverMoves,
+                [&](int i) { QTest::mouseMove(view.get(), tips[size_t(i) % tips.size()].first); },
+                [&](int i) { return root->property("focusKey").toString() == tips[size_t(i) % tips.size()].second; },
+                40);
+        else
+            webHover.missed = kHoverMoves;
     }
     std::printf("role insights web: %d items\n", items);
 
