@@ -1,9 +1,9 @@
 // The running application's profile tab driven through its accessibility
-// tree as a user would: the chart's range field found by role and name,
-// clicked at its centre, "Last 50 Games" picked with the keys, and the trend
-// fetched again for 50. The main tabs found the same way move between the
-// kept-alive pages: the profile's field stays in the tree but stops showing
-// while another tab shows, and shows again on the way back.
+// tree as a user would: the chart's range field found by role and name once
+// scrolled into sight, clicked at its centre, "Last 50 Games" picked with the
+// keys, and the trend fetched again for 50. The main tabs found the same way
+// move between the kept-alive pages: the profile's field stays in the tree
+// but stops showing while another tab shows, and shows again on the way back.
 #include "integration/profile/profile_app_run.h"
 
 #include <QTest>
@@ -50,9 +50,12 @@ private Q_SLOTS:
             QTest::qWaitFor(
                 [&] { return profileAsked(*run.backend, QStringLiteral("match_limit=20")); }, kEventLimitMs),
             name, "no profile request for 20 matches"));
-        QVERIFY(checkRun(run,
-            driver.click(QString::fromLatin1(kComboBox), atspiNamed(QStringLiteral("Last 20 Games")), kEventLimitMs),
-            name, "the range field was not clicked"));
+        // The chart stands below the role insights panel and shows once
+        // scrolled into sight.
+        const std::optional<AtspiNode> field = driver.scrollUntilShowing(
+            QString::fromLatin1(kComboBox), atspiNamed(QStringLiteral("Last 20 Games")), 12);
+        QVERIFY(checkRun(run, field.has_value(), name, "the range field never showed"));
+        QVERIFY(checkRun(run, driver.clickNode(*field), name, "the range field was not clicked"));
         QTest::qWait(400);
         QVERIFY(checkRun(
             run, driver.keys({ QStringLiteral("Down"), QStringLiteral("Return") }), name, "the keys were not sent"));
