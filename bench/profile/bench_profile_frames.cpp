@@ -153,25 +153,6 @@ QQuickItem *scroller(QQuickItem *root)
     return best;
 }
 
-std::unique_ptr<QQuickView> showPage(const QByteArray &qml, const QVariantMap &initial = {})
-{
-    auto view = std::make_unique<QQuickView>();
-    configureQmlEngine(*view->engine());
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->resize(kWindow);
-    auto *component = new QQmlComponent(view->engine(), view.get());
-    component->setData(qml, QUrl());
-    QObject *root = component->createWithInitialProperties(initial);
-    if (!root) {
-        for (const QQmlError &error : component->errors())
-            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
-        return nullptr;
-    }
-    view->setContent(QUrl(), component, root);
-    view->show();
-    return view;
-}
-
 // Trend switches back and forth, each timed to the frame that shows it,
 // each past the chart's own short animation between data sets.
 Figures trendSwitches(QQuickWindow *window, const std::function<void(int)> &show, const std::function<bool(int)> &shown)

@@ -203,6 +203,27 @@ inline std::unique_ptr<QQuickView> showView(const QUrl &source, const QVariantMa
     return view;
 }
 
+// A page made from QML text, sized to the window and shown; none (with its
+// errors printed) when it does not build.
+inline std::unique_ptr<QQuickView> showPage(const QByteArray &qml, const QVariantMap &initial = {})
+{
+    auto view = std::make_unique<QQuickView>();
+    configureQmlEngine(*view->engine());
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->resize(kWindow);
+    auto *component = new QQmlComponent(view->engine(), view.get());
+    component->setData(qml, QUrl());
+    QObject *root = component->createWithInitialProperties(initial);
+    if (!root) {
+        for (const QQmlError &error : component->errors())
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        return nullptr;
+    }
+    view->setContent(QUrl(), component, root);
+    view->show();
+    return view;
+}
+
 // The bare page with the real page's content height and item count; shows
 // it and measures the same changes.
 struct BareFigures
