@@ -237,21 +237,21 @@ private Q_SLOTS:
             "no s_pprofile after the scroll"));
         grabWindow(run.window).save(shotPath(QStringLiteral("app_profile_tab_scrolled")));
 
-        // Back at the top, "Last 50 Games" from the chart's range field: the
-        // trend is fetched again for 50.
+        // Back at the top, then down a step at a time until the chart's range
+        // field shows (the role insights panel stands above the chart), and
+        // "Last 50 Games" from it: the trend is fetched again for 50.
         for (int step = 0; step < 8; ++step) {
             QCOMPARE(xdotool(program(), { "click", "4" }), 0);
             QTest::qWait(80);
         }
         QRect field;
-        QVERIFY(check(run,
-            QTest::qWaitFor(
-                [&] {
-                    field = rangeField(grabWindow(run.window));
-                    return !field.isNull();
-                },
-                kEventLimitMs),
-            "no range field in the window"));
+        for (int step = 0; step < 40 && field.isNull(); ++step) {
+            QTest::qWait(400);
+            field = rangeField(grabWindow(run.window));
+            if (field.isNull())
+                QCOMPARE(xdotool(program(), { "click", "5" }), 0);
+        }
+        QVERIFY(check(run, !field.isNull(), "no range field in the window"));
         const QString x = QString::number(field.center().x());
         const QString y = QString::number(field.center().y());
         QCOMPARE(xdotool(program(), { "mousemove", "--window", run.window, "--sync", x, y }), 0);

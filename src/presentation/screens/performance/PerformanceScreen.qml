@@ -83,8 +83,16 @@ Item {
         page.sections = page.sectionsOf(page.layout, page.withRoles);
     }
 
-    onLayoutChanged: Qt.callLater(page.refreshSections)
-    onWithRolesChanged: Qt.callLater(page.refreshSections)
+    onLayoutChanged: sectionsLater.restart()
+    onWithRolesChanged: sectionsLater.restart()
+
+    // After the layout's items are made.
+    Timer {
+        id: sectionsLater
+
+        interval: 0
+        onTriggered: page.refreshSections()
+    }
 
     SectionScrollAnalytics {
         objectName: "performance.scrollAnalytics"

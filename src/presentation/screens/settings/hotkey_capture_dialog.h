@@ -31,7 +31,7 @@ class HotkeyCaptureDialog : public QObject
     Q_PROPERTY(QString title READ title NOTIFY changed)
     // The collected modifiers' tokens, then the key upper-cased or "?";
     // empty while nothing is collected.
-    Q_PROPERTY(QStringList chips READ chips NOTIFY changed)
+    Q_PROPERTY(QList<QString> chips READ chips NOTIFY changed)
     Q_PROPERTY(bool confirmEnabled READ confirmEnabled NOTIFY changed)
     Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)

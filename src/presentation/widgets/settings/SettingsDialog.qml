@@ -32,7 +32,7 @@ T.Popup {
     dim: true
     padding: 24
     width: Math.min(440 * AppScale.widthFactor, (parent ? parent.width : 440) - 32)
-    implicitHeight: column.implicitHeight + topPadding + bottomPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     onClosed: dialog.result.resolve(dialog.dismissValue)
     onContentChanged: if (dialog.content) dialog.content.parent = contentHolder
@@ -48,22 +48,23 @@ T.Popup {
         border.color: "#14FFFFFF"
     }
 
+    // The holders below need ids, so the content is made at once rather
+    // than deferred; a dialog is made only when it opens.
+    // qmllint disable deferred-property-id
     contentItem: Column {
-        id: column
-
         spacing: 12
 
         StyledText {
             objectName: "settingsDialog.eyebrow"
             visible: dialog.eyebrow !== ""
-            width: column.width
+            width: dialog.availableWidth
             textStyle: AppTextStyles.eyebrow
             textFormat: Text.PlainText
             text: dialog.eyebrow.toUpperCase()
         }
         StyledText {
             objectName: "settingsDialog.title"
-            width: column.width
+            width: dialog.availableWidth
             textStyle: AppTextStyles.title
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -72,7 +73,7 @@ T.Popup {
         StyledText {
             objectName: "settingsDialog.body"
             visible: dialog.body !== ""
-            width: column.width
+            width: dialog.availableWidth
             textStyle: AppTextStyles.body
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -84,14 +85,14 @@ T.Popup {
             id: contentHolder
 
             visible: dialog.content !== null
-            width: column.width
+            width: dialog.availableWidth
             height: dialog.content ? dialog.content.implicitHeight : 0
         }
         Flow {
             id: actionRow
 
             objectName: "settingsDialog.actions"
-            width: column.width
+            width: dialog.availableWidth
             spacing: 8
             // Right-aligned: the last action stands at the right edge.
             layoutDirection: Qt.RightToLeft
