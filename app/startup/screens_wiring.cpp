@@ -27,8 +27,8 @@
 #include "presentation/screens/pga_detail/pga_scorecard_visits.h"
 #include "presentation/screens/session/session_analysis_controller.h"
 #include "presentation/screens/session/session_match_card_controller.h"
-#include "presentation/screens/settings/role_hotkeys_section_controller.h"
 #include "presentation/widgets/common/snack_bar_queue.h"
+#include "startup/settings_wiring.h"
 #include "startup/startup_parts.h"
 
 #include <QClipboard>
@@ -36,12 +36,12 @@
 
 namespace quorvalis {
 
-namespace {
-
 void logAnalyticsEvent(const QString &name, const QVariantMap &parameters)
 {
     runDetached(AnalyticsService::instance().logEvent(name, parameters), QStringLiteral("analytics event"));
 }
+
+namespace {
 
 void installSessionScreen(const StartupParts &parts, const ScreenInputs &inputs)
 {
@@ -120,11 +120,7 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
     GsiSetupFlow::installCollaborators({ providers.gsiSetupProvider(), &inputs.router });
     GoalsScreenController::installCollaborators(
         { providers.goalSettingProvider(), providers.tourProvider(), &parts.clock });
-    // The role hotkeys section and its key capture, over the coached-session
-    // provider (the adapter lives as long as the provider).
-    RoleHotkeysCollaborators::install(
-        { new GoalSettingHotkeySource(providers.goalSettingProvider(), providers.goalSettingProvider()),
-            logAnalyticsEvent, &parts.clock });
+    installSettingsCollaborators(parts, inputs);
     PerformanceScreenController::Collaborators profileTab;
     profileTab.provider = providers.performanceProvider();
     profileTab.goalSetting = providers.goalSettingProvider();

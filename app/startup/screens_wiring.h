@@ -4,6 +4,9 @@
 // here, once, before the shell loads a page of it. A new screen's
 // controller is installed here too.
 
+#include <QString>
+#include <QVariantMap>
+
 namespace quorvalis {
 
 class AppProviders;
@@ -27,5 +30,8 @@ struct ScreenInputs
 };
 
 void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &inputs);
+
+// An analytics event, sent in the background (only with telemetry consent).
+void logAnalyticsEvent(const QString &name, const QVariantMap &parameters);
 
 } // namespace quorvalis

@@ -39,6 +39,8 @@ struct ProfileAppRun
     bool unavailable = false;
 };
 
+inline QString launchProfileApp(ProfileAppRun &run, const QString &xdotoolProgram);
+
 // Empty when the run is on the profile tab with the driver attached; else
 // what failed.
 inline QString startProfileApp(ProfileAppRun &run, const QString &xdotoolProgram)
@@ -63,6 +65,18 @@ inline QString startProfileApp(ProfileAppRun &run, const QString &xdotoolProgram
         run.unavailable = true;
         return run.atspi->missing();
     }
+    return launchProfileApp(run, xdotoolProgram);
+}
+
+// Starts the app (again) over the run's seeded folders: an earlier process
+// is ended first, so a restart sees what the last one stored. Empty when the
+// app is on its first tab with the driver attached; else what failed.
+inline QString launchProfileApp(ProfileAppRun &run, const QString &xdotoolProgram)
+{
+    run.driver.reset();
+    if (run.app)
+        run.app->end();
+    run.app.reset();
     QProcessEnvironment extra = run.shell.extra;
     const QProcessEnvironment a11y = A11yDriver::appEnvironment();
     for (const QString &key : a11y.keys())

@@ -80,7 +80,8 @@ Item {
         }
         // The shell's own pages: the profile page (made for each visit), the
         // no-data profile page, the post-game analysis page, the session-end
-        // page or, for a page not built yet, its placeholder.
+        // page, the settings page or, for a page not built yet, its
+        // placeholder.
         innerPage: Item {
             id: inner
 
@@ -90,7 +91,8 @@ Item {
             implicitHeight: profilePage.active ? profilePage.implicitHeight
                 : noDataPage.active ? noDataPage.implicitHeight
                 : analysisPage.active ? analysisPage.implicitHeight
-                : sessionPage.active ? sessionPage.implicitHeight : placeholder.implicitHeight
+                : sessionPage.active ? sessionPage.implicitHeight
+                : settingsPage.active ? settingsPage.implicitHeight : placeholder.implicitHeight
 
             PlaceholderPage {
                 id: placeholder
@@ -98,6 +100,7 @@ Item {
                 objectName: "shellPlaceholder"
                 anchors.fill: parent
                 visible: !profilePage.active && !noDataPage.active && !analysisPage.active && !sessionPage.active
+                         && !settingsPage.active
                 location: inner.location
             }
             Loader {
@@ -128,6 +131,14 @@ Item {
                 anchors.fill: parent
                 active: inner.location === "/session"
                 source: "../session/SessionAnalysis.qml"
+            }
+            Loader {
+                id: settingsPage
+
+                objectName: "shellSettingsPage"
+                anchors.fill: parent
+                active: inner.location === "/settings"
+                source: "../settings/SettingsScreen.qml"
             }
             Loader {
                 id: profilePage
