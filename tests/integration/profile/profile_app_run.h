@@ -34,6 +34,9 @@ struct ProfileAppRun
     std::unique_ptr<AppProcess> app;
     std::optional<A11yDriver> driver;
     QString window;
+    // Added to the fake coach's scenario (e.g. "dota_detected", "patches",
+    // "routes"), set before the start.
+    QJsonObject coachScenario;
     // The machine lacks the keyring or the accessibility bus: a case skips,
     // or fails under CI=true.
     bool unavailable = false;
@@ -58,7 +61,8 @@ inline QString startProfileApp(ProfileAppRun &run, const QString &xdotoolProgram
         return QStringLiteral("the session was not saved in the keyring");
     const QByteArray base = run.backend->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
     if (!prepareSignedInShell(run.shell, run.dir.path(), run.backend->baseUrl(), QString::fromLatin1(kProfileSteamId),
-            "GOAL_SETTING_URL=" + base + "\nSTATIC_DATA_URL=" + base + "\nBENCHMARK_STORAGE_URL=" + base + "\n"))
+            "GOAL_SETTING_URL=" + base + "\nSTATIC_DATA_URL=" + base + "\nBENCHMARK_STORAGE_URL=" + base + "\n",
+            run.coachScenario))
         return QStringLiteral("the support folder could not be seeded");
     run.atspi = std::make_unique<AtspiBus>();
     if (!run.atspi->missing().isEmpty()) {

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonObject>
 #include <QProcessEnvironment>
 
 namespace quorvalis::test {
@@ -94,9 +95,10 @@ struct SignedInShell
 };
 
 // Fills `shell` for `steamId` under `folder`; `envLines` go to the env file
-// after the backend's addresses. False when a file could not be written.
+// after the backend's addresses, `scenario` adds to (or overrides) the fake
+// coach's scenario. False when a file could not be written.
 inline bool prepareSignedInShell(SignedInShell &shell, const QString &folder, const QUrl &backend,
-    const QString &steamId, const QByteArray &envLines = {})
+    const QString &steamId, const QByteArray &envLines = {}, const QJsonObject &scenario = {})
 {
     shell.support = folder + QStringLiteral("/support");
     if (!seedSignedInSupport(shell.support, steamId, folder + QStringLiteral("/gamestate_integration_quorvalis.cfg")))
@@ -110,15 +112,15 @@ inline bool prepareSignedInShell(SignedInShell &shell, const QString &folder, co
         return false;
     shell.envFile = env.fileName();
     shell.reportDir = folder + QStringLiteral("/coach-report");
-    QFile scenario(folder + QStringLiteral("/scenario.json"));
-    if (!scenario.open(QIODevice::WriteOnly)
-        || scenario.write(QJsonDocument(QJsonObject { { QStringLiteral("report_dir"), shell.reportDir },
-                                            { QStringLiteral("max_lifetime_ms"), kCoachReadyLimitMs + 60000 } })
-                              .toJson())
-            < 0)
+    QJsonObject coachScenario { { QStringLiteral("report_dir"), shell.reportDir },
+        { QStringLiteral("max_lifetime_ms"), kCoachReadyLimitMs + 60000 } };
+    for (auto it = scenario.begin(); it != scenario.end(); ++it)
+        coachScenario.insert(it.key(), it.value());
+    QFile scenarioFile(folder + QStringLiteral("/scenario.json"));
+    if (!scenarioFile.open(QIODevice::WriteOnly) || scenarioFile.write(QJsonDocument(coachScenario).toJson()) < 0)
         return false;
     shell.extra.insert(QStringLiteral("QUORVALIS_ENV_FILE"), shell.envFile);
-    shell.extra.insert(QString::fromLatin1(kFakeCoachScenarioVariable), scenario.fileName());
+    shell.extra.insert(QString::fromLatin1(kFakeCoachScenarioVariable), scenarioFile.fileName());
     // Other tests' coaches on this machine are not this app's leftovers.
     shell.extra.insert(QStringLiteral("QUORVALIS_TEST_HARNESS"), QStringLiteral("1"));
     return true;
