@@ -14,7 +14,8 @@ namespace quorvalis::test {
 
 inline constexpr int kSettingsEventLimitMs = 30000;
 inline constexpr auto kPushButton = "push button";
-inline constexpr auto kLabel = "label";
+// The page's title and its groups' titles.
+inline constexpr auto kHeading = "heading";
 
 // Empty when the settings page shows; else what failed.
 inline QString openSettingsPage(ProfileAppRun &run)
@@ -22,7 +23,7 @@ inline QString openSettingsPage(ProfileAppRun &run)
     A11yDriver &driver = *run.driver;
     if (!driver.click(QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Settings")), kSettingsEventLimitMs))
         return QStringLiteral("the settings gear was not clicked: ") + driver.lastFailure();
-    if (!driver.waitForShowing(QString::fromLatin1(kLabel), atspiNamed(QStringLiteral("Customise your coaching.")),
+    if (!driver.waitForShowing(QString::fromLatin1(kHeading), atspiNamed(QStringLiteral("Settings")),
             kSettingsEventLimitMs))
         return QStringLiteral("the settings page did not show: ") + driver.lastFailure();
     return {};

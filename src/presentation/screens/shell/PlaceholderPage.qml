@@ -9,6 +9,8 @@ Item {
 
     Text {
         objectName: "placeholderLocation"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: root.location
         anchors.centerIn: parent
         text: root.location
         color: "#8a93a6"

@@ -47,6 +47,8 @@ Rectangle {
         StyledText {
             textFormat: Text.PlainText
             objectName: "settings-group-title"
+            Accessible.role: Accessible.Heading
+            Accessible.name: group.title.toUpperCase()
             visible: group.title !== ""
             textStyle: AppTextStyles.eyebrow
             text: group.title.toUpperCase()

@@ -29,6 +29,9 @@ Column {
         StyledText {
             textFormat: Text.PlainText
             objectName: "settings-header-headline"
+            // Screen readers move between a page's headings.
+            Accessible.role: Accessible.Heading
+            Accessible.name: header.title
             width: parent.width
             textStyle: AppTextStyles.headline
             text: header.title
