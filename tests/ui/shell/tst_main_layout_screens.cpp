@@ -166,13 +166,13 @@ private Q_SLOTS:
         // Inner pages share one view; each screen name keeps its offset.
         QQuickItem *inner = shell.item("mainLayout.innerPage");
         makeTall(shell, "mainLayout.innerPage", 3000);
-        router->go(QStringLiteral("/settings"));
+        router->go(QStringLiteral("/settings/coach-callouts"));
         QTRY_VERIFY(inner->isVisible());
         QTRY_VERIFY(inner->property("contentHeight").toDouble() >= 3000);
         inner->setProperty("contentY", 400);
         router->go(QStringLiteral("/profile"));
         QTRY_COMPARE(inner->property("contentY").toDouble(), 0.0);
-        router->go(QStringLiteral("/settings"));
+        router->go(QStringLiteral("/settings/coach-callouts"));
         QTRY_COMPARE(inner->property("contentY").toDouble(), 400.0);
     }
 

@@ -366,8 +366,7 @@ private Q_SLOTS:
         shell.app->router()->go("/settings");
         QQuickItem *shellPage = shell.item("mainLayout.innerPage");
         QTRY_VERIFY(shellPage->isVisible());
-        QCOMPARE(findItem(shellPage, QStringLiteral("placeholderLocation"))->property("text").toString(),
-            QStringLiteral("/settings"));
+        QTRY_VERIFY(findItem(shellPage, QStringLiteral("settingsScreen")));
         QVERIFY(shell.item("mainTabBar")->isVisible());
         shell.history.goBack();
         QCOMPARE(shell.app->router()->location(), QStringLiteral("/goals"));
