@@ -408,11 +408,11 @@ private Q_SLOTS:
             << "[Backend] TTS toggle response: ok";
         QTest::addRow("tts toggle: 500") << "toggleTTS on" << routeTo("/tts_toggle", reply(500)) << "POST"
                                          << "/tts_toggle"
-                                         << R"({"enabled":true})" << 0 << "false"
+                                         << R"({"enabled":true})" << 0 << "none"
                                          << "[Backend] TTS toggle failed: 500";
         QTest::addRow("tts toggle: held") << "toggleTTS on" << routeTo("/tts_toggle", held()) << "POST"
                                           << "/tts_toggle"
-                                          << R"({"enabled":true})" << 5000 << "false"
+                                          << R"({"enabled":true})" << 5000 << "none"
                                           << "[Backend] TTS toggle error: TimeoutException after 0:00:05";
         // Callout preview (5 s).
         QTest::addRow("callout preview") << "previewCallout" << QJsonObject() << "POST"
