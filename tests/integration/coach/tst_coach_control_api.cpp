@@ -339,7 +339,10 @@ private Q_SLOTS:
                                      << "/voice_get" << none << 5000 << "none" << none;
         // Voice list (10 s, new).
         QTest::addRow("voice list") << "getVoiceList" << QJsonObject() << "GET"
-                                    << "/voice_list" << none << 0 << R"({"voices":["af_heart","am_adam","bf_emma"]})"
+                                    << "/voice_list" << none << 0
+                                    << R"({"voices":[{"description":"Warm and clear","id":"af_heart","name":"Heart"},)"
+                                       R"({"description":"Calm and low","id":"am_adam","name":"Adam"},)"
+                                       R"({"description":"Bright and quick","id":"bf_emma","name":"Emma"}]})"
                                     << none;
         QTest::addRow("voice list: 503") << "getVoiceList" << routeTo("/voice_list", reply(503)) << "GET"
                                          << "/voice_list" << none << 0 << "none" << none;

@@ -7,6 +7,8 @@
 #include "integration/settings/settings_app_run.h"
 #include "support/fake_coach_bundle.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
@@ -31,7 +33,7 @@ std::optional<QJsonObject> waitForCoachBody(const ProfileAppRun &run, const QStr
     const std::function<bool(const QJsonObject &)> &wanted, int limitMs = kSettingsEventLimitMs)
 {
     std::optional<QJsonObject> found;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             const QList<QJsonObject> bodies = coachBodies(run, path);
             for (qsizetype i = seen; i < bodies.size(); ++i) {
@@ -44,6 +46,19 @@ std::optional<QJsonObject> waitForCoachBody(const ProfileAppRun &run, const QStr
         },
         limitMs);
     return found;
+}
+
+// The page reached through the gear, once its voice switch shows (the
+// sections' own texts are what this suite reads).
+QString openVoiceSections(ProfileAppRun &run)
+{
+    A11yDriver &driver = *run.driver;
+    if (!driver.click(QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Settings")), kSettingsEventLimitMs))
+        return QStringLiteral("the settings gear was not clicked: ") + driver.lastFailure();
+    if (!driver.waitForShowing(QStringLiteral("check box"), atspiNamed(QStringLiteral("Voice coaching")),
+            kSettingsEventLimitMs))
+        return QStringLiteral("the voice sections did not show: ") + driver.lastFailure();
+    return {};
 }
 
 } // namespace
@@ -63,9 +78,11 @@ private Q_SLOTS:
     void voiceSectionsDriveTheCoach()
     {
         ProfileAppRun run;
-        const QString failure = startSettingsApp(run, program());
+        QString failure = startProfileApp(run, program());
         if (run.unavailable)
             QUORVALIS_SKIP_UNAVAILABLE(failure);
+        if (failure.isEmpty())
+            failure = openVoiceSections(run);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         A11yDriver &driver = *run.driver;
         const QString name = QStringLiteral("tst_settings_e2e_voice");
@@ -110,13 +127,12 @@ private Q_SLOTS:
             name, "the voice was not clicked"));
         QVERIFY(checkRun(run,
             waitForCoachBody(run, QStringLiteral("/voice_set"), voiceSets,
-                [](const QJsonObject &body) { return body.value(QStringLiteral("voice")) == u"bf_emma"; })
+                [](const QJsonObject &body) { return body.value(QStringLiteral("voice")).toString() == u"bf_emma"; })
                 .has_value(),
             name, "the chosen voice did not reach the coach"));
         QVERIFY(checkRun(run,
-            driver.waitForShowing(QString::fromLatin1(kLabel), label("Voice changed to Emma"), kSettingsEventLimitMs)
-                .has_value(),
-            name, "the voice change was not reported"));
+            driver.waitForShowing(QString::fromLatin1(kLabel), label("Emma"), kSettingsEventLimitMs).has_value(), name,
+            "the row does not show the chosen voice"));
         QVERIFY(checkRun(run, driver.click(QString::fromLatin1(kPushButton), label("Done"), kSettingsEventLimitMs),
             name, "\"Done\" was not clicked"));
 
@@ -125,33 +141,64 @@ private Q_SLOTS:
             = driver.scrollUntilShowing(QStringLiteral("slider"), label("Voice volume"), 12);
         QVERIFY(checkRun(run, slider.has_value(), name, "the volume slider never showed"));
         QVERIFY(checkRun(run,
-            driver.waitForShowing(QString::fromLatin1(kLabel), label("How loud the coach speaks."),
-                      kSettingsEventLimitMs)
-                .has_value(),
-            name, "the volume section did not settle"));
+            driver.waitForShowing(QString::fromLatin1(kLabel), label("80%"), kSettingsEventLimitMs).has_value(), name,
+            "the volume section did not show the coach's volume"));
         const QRect box = driver.extents(*slider);
         QVERIFY(checkRun(run, !box.isEmpty(), name, "the volume slider has no extents"));
-        // The track runs between the slider's 14-pixel paddings.
-        const int trackLeft = box.left() + 14;
-        const int trackWidth = box.width() - 28;
+        // As a hand does: press on the thumb's side of the track, then move
+        // while watching the figure until it reads 63 and let go. The
+        // slider's reported box can be wider than its track, so the pointer
+        // follows the figure, not the box.
         const int y = box.center().y();
-        const auto xAt = [&](double volume) { return trackLeft + int(std::lround(volume / 100.0 * trackWidth)); };
+        const double pixelsPerPoint = std::max(1.0, (box.width() - 28) / 100.0);
+        const auto shownVolume = [&]() -> std::optional<int> {
+            for (const AtspiNode &node : driver.showing(QString::fromLatin1(kLabel), atspiNameEnding(QStringLiteral("%")))) {
+                bool ok = false;
+                const int value = node.name.chopped(1).toInt(&ok);
+                if (ok)
+                    return value;
+            }
+            return std::nullopt;
+        };
         const qsizetype volumeSets = coachBodies(run, QStringLiteral("/volume_set")).size();
-        const auto tool = [&](QStringList arguments) { return driver.runTool(arguments); };
-        bool dragged = tool({ "mousemove", "--sync", QString::number(xAt(80)), QString::number(y) });
-        QTest::qWait(150);
+        const auto tool = [&](const QStringList &arguments) { return xdotool(program(), arguments) == 0; };
+        double x = box.left() + 14 + 0.5 * (box.width() - 28);
+        bool dragged = tool({ "mousemove", "--sync", QString::number(int(x)), QString::number(y) });
+        QTest::qWait(200);
         dragged = dragged && tool({ "mousedown", "1" });
-        for (const double step : { 76.0, 72.0, 68.0, 65.0, 63.0 }) {
-            QTest::qWait(40);
-            dragged = dragged && tool({ "mousemove", "--sync", QString::number(xAt(step)), QString::number(y) });
+        std::optional<int> shown;
+        for (int step = 0; dragged && step < 80; ++step) {
+            QTest::qWait(60);
+            shown = shownVolume();
+            if (!shown || *shown == 63)
+                break;
+            const double move = (63 - *shown) * pixelsPerPoint * 0.6;
+            x += std::abs(move) < 1 ? (move < 0 ? -1 : 1) : move;
+            dragged = tool({ "mousemove", "--sync", QString::number(int(std::lround(x))), QString::number(y) });
         }
-        QTest::qWait(150);
+        QTest::qWait(200);
         dragged = dragged && tool({ "mouseup", "1" });
+        QVERIFY2(checkRun(run, shown == 63, name, "the figure never read 63 while dragging"),
+            qPrintable(shown ? QString::number(*shown) : QStringLiteral("no figure")));
         QVERIFY(checkRun(run, dragged, name, "the volume was not dragged"));
         const std::optional<QJsonObject> sent = waitForCoachBody(run, QStringLiteral("/volume_set"), volumeSets,
             [](const QJsonObject &body) { return std::abs(body.value(QStringLiteral("volume")).toInt(-100) - 63) <= 1; });
         QVERIFY2(checkRun(run, sent.has_value(), name, "the dragged volume did not reach the coach"),
-            qPrintable(QString::number(coachBodies(run, QStringLiteral("/volume_set")).size())));
+            qPrintable(QStringLiteral("slider at %1,%2 %3x%4; sent: %5")
+                           .arg(box.x())
+                           .arg(box.y())
+                           .arg(box.width())
+                           .arg(box.height())
+                           .arg(QString::fromUtf8(
+                               QJsonDocument(QJsonArray::fromVariantList(QVariantList(
+                                                 [&] {
+                                                     QVariantList list;
+                                                     for (const QJsonObject &b : coachBodies(run,
+                                                              QStringLiteral("/volume_set")))
+                                                         list << b.toVariantMap();
+                                                     return list;
+                                                 }())))
+                                   .toJson(QJsonDocument::Compact)))));
         const int volume = sent->value(QStringLiteral("volume")).toInt();
         const QString volumeText = QString::number(volume) + QLatin1Char('%');
         QVERIFY(checkRun(run,
@@ -164,7 +211,9 @@ private Q_SLOTS:
         // The next start gives the coach the stored volume again, and the
         // row shows it.
         const qsizetype beforeRestart = coachBodies(run, QStringLiteral("/volume_set")).size();
-        const QString again = restartOnSettings(run, program());
+        QString again = launchProfileApp(run, program());
+        if (again.isEmpty())
+            again = openVoiceSections(run);
         QVERIFY2(checkRun(run, again.isEmpty(), name, "the app did not start again"), qPrintable(again));
         QVERIFY(checkRun(run,
             waitForCoachBody(run, QStringLiteral("/volume_set"), beforeRestart,

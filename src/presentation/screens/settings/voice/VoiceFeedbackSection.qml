@@ -27,7 +27,11 @@ SettingsRow {
         spacing: 4
 
         StyledText {
+            id: statusLine
+
             objectName: "voice-feedback-status"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: statusLine.text
             width: parent.width
             textStyle: AppTextStyles.small
             textFormat: Text.PlainText

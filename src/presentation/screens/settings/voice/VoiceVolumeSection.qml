@@ -17,7 +17,11 @@ SettingsRow {
     Component.onDestruction: section.controller.close()
 
     trailing: StyledText {
+        id: valueText
+
         objectName: "voice-volume-value"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: valueText.text
         textStyle: AppTextStyles.number
         textFormat: Text.PlainText
         forcedColor: section.controller.interactive ? "#FFC5DCFF" : "#FF8FA6C4"
