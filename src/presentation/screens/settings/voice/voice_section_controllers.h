@@ -106,7 +106,7 @@ private:
 };
 
 // "Voice coaching": the coach's spoken feedback on or off.
-class VoiceFeedbackSectionController : public VoiceSectionController
+class VoiceFeedbackSectionController : public quorvalis::VoiceSectionController
 {
     Q_OBJECT
     QML_ELEMENT
@@ -144,7 +144,7 @@ private:
 };
 
 // "Voice": the coach's voice, chosen from its list, each with a preview.
-class VoiceChangeSectionController : public VoiceSectionController
+class VoiceChangeSectionController : public quorvalis::VoiceSectionController
 {
     Q_OBJECT
     QML_ELEMENT
@@ -234,7 +234,7 @@ private:
 
 // "Voice volume": 0 to 100, sent when a drag ends and remembered under
 // "mentor_volume" so the coach gets it again at its next start.
-class VoiceVolumeSectionController : public VoiceSectionController
+class VoiceVolumeSectionController : public quorvalis::VoiceSectionController
 {
     Q_OBJECT
     QML_ELEMENT
