@@ -1,12 +1,14 @@
 #include "startup/settings_wiring.h"
 
 #include "core/navigation/router.h"
+#include "core/services/storage/storage_service.h"
 #include "core/services/telemetry/analytics_service.h"
 #include "core/utils/detached_task.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/tour_provider.h"
 #include "presentation/screens/settings/role_hotkeys_section_controller.h"
 #include "presentation/screens/settings/settings_screen_controller.h"
+#include "presentation/screens/settings/voice/voice_section_controllers.h"
 #include "startup/screens_wiring.h"
 #include "startup/startup_parts.h"
 
@@ -37,10 +39,21 @@ void installRoleHotkeys(const StartupParts &parts, const ScreenInputs &inputs)
 }
 
 // The voice feedback, voice change and voice volume sections.
+// The volume is remembered in the cache box so the coach gets it again at
+// its next start.
 void installVoiceSections(const StartupParts &parts, const ScreenInputs &inputs)
 {
-    Q_UNUSED(parts);
-    Q_UNUSED(inputs);
+    GoalSettingProvider *provider = inputs.providers.goalSettingProvider();
+    VoiceSectionController::Collaborators voice;
+    voice.source = new GoalSettingVoiceSource(provider, provider);
+    voice.logEvent = logAnalyticsEvent;
+    StorageService *storage = &parts.storage;
+    voice.storedVolume = [storage] { return storage->getCachedString(QStringLiteral("mentor_volume")); };
+    voice.storeVolume = [storage](QString text) -> QCoro::Task<> {
+        co_await storage->cacheString(QStringLiteral("mentor_volume"), text);
+    };
+    voice.clock = &parts.clock;
+    VoiceSectionController::installCollaborators(std::move(voice));
 }
 
 // UI size, hide during matches, bot lobbies, match logs and the

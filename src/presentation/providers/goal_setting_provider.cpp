@@ -1436,17 +1436,19 @@ QCoro::Task<std::optional<int>> GoalSettingProvider::getMentorVolume()
         "[Quorvalis] Failed to get volume:");
 }
 
-QCoro::Task<> GoalSettingProvider::setMentorVoice(QString voice)
+QCoro::Task<bool> GoalSettingProvider::setMentorVoice(QString voice)
 {
     if (!m_isBackendReady || !m_services.control)
-        co_return;
+        co_return false;
     try {
         QCoro::Task<> set = m_services.control->setVoice(voice);
         co_await set;
         qCInfo(lcGoalSetting).noquote() << "[Quorvalis] Voice set to" << voice;
+        co_return true;
     } catch (...) {
         qCWarning(lcGoalSetting).noquote()
             << "[Quorvalis] Failed to set voice:" << exceptionMessage(std::current_exception());
+        co_return false;
     }
 }
 
@@ -1466,25 +1468,29 @@ QCoro::Task<bool> GoalSettingProvider::previewMentorVoice(QString voice)
     }
 }
 
-QCoro::Task<> GoalSettingProvider::toggleTTSFeedback(bool enabled)
+QCoro::Task<bool> GoalSettingProvider::toggleTTSFeedback(bool enabled)
 {
     QPointer<GoalSettingProvider> self(this);
     if (!m_isBackendReady || !m_services.control)
-        co_return;
+        co_return false;
     try {
-        QCoro::Task<bool> toggle = m_services.control->toggleTTS(enabled);
-        const bool answer = co_await toggle;
+        QCoro::Task<std::optional<bool>> toggle = m_services.control->toggleTTS(enabled);
+        const std::optional<bool> state = co_await toggle;
+        // A coach that answers with the other state did not make the change.
+        const bool taken = state == enabled;
         if (!self)
-            co_return;
-        if (answer) {
+            co_return taken;
+        if (taken) {
             qCInfo(lcGoalSetting).noquote() << "[Quorvalis] TTS toggled:" << (enabled ? "ON" : "OFF");
             notifyListeners();
         } else {
             qCWarning(lcGoalSetting).noquote() << "[Quorvalis] Failed to toggle TTS";
         }
+        co_return taken;
     } catch (...) {
         qCWarning(lcGoalSetting).noquote()
             << "[Quorvalis] Failed to toggle TTS:" << exceptionMessage(std::current_exception());
+        co_return false;
     }
 }
 

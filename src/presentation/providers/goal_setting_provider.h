@@ -150,14 +150,16 @@ public:
     Q_INVOKABLE void clearRoleOverrideError();
 
     // The coach's voice and volume; each answers none, false or nothing
-    // while the coach is not ready, and never throws.
+    // while the coach is not ready, and never throws. A change answers true
+    // only when the coach took it (HTTP 200; for speech on/off, the coach
+    // also reports the state asked for), so a refusal is never shown as done.
     QCoro::Task<std::optional<QString>> getCurrentVoice();
     QCoro::Task<std::optional<QList<Json>>> getAvailableVoices();
     QCoro::Task<std::optional<bool>> isTtsAvailable();
     QCoro::Task<std::optional<int>> getMentorVolume();
-    QCoro::Task<> setMentorVoice(QString voice);
+    QCoro::Task<bool> setMentorVoice(QString voice);
     QCoro::Task<bool> previewMentorVoice(QString voice);
-    QCoro::Task<> toggleTTSFeedback(bool enabled);
+    QCoro::Task<bool> toggleTTSFeedback(bool enabled);
     // Only 0 to 100 is sent.
     QCoro::Task<> setMentorVolume(int volume);
     QCoro::Task<> pushMatchLogConsentToCoach();

@@ -339,7 +339,10 @@ private Q_SLOTS:
                                      << "/voice_get" << none << 5000 << "none" << none;
         // Voice list (10 s, new).
         QTest::addRow("voice list") << "getVoiceList" << QJsonObject() << "GET"
-                                    << "/voice_list" << none << 0 << R"({"voices":["af_heart","am_adam","bf_emma"]})"
+                                    << "/voice_list" << none << 0
+                                    << R"({"voices":[{"description":"Warm and clear","id":"af_heart","name":"Heart"},)"
+                                       R"({"description":"Calm and low","id":"am_adam","name":"Adam"},)"
+                                       R"({"description":"Bright and quick","id":"bf_emma","name":"Emma"}]})"
                                     << none;
         QTest::addRow("voice list: 503") << "getVoiceList" << routeTo("/voice_list", reply(503)) << "GET"
                                          << "/voice_list" << none << 0 << "none" << none;
@@ -408,11 +411,11 @@ private Q_SLOTS:
             << "[Backend] TTS toggle response: ok";
         QTest::addRow("tts toggle: 500") << "toggleTTS on" << routeTo("/tts_toggle", reply(500)) << "POST"
                                          << "/tts_toggle"
-                                         << R"({"enabled":true})" << 0 << "false"
+                                         << R"({"enabled":true})" << 0 << "none"
                                          << "[Backend] TTS toggle failed: 500";
         QTest::addRow("tts toggle: held") << "toggleTTS on" << routeTo("/tts_toggle", held()) << "POST"
                                           << "/tts_toggle"
-                                          << R"({"enabled":true})" << 5000 << "false"
+                                          << R"({"enabled":true})" << 5000 << "none"
                                           << "[Backend] TTS toggle error: TimeoutException after 0:00:05";
         // Callout preview (5 s).
         QTest::addRow("callout preview") << "previewCallout" << QJsonObject() << "POST"

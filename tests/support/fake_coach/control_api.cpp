@@ -214,7 +214,11 @@ HttpReply ControlApi::route(const HttpRequest &request, const QJsonObject &body)
     if (path == "/voice_get")
         return ok({ { "voice", m_voice } });
     if (path == "/voice_list")
-        return ok({ { "voices", QJsonArray { "af_heart", "am_adam", "bf_emma" } } });
+        return ok({ { "voices",
+            QJsonArray {
+                QJsonObject { { "id", "af_heart" }, { "name", "Heart" }, { "description", "Warm and clear" } },
+                QJsonObject { { "id", "am_adam" }, { "name", "Adam" }, { "description", "Calm and low" } },
+                QJsonObject { { "id", "bf_emma" }, { "name", "Emma" }, { "description", "Bright and quick" } } } } });
     if (path == "/tts_status")
         return ok({ { "enabled", m_tts } });
     if (path == "/volume_get")

@@ -147,8 +147,8 @@ private Q_SLOTS:
         QVERIFY(!*rig.run(rig.provider.isTtsAvailable())->value);
         QVERIFY(!*rig.run(rig.provider.getMentorVolume())->value);
         QCOMPARE(*rig.run(rig.provider.previewMentorVoice(QStringLiteral("af")))->value, false);
-        rig.run(rig.provider.setMentorVoice(QStringLiteral("af")));
-        rig.run(rig.provider.toggleTTSFeedback(true));
+        QCOMPARE(*rig.run(rig.provider.setMentorVoice(QStringLiteral("af")))->value, false);
+        QCOMPARE(*rig.run(rig.provider.toggleTTSFeedback(true))->value, false);
         rig.run(rig.provider.setMentorVolume(40));
         auto configure = rig.run(rig.provider.configureMentorPlayer(kToken, kSteamId));
         QVERIFY(configure->error);

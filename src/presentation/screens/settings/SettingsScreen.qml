@@ -52,7 +52,15 @@ Item {
                 width: page.width
                 title: "Voice coaching"
 
-                // Voice sections: feedback, change, volume.
+                VoiceFeedbackSection {
+                    TourAnchor.key: "tour_settings_voice_feedback"
+                }
+                VoiceChangeSection {
+                    TourAnchor.key: "tour_settings_voice_change"
+                }
+                VoiceVolumeSection {
+                    TourAnchor.key: "tour_settings_voice_volume"
+                }
 
                 SettingsRow {
                     objectName: "settings.calloutsRow"

@@ -259,27 +259,27 @@ QCoro::Task<bool> CoachControlApi::previewVoice(QString voice)
     co_return false;
 }
 
-QCoro::Task<bool> CoachControlApi::toggleTTS(bool enabled)
+QCoro::Task<std::optional<bool>> CoachControlApi::toggleTTS(bool enabled)
 {
     QPointer<CoachControlApi> self(this);
     try {
         const CoachReply reply
             = co_await client().postJson(at("/tts_toggle"), member("enabled", enabled), Limits::ttsToggle);
         if (!self)
-            co_return false;
+            co_return std::nullopt;
         if (reply.status != 200) {
             print(QStringLiteral("[Backend] TTS toggle failed: %1").arg(reply.status));
-            co_return false;
+            co_return std::nullopt;
         }
         const Json body = objectOf(reply);
         print(
             QStringLiteral("[Backend] TTS toggle response: ") + asString(jsonAt(body, "message")).value_or(QString()));
-        co_return asBool(jsonAt(body, "enabled")).value_or(enabled);
+        co_return std::optional<bool>(asBool(jsonAt(body, "enabled")).value_or(enabled));
     } catch (...) {
         if (self)
             print(QStringLiteral("[Backend] TTS toggle error: ") + coachErrorText(std::current_exception()));
     }
-    co_return false;
+    co_return std::nullopt;
 }
 
 QCoro::Task<bool> CoachControlApi::previewCallout(QString text)

@@ -98,7 +98,9 @@ public:
     QCoro::Task<> setVolume(int volume);
     QCoro::Task<> setVoice(QString voice);
     QCoro::Task<bool> previewVoice(QString voice);
-    QCoro::Task<bool> toggleTTS(bool enabled);
+    // The speech state the coach reports after taking the change (the one
+    // asked for when its answer does not say); none when it did not take it.
+    QCoro::Task<std::optional<bool>> toggleTTS(bool enabled);
     QCoro::Task<bool> previewCallout(QString text);
     QCoro::Task<bool> callRoleOverride(QString role);
     // For callers without a reference (the global role hotkeys); false when
