@@ -93,7 +93,9 @@ Item {
 
             // Coach patches.
 
-            // Troubleshooting.
+            TroubleshootingSection {
+                width: page.width
+            }
 
             SettingsGroup {
                 objectName: "settings.gettingStarted"
@@ -110,7 +112,10 @@ Item {
                 width: page.width
                 title: "ACCOUNT AND DATA"
 
-                // Account and data: delete my data, delete my account.
+                DeleteMyDataRow {}
+                DeleteMyAccountRow {
+                    TourAnchor.key: "tour_settings_delete_account"
+                }
             }
         }
         Item {
