@@ -127,9 +127,9 @@ private Q_SLOTS:
         const QString failure = startSettingsApp(run, program());
         if (run.unavailable)
             QUORVALIS_SKIP_UNAVAILABLE(failure);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        A11yDriver &driver = *run.driver;
         const QString name = QStringLiteral("tst_settings_e2e_account_logs");
+        QVERIFY2(checkRun(run, failure.isEmpty(), name, "the page did not open"), qPrintable(failure));
+        A11yDriver &driver = *run.driver;
 
         // Export: a new file in Documents with the session so far.
         const int before = int(exportedLogs().size());
@@ -217,9 +217,9 @@ private Q_SLOTS:
         const QString failure = startSettingsApp(run, program());
         if (run.unavailable)
             QUORVALIS_SKIP_UNAVAILABLE(failure);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        A11yDriver &driver = *run.driver;
         const QString name = QStringLiteral("tst_settings_e2e_account_delete");
+        QVERIFY2(checkRun(run, failure.isEmpty(), name, "the page did not open"), qPrintable(failure));
+        A11yDriver &driver = *run.driver;
 
         QVERIFY(checkRun(
             run, clickOnPage(driver, QStringLiteral("Delete account")), name, "\"Delete account\" not clicked"));

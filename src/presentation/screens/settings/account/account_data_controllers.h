@@ -8,6 +8,7 @@
 // busy flag live in the sign-in state holder, so both dialogs share them.
 
 #include "presentation/screens/settings/account/account_deletion_source.h"
+#include "presentation/widgets/common/custom_dialog_result.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,8 +20,6 @@
 #include <functional>
 
 namespace quorvalis {
-
-class DialogResult;
 
 // What the rows and dialogs use; start-up installs the app's.
 struct AccountDataCollaborators

@@ -13,7 +13,6 @@ Shape {
     width: 20
     height: 20
     antialiasing: true
-    preferredRendererType: Shape.CurveRenderer
 
     // Bug: a rounded body with a seam, legs on both sides, a head.
     ShapePath {
