@@ -26,6 +26,8 @@ SettingsRow {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             text: "Signs you out and removes your cached account data from this computer. To delete your account and its data, use Delete my account."
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         CustomButton {
             objectName: "deleteMyData.review"
