@@ -204,6 +204,11 @@ QString AppConfig::privacyPolicyUrl()
     return setting(QStringLiteral("PRIVACY_POLICY_URL"), QStringLiteral("https://quorvalis.gg/legal/privacy-policy"));
 }
 
+QString AppConfig::dataDeletionUrl()
+{
+    return setting(QStringLiteral("DATA_DELETION_URL"), QStringLiteral("https://quorvalis.gg/legal/data-deletion/"));
+}
+
 QString AppConfig::steamJoinUrl()
 {
     return setting(QStringLiteral("STEAM_JOIN_URL"), QStringLiteral("https://store.steampowered.com/join/"));

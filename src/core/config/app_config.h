@@ -63,6 +63,8 @@ public:
     static QString termsOfUseUrl(); // "TERMS_OF_USE_URL"
     static QString privacyPolicyUrl(); // "PRIVACY_POLICY_URL"
     static QString steamJoinUrl(); // "STEAM_JOIN_URL": Steam's account-creation page
+    // "DATA_DELETION_URL": the legal pages' data-deletion page, opened from the settings page.
+    static QString dataDeletionUrl();
 
     static QString statsApiBaseUrl(); // cloud functions + "/stats-api-dev"
     static QString diagnosticsUploadUrl(); // main API + "/diagnostics/upload"

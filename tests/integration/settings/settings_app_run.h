@@ -16,6 +16,9 @@ inline constexpr int kSettingsEventLimitMs = 30000;
 inline constexpr auto kPushButton = "push button";
 // The page's title and its groups' titles.
 inline constexpr auto kHeading = "heading";
+// A text a section names for assistive technology (a plain text is not in
+// the tree).
+inline constexpr auto kLabel = "label";
 
 // Empty when the settings page shows; else what failed.
 inline QString openSettingsPage(ProfileAppRun &run)

@@ -103,11 +103,23 @@ QCoro::Task<> QuorvalisLogger::initialize()
             << QStringLiteral("[Logger] Failed to initialize: ") + file->errorString();
         co_return;
     }
+    // Until the player exports, the session's lines live in memory only;
+    // the new file starts with them so what it hands over covers the session
+    // so far. They are cleaned again on the way out: a secret registered
+    // after a line was kept is still caught.
+    const QStringList tail = m_lines;
     m_file = std::move(file);
     co_await log(kRule);
     co_await log(QStringLiteral("Quorvalis Session Started"));
     co_await log(QStringLiteral("Time: ") + localStamp(QStringLiteral("yyyy-MM-dd HH:mm:ss.")));
     co_await log(kRule);
+    if (!m_file || tail.isEmpty())
+        co_return;
+    QByteArray bytes;
+    for (const QString &line : tail)
+        bytes += (SecretRedactor::redact(line) + u'\n').toUtf8();
+    if (m_file->write(bytes) != bytes.size() || !m_file->flush())
+        qCWarning(lcQuorvalisLogger).noquote() << QStringLiteral("[Logger] Failed to write: ") + m_file->errorString();
 }
 
 QCoro::Task<std::optional<QString>> QuorvalisLogger::getLogFilePath() const

@@ -35,7 +35,8 @@ public:
 
     // Completes after the file write (or its failure); never fails.
     QCoro::Task<> log(const QString &message, const std::optional<QString> &tag = std::nullopt);
-    // Opens a new file in "quorvalis_logs"; never fails.
+    // Opens a new file in "quorvalis_logs": the banner, then the lines kept
+    // in memory so far; never fails.
     QCoro::Task<> initialize();
     QCoro::Task<std::optional<QString>> getLogFilePath() const;
 

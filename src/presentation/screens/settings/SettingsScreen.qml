@@ -101,7 +101,9 @@ Item {
 
             // Coach patches.
 
-            // Troubleshooting.
+            TroubleshootingSection {
+                width: page.width
+            }
 
             SettingsGroup {
                 objectName: "settings.gettingStarted"
@@ -118,7 +120,10 @@ Item {
                 width: page.width
                 title: "ACCOUNT AND DATA"
 
-                // Account and data: delete my data, delete my account.
+                DeleteMyDataRow {}
+                DeleteMyAccountRow {
+                    TourAnchor.key: "tour_settings_delete_account"
+                }
             }
         }
         Item {
