@@ -55,7 +55,7 @@ public:
     {
         return [this](QString title, QString body, SettingsConfirmOptions options) {
             asked.append({ title, body, options.confirmLabel, options.destructive });
-            return waitFor(QPointer<ScriptedConfirm>(this), answer);
+            return answerOf(QPointer<ScriptedConfirm>(this), answer);
         };
     }
     void reply(bool value) { Q_EMIT replied(value); }
@@ -64,7 +64,7 @@ Q_SIGNALS:
     void replied(bool value);
 
 private:
-    static QCoro::Task<bool> waitFor(QPointer<ScriptedConfirm> dialog, std::optional<bool> answer)
+    static QCoro::Task<bool> answerOf(QPointer<ScriptedConfirm> dialog, std::optional<bool> answer)
     {
         if (answer)
             co_return *answer;
@@ -122,6 +122,7 @@ struct UpdatesRig
     ManualClock clock { kNow };
     ScriptedConfirm confirm;
     Notifier notifier;
+    Notifier binaryNotifier;
     Notifier checkGate;
     TempDir dir;
     UpdateSectionsCollaborators::CodePushFigures codePush;
@@ -172,7 +173,8 @@ struct UpdatesRig
             ++binaryChecks;
             return nothing();
         };
-        c.watchBinary = [this](QObject *context, std::function<void()> changed) { notifier.watch(context, changed); };
+        c.watchBinary
+            = [this](QObject *context, std::function<void()> changed) { binaryNotifier.watch(context, changed); };
         c.clearCodePushCache = [this] { clearCodePushCache(support(), {}); };
         c.clearLoopWarning = [this] {
             ++loopWarningsCleared;
@@ -379,8 +381,11 @@ private Q_SLOTS:
         f.offerVersion = QStringLiteral("1.5.0");
         f.lastCheckAt = QDateTime(QDate(2026, 3, 2), QTime(9, 5), Qt::UTC);
         rig.binary = f;
-        Q_EMIT rig.notifier.changed();
+        Q_EMIT rig.binaryNotifier.changed();
         QCOMPARE(changes.size(), 1);
+        // The stored track changes the first two lines too.
+        Q_EMIT rig.notifier.changed();
+        QCOMPARE(changes.size(), 2);
         QCOMPARE(row.appVersion(), "—");
         QCOMPARE(row.latestRelease(), "1.5.0");
         QCOMPARE(row.lastChecked(), "Mar 2, 9:05 AM");
@@ -433,7 +438,7 @@ private Q_SLOTS:
         rig.track = track;
         AppUpdatesSectionController section(rig.collaborators());
         QCOMPARE(section.versionText(), QStringLiteral("Version —, —. Last checked Never."));
-        waitFor(section.readRunningBuild());
+        test::waitFor(section.readRunningBuild());
         QCOMPARE(section.versionText(), text);
     }
 
@@ -522,7 +527,7 @@ private Q_SLOTS:
         rig.track = QStringLiteral("staging");
         rig.confirm.answer = true;
         AppUpdatesSectionController section(rig.collaborators());
-        waitFor(section.switchTrackTask(false));
+        test::waitFor(section.switchTrackTask(false));
         QCOMPARE(rig.confirm.asked.value(0).title, "Switch to the stable channel?");
         QCOMPARE(rig.confirm.asked.value(0).body,
             "You will only receive validated stable updates. Switching clears cached updates.");
@@ -535,7 +540,7 @@ private Q_SLOTS:
         UpdatesRig rig;
         rig.confirm.answer = false;
         AppUpdatesSectionController section(rig.collaborators());
-        waitFor(section.resetTask());
+        test::waitFor(section.resetTask());
         QCOMPARE(rig.confirm.asked.value(0).title, "Reset updates?");
         QCOMPARE(rig.confirm.asked.value(0).confirmLabel, "Reset and restart");
         QVERIFY(rig.confirm.asked.value(0).destructive);
@@ -546,7 +551,7 @@ private Q_SLOTS:
         // Confirmed, with no patch ready: the caches go, then the restart
         // 300 ms later.
         rig.confirm.answer = true;
-        waitFor(section.resetTask());
+        test::waitFor(section.resetTask());
         QVERIFY(!rig.cacheExists());
         QCOMPARE(rig.loopWarningsCleared, 1);
         rig.clock.advance(299ms);
@@ -580,7 +585,7 @@ private Q_SLOTS:
         TempDir dir;
         ManualClock clock;
         StorageService storage(dir.path(), clock, nullptr);
-        waitFor(storage.initialize());
+        test::waitFor(storage.initialize());
         if (stored.typeId() == QMetaType::LongLong)
             storage.updateSettingsBox().put(QStringLiteral("track"), stored.toLongLong());
         else
@@ -883,7 +888,7 @@ private Q_SLOTS:
         rig.confirm.answer = answer;
         rig.figures.channel = channel;
         CoachPatchSectionController section(rig.collaborators());
-        waitFor(section.switchChannelTask(toBeta));
+        test::waitFor(section.switchChannelTask(toBeta));
         QCOMPARE(rig.confirm.asked.size(), title.isEmpty() ? 0 : 1);
         if (!title.isEmpty()) {
             QCOMPARE(rig.confirm.asked[0].title, title);
@@ -910,7 +915,7 @@ private Q_SLOTS:
 
         CoachPatchSectionController again(rig.collaborators());
         rig.confirm.answer = true;
-        waitFor(again.resetTask());
+        test::waitFor(again.resetTask());
         QCOMPARE(rig.resets, 1);
     }
 };
