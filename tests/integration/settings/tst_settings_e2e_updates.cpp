@@ -151,10 +151,10 @@ private Q_SLOTS:
         const QString failure = startUpdatesApp(run, program());
         if (run.unavailable)
             QUORVALIS_SKIP_UNAVAILABLE(failure);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString name = QStringLiteral("tst_settings_e2e_updates");
+        QVERIFY2(checkRun(run, failure.isEmpty(), name, "the app did not reach its settings page"), qPrintable(failure));
         Relaunched relaunched;
         A11yDriver *driver = &*run.driver;
-        const QString name = QStringLiteral("tst_settings_e2e_updates");
         const QString label = QString::fromLatin1(kLabel);
         const QString button = QString::fromLatin1(kPushButton);
         QVERIFY(checkRun(run, resizeWindow(run, program(), QSize(1440, 900)), name, "the window was not resized"));
