@@ -23,6 +23,8 @@ using namespace quorvalis::test;
 namespace {
 
 constexpr int kRelaunchLimitMs = 120000;
+// A text the sections name for assistive technology.
+constexpr auto kText = "label";
 const QString kPatchRelease = QStringLiteral("1.8.3-p2");
 const QString kCodeBuild = QStringLiteral("p2-7f3a91");
 
@@ -90,14 +92,7 @@ QString startUpdatesApp(ProfileAppRun &run, const QString &xdotoolProgram)
     if (!run.session->saved())
         return QStringLiteral("the session was not saved in the keyring");
     const QByteArray base = run.backend->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
-    if (!prepareSignedInShell(run.shell, run.dir.path(), run.backend->baseUrl(), QString::fromLatin1(kProfileSteamId),
-            "GOAL_SETTING_URL=" + base + "\nSTATIC_DATA_URL=" + base + "\nBENCHMARK_STORAGE_URL=" + base
-                + "\nCODE_PUSH_URL=" + base + "\n"))
-        return QStringLiteral("the support folder could not be seeded");
-    run.shell.extra.insert(QStringLiteral("XDG_CACHE_HOME"), run.dir.path() + QStringLiteral("/cache"));
-    QFile scenario(run.shell.extra.value(QString::fromLatin1(kFakeCoachScenarioVariable)));
-    const QString lastCheck
-        = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600).toString(Qt::ISODate);
+    const QString lastCheck = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600).toString(Qt::ISODate);
     const QJsonObject patches { { QStringLiteral("state"),
                                     QJsonObject { { QStringLiteral("binary_version"), QStringLiteral("1.8.3") },
                                         { QStringLiteral("patch_version"), kPatchRelease },
@@ -105,15 +100,13 @@ QString startUpdatesApp(ProfileAppRun &run, const QString &xdotoolProgram)
                                         { QStringLiteral("last_check"), lastCheck },
                                         { QStringLiteral("patch_sha256"), QString(64, u'a') } } },
         { QStringLiteral("patch_marker"), kCodeBuild } };
-    if (!scenario.open(QIODevice::ReadOnly))
-        return QStringLiteral("the coach scenario was not written");
-    QJsonObject content = QJsonDocument::fromJson(scenario.readAll()).object();
-    scenario.close();
-    content.insert(QStringLiteral("patches"), patches);
-    if (!scenario.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || scenario.write(QJsonDocument(content).toJson()) < 0)
-        return QStringLiteral("the coach scenario was not written");
-    scenario.close();
+    if (!prepareSignedInShell(run.shell, run.dir.path(), run.backend->baseUrl(), QString::fromLatin1(kProfileSteamId),
+            "GOAL_SETTING_URL=" + base + "\nSTATIC_DATA_URL=" + base + "\nBENCHMARK_STORAGE_URL=" + base
+                + "\nCODE_PUSH_URL=" + base + "\n",
+            QJsonObject { { QStringLiteral("patches"), patches } }))
+        return QStringLiteral("the support folder could not be seeded");
+    // The coach keeps its patch state under the cache folder: this run's own.
+    run.shell.extra.insert(QStringLiteral("XDG_CACHE_HOME"), run.dir.path() + QStringLiteral("/cache"));
     run.atspi = std::make_unique<AtspiBus>();
     if (!run.atspi->missing().isEmpty()) {
         run.unavailable = true;
@@ -155,17 +148,14 @@ private Q_SLOTS:
         QVERIFY2(checkRun(run, failure.isEmpty(), name, "the app did not reach its settings page"), qPrintable(failure));
         Relaunched relaunched;
         A11yDriver *driver = &*run.driver;
-        const QString label = QString::fromLatin1(kLabel);
+        const QString label = QString::fromLatin1(kText);
         const QString button = QString::fromLatin1(kPushButton);
         QVERIFY(checkRun(run, resizeWindow(run, program(), QSize(1440, 900)), name, "the window was not resized"));
 
         // The coach patches group: the fake coach's patch state, read from
         // its state file and its live status.
-        QVERIFY(checkRun(run, driver->scrollUntilShowing(label, atspiNamed(QStringLiteral("Reset patches")), 40)
-                                  .has_value(),
-            name, "the coach patches group never showed"));
-        QVERIFY(checkRun(run, driver->waitForShowing(label, atspiNamed(kPatchRelease), kSettingsEventLimitMs).has_value(),
-            name, "the coach's patch release is not shown"));
+        QVERIFY(checkRun(run, driver->scrollUntilShowing(label, atspiNamed(kPatchRelease), 40).has_value(), name,
+            "the coach's patch release never showed"));
         QVERIFY(checkRun(run, driver->waitForShowing(label, atspiNamed(kCodeBuild), kSettingsEventLimitMs).has_value(),
             name, "the coach's code build is not shown"));
         QVERIFY(checkRun(run, !driver->showing(label, atspiNamed(QStringLiteral("2h ago"))).isEmpty(), name,
@@ -185,16 +175,9 @@ private Q_SLOTS:
             name, "the stable track is not described"));
         QVERIFY(checkRun(run, grabWindow(run.window).save(profileShotPath(QStringLiteral("settings_app_updates"))),
             name, "no window grab"));
-        // The switch as a control, not its row's text of the same name.
-        std::optional<AtspiNode> control;
-        for (const AtspiNode &node : driver->showing(QString(), atspiNamed(QStringLiteral("Receive beta updates"))))
-            if (node.role != label)
-                control = node;
-        QVERIFY(checkRun(run, control.has_value(), name, "the beta switch is not a control"));
-        QVERIFY(checkRun(run, driver->clickNode(*control), name, "the beta switch was not clicked"));
+        QVERIFY(checkRun(run, driver->clickNode(*betaSwitch), name, "the beta switch was not clicked"));
         QVERIFY(checkRun(run,
-            driver->waitForShowing(label, atspiNamed(QStringLiteral("Switch to the beta channel?")), kSettingsEventLimitMs)
-                .has_value(),
+            driver->waitForShowing(button, atspiNamed(QStringLiteral("Continue")), kSettingsEventLimitMs).has_value(),
             name, "the switch did not ask first"));
         QVERIFY(checkRun(run,
             grabWindow(run.window).save(profileShotPath(QStringLiteral("settings_app_updates_confirm"))), name,

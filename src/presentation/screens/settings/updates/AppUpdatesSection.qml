@@ -21,7 +21,16 @@ SettingsGroup {
             objectName: "app-updates-version"
             compact: true
             label: "Version"
-            description: section.controller.versionText
+            descriptionView: StyledText {
+                objectName: "app-updates-version-text"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                width: parent ? parent.width : implicitWidth
+                textStyle: AppTextStyles.small
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                text: section.controller.versionText
+            }
             trailing: CustomButton {
                 objectName: "app-updates-check"
                 text: section.controller.checkLabel
@@ -41,6 +50,8 @@ SettingsGroup {
 
                 StyledText {
                     objectName: "app-updates-beta-description"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     width: parent.width
                     textStyle: AppTextStyles.small
                     textFormat: Text.PlainText
@@ -49,6 +60,8 @@ SettingsGroup {
                 }
                 ResultLine {
                     width: parent.width
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: section.controller.resultLine.text
                     controller: section.controller.resultLine
                 }
             }

@@ -39,6 +39,8 @@ SettingsGroup {
                 }
                 StyledText {
                     objectName: "coach-patches-note"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     visible: text !== ""
                     width: parent.width
                     textStyle: AppTextStyles.small
@@ -48,6 +50,8 @@ SettingsGroup {
                 }
                 StyledText {
                     objectName: "coach-patches-warning"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     visible: text !== ""
                     width: parent.width
                     textStyle: AppTextStyles.small
@@ -58,6 +62,8 @@ SettingsGroup {
                 }
                 StyledText {
                     objectName: "coach-patches-error"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     visible: text !== ""
                     width: parent.width
                     textStyle: AppTextStyles.small
@@ -70,6 +76,8 @@ SettingsGroup {
                 }
                 StyledText {
                     objectName: "coach-patches-restarting"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     visible: text !== ""
                     width: parent.width
                     textStyle: AppTextStyles.small
@@ -79,6 +87,8 @@ SettingsGroup {
                 }
                 ResultLine {
                     width: parent.width
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: section.controller.resultLine.text
                     controller: section.controller.resultLine
                 }
             }

@@ -25,6 +25,8 @@ Row {
     }
     StyledText {
         objectName: "updates-line-value"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: root.value
         width: Math.max(0, root.width - root.labelWidth - root.spacing)
         textStyle: AppTextStyles.small
         textFormat: Text.PlainText
