@@ -93,6 +93,12 @@ QCoro::Task<> nothing()
     co_return;
 }
 
+QCoro::Task<> askAndRecord(bool *done, bool *answer)
+{
+    *answer = co_await showSettingsConfirm(QStringLiteral("Switch?"), QStringLiteral("Body"));
+    *done = true;
+}
+
 QCoro::Task<> untilSignal(QPointer<Notifier> gate)
 {
     if (gate)
@@ -259,6 +265,17 @@ class TestSettingsUpdates : public QObject
 
 private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    // The question's own answer object is gone by the time the wait
+    // resumes; the waiter still hears the answer (here: no dialog host).
+    void theConfirmationAnswersItsWaiter()
+    {
+        bool done = false;
+        bool answer = true;
+        QCoro::Task<> ask = askAndRecord(&done, &answer);
+        QTRY_VERIFY(done);
+        QVERIFY(!answer);
+    }
 
     void relativeTimes_data()
     {
