@@ -208,10 +208,9 @@ QCoro::Task<> AppUpdatesSectionController::switchTrackTask(bool toBeta)
     if (!self)
         co_return;
     m_flowRunning = false;
-    if (!confirmed || m_closed) {
-        Q_EMIT changed();
+    Q_EMIT changed();
+    if (!confirmed || m_closed)
         co_return;
-    }
     try {
         if (!m_c.writeTrack)
             throw std::runtime_error("no track store");
