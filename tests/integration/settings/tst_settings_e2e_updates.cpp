@@ -145,7 +145,8 @@ private Q_SLOTS:
         if (run.unavailable)
             QUORVALIS_SKIP_UNAVAILABLE(failure);
         const QString name = QStringLiteral("tst_settings_e2e_updates");
-        QVERIFY2(checkRun(run, failure.isEmpty(), name, "the app did not reach its settings page"), qPrintable(failure));
+        QVERIFY2(
+            checkRun(run, failure.isEmpty(), name, "the app did not reach its settings page"), qPrintable(failure));
         Relaunched relaunched;
         A11yDriver *driver = &*run.driver;
         const QString label = QString::fromLatin1(kText);
@@ -171,7 +172,8 @@ private Q_SLOTS:
             = driver->scrollUntilShowing(QString(), atspiNamed(QStringLiteral("Receive beta updates")), 40);
         QVERIFY(checkRun(run, betaSwitch.has_value(), name, "the beta switch never showed"));
         QVERIFY(checkRun(run,
-            !driver->showing(label, atspiNamed(QStringLiteral("Off. Stable channel: only validated updates."))).isEmpty(),
+            !driver->showing(label, atspiNamed(QStringLiteral("Off. Stable channel: only validated updates.")))
+                 .isEmpty(),
             name, "the stable track is not described"));
         QVERIFY(checkRun(run, grabWindow(run.window).save(profileShotPath(QStringLiteral("settings_app_updates"))),
             name, "no window grab"));
@@ -179,9 +181,9 @@ private Q_SLOTS:
         QVERIFY(checkRun(run,
             driver->waitForShowing(button, atspiNamed(QStringLiteral("Continue")), kSettingsEventLimitMs).has_value(),
             name, "the switch did not ask first"));
-        QVERIFY(checkRun(run,
-            grabWindow(run.window).save(profileShotPath(QStringLiteral("settings_app_updates_confirm"))), name,
-            "no window grab"));
+        QVERIFY(
+            checkRun(run, grabWindow(run.window).save(profileShotPath(QStringLiteral("settings_app_updates_confirm"))),
+                name, "no window grab"));
         QVERIFY(checkRun(run, driver->click(button, atspiNamed(QStringLiteral("Continue")), kSettingsEventLimitMs),
             name, "\"Continue\" was not clicked"));
         QVERIFY(checkRun(run,
@@ -217,8 +219,9 @@ private Q_SLOTS:
                      },
                      kRelaunchLimitMs),
             "the app did not start again");
-        QVERIFY2(QTest::qWaitFor([&] { return requested(*run.backend, QStringLiteral("GET /app/staging/manifest.json")); },
-                     kCoachReadyLimitMs),
+        QVERIFY2(
+            QTest::qWaitFor([&] { return requested(*run.backend, QStringLiteral("GET /app/staging/manifest.json")); },
+                kCoachReadyLimitMs),
             qPrintable(run.backend->requestLog().join(u'\n').right(4000)));
         QVERIFY2(QTest::qWaitFor([&] { return requested(*run.backend, QStringLiteral("GET /codepush/staging/")); },
                      kCoachReadyLimitMs),

@@ -8,8 +8,8 @@
 #include "core/services/storage/box.h"
 #include "core/services/storage/storage_service.h"
 #include "presentation/screens/settings/updates/app_updates_section_controller.h"
-#include "presentation/screens/settings/updates/code_push_cache.h"
 #include "presentation/screens/settings/updates/coach_patch_section_controller.h"
+#include "presentation/screens/settings/updates/code_push_cache.h"
 #include "presentation/screens/settings/updates/update_section_texts.h"
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"
@@ -328,22 +328,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stage");
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("busy");
-        QTest::addRow("idle") << "idle" << 0.0 << false << "" << "" << "Up to date" << false;
-        QTest::addRow("checking") << "checking" << 0.0 << false << "" << "" << "Checking…" << true;
-        QTest::addRow("available") << "available" << 0.0 << false << "" << "" << "Update available" << false;
-        QTest::addRow("downloading floors") << "downloading" << 0.379 << false << "" << "" << "Downloading 37%" << true;
-        QTest::addRow("downloading nan") << "downloading" << qQNaN() << false << "" << "" << "Downloading 0%" << true;
-        QTest::addRow("verifying") << "verifying" << 1.0 << false << "" << "" << "Verifying download" << true;
-        QTest::addRow("ready") << "ready" << 1.0 << false << "" << "" << "Ready. Restart to update" << false;
-        QTest::addRow("ready, held back") << "ready" << 1.0 << true << "Dota 2 is running" << ""
+        QTest::addRow("idle") << "idle" << 0.0 << false << ""
+                              << ""
+                              << "Up to date" << false;
+        QTest::addRow("checking") << "checking" << 0.0 << false << ""
+                                  << ""
+                                  << "Checking…" << true;
+        QTest::addRow("available") << "available" << 0.0 << false << ""
+                                   << ""
+                                   << "Update available" << false;
+        QTest::addRow("downloading floors") << "downloading" << 0.379 << false << ""
+                                            << ""
+                                            << "Downloading 37%" << true;
+        QTest::addRow("downloading nan") << "downloading" << qQNaN() << false << ""
+                                         << ""
+                                         << "Downloading 0%" << true;
+        QTest::addRow("verifying") << "verifying" << 1.0 << false << ""
+                                   << ""
+                                   << "Verifying download" << true;
+        QTest::addRow("ready") << "ready" << 1.0 << false << ""
+                               << ""
+                               << "Ready. Restart to update" << false;
+        QTest::addRow("ready, held back") << "ready" << 1.0 << true << "Dota 2 is running"
+                                          << ""
                                           << "Ready. Waiting for Dota 2 to close" << false;
-        QTest::addRow("ready, asked, free") << "ready" << 1.0 << true << "" << "" << "Ready. Restart to update"
-                                            << false;
-        QTest::addRow("applying") << "applying" << 1.0 << true << "" << "" << "Installing…" << true;
-        QTest::addRow("failed") << "failed" << 0.0 << false << "" << "signature"
+        QTest::addRow("ready, asked, free") << "ready" << 1.0 << true << ""
+                                            << ""
+                                            << "Ready. Restart to update" << false;
+        QTest::addRow("applying") << "applying" << 1.0 << true << ""
+                                  << ""
+                                  << "Installing…" << true;
+        QTest::addRow("failed") << "failed" << 0.0 << false << ""
+                                << "signature"
                                 << "Failed (signature): bad signature" << false;
-        QTest::addRow("failed, no stage") << "failed" << 0.0 << false << "" << "" << "Failed (unknown): bad signature"
-                                          << false;
+        QTest::addRow("failed, no stage") << "failed" << 0.0 << false << ""
+                                          << ""
+                                          << "Failed (unknown): bad signature" << false;
     }
 
     void fullUpdateStatus()
@@ -433,8 +453,9 @@ private Q_SLOTS:
                               << "Version 1.4.0 Beta, baseline. Last checked Never.";
         QTest::addRow("beta, other case") << v << false << none << false << " Staging "
                                           << "Version 1.4.0 Beta, baseline. Last checked Never.";
-        QTest::addRow("version unreadable") << std::optional<QString>() << false << std::optional(7) << false
-                                            << "staging" << "Version —, —. Last checked Never.";
+        QTest::addRow("version unreadable")
+            << std::optional<QString>() << false << std::optional(7) << false << "staging"
+            << "Version —, —. Last checked Never.";
         QTest::addRow("version throws") << v << true << std::optional(7) << false << "staging"
                                         << "Version —, —. Last checked Never.";
     }
@@ -707,17 +728,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("warning");
         QTest::addColumn<bool>("busy");
         const QString absent = QStringLiteral("<absent>");
-        QTest::addRow("never ran") << false << std::optional<QString>() << false << false << "" << "Unknown"
-                                   << absent << "Production" << CoachPatchSectionController::kNeverRanNote << true;
+        QTest::addRow("never ran") << false << std::optional<QString>() << false << false << ""
+                                   << "Unknown" << absent << "Production" << CoachPatchSectionController::kNeverRanNote
+                                   << true;
         QTest::addRow("bundled code") << true << std::optional<QString>("") << false << false << "production"
-                                      << "None, bundled code" << absent << "Production" << "" << false;
+                                      << "None, bundled code" << absent << "Production"
+                                      << "" << false;
         QTest::addRow("patched, live") << true << std::optional<QString>("1.8.3-p4") << true << false << "staging"
-                                       << "1.8.3-p4" << "abc123" << "Beta" << "" << false;
+                                       << "1.8.3-p4"
+                                       << "abc123"
+                                       << "Beta"
+                                       << "" << false;
         QTest::addRow("kill switch") << true << std::optional<QString>("1.8.3-p4") << true << true << "staging"
-                                     << "1.8.3-p4" << "abc123" << "Beta" << CoachPatchSectionController::kKillSwitchNote
-                                     << false;
+                                     << "1.8.3-p4"
+                                     << "abc123"
+                                     << "Beta" << CoachPatchSectionController::kKillSwitchNote << false;
         QTest::addRow("kill switch not live") << true << std::optional<QString>("p4") << false << true << "Staging"
-                                              << "p4" << absent << "Production" << "" << false;
+                                              << "p4" << absent << "Production"
+                                              << "" << false;
     }
 
     void patchRows()
@@ -813,14 +841,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("isError");
         using O = CoachPatchFigures::Outcome;
-        QTest::addRow("up to date") << int(O::upToDate) << "" << "" << "The coach is on the latest patch" << false;
-        QTest::addRow("updated") << int(O::updated) << "" << "" << "New coach patch downloaded and applied" << false;
-        QTest::addRow("unauthorized") << int(O::unauthorized) << "" << ""
+        QTest::addRow("up to date") << int(O::upToDate) << ""
+                                    << ""
+                                    << "The coach is on the latest patch" << false;
+        QTest::addRow("updated") << int(O::updated) << ""
+                                 << ""
+                                 << "New coach patch downloaded and applied" << false;
+        QTest::addRow("unauthorized") << int(O::unauthorized) << ""
+                                      << ""
                                       << "Coach needs a restart to accept updates" << true;
-        QTest::addRow("failed") << int(O::failed) << "HTTP 500" << "" << "HTTP 500" << true;
-        QTest::addRow("failed, no text") << int(O::failed) << "" << "" << "The patch check failed. Try again." << true;
-        QTest::addRow("not checked") << int(O::notChecked) << "" << "Coach is busy" << "Coach is busy" << false;
-        QTest::addRow("not checked, no text") << int(O::notChecked) << "" << ""
+        QTest::addRow("failed") << int(O::failed) << "HTTP 500"
+                                << ""
+                                << "HTTP 500" << true;
+        QTest::addRow("failed, no text") << int(O::failed) << ""
+                                         << ""
+                                         << "The patch check failed. Try again." << true;
+        QTest::addRow("not checked") << int(O::notChecked) << ""
+                                     << "Coach is busy"
+                                     << "Coach is busy" << false;
+        QTest::addRow("not checked, no text") << int(O::notChecked) << ""
+                                              << ""
                                               << "The coach could not check for patches right now." << false;
     }
 

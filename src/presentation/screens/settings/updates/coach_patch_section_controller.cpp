@@ -223,7 +223,8 @@ QString CoachPatchSectionController::restartingText() const
         return {};
     return f.waitingForRestart
         ? QStringLiteral("Coach is restarting — will check when it's back")
-        : QStringLiteral("The coach is restarting. This can take up to 90 seconds on the first launch after an update.");
+        : QStringLiteral(
+            "The coach is restarting. This can take up to 90 seconds on the first launch after an update.");
 }
 
 QString CoachPatchSectionController::checkLabel() const

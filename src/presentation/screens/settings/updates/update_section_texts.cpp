@@ -35,7 +35,8 @@ QString betaVersion(const QString &version, bool beta)
     return version + QStringLiteral(" Beta");
 }
 
-QString versionRow(const QString &version, const QString &patchLabel, bool beta, const std::optional<QDateTime> &checked)
+QString versionRow(
+    const QString &version, const QString &patchLabel, bool beta, const std::optional<QDateTime> &checked)
 {
     return QStringLiteral("Version %1, %2. Last checked %3.")
         .arg(betaVersion(version, beta), patchLabel, checkedAt(checked));

@@ -19,7 +19,8 @@ QString checkedAt(const std::optional<QDateTime> &time);
 // "<version> Beta" on the beta track; a version not read ("—") stays bare.
 QString betaVersion(const QString &version, bool beta);
 // "Version <version>, <patch>. Last checked <when>."
-QString versionRow(const QString &version, const QString &patchLabel, bool beta, const std::optional<QDateTime> &checked);
+QString versionRow(
+    const QString &version, const QString &patchLabel, bool beta, const std::optional<QDateTime> &checked);
 
 // What the code-push updater is doing, as the version row's button reads it.
 enum class CodePushActivity { idle, checking, downloading, ready, failed };
