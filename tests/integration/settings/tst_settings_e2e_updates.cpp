@@ -151,18 +151,20 @@ private Q_SLOTS:
         A11yDriver *driver = &*run.driver;
         const QString label = QString::fromLatin1(kText);
         const QString button = QString::fromLatin1(kPushButton);
-        QVERIFY(checkRun(run, resizeWindow(run, program(), QSize(1440, 900)), name, "the window was not resized"));
-
-        // The coach patches group: the fake coach's patch state, read from
-        // its state file and its live status.
-        QVERIFY(checkRun(run, driver->scrollUntilShowing(label, atspiNamed(kPatchRelease), 40).has_value(), name,
-            "the coach's patch release never showed"));
-        QVERIFY(checkRun(run, driver->waitForShowing(label, atspiNamed(kCodeBuild), kSettingsEventLimitMs).has_value(),
-            name, "the coach's code build is not shown"));
-        QVERIFY(checkRun(run, !driver->showing(label, atspiNamed(QStringLiteral("2h ago"))).isEmpty(), name,
-            "the coach's last check is not shown as a relative time"));
-        QVERIFY(checkRun(run, grabWindow(run.window).save(profileShotPath(QStringLiteral("settings_coach_patches"))),
-            name, "no window grab"));
+        // The coach patches group at both design sizes: the fake coach's
+        // patch state, read from its state file and its live status.
+        for (const QSize size : { QSize(1280, 800), QSize(1440, 900) }) {
+            QVERIFY(checkRun(run, resizeWindow(run, program(), size), name, "the window was not resized"));
+            QVERIFY(checkRun(run, driver->scrollUntilShowing(label, atspiNamed(kPatchRelease), 40).has_value(), name,
+                "the coach's patch release never showed"));
+            QVERIFY(
+                checkRun(run, driver->waitForShowing(label, atspiNamed(kCodeBuild), kSettingsEventLimitMs).has_value(),
+                    name, "the coach's code build is not shown"));
+            QVERIFY(checkRun(run, !driver->showing(label, atspiNamed(QStringLiteral("2h ago"))).isEmpty(), name,
+                "the coach's last check is not shown as a relative time"));
+            const QString shot = QStringLiteral("settings_coach_patches_%1x%2").arg(size.width()).arg(size.height());
+            QVERIFY(checkRun(run, grabWindow(run.window).save(profileShotPath(shot)), name, "no window grab"));
+        }
 
         // The code-push cache exists before the switch.
         const QString cache = run.shell.support + QStringLiteral("/code_push");
