@@ -155,13 +155,19 @@ private Q_SLOTS:
         // patch state, read from its state file and its live status.
         for (const QSize size : { QSize(1280, 800), QSize(1440, 900) }) {
             QVERIFY(checkRun(run, resizeWindow(run, program(), size), name, "the window was not resized"));
-            QVERIFY(checkRun(run, driver->scrollUntilShowing(label, atspiNamed(kPatchRelease), 40).has_value(), name,
-                "the coach's patch release never showed"));
+            // The code build comes with the coach's live status, after
+            // its state file.
+            QVERIFY(checkRun(run,
+                QTest::qWaitFor(
+                    [&] { return !driver->inTree(label, atspiNamed(kCodeBuild)).isEmpty(); }, kSettingsEventLimitMs),
+                name, "the coach's code build never came"));
             QVERIFY(
-                checkRun(run, driver->waitForShowing(label, atspiNamed(kCodeBuild), kSettingsEventLimitMs).has_value(),
-                    name, "the coach's code build is not shown"));
-            QVERIFY(checkRun(run, !driver->showing(label, atspiNamed(QStringLiteral("2h ago"))).isEmpty(), name,
-                "the coach's last check is not shown as a relative time"));
+                checkRun(run, driver->scrollUntilShowing(label, atspiNamed(QStringLiteral("2h ago")), 40).has_value(),
+                    name, "the coach's last check is not shown as a relative time"));
+            QVERIFY(checkRun(run, !driver->showing(label, atspiNamed(kPatchRelease)).isEmpty(), name,
+                "the coach's patch release is not shown"));
+            QVERIFY(checkRun(run, !driver->showing(label, atspiNamed(kCodeBuild)).isEmpty(), name,
+                "the coach's code build is not shown"));
             const QString shot = QStringLiteral("settings_coach_patches_%1x%2").arg(size.width()).arg(size.height());
             QVERIFY(checkRun(run, grabWindow(run.window).save(profileShotPath(shot)), name, "no window grab"));
         }

@@ -80,6 +80,8 @@ SettingsGroup {
             below: CustomButton {
                 objectName: "app-updates-restart"
                 visible: section.controller.restartPending
+                // No room is kept under the row until the track changed.
+                height: visible ? implicitHeight : 0
                 text: "Restart now"
                 variant: ButtonStyles.Outlined
                 size: ButtonStyles.Small
