@@ -387,7 +387,8 @@ void ProductionStartupSteps::runRoot()
         binaryUpdateService(), UpdateService::instance(), m_guard, m_providers->goalSettingProvider(), &router);
     m_signIn = wireSignIn(parts, *m_auth, router, *m_telemetry,
         [this](const QString &name) { runDetached(logEvent(name), QStringLiteral("analytics event")); });
-    installScreenCollaborators(parts, { *m_providers, router, m_webRuntime, m_lessonWeb, m_window.focus.get() });
+    installScreenCollaborators(
+        parts, { *m_providers, router, m_webRuntime, m_lessonWeb, m_window.focus.get(), &m_guard });
 
     QQuickWindow *window = m_window.window;
     QuorvalisBackendService *backend = m_coach.backend();

@@ -11,6 +11,7 @@ namespace quorvalis {
 
 class AppProviders;
 class LessonWebEnvironment;
+class RestartLoopGuard;
 class Router;
 class WebRuntime;
 class WindowFocusNotifier;
@@ -27,6 +28,8 @@ struct ScreenInputs
     // What the game analysis tab's quiet refresh waits on while the app is
     // in the background.
     WindowFocusNotifier *focus = nullptr;
+    // Whose warning the settings page's update track switch and reset clear.
+    RestartLoopGuard *loopGuard = nullptr;
 };
 
 void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &inputs);

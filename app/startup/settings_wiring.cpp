@@ -2,6 +2,12 @@
 
 #include "core/config/app_config.h"
 #include "core/navigation/router.h"
+#include "core/services/app_update/app_update_track.h"
+#include "core/services/app_update/binary_update_service.h"
+#include "core/services/app_update/code_push/restart_loop_guard.h"
+#include "core/services/app_update/restart_after_update.h"
+#include "core/services/app_update/update_service.h"
+#include "core/services/coach/delivery/coach_patch_service.h"
 #include "core/services/storage/storage_service.h"
 #include "core/services/telemetry/analytics_service.h"
 #include "core/services/telemetry/quorvalis_logger.h"
@@ -16,16 +22,75 @@
 #include "presentation/screens/settings/role_hotkeys_section_controller.h"
 #include "presentation/screens/settings/settings_screen_controller.h"
 #include "presentation/screens/settings/troubleshooting/troubleshooting_section_controller.h"
+#include "presentation/screens/settings/updates/app_updates_section_controller.h"
+#include "presentation/screens/settings/updates/coach_patch_section_controller.h"
+#include "presentation/screens/settings/updates/code_push_cache.h"
 #include "presentation/screens/settings/voice/voice_section_controllers.h"
 #include "startup/screens_wiring.h"
 #include "startup/startup_parts.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 
 namespace quorvalis {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcAppUpdates, "quorvalis.settings.appupdates")
+
+// Free coroutines over guarded services, not capturing lambdas: the
+// captures would be gone while they wait.
+QCoro::Task<> checkCodePushNow(QPointer<UpdateService> service)
+{
+    if (!service)
+        co_return;
+    QCoro::Task<> check = service->checkNow();
+    co_await check;
+}
+
+QCoro::Task<std::optional<int>> bootedPatchOf(QPointer<UpdateService> service)
+{
+    if (!service || !service->isCodePushAvailable())
+        co_return std::nullopt;
+    QCoro::Task<std::optional<int>> read = service->currentPatchNumber();
+    const std::optional<int> patch = co_await read;
+    co_return patch;
+}
+
+QCoro::Task<> checkFullUpdateNow(QPointer<BinaryUpdateService> service)
+{
+    if (!service)
+        co_return;
+    QCoro::Task<> check = service->checkNow();
+    co_await check;
+}
+
+QCoro::Task<> clearLoopWarningOf(QPointer<RestartLoopGuard> guard)
+{
+    if (!guard)
+        co_return;
+    QCoro::Task<> clear = guard->clearLoopWarning();
+    co_await clear;
+}
+
+update_texts::BinaryFigures binaryFiguresOf(const BinaryUpdateService &service)
+{
+    update_texts::BinaryFigures f;
+    f.state = service.stateName();
+    f.stage = service.stageName();
+    f.failure = service.failureText();
+    if (service.offer())
+        f.offerVersion = service.offerVersion();
+    f.lastCheckAt = service.lastCheckAt();
+    f.applyRequested = service.applyRequested();
+    f.blockedReason = service.blockedReason();
+    f.progress = service.progress();
+    f.installedVersion = service.installedVersion();
+    f.channel = service.channel();
+    return f;
+}
 
 void installPage(const StartupParts &parts, const ScreenInputs &inputs)
 {
@@ -75,11 +140,60 @@ void installDisplayAndCoachToggles(const StartupParts &parts, const ScreenInputs
     Q_UNUSED(inputs);
 }
 
-// App updates and coach patches.
+// App updates and coach patches: the code-push and full updaters, the
+// stored track, the cache in the support folder, the restart-loop guard and
+// the relaunch; the coach patch service is the process's one.
 void installUpdateSections(const StartupParts &parts, const ScreenInputs &inputs)
 {
-    Q_UNUSED(parts);
-    Q_UNUSED(inputs);
+    QPointer<UpdateService> patches(&UpdateService::instance());
+    QPointer<BinaryUpdateService> full(&binaryUpdateService());
+    QPointer<RestartLoopGuard> guard(inputs.loopGuard);
+    StorageService *storage = &parts.storage;
+
+    UpdateSectionsCollaborators u;
+    u.codePush = [patches] {
+        UpdateSectionsCollaborators::CodePushFigures f;
+        if (!patches)
+            return f;
+        f.activity = static_cast<update_texts::CodePushActivity>(int(patches->state()));
+        f.progress = patches->downloadProgress();
+        f.lastCheckedAt = patches->lastCheckedAt();
+        return f;
+    };
+    u.checkNow = [patches] { return checkCodePushNow(patches); };
+    u.packageVersion = []() -> std::optional<QString> {
+        const QString version = QCoreApplication::applicationVersion();
+        return version.isEmpty() ? std::nullopt : std::optional<QString>(version);
+    };
+    u.currentPatch = [patches] { return bootedPatchOf(patches); };
+    u.watch = [patches, storage](QObject *context, std::function<void()> changed) {
+        if (patches)
+            QObject::connect(patches, &UpdateService::stateChanged, context, changed);
+        QObject::connect(AppUpdateTrack::listenable(storage), &AppUpdateTrackListenable::changed, context, changed);
+    };
+    u.readTrack = [storage] { return AppUpdateTrack::read(storage); };
+    u.writeTrack = [storage](bool beta) { return AppUpdateTrack::write(beta, storage); };
+    u.binary = [full]() -> std::optional<update_texts::BinaryFigures> {
+        if (!full)
+            return std::nullopt;
+        return binaryFiguresOf(*full);
+    };
+    u.binaryCheckNow = [full] { return checkFullUpdateNow(full); };
+    u.watchBinary = [full](QObject *context, std::function<void()> changed) {
+        if (full)
+            QObject::connect(full, &BinaryUpdateService::changed, context, std::move(changed));
+    };
+    u.clearCodePushCache = [folder = parts.storage.folder()] {
+        clearCodePushCache(folder, [](const QString &line) { qCInfo(lcAppUpdates).noquote() << line; });
+    };
+    u.clearLoopWarning = [guard] { return clearLoopWarningOf(guard); };
+    u.relaunch = &relaunchAfterExitAndQuit;
+    u.clock = &parts.clock;
+    UpdateSectionsCollaborators::install(std::move(u));
+
+    CoachPatchSectionCollaborators patchSection = CoachPatchSectionCollaborators::over(CoachPatchService::instance());
+    patchSection.clock = &parts.clock;
+    CoachPatchSectionCollaborators::install(std::move(patchSection));
 }
 
 // Troubleshooting, and account and data deletion.

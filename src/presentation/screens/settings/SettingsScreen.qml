@@ -97,9 +97,14 @@ Item {
                 // Coach: bot lobbies, match logs, experimental coach builds.
             }
 
-            // App updates.
+            AppUpdatesSection {
+                width: page.width
+                TourAnchor.key: "tour_settings_app_updates"
+            }
 
-            // Coach patches.
+            CoachPatchSection {
+                width: page.width
+            }
 
             TroubleshootingSection {
                 width: page.width

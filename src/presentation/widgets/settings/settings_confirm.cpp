@@ -53,8 +53,14 @@ DialogResult *SettingsConfirm::show(
 QCoro::Task<bool> showSettingsConfirm(QString title, QString body, SettingsConfirmOptions options)
 {
     DialogResult *answer = SettingsConfirm::instance().show(title, body, options.confirmLabel, options.destructive);
-    const QVariant value = co_await qCoro(answer, &DialogResult::resolved);
-    co_return value.toBool();
+    // The answer deletes itself once resolved, and the wait resumes through a
+    // queued call that a deleted sender takes with it: the wait is on a relay
+    // that lives as long as this frame.
+    DialogResult relay;
+    QObject::connect(answer, &DialogResult::resolved, &relay, [&relay](const QVariant &value) { relay.resolve(value); });
+    auto resolved = qCoro(&relay, &DialogResult::resolved);
+    const QVariant value = co_await resolved;
+    co_return value.typeId() == QMetaType::Bool && value.toBool();
 }
 
 } // namespace quorvalis
