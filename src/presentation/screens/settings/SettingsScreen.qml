@@ -74,6 +74,8 @@ Item {
                 title: "DISPLAY"
 
                 // Display: UI size, hide during matches.
+                UiSizeSection {}
+                AutoHideDuringMatchesToggle {}
             }
 
             RoleHotkeysSection {
@@ -87,6 +89,9 @@ Item {
                 title: "COACH"
 
                 // Coach: bot lobbies, match logs, experimental coach builds.
+                BotLobbyCoachingToggle {}
+                MatchLogAutoUploadToggle {}
+                CoachBinaryChannelToggle {}
             }
 
             // App updates.
