@@ -35,7 +35,7 @@ QCoro::Task<bool> confirmWith(const DisplayTogglesCollaborators &c, QString titl
     co_return co_await showSettingsConfirm(std::move(title), std::move(body), options);
 }
 
-QCoro::Task<> writeWith(const DisplayTogglesCollaborators::Write &write, bool wanted)
+QCoro::Task<> writeWith(DisplayTogglesCollaborators::Write write, bool wanted)
 {
     if (!write)
         throw std::runtime_error("no store to save the setting in");

@@ -146,7 +146,7 @@ private:
     bool m_busy = false;
 };
 
-class AutoHideDuringMatchesToggleController final : public SettingsToggleController
+class AutoHideDuringMatchesToggleController : public SettingsToggleController
 {
     Q_OBJECT
     QML_ELEMENT
@@ -164,7 +164,7 @@ protected:
     QCoro::Task<> write(bool wanted) override;
 };
 
-class BotLobbyCoachingToggleController final : public SettingsToggleController
+class BotLobbyCoachingToggleController : public SettingsToggleController
 {
     Q_OBJECT
     QML_ELEMENT
@@ -182,7 +182,7 @@ protected:
     QCoro::Task<> write(bool wanted) override;
 };
 
-class MatchLogAutoUploadToggleController final : public SettingsToggleController
+class MatchLogAutoUploadToggleController : public SettingsToggleController
 {
     Q_OBJECT
     QML_ELEMENT
@@ -203,7 +203,7 @@ protected:
 
 // "Experimental coach builds": the coach updater's build track, asked for
 // before every change and taking effect at its next check.
-class CoachBinaryChannelToggleController final : public QObject
+class CoachBinaryChannelToggleController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
