@@ -146,7 +146,7 @@ private:
     bool m_busy = false;
 };
 
-class AutoHideDuringMatchesToggleController : public SettingsToggleController
+class AutoHideDuringMatchesToggleController : public quorvalis::SettingsToggleController
 {
     Q_OBJECT
     QML_ELEMENT
@@ -164,7 +164,7 @@ protected:
     QCoro::Task<> write(bool wanted) override;
 };
 
-class BotLobbyCoachingToggleController : public SettingsToggleController
+class BotLobbyCoachingToggleController : public quorvalis::SettingsToggleController
 {
     Q_OBJECT
     QML_ELEMENT
@@ -182,7 +182,7 @@ protected:
     QCoro::Task<> write(bool wanted) override;
 };
 
-class MatchLogAutoUploadToggleController : public SettingsToggleController
+class MatchLogAutoUploadToggleController : public quorvalis::SettingsToggleController
 {
     Q_OBJECT
     QML_ELEMENT
