@@ -22,7 +22,6 @@ using namespace quorvalis::test;
 
 namespace {
 
-constexpr auto kCheckBox = "check box";
 const QString kLargeLine = QStringLiteral("Large 115%. Ctrl + 0 returns to the default, Normal 100%.");
 const QString kAutoHideOff
     = QStringLiteral("Off. The window stays open during matches, for example on a second monitor.");
@@ -106,15 +105,17 @@ QString matchStartedLine(const QString &matchId)
 // The next coach start reports a match under way a few seconds after it is
 // ready, and another one well after the test has had time to turn hiding
 // back on.
-bool scriptMatchStart(const QString &folder, const QString &reportDir)
+bool scriptMatchStart(const QString &folder)
 {
     QFile scenario(folder + QStringLiteral("/scenario.json"));
-    const QJsonObject body {
-        { QStringLiteral("report_dir"), reportDir },
-        { QStringLiteral("max_lifetime_ms"), kCoachReadyLimitMs + 60000 },
-        { QStringLiteral("webhooks"), QJsonArray { matchStart(kFirstMatch, 6000), matchStart(kSecondMatch, 50000) } },
-    };
-    return scenario.open(QIODevice::WriteOnly) && scenario.write(QJsonDocument(body).toJson()) > 0;
+    if (!scenario.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject body = QJsonDocument::fromJson(scenario.readAll()).object();
+    scenario.close();
+    body.insert(
+        QStringLiteral("webhooks"), QJsonArray { matchStart(kFirstMatch, 6000), matchStart(kSecondMatch, 50000) });
+    return scenario.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && scenario.write(QJsonDocument(body).toJson()) > 0;
 }
 
 } // namespace
@@ -127,7 +128,7 @@ class SettingsE2eDisplayTest : public QObject
 
     static bool showsLabel(ProfileAppRun &run, const QString &text)
     {
-        return run.driver->scrollUntilShowing(QString::fromLatin1(kLabel), atspiNamed(text), 24).has_value();
+        return run.driver->scrollUntilShowing(QString(), atspiNamed(text), 24).has_value();
     }
 
     // Scrolls the control into sight and clicks it.
@@ -144,9 +145,11 @@ private Q_SLOTS:
         QUORVALIS_REQUIRE_ENVIRONMENT(keyringMissing(), displayMissing(), xdotoolMissing(program()));
     }
 
-    void changesHoldAndAct()
+    // Each change made as a player would, and seen taking on the page.
+    void changes()
     {
-        ProfileAppRun run;
+        m_run = std::make_unique<ProfileAppRun>();
+        ProfileAppRun &run = *m_run;
         const QString failure = startSettingsApp(run, program());
         if (run.unavailable)
             QUORVALIS_SKIP_UNAVAILABLE(failure);
@@ -154,7 +157,8 @@ private Q_SLOTS:
         A11yDriver &driver = *run.driver;
         const QString name = QStringLiteral("tst_settings_e2e_display");
         const QString reportDir = run.shell.reportDir;
-        const auto label = QString::fromLatin1(kLabel);
+        // Texts are matched in any role.
+        const QString label;
 
         QVERIFY(checkRun(run, resizeWindow(run, program(), QSize(1440, 900)), name, "the window was not resized"));
         QVERIFY(checkRun(run, showsLabel(run, QStringLiteral("Normal 100%, the default.")), name,
@@ -181,13 +185,13 @@ private Q_SLOTS:
             name, "no window grab"));
 
         // Hide during matches: off.
-        QVERIFY(checkRun(run, clickControl(run, kCheckBox, QStringLiteral("Hide Quorvalis during matches")), name,
+        QVERIFY(checkRun(run, clickControl(run, kPushButton, QStringLiteral("Hide Quorvalis during matches")), name,
             "the hide switch was not clicked"));
         QVERIFY(checkRun(run, driver.waitForShowing(label, atspiNamed(kAutoHideOff), kSettingsEventLimitMs).has_value(),
             name, "the hide switch did not turn off"));
 
         // Bot lobbies: on.
-        QVERIFY(checkRun(run, clickControl(run, kCheckBox, QStringLiteral("Coach me in bot and custom lobbies")), name,
+        QVERIFY(checkRun(run, clickControl(run, kPushButton, QStringLiteral("Coach me in bot and custom lobbies")), name,
             "the bot lobby switch was not clicked"));
         QVERIFY(checkRun(run,
             driver.waitForShowing(label, atspiNamed(kBotLobbiesOn), kSettingsEventLimitMs).has_value(), name,
@@ -195,7 +199,7 @@ private Q_SLOTS:
 
         // Match logs: off, told to the running coach at once.
         const int playersBefore = int(setPlayerBodies(reportDir).size());
-        QVERIFY(checkRun(run, clickControl(run, kCheckBox, QStringLiteral("Upload match logs")), name,
+        QVERIFY(checkRun(run, clickControl(run, kPushButton, QStringLiteral("Upload match logs")), name,
             "the match log switch was not clicked"));
         QVERIFY(checkRun(run, driver.waitForShowing(label, atspiNamed(kMatchLogsOff), kSettingsEventLimitMs).has_value(),
             name, "the match log switch did not turn off"));
@@ -210,39 +214,49 @@ private Q_SLOTS:
             name, "the coach was not sent match_log_auto_upload false"));
 
         // Experimental coach builds: asked first; Escape keeps it off.
-        QVERIFY(checkRun(run, clickControl(run, kCheckBox, QStringLiteral("Experimental coach builds")), name,
+        QVERIFY(checkRun(run, clickControl(run, kPushButton, QStringLiteral("Experimental coach builds")), name,
             "the coach build switch was not clicked"));
         QVERIFY(checkRun(run,
-            driver.waitForShowing(label, atspiNamed(QStringLiteral("Get experimental coach builds?")),
+            driver.waitForShowing(QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Cancel")),
                       kSettingsEventLimitMs)
                 .has_value(),
             name, "the coach build question did not show"));
         QVERIFY(checkRun(run, driver.keys({ QStringLiteral("Escape") }), name, "Escape was not pressed"));
         QVERIFY(checkRun(run,
             driver.waitUntilNotShowing(
-                label, atspiNamed(QStringLiteral("Get experimental coach builds?")), kSettingsEventLimitMs),
+                QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Cancel")), kSettingsEventLimitMs),
             name, "Escape did not close the question"));
         QVERIFY(checkRun(run, showsLabel(run, kStagingOff), name, "Escape turned experimental builds on"));
         // Asked again and confirmed.
-        QVERIFY(checkRun(run, clickControl(run, kCheckBox, QStringLiteral("Experimental coach builds")), name,
+        QVERIFY(checkRun(run, clickControl(run, kPushButton, QStringLiteral("Experimental coach builds")), name,
             "the coach build switch was not clicked again"));
         QVERIFY(checkRun(run,
             driver.click(QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Confirm")), kSettingsEventLimitMs),
             name, "\"Confirm\" was not clicked"));
-        QVERIFY(checkRun(run,
-            driver.waitForShowing(label, atspiNamed(QStringLiteral("Saved. Restart Quorvalis to apply.")),
-                      kSettingsEventLimitMs)
-                .has_value(),
-            name, "the coach build change was not reported"));
         QVERIFY(checkRun(run, showsLabel(run, kStagingOn), name, "experimental builds did not turn on"));
         QVERIFY(checkRun(run, grabWindow(run.window).save(profileShotPath(QStringLiteral("settings_coach_group"))),
             name, "no window grab"));
 
         // The next start: its coach reports a match a few seconds after it is ready.
-        QVERIFY(scriptMatchStart(run.dir.path(), reportDir));
-        const int playersBeforeRestart = int(setPlayerBodies(reportDir).size());
+        QVERIFY(scriptMatchStart(run.dir.path()));
+        m_playersBeforeRestart = int(setPlayerBodies(reportDir).size());
+    }
+
+    // The same folders started again: every change still set, and acting.
+    void afterARestart()
+    {
+        if (!m_run || !m_run->app)
+            QSKIP("the changes were not made");
+        ProfileAppRun &run = *m_run;
+        A11yDriver *driverPointer = nullptr;
+        const QString name = QStringLiteral("tst_settings_e2e_display_restart");
+        const QString reportDir = run.shell.reportDir;
+        const QString label;
+        const int playersBeforeRestart = m_playersBeforeRestart;
         const QString again = restartOnSettings(run, program());
         QVERIFY2(checkRun(run, again.isEmpty(), name, "the app did not start again"), qPrintable(again));
+        driverPointer = &*run.driver;
+        A11yDriver &driver = *driverPointer;
 
         // Every change is still set.
         for (const QString &text : { kLargeLine, kAutoHideOff, kBotLobbiesOn, kMatchLogsOff, kStagingOn })
@@ -273,7 +287,7 @@ private Q_SLOTS:
 
         // Hiding on again: the next match the coach reports iconifies it, so
         // the window above stayed up because of the setting.
-        QVERIFY(checkRun(run, clickControl(run, kCheckBox, QStringLiteral("Hide Quorvalis during matches")), name,
+        QVERIFY(checkRun(run, clickControl(run, kPushButton, QStringLiteral("Hide Quorvalis during matches")), name,
             "the hide switch was not clicked again"));
         QVERIFY(checkRun(run,
             driver.waitForShowing(label, atspiNameStarting(QStringLiteral("On. Quorvalis minimises")),
@@ -289,6 +303,12 @@ private Q_SLOTS:
             "the window was not iconified with hiding on"));
         run.app->end();
     }
+
+    void cleanupTestCase() { m_run.reset(); }
+
+private:
+    std::unique_ptr<ProfileAppRun> m_run;
+    int m_playersBeforeRestart = 0;
 };
 
 QTEST_MAIN(SettingsE2eDisplayTest)

@@ -18,6 +18,8 @@ SettingsRow {
 
         StyledText {
             objectName: "coach-binary-channel-description"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             textStyle: AppTextStyles.small
             textFormat: Text.PlainText
@@ -34,7 +36,6 @@ SettingsRow {
         checkable: false
         checked: row.controller.checked
         enabled: !row.controller.busy
-        Accessible.role: Accessible.CheckBox
         Accessible.name: row.label
         Accessible.checkable: true
         Accessible.checked: row.controller.checked

@@ -12,13 +12,22 @@ SettingsRow {
     required property SettingsToggleController controller
 
     label: row.controller.label
-    description: row.controller.description
+    descriptionView: StyledText {
+        objectName: row.objectName + "-description"
+        width: parent ? parent.width : implicitWidth
+        textStyle: AppTextStyles.small
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        text: row.controller.description
+        // What the switch now does, for assistive technology too.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
     trailing: ThemeSwitch {
         objectName: row.objectName + "-switch"
         checkable: false
         checked: row.controller.checked
         enabled: !row.controller.busy
-        Accessible.role: Accessible.CheckBox
         Accessible.name: row.controller.label
         Accessible.checkable: true
         Accessible.checked: row.controller.checked

@@ -18,6 +18,8 @@ SettingsRow {
 
         StyledText {
             objectName: "ui-size-value"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             textStyle: AppTextStyles.small
             textFormat: Text.PlainText
