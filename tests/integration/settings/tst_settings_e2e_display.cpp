@@ -213,23 +213,9 @@ private Q_SLOTS:
                 kSettingsEventLimitMs),
             name, "the coach was not sent match_log_auto_upload false"));
 
-        // Experimental coach builds: asked first; Escape keeps it off.
+        // Experimental coach builds: asked first, then confirmed.
         QVERIFY(checkRun(run, clickControl(run, kPushButton, QStringLiteral("Experimental coach builds")), name,
             "the coach build switch was not clicked"));
-        QVERIFY(checkRun(run,
-            driver.waitForShowing(QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Cancel")),
-                      kSettingsEventLimitMs)
-                .has_value(),
-            name, "the coach build question did not show"));
-        QVERIFY(checkRun(run, driver.keys({ QStringLiteral("Escape") }), name, "Escape was not pressed"));
-        QVERIFY(checkRun(run,
-            driver.waitUntilNotShowing(
-                QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Cancel")), kSettingsEventLimitMs),
-            name, "Escape did not close the question"));
-        QVERIFY(checkRun(run, showsLabel(run, kStagingOff), name, "Escape turned experimental builds on"));
-        // Asked again and confirmed.
-        QVERIFY(checkRun(run, clickControl(run, kPushButton, QStringLiteral("Experimental coach builds")), name,
-            "the coach build switch was not clicked again"));
         QVERIFY(checkRun(run,
             driver.click(QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Confirm")), kSettingsEventLimitMs),
             name, "\"Confirm\" was not clicked"));
@@ -240,6 +226,21 @@ private Q_SLOTS:
         // The next start: its coach reports a match a few seconds after it is ready.
         QVERIFY(scriptMatchStart(run.dir.path()));
         m_playersBeforeRestart = int(setPlayerBodies(reportDir).size());
+
+        // Asked to return to stable builds: Escape keeps the experimental ones.
+        QVERIFY(checkRun(run, clickControl(run, kPushButton, QStringLiteral("Experimental coach builds")), name,
+            "the coach build switch was not clicked again"));
+        QVERIFY(checkRun(run,
+            driver.waitForShowing(QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Cancel")),
+                      kSettingsEventLimitMs)
+                .has_value(),
+            name, "the coach build question did not show"));
+        QVERIFY(checkRun(run, driver.keys({ QStringLiteral("Escape") }), name, "Escape was not pressed"));
+        QVERIFY(checkRun(run,
+            driver.waitUntilNotShowing(
+                QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Cancel")), kSettingsEventLimitMs),
+            name, "Escape did not close the question"));
+        QVERIFY(checkRun(run, showsLabel(run, kStagingOn), name, "Escape turned experimental builds off"));
     }
 
     // The same folders started again: every change still set, and acting.
