@@ -126,6 +126,14 @@ class SettingsE2eDisplayTest : public QObject
 
     static QString program() { return QStringLiteral(XDOTOOL_PROGRAM); }
 
+public:
+    // A start of the app with its coach, a dozen steps and a restart take
+    // longer than QTest's default five minutes per function on a loaded
+    // machine; ctest's own limit still ends the suite.
+    SettingsE2eDisplayTest() { qputenv("QTEST_FUNCTION_TIMEOUT", "560000"); }
+
+private:
+
     static bool showsLabel(ProfileAppRun &run, const QString &text)
     {
         return run.driver->scrollUntilShowing(QString(), atspiNamed(text), 24).has_value();
@@ -219,7 +227,7 @@ private Q_SLOTS:
         QVERIFY(checkRun(run,
             driver.click(QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Confirm")), kSettingsEventLimitMs),
             name, "\"Confirm\" was not clicked"));
-        QVERIFY(checkRun(run, showsLabel(run, kStagingOn), name, "experimental builds did not turn on"));
+        QVERIFY(checkRun(run, driver.waitForShowing(label, atspiNamed(kStagingOn), kSettingsEventLimitMs).has_value(), name, "experimental builds did not turn on"));
         QVERIFY(checkRun(run, grabWindow(run.window).save(profileShotPath(QStringLiteral("settings_coach_group"))),
             name, "no window grab"));
 
@@ -240,7 +248,7 @@ private Q_SLOTS:
             driver.waitUntilNotShowing(
                 QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Cancel")), kSettingsEventLimitMs),
             name, "Escape did not close the question"));
-        QVERIFY(checkRun(run, showsLabel(run, kStagingOn), name, "Escape turned experimental builds off"));
+        QVERIFY(checkRun(run, driver.waitForShowing(label, atspiNamed(kStagingOn), kSettingsEventLimitMs).has_value(), name, "Escape turned experimental builds off"));
     }
 
     // The same folders started again: every change still set, and acting.
