@@ -11,14 +11,17 @@
 #include "core/services/storage/storage_service.h"
 #include "core/services/telemetry/analytics_service.h"
 #include "core/services/telemetry/quorvalis_logger.h"
+#include "core/services/ui_scale/ui_scale_controller.h"
 #include "core/utils/detached_task.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/diagnostics_upload_state.h"
+#include "presentation/providers/goal_setting_provider.h"
 #include "presentation/providers/performance_provider.h"
 #include "presentation/providers/profile_provider.h"
 #include "presentation/providers/tour_provider.h"
 #include "presentation/screens/settings/account/account_data_controllers.h"
+#include "presentation/screens/settings/display/display_and_coach_toggles.h"
 #include "presentation/screens/settings/role_hotkeys_section_controller.h"
 #include "presentation/screens/settings/settings_screen_controller.h"
 #include "presentation/screens/settings/troubleshooting/troubleshooting_section_controller.h"
@@ -136,8 +139,19 @@ void installVoiceSections(const StartupParts &parts, const ScreenInputs &inputs)
 // experimental coach builds toggle.
 void installDisplayAndCoachToggles(const StartupParts &parts, const ScreenInputs &inputs)
 {
-    Q_UNUSED(parts);
-    Q_UNUSED(inputs);
+    DisplayTogglesCollaborators c;
+    c.uiScale = &UiScaleController::instance();
+    c.useStorage(parts.storage);
+    QPointer<GoalSettingProvider> provider = inputs.providers.goalSettingProvider();
+    c.pushMatchLogConsentToCoach = [provider]() -> QCoro::Task<> {
+        if (provider)
+            co_await provider->pushMatchLogConsentToCoach();
+    };
+    c.confirm = [](QString title, QString body, SettingsConfirmOptions options) {
+        return showSettingsConfirm(std::move(title), std::move(body), std::move(options));
+    };
+    c.clock = &parts.clock;
+    DisplayTogglesCollaborators::install(std::move(c));
 }
 
 // App updates and coach patches: the code-push and full updaters, the

@@ -82,6 +82,8 @@ Item {
                 title: "DISPLAY"
 
                 // Display: UI size, hide during matches.
+                UiSizeSection {}
+                AutoHideDuringMatchesToggle {}
             }
 
             RoleHotkeysSection {
@@ -95,6 +97,9 @@ Item {
                 title: "COACH"
 
                 // Coach: bot lobbies, match logs, experimental coach builds.
+                BotLobbyCoachingToggle {}
+                MatchLogAutoUploadToggle {}
+                CoachBinaryChannelToggle {}
             }
 
             AppUpdatesSection {
