@@ -130,7 +130,6 @@ public:
     // A start of the app with its coach, a dozen steps and a restart take
     // longer than QTest's default five minutes per function on a loaded
     // machine; ctest's own limit still ends the suite.
-    SettingsE2eDisplayTest() { qputenv("QTEST_FUNCTION_TIMEOUT", "560000"); }
 
 private:
 

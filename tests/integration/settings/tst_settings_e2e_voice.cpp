@@ -143,7 +143,16 @@ private Q_SLOTS:
         QVERIFY(checkRun(run,
             driver.waitForShowing(QString::fromLatin1(kLabel), label("80%"), kSettingsEventLimitMs).has_value(), name,
             "the volume section did not show the coach's volume"));
-        const QRect box = driver.extents(*slider);
+        // The page may still glide from the wheel's last notch: the slider's
+        // place counts once it holds still.
+        QRect box = driver.extents(*slider);
+        for (int i = 0; i < 20; ++i) {
+            QTest::qWait(250);
+            const QRect again = driver.extents(*slider);
+            if (again == box)
+                break;
+            box = again;
+        }
         QVERIFY(checkRun(run, !box.isEmpty(), name, "the volume slider has no extents"));
         // As a hand does: press on the thumb's side of the track, then move
         // while watching the figure until it reads 63 and let go. The

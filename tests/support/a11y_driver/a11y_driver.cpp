@@ -9,9 +9,20 @@
 
 #include <atomic>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 namespace quorvalis::test {
 
 namespace {
+
+// A suite that aborts (a time-out, a crash) never runs its teardown; the bus
+// helpers end with it instead of holding CTest's output pipe open.
+void endWithParent()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
 
 constexpr auto kBusName = "org.a11y.Bus";
 constexpr auto kRegistryName = "org.a11y.atspi.Registry";
@@ -99,6 +110,7 @@ bool AtspiBus::startLauncher()
         return false;
     }
     m_launcher.setProcessEnvironment(helperEnvironment());
+    m_launcher.setChildProcessModifier(endWithParent);
     m_launcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_launcher.setStandardOutputFile(QProcess::nullDevice());
     m_launcher.start(program, { QStringLiteral("--launch-immediately"), QStringLiteral("--a11y=1") });
@@ -134,6 +146,7 @@ bool AtspiBus::startRegistry()
         m_missing = QStringLiteral("at-spi2-registryd is not installed (at-spi2-core)");
         return false;
     }
+    m_registry.setChildProcessModifier(endWithParent);
     m_registry.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_registry.setStandardOutputFile(QProcess::nullDevice());
     m_registry.start(program, {});
@@ -308,15 +321,37 @@ std::optional<AtspiNode> A11yDriver::scrollUntilShowing(const QString &role, con
     const std::optional<QRect> window = windowRect();
     if (!window)
         return std::nullopt;
-    // Down first, as a reader goes, then back up past where it started.
+    // A control counts once it holds still (a wheel notch glides the page)
+    // inside the window's body, clear of the bars that stay on top: the
+    // tree calls a control "showing" while it is only scrolled out of sight.
+    const QRect body = window->adjusted(0, window->height() / 5, 0, -window->height() / 10);
+    const auto settled = [this](const AtspiNode &node) {
+        QRect at = extents(node);
+        for (int i = 0; i < 12; ++i) {
+            QTest::qWait(kPollMs);
+            const QRect again = extents(node);
+            if (again == at)
+                break;
+            at = again;
+        }
+        return at;
+    };
+    // Down first, as a reader goes, then back up past where it started;
+    // towards a control once it is in the tree but out of sight.
     for (int step = 0; step <= 3 * notches; ++step) {
         const QList<AtspiNode> found = showing(role, name);
-        if (!found.isEmpty())
-            return found.constFirst();
+        std::optional<bool> down;
+        if (!found.isEmpty()) {
+            const QRect at = settled(found.constFirst());
+            if (body.contains(at.center()))
+                return found.constFirst();
+            down = at.center().y() > body.center().y();
+        }
+        const bool wheelDown = down.value_or(step < notches);
         if (step == 3 * notches
             || !runTool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(window->center().x()),
                 QString::number(window->center().y()) })
-            || !runTool({ QStringLiteral("click"), step < notches ? QStringLiteral("5") : QStringLiteral("4") }))
+            || !runTool({ QStringLiteral("click"), wheelDown ? QStringLiteral("5") : QStringLiteral("4") }))
             break;
         QTest::qWait(kPollMs * 2);
     }

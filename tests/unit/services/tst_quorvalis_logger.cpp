@@ -84,16 +84,22 @@ private Q_SLOTS:
         QVERIFY(second && *second != *first);
         run(logger.log(QStringLiteral("auth token=abc123def")));
 
+        // Each file: the banner, the lines kept from before it, then what
+        // was logged into it.
         const QStringList a = fileLines(*first);
-        QCOMPARE(a.size(), 7); // banner, two-line message, final newline
+        QCOMPARE(a.size(), 8); // banner, the kept line, two-line message, final newline
         QVERIFY(a[0].endsWith(QString(35, QChar(0x2550))));
         QVERIFY(a[1].endsWith(QStringLiteral(" Quorvalis Session Started")));
         QVERIFY(a[2].contains(QStringLiteral(" Time: 2024-06-01 ")));
-        QVERIFY(a[4].endsWith(QStringLiteral("[BACKEND] first")));
-        QCOMPARE(a[5], QStringLiteral("second"));
-        QVERIFY(!a.join("\n").contains(QStringLiteral("before any file")));
+        QVERIFY(a[4].endsWith(QStringLiteral(" before any file")));
+        QVERIFY(a[5].endsWith(QStringLiteral("[BACKEND] first")));
+        QCOMPARE(a[6], QStringLiteral("second"));
         const QStringList b = fileLines(*second);
-        QVERIFY(b[4].endsWith(QStringLiteral("auth token=[REDACTED]")));
+        QVERIFY(b[4].endsWith(QStringLiteral(" before any file")));
+        QVERIFY(b.join("\n").contains(QStringLiteral("[BACKEND] first")));
+        QCOMPARE(b.last(), QString()); // the final newline
+        QVERIFY(b[b.size() - 2].endsWith(QStringLiteral("auth token=[REDACTED]")));
+        QVERIFY(!b.join("\n").contains(QStringLiteral("abc123def")));
         QVERIFY(logger.lines().last().endsWith(QStringLiteral("auth token=[REDACTED]")));
     }
 
