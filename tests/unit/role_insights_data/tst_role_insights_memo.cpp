@@ -191,8 +191,11 @@ private Q_SLOTS:
         PlayerStatsResponseModel deep = *FakePlayerStatsRepository::profile(document("Ana"));
         const std::string nested = std::string(10000, '[') + std::string(10000, ']');
         deep.statClassification = std::make_shared<const RawJsonObject>(RawJsonObject { "{\"carry\":" + nested + "}" });
+        // The worker waits, so the pending state cannot have passed already.
+        rig.holdWorker();
         rig.hold(std::make_shared<const PlayerStatsResponseModel>(deep));
         QVERIFY(tab->roleInsightsPending());
+        rig.release.release();
         QVERIFY(settled(*tab));
         QVERIFY(!tab->roleInsights().valid());
 
