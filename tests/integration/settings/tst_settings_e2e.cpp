@@ -43,11 +43,15 @@ private Q_SLOTS:
             const QString shot = QStringLiteral("settings_page_%1x%2").arg(size.width()).arg(size.height());
             QVERIFY(checkRun(run, grabWindow(run.window).save(profileShotPath(shot)), name, "no window grab"));
         }
-        // The groups in the page's order, each once.
-        for (const QString &title : { "VOICE COACHING", "DISPLAY", "HOTKEYS", "COACH", "GETTING STARTED",
-                 "ACCOUNT AND DATA" }) {
-            QVERIFY2(checkRun(run, driver.inTree(QString::fromLatin1(kHeading), atspiNamed(title)).size() == 1, name,
-                         "a group title is missing or doubled"),
+        // The groups, each once: one walk of the tree for all of them.
+        const QStringList titles { "VOICE COACHING", "DISPLAY", "HOTKEYS", "COACH", "APP UPDATES", "COACH PATCHES",
+            "TROUBLESHOOTING", "GETTING STARTED", "ACCOUNT AND DATA" };
+        QStringList found;
+        for (const AtspiNode &node : driver.inTree(
+                 QString::fromLatin1(kHeading), [&](const QString &text) { return titles.contains(text); }))
+            found << node.name;
+        for (const QString &title : titles) {
+            QVERIFY2(checkRun(run, found.count(title) == 1, name, "a group title is missing or doubled"),
                 qPrintable(title));
         }
 

@@ -338,13 +338,17 @@ std::optional<AtspiNode> A11yDriver::scrollUntilShowing(const QString &role, con
     };
     // Down first, as a reader goes, then back up past where it started;
     // towards a control once it is in the tree but out of sight.
+    // A control the page cannot bring further in (the last row, at the
+    // end of the page) counts once a notch no longer moves it.
+    std::optional<QRect> last;
     for (int step = 0; step <= 3 * notches; ++step) {
         const QList<AtspiNode> found = showing(role, name);
         std::optional<bool> down;
         if (!found.isEmpty()) {
             const QRect at = settled(found.constFirst());
-            if (body.contains(at.center()))
+            if (body.contains(at.center()) || (last == at && window->contains(at.center())))
                 return found.constFirst();
+            last = at;
             down = at.center().y() > body.center().y();
         }
         const bool wheelDown = down.value_or(step < notches);
