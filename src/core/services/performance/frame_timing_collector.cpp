@@ -35,6 +35,14 @@ struct FrameTimingCollector::Shared
     std::atomic<qint64> lastStartUs { -1 };
     // Set once a finished frame waits for a batch; the GUI thread clears it.
     bool batchRequested = false;
+
+    // A frame has begun: a change from now on belongs to the frames after it.
+    void noteStart(qint64 t)
+    {
+        requestUs = t;
+        if (t > lastStartUs.load())
+            lastStartUs.store(t);
+    }
 };
 
 FrameTimingCollector::FrameTimingCollector(
@@ -85,7 +93,7 @@ void FrameTimingCollector::start()
             const qint64 t = nowUs();
             std::lock_guard lock(shared->mutex);
             if (!shared->requestUs)
-                shared->requestUs = t;
+                shared->noteStart(t);
         },
         Qt::DirectConnection));
     m_connections.append(connect(
@@ -130,7 +138,6 @@ void FrameTimingCollector::start()
                 if (shared->finished.size() >= kMaxPendingFrames)
                     shared->finished.removeFirst();
                 shared->finished.append(frame);
-                shared->lastStartUs.store(std::max(shared->lastStartUs.load(), frame.timing.vsyncStartUs));
                 wake = !shared->batchRequested;
                 shared->batchRequested = true;
             }
@@ -172,7 +179,7 @@ bool FrameTimingCollector::eventFilter(QObject *watched, QEvent *event)
         const qint64 t = nowUs();
         std::lock_guard lock(m_shared->mutex);
         if (!m_shared->requestUs)
-            m_shared->requestUs = t;
+            m_shared->noteStart(t);
     }
     return QObject::eventFilter(watched, event);
 }

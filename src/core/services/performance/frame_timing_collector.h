@@ -50,7 +50,8 @@ public:
     void stop();
     bool isRunning() const { return m_running; }
 
-    // The start of the latest frame seen, boot-clock µs; none before one.
+    // The start of the latest frame begun (finished or not), boot-clock µs;
+    // none before one. A change stamped with it belongs to later frames.
     std::optional<qint64> lastFrameStartUs() const;
 
     // Delivers the frames finished so far now rather than at the next batch.
