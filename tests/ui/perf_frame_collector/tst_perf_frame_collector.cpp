@@ -5,9 +5,9 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTest>
 #include <QThread>

@@ -150,8 +150,8 @@ private slots:
         QTest::addColumn<qint64>("wallMs");
         QTest::addColumn<std::optional<double>>("expected");
         const std::optional<double> none;
-        QTest::addRow("half of four cores") << 4 << std::optional(3000.0) << std::optional(1000.0) << qint64(1000)
-                                            << std::optional(50.0);
+        QTest::addRow("half of four cores")
+            << 4 << std::optional(3000.0) << std::optional(1000.0) << qint64(1000) << std::optional(50.0);
         QTest::addRow("clamped") << 4 << std::optional(9000.0) << std::optional(1000.0) << qint64(1000)
                                  << std::optional(100.0);
         QTest::addRow("backwards") << 4 << std::optional(1000.0) << std::optional(2000.0) << qint64(1000) << none;
@@ -181,18 +181,30 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("empty") << "" << "/";
-        QTest::addRow("lone slash") << "/" << "/";
-        QTest::addRow("digits and query") << "/match/12345?tab=2" << "/match/:id";
-        QTest::addRow("uuid") << "/coach/123e4567-e89b-12d3-A456-426614174000/log" << "/coach/:id/log";
-        QTest::addRow("short hex") << "/goals/abc123" << "/goals/abc123";
-        QTest::addRow("19 hex kept") << "/x/0123456789abcdef012" << "/x/0123456789abcdef012";
-        QTest::addRow("fragment") << "/goals#x" << "/goals";
-        QTest::addRow("fragment before query") << "/a/1#b?c" << "/a/:id";
-        QTest::addRow("only a query") << "?tab=2" << "/";
-        QTest::addRow("empty segments kept") << "/a//b/" << "/a//b/";
-        QTest::addRow("non-ascii digits kept") << QString::fromUtf8("/m/\u0661\u0662") << QString::fromUtf8("/m/\u0661\u0662");
-        QTest::addRow("relative") << "match/7" << "match/:id";
+        QTest::addRow("empty") << ""
+                               << "/";
+        QTest::addRow("lone slash") << "/"
+                                    << "/";
+        QTest::addRow("digits and query") << "/match/12345?tab=2"
+                                          << "/match/:id";
+        QTest::addRow("uuid") << "/coach/123e4567-e89b-12d3-A456-426614174000/log"
+                              << "/coach/:id/log";
+        QTest::addRow("short hex") << "/goals/abc123"
+                                   << "/goals/abc123";
+        QTest::addRow("19 hex kept") << "/x/0123456789abcdef012"
+                                     << "/x/0123456789abcdef012";
+        QTest::addRow("fragment") << "/goals#x"
+                                  << "/goals";
+        QTest::addRow("fragment before query") << "/a/1#b?c"
+                                               << "/a/:id";
+        QTest::addRow("only a query") << "?tab=2"
+                                      << "/";
+        QTest::addRow("empty segments kept") << "/a//b/"
+                                             << "/a//b/";
+        QTest::addRow("non-ascii digits kept")
+            << QString::fromUtf8("/m/\u0661\u0662") << QString::fromUtf8("/m/\u0661\u0662");
+        QTest::addRow("relative") << "match/7"
+                                  << "match/:id";
     }
     void normalizeRoute()
     {
@@ -392,8 +404,8 @@ private slots:
         Raised r;
         ledger.routeBoundaries.push("/a", 1000);
         ledger.routeBoundaries.push("/b", 5000);
-        QVERIFY(ledger.handleFrameTimings({ frameAt(500), frameAt(3000) }, context(1, PerfPhase::focused, "/c"),
-            r.policy, r.events, r.raise()));
+        QVERIFY(ledger.handleFrameTimings(
+            { frameAt(500), frameAt(3000) }, context(1, PerfPhase::focused, "/c"), r.policy, r.events, r.raise()));
         QCOMPARE(ledger.routeStats.routes().at("/a").frames, 1);
         QCOMPARE(ledger.routeStats.routes().at("/b").frames, 1);
         // The route current at the batch has its entry, with nothing on it.
@@ -420,10 +432,10 @@ private slots:
     {
         FrameLedger ledger;
         Raised r;
-        const QList<FrameTiming> batch { frameAt(0, 10), frameAt(100000, 20), frameAt(200000, 40),
-            frameAt(300000, 150), frameAt(400000, 3, 600) };
-        QVERIFY(ledger.handleFrameTimings(batch, context(9000, PerfPhase::focused, "/goals"), r.policy, r.events,
-            r.raise()));
+        const QList<FrameTiming> batch { frameAt(0, 10), frameAt(100000, 20), frameAt(200000, 40), frameAt(300000, 150),
+            frameAt(400000, 3, 600) };
+        QVERIFY(ledger.handleFrameTimings(
+            batch, context(9000, PerfPhase::focused, "/goals"), r.policy, r.events, r.raise()));
         RouteStats &goals = ledger.routeStats.statsFor("/goals");
         goals.addStall(300);
         goals.addStall(1200);
@@ -566,13 +578,13 @@ private slots:
         QList<FrameTiming> old;
         for (int i = 0; i < 200; ++i)
             old.append(frameAt(i * 1000));
-        QVERIFY(ledger.handleFrameTimings(old, context(100, PerfPhase::hidden, "/home"), r.policy, r.events,
-            r.raise()));
+        QVERIFY(
+            ledger.handleFrameTimings(old, context(100, PerfPhase::hidden, "/home"), r.policy, r.events, r.raise()));
         QList<FrameTiming> batch;
         for (int i = 0; i < 299; ++i)
             batch.append(frameAt(1000000 + i * 1000));
-        QVERIFY(ledger.handleFrameTimings(batch, context(60200, PerfPhase::hidden, "/home"), r.policy, r.events,
-            r.raise()));
+        QVERIFY(ledger.handleFrameTimings(
+            batch, context(60200, PerfPhase::hidden, "/home"), r.policy, r.events, r.raise()));
         QVERIFY(r.sunk.isEmpty());
         QCOMPARE(int(ledger.unfocusedFrameTimes.size()), 299);
 
@@ -633,8 +645,8 @@ private slots:
         Raised r;
         ledger.phaseBoundaries.push(PerfPhase::focused, 99999);
         ledger.drivers.onFrameRendered(1, true, PerfPhase::hidden, true);
-        QVERIFY(ledger.handleFrameTimings({ frameAt(10, 50) }, context(5, PerfPhase::hidden), r.policy, r.events,
-            r.raise()));
+        QVERIFY(ledger.handleFrameTimings(
+            { frameAt(10, 50) }, context(5, PerfPhase::hidden), r.policy, r.events, r.raise()));
         ledger.reset();
         QCOMPARE(ledger.totalFrames, 0);
         QCOMPARE(ledger.severeFrames, 0);
@@ -682,8 +694,8 @@ private slots:
         const Json context = coachAlertContext({ std::nullopt, true, QString("ready"), std::nullopt });
         // 20 % of all four cores is 80 % of one.
         QVERIFY(policy.onProcess("coach", context, 4, 20.0, 23, true, PerfPhase::hidden, "/", 900).isEmpty());
-        const QList<PerfAlert> alerts = policy.onProcess("coach", context, 4, 20.0, 24, true, PerfPhase::hidden, "/",
-            900);
+        const QList<PerfAlert> alerts
+            = policy.onProcess("coach", context, 4, 20.0, 24, true, PerfPhase::hidden, "/", 900);
         QCOMPARE(alerts.size(), 1);
         QCOMPARE(alerts[0].kind, PerfAlertKind::coachCpuIdleHigh);
         QCOMPARE(alerts[0].value, 80.0);
@@ -702,24 +714,23 @@ private slots:
     void coachMemoryAndIdleInOnePass()
     {
         PerfAlertPolicy policy;
-        const Json context = coachAlertContext({ QString("DOTA_GAMERULES_STATE_INIT"), true, QString("ready"),
-            QString("2.4.1") });
-        const QList<PerfAlert> alerts = policy.onProcess("coach", context, 2, 40.0, 30, true,
-            PerfPhase::unfocusedVisible, "/home", 3000.0);
+        const Json context
+            = coachAlertContext({ QString("DOTA_GAMERULES_STATE_INIT"), true, QString("ready"), QString("2.4.1") });
+        const QList<PerfAlert> alerts
+            = policy.onProcess("coach", context, 2, 40.0, 30, true, PerfPhase::unfocusedVisible, "/home", 3000.0);
         QCOMPARE(alerts.size(), 2);
         QCOMPARE(alerts[0].kind, PerfAlertKind::coachMemoryHigh);
         QCOMPARE(alerts[0].message,
             QStringLiteral("subprocess coach reached 3000 MB resident (coach state: DOTA_GAMERULES_STATE_INIT)"));
         QCOMPARE(alerts[1].kind, PerfAlertKind::coachCpuIdleHigh);
         QVERIFY(alerts[1].message.endsWith(" (coach state: DOTA_GAMERULES_STATE_INIT)"));
-        QCOMPARE(alerts[1].message.left(60),
-            QStringLiteral("subprocess coach averaged 80 % of one core (40.0 % of 2 core"));
+        QCOMPARE(
+            alerts[1].message.left(60), QStringLiteral("subprocess coach averaged 80 % of one core (40.0 % of 2 core"));
         QCOMPARE(asString(jsonAt(alerts[0].context, "coach_version")), std::optional<QString>("2.4.1"));
 
         PerfAlertPolicy other;
         QVERIFY(other.onProcess("helper", context, 2, 90.0, 100, false, PerfPhase::focused, "/", 5000).isEmpty());
-        QVERIFY(other.onProcess("coach", context, 2, std::nullopt, 0, true, PerfPhase::focused, "/", 2999.9)
-                    .isEmpty());
+        QVERIFY(other.onProcess("coach", context, 2, std::nullopt, 0, true, PerfPhase::focused, "/", 2999.9).isEmpty());
         QVERIFY(other.onProcess("coach", context, 2, std::nullopt, 0, true, PerfPhase::focused, "/", std::nullopt)
                     .isEmpty());
     }
@@ -740,8 +751,9 @@ private slots:
         const auto alert = policy.onUnfocusedFrames(300, attribution, PerfPhase::hidden, "/goals");
         QVERIFY(alert);
         QCOMPARE(asked, 1);
-        QCOMPARE(alert->message, QStringLiteral("300 frames rendered in one minute while unfocused on /goals "
-                                                "(something is still animating behind the game)"));
+        QCOMPARE(alert->message,
+            QStringLiteral("300 frames rendered in one minute while unfocused on /goals "
+                           "(something is still animating behind the game)"));
         QCOMPARE(alert->context.dump(), std::string(R"({"ticker_frames":0,"rebuild_frames":0})"));
         QVERIFY(!policy.onUnfocusedFrames(600, attribution, PerfPhase::hidden, "/"));
         QCOMPARE(asked, 1);
@@ -759,9 +771,10 @@ private slots:
                                    << R"({"coach_state":"not_ready","coach_ready":false})";
         QTest::addRow("ready, no state") << none << true << std::optional<QString>("ready") << none
                                          << R"({"coach_state":"unknown","coach_ready":true,"coach_lifecycle":"ready"})";
-        QTest::addRow("everything") << std::optional<QString>("live") << true << std::optional<QString>("ready")
-                                    << std::optional<QString>("1.2")
-                                    << R"({"coach_state":"live","coach_ready":true,"coach_lifecycle":"ready","coach_version":"1.2"})";
+        QTest::addRow("everything")
+            << std::optional<QString>("live") << true << std::optional<QString>("ready")
+            << std::optional<QString>("1.2")
+            << R"({"coach_state":"live","coach_ready":true,"coach_lifecycle":"ready","coach_version":"1.2"})";
     }
     void coachAlertContextKeys()
     {

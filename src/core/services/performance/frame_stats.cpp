@@ -201,8 +201,8 @@ bool FrameLedger::handleFrameTimings(const QList<FrameTiming> &timings, const Ba
             switch (sample.frameClass()) {
             case FrameClass::freeze:
                 ++freezeFrames;
-                events.add(PerfEventKind::freeze, perfFreezeText(sample.workMs(), sample.spanMs), route, now,
-                    sample.spanMs);
+                events.add(
+                    PerfEventKind::freeze, perfFreezeText(sample.workMs(), sample.spanMs), route, now, sample.spanMs);
                 break;
             case FrameClass::severe:
                 ++severeFrames;
@@ -227,8 +227,8 @@ bool FrameLedger::handleFrameTimings(const QList<FrameTiming> &timings, const Ba
                 unfocusedFrameTimes.pop_front();
             unfocusedFrameTimes.push_back(now);
             if (raise) {
-                raise(policy.onUnfocusedFrames(int(unfocusedFrameTimes.size()),
-                    [this, now] { return drivers.attribution(now); }, phase, route));
+                raise(policy.onUnfocusedFrames(
+                    int(unfocusedFrameTimes.size()), [this, now] { return drivers.attribution(now); }, phase, route));
             }
         }
     } catch (const std::exception &error) {

@@ -35,6 +35,9 @@ struct FrameTimingCollector::Shared
     std::atomic<qint64> lastStartUs { -1 };
     // Set once a finished frame waits for a batch; the GUI thread clears it.
     bool batchRequested = false;
+    // The collector while it runs; cleared under the mutex before it goes,
+    // so a swap on the render thread never posts to a collector being freed.
+    FrameTimingCollector *owner = nullptr;
 
     // A frame has begun: a change from now on belongs to the frames after it.
     void noteStart(qint64 t)
@@ -70,7 +73,10 @@ void FrameTimingCollector::start()
     QQuickWindow *window = m_window;
     window->installEventFilter(this);
     const std::shared_ptr<Shared> shared = m_shared;
-    QPointer<FrameTimingCollector> self(this);
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->owner = this;
+    }
 
     m_connections.append(connect(
         window, &QQuickWindow::afterAnimating, this,
@@ -123,28 +129,25 @@ void FrameTimingCollector::start()
         Qt::DirectConnection));
     m_connections.append(connect(
         window, &QQuickWindow::frameSwapped, window,
-        [shared, self] {
+        [shared] {
             const qint64 t = nowUs();
-            bool wake = false;
-            {
-                std::lock_guard lock(shared->mutex);
-                if (!shared->current)
-                    return;
-                CollectedFrame frame = *shared->current;
-                shared->current.reset();
-                if (frame.timing.rasterStartUs == 0)
-                    frame.timing.rasterStartUs = frame.timing.buildEndUs;
-                frame.timing.rasterEndUs = t;
-                if (shared->finished.size() >= kMaxPendingFrames)
-                    shared->finished.removeFirst();
-                shared->finished.append(frame);
-                wake = !shared->batchRequested;
-                shared->batchRequested = true;
-            }
+            std::lock_guard lock(shared->mutex);
+            if (!shared->current)
+                return;
+            CollectedFrame frame = *shared->current;
+            shared->current.reset();
+            if (frame.timing.rasterStartUs == 0)
+                frame.timing.rasterStartUs = frame.timing.buildEndUs;
+            frame.timing.rasterEndUs = t;
+            if (shared->finished.size() >= kMaxPendingFrames)
+                shared->finished.removeFirst();
+            shared->finished.append(frame);
             // The swap may come on the render thread: the batch timer is
             // started on the collector's own thread.
-            if (wake && self)
-                QMetaObject::invokeMethod(self, &FrameTimingCollector::scheduleBatch, Qt::QueuedConnection);
+            if (!shared->batchRequested && shared->owner) {
+                shared->batchRequested = true;
+                QMetaObject::invokeMethod(shared->owner, &FrameTimingCollector::scheduleBatch, Qt::QueuedConnection);
+            }
         },
         Qt::DirectConnection));
 }
@@ -161,6 +164,7 @@ void FrameTimingCollector::stop()
         m_window->removeEventFilter(this);
     m_batchTimer->stop();
     std::lock_guard lock(m_shared->mutex);
+    m_shared->owner = nullptr;
     m_shared->requestUs.reset();
     m_shared->current.reset();
     m_shared->finished.clear();

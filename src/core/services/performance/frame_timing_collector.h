@@ -42,8 +42,8 @@ public:
 
     // `animationsPending` is asked on the GUI thread after each animation
     // step; none counts every frame as rebuild-driven.
-    FrameTimingCollector(QQuickWindow *window, std::function<bool()> animationsPending, Clock &clock,
-        QObject *parent = nullptr);
+    FrameTimingCollector(
+        QQuickWindow *window, std::function<bool()> animationsPending, Clock &clock, QObject *parent = nullptr);
     ~FrameTimingCollector() override;
 
     void start();

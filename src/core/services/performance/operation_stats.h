@@ -56,8 +56,7 @@ public:
 
     // Records one duration; an operation of 500 ms or more is also an event,
     // named as recorded (so a capped name reads "(other)").
-    void record(const QString &name, double ms, bool failed, qint64 nowMs, const QString &route,
-        PerfEventLog &events);
+    void record(const QString &name, double ms, bool failed, qint64 nowMs, const QString &route, PerfEventLog &events);
 
     const std::map<QString, OperationStats> &stats() const { return m_stats; }
     const OperationStats *find(const QString &name) const;

@@ -116,9 +116,8 @@ std::optional<PerfAlert> PerfAlertPolicy::onUnfocusedFrames(
 Json coachAlertContext(const CoachAlertFacts &facts)
 {
     Json out = Json::object();
-    const QString state = facts.gameState
-        ? *facts.gameState
-        : (facts.ready ? QStringLiteral("unknown") : QStringLiteral("not_ready"));
+    const QString state
+        = facts.gameState ? *facts.gameState : (facts.ready ? QStringLiteral("unknown") : QStringLiteral("not_ready"));
     out["coach_state"] = toStdString(state);
     out["coach_ready"] = facts.ready;
     if (facts.lifecycle)

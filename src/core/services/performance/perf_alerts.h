@@ -65,8 +65,8 @@ public:
         std::optional<double> idleAvgPct, int idleSamples, bool isCoach, PerfPhase phase, const QString &route,
         std::optional<double> rssMb);
     // `attribution` is asked only when the alert is about to fire.
-    std::optional<PerfAlert> onUnfocusedFrames(int count, const std::function<Json()> &attribution, PerfPhase phase,
-        const QString &route);
+    std::optional<PerfAlert> onUnfocusedFrames(
+        int count, const std::function<Json()> &attribution, PerfPhase phase, const QString &route);
 
     // A new alert, or none when the kind was raised this session.
     std::optional<PerfAlert> once(

@@ -40,8 +40,7 @@ QString perfEventKindName(PerfEventKind kind)
     return QStringLiteral("mark");
 }
 
-void PerfEventLog::add(
-    PerfEventKind kind, QString message, QString route, qint64 tMs, std::optional<double> valueMs)
+void PerfEventLog::add(PerfEventKind kind, QString message, QString route, qint64 tMs, std::optional<double> valueMs)
 {
     m_events.add(PerfEvent { tMs, kind, std::move(route), std::move(message), valueMs });
 }

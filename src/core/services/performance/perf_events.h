@@ -48,8 +48,8 @@ class PerfEventLog
 public:
     static constexpr int kCapacity = 200;
 
-    void add(PerfEventKind kind, QString message, QString route, qint64 tMs,
-        std::optional<double> valueMs = std::nullopt);
+    void add(
+        PerfEventKind kind, QString message, QString route, qint64 tMs, std::optional<double> valueMs = std::nullopt);
     const RingBuffer<PerfEvent> &events() const { return m_events; }
     void clear() { m_events.clear(); }
 
