@@ -639,6 +639,25 @@ private slots:
         QCOMPARE(ledger.lastVsyncUs, 200);
     }
 
+    void stampsOutOfOrderReadAsZeroNotNegative()
+    {
+        FrameLedger ledger;
+        Raised r;
+        FrameTiming t;
+        t.vsyncStartUs = 50000;
+        t.buildStartUs = 50000;
+        t.buildEndUs = 40000;
+        t.rasterStartUs = 0;
+        t.rasterEndUs = 20000;
+        QVERIFY(ledger.handleFrameTimings({ t }, context(1), r.policy, r.events, r.raise()));
+        const FrameSample &s = ledger.frames.last();
+        QCOMPARE(s.buildMs, 0.0);
+        QCOMPARE(s.rasterMs, 20.0);
+        QCOMPARE(s.spanMs, 0.0);
+        QCOMPARE(ledger.jankFrames, 1);
+        QCOMPARE(ledger.routeStats.routes().at("/").buildSumMs, 0.0);
+    }
+
     void resetEmptiesTheFrameRecords()
     {
         FrameLedger ledger;
