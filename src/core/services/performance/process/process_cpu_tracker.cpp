@@ -1,0 +1,43 @@
+#include "core/services/performance/process/process_cpu_tracker.h"
+
+#include <algorithm>
+
+namespace quorvalis {
+
+std::optional<double> ProcessCpuTracker::percentOfAllCores(int cores, std::optional<std::chrono::microseconds> now,
+    std::optional<std::chrono::microseconds> before, qint64 wallMs)
+{
+    if (!now || !before || wallMs <= 0 || cores <= 0) {
+        return std::nullopt;
+    }
+    const double deltaMs = double((*now - *before).count()) / 1000.0;
+    if (deltaMs < 0) {
+        return std::nullopt;
+    }
+    return std::clamp(deltaMs / (double(cores) * double(wallMs)) * 100.0, 0.0, 100.0);
+}
+
+std::optional<double> ProcessCpuTracker::sample(
+    int cores, std::optional<std::chrono::microseconds> cpuTime, const QString &name, int pid, qint64 wallMs)
+{
+    const auto previous = m_readings.find(pid);
+    if (!cpuTime) {
+        if (previous != m_readings.end()) {
+            m_readings.erase(previous);
+        }
+        return std::nullopt;
+    }
+    std::optional<double> pct;
+    if (previous != m_readings.end() && previous->second.name == name) {
+        pct = percentOfAllCores(cores, cpuTime, previous->second.cpuTime, wallMs);
+    }
+    m_readings[pid] = Reading { name, *cpuTime };
+    return pct;
+}
+
+void ProcessCpuTracker::prune(const std::set<int> &alive)
+{
+    std::erase_if(m_readings, [&](const auto &entry) { return !alive.contains(entry.first); });
+}
+
+} // namespace quorvalis
