@@ -17,7 +17,8 @@ std::string printableProcessName(std::string name)
     return name;
 }
 
-ProcessProbe::ProcessProbe() : ProcessProbe(Options {}) { }
+ProcessProbe::ProcessProbe() : ProcessProbe(Options {})
+{ }
 
 ProcessProbe::ProcessProbe(Options options) : m_options(std::move(options))
 {

@@ -61,7 +61,8 @@ std::optional<std::chrono::microseconds> cpuTimeOf(const linux_detail::ProcStat 
     }
     const auto perSecond = static_cast<unsigned long long>(clockTicksPerSecond());
     const unsigned long long seconds = ticks / perSecond;
-    constexpr auto kMaxSeconds = static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max() / 1'000'000 - 1);
+    constexpr auto kMaxSeconds
+        = static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max() / 1'000'000 - 1);
     if (seconds > kMaxSeconds) {
         return std::nullopt;
     }

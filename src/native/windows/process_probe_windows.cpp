@@ -41,8 +41,7 @@ void completeProcessSamples(const WinKernel32 *kernel32, std::vector<ProcessInfo
                     if (kernel32->k32GetProcessMemoryInfo(process, &counters, sizeof counters)) {
                         done.rssMb = double(counters.WorkingSetSize) / kBytesPerMb;
                     }
-                } catch (...) {
-                }
+                } catch (...) { }
             }
             if (kernel32->getProcessHandleCount) {
                 try {
@@ -50,8 +49,7 @@ void completeProcessSamples(const WinKernel32 *kernel32, std::vector<ProcessInfo
                     if (kernel32->getProcessHandleCount(process, &count)) {
                         done.handles = count;
                     }
-                } catch (...) {
-                }
+                } catch (...) { }
             }
             sample = std::move(done);
         } catch (...) {

@@ -111,8 +111,10 @@ TEST(LiveProbe, ChildAndGrandchildAreListedWithTheirFigures)
     const auto found = byPid(*samples);
     ASSERT_TRUE(found.count(tree[0])) << "child " << tree[0];
     ASSERT_TRUE(found.count(tree[1])) << "grandchild " << tree[1];
-    const auto childIndex = std::find_if(samples->begin(), samples->end(), [&](const auto &s) { return s.pid == tree[0]; });
-    const auto grandIndex = std::find_if(samples->begin(), samples->end(), [&](const auto &s) { return s.pid == tree[1]; });
+    const auto childIndex
+        = std::find_if(samples->begin(), samples->end(), [&](const auto &s) { return s.pid == tree[0]; });
+    const auto grandIndex
+        = std::find_if(samples->begin(), samples->end(), [&](const auto &s) { return s.pid == tree[1]; });
     EXPECT_LT(childIndex, grandIndex);
     EXPECT_EQ(found.at(tree[0]).parentPid, test::currentPid());
     EXPECT_EQ(found.at(tree[1]).parentPid, tree[0]);
@@ -199,7 +201,8 @@ struct FakeKernel32
 TEST(KernelQueries, OpenedProcessesGetTheirFiguresAndEveryHandleIsClosed)
 {
     const auto kernel32 = FakeKernel32::table();
-    std::vector<ProcessInfoSample> samples { { 10, 1, "a.exe", {}, {}, 3, {} }, { 11, 1, "closed.exe", {}, {}, 2, {} } };
+    std::vector<ProcessInfoSample> samples { { 10, 1, "a.exe", {}, {}, 3, {} },
+        { 11, 1, "closed.exe", {}, {}, 2, {} } };
     FakeKernel32::memoryWorks = true;
     windows_detail::completeProcessSamples(&kernel32, samples);
     ASSERT_TRUE(samples[0].cpuTime.has_value());
@@ -285,8 +288,8 @@ public:
         }
         return line + "\n";
     }
-    static std::string statLine(std::uint32_t pid, const std::string &comm, std::uint32_t parent, unsigned long long utime,
-        unsigned long long stime)
+    static std::string statLine(std::uint32_t pid, const std::string &comm, std::uint32_t parent,
+        unsigned long long utime, unsigned long long stime)
     {
         return statLine(pid, comm, parent, std::to_string(utime), std::to_string(stime));
     }

@@ -4,6 +4,7 @@
 #include "core/services/performance/process/process_sampler.h"
 #include "support/log_capture.h"
 
+#include <QProcess>
 #include <QTest>
 
 #include <stdexcept>
@@ -89,6 +90,7 @@ private slots:
     void offersCarryTheNamesFigures();
     void mergedSeriesIsSortedAndFiltered();
     void failingProbeIsLoggedAndKeepsWhatWasRecorded();
+    void systemProbeSeesAChild();
 };
 
 void TestPerfProcess::cpuPercentRule_data()
@@ -172,8 +174,8 @@ void TestPerfProcess::aggregateSumsWhatIsPresentUnderTheLargestProcess()
     QCOMPARE(merged.handles, std::optional<int>(30));
 
     // Equal memory: the earlier one stays; nothing present: absent.
-    const auto tie = ProcessSampler::aggregate(
-        { sample(4, 1, std::nullopt, std::nullopt, 1, std::nullopt), sample(5, 1, std::nullopt, 0.0, 1, std::nullopt) });
+    const auto tie = ProcessSampler::aggregate({ sample(4, 1, std::nullopt, std::nullopt, 1, std::nullopt),
+        sample(5, 1, std::nullopt, 0.0, 1, std::nullopt) });
     QCOMPARE(tie.pid, 4);
     QCOMPARE(tie.cpuPct, std::nullopt);
     QCOMPARE(tie.handles, std::nullopt);
@@ -193,8 +195,8 @@ void TestPerfProcess::statsBucketsAndRestarts()
         s.threads = 9;
         return s;
     };
-    stats.add(sample(1, 4.0, 200.0, false, false), { 1 });     // starting
-    stats.add(sample(1, 2.0, 400.0, true, false), { 1, 2 });   // idle; a helper joins: no restart
+    stats.add(sample(1, 4.0, 200.0, false, false), { 1 }); // starting
+    stats.add(sample(1, 2.0, 400.0, true, false), { 1, 2 }); // idle; a helper joins: no restart
     stats.add(sample(2, 10.0, std::nullopt, true, true), { 2 }); // live; pid 2 was there: no restart
     stats.add(sample(3, std::nullopt, 300.0, true, true), { 3 }); // all replaced: a restart
     QCOMPARE(stats.restarts, 1);
@@ -292,7 +294,7 @@ void TestPerfProcess::coachRestartCountsOnceAndStartsWithoutCpu()
     QCOMPARE(coach.pid, std::optional<int>(101));
     QCOMPARE(coach.cpuPct, std::nullopt);
     QCOMPARE(sampler.cpuTracker().size(), 1); // the old pid's reading is gone
-    QCOMPARE(sampler.ring(100)->length(), 2);  // its ring stays until evicted
+    QCOMPARE(sampler.ring(100)->length(), 2); // its ring stays until evicted
 }
 
 void TestPerfProcess::ringsAreCappedAndGonePidsMakeRoom()
@@ -427,7 +429,7 @@ void TestPerfProcess::offersCarryTheNamesFigures()
     QCOMPARE(offers.size(), 17);
     const ProcessSampler::Offer &coach = offers.back();
     QCOMPARE(coach.key, ProcessSampler::kOtherName); // the seventeenth name
-    QVERIFY(coach.isCoach);                         // judged by its own name
+    QVERIFY(coach.isCoach); // judged by its own name
     QCOMPARE(coach.idleCpuAvg, std::optional<double>(10.0));
     QCOMPARE(coach.idleCount, 1);
     QCOMPARE(coach.cores, kCores);
@@ -456,7 +458,8 @@ void TestPerfProcess::mergedSeriesIsSortedAndFiltered()
     for (const auto &s : all) {
         order.append({ s.tMs, s.pid });
     }
-    QCOMPARE(order, (QList<QPair<qint64, int>> { { 5000, 20 }, { 5000, 30 }, { 10000, 20 }, { 10000, 30 }, { 15000, 20 } }));
+    QCOMPARE(
+        order, (QList<QPair<qint64, int>> { { 5000, 20 }, { 5000, 30 }, { 10000, 20 }, { 10000, 30 }, { 15000, 20 } }));
     probe.rows = Rows { row(40, "helper") };
     pass(sampler, now);
     const auto coachOnly = sampler.mergedProcessSamples(&ProcessSnapshot::isCoachName);
@@ -477,6 +480,32 @@ void TestPerfProcess::failingProbeIsLoggedAndKeepsWhatWasRecorded()
     QVERIFY(log.contains(QStringLiteral("process sampling failed")));
     QCOMPARE(sampler.processSnapshots().size(), 1);
     QCOMPARE(sampler.processSnapshots().front().samples, 1);
+}
+
+void TestPerfProcess::systemProbeSeesAChild()
+{
+    QProcess child;
+    child.start(QStringLiteral("/bin/sleep"), { QStringLiteral("30") });
+    QVERIFY(child.waitForStarted(5000));
+    ProcessSampler sampler(ProcessSampler::systemProbe());
+    qint64 now = 0;
+    // The process table may be up to 5 s old, so poll until it lists the child.
+    const ProcessSnapshot *sleeper = nullptr;
+    QList<ProcessSnapshot> snapshots;
+    for (int i = 0; i < 140 && !sleeper; ++i) {
+        pass(sampler, now);
+        snapshots = sampler.processSnapshots();
+        sleeper = snapshotNamed(snapshots, QStringLiteral("sleep"));
+        if (!sleeper) {
+            QTest::qWait(50);
+        }
+    }
+    QVERIFY(sleeper);
+    QCOMPARE(sleeper->pid, std::optional<int>(int(child.processId())));
+    QVERIFY(sleeper->rssMb.value_or(0) > 0);
+    QVERIFY(sleeper->threads.value_or(0) >= 1);
+    child.kill();
+    child.waitForFinished(5000);
 }
 
 QTEST_GUILESS_MAIN(TestPerfProcess)

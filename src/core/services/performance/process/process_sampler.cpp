@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace quorvalis {
 
@@ -32,6 +33,12 @@ int clampedInt(std::uint32_t value)
 
 ProcessSampler::ProcessSampler(Probe probe, OfferSink offers) : m_probe(std::move(probe)), m_offers(std::move(offers))
 { }
+
+ProcessSampler::Probe ProcessSampler::systemProbe()
+{
+    auto probe = std::make_shared<native::ProcessProbe>();
+    return [probe] { return probe->snapshotDescendantProcesses(); };
+}
 
 void ProcessSampler::addWall(qint64 ms)
 {

@@ -63,6 +63,9 @@ public:
 
     explicit ProcessSampler(Probe probe, OfferSink offers = {});
 
+    // The descendants of this process as the system reports them.
+    static Probe systemProbe();
+
     // Wall time since the last pass; a pass measures CPU over all of it.
     void addWall(qint64 ms);
     qint64 wallSinceProcessSampleMs() const { return m_wallSinceSampleMs; }
