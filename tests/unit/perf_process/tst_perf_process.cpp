@@ -13,8 +13,6 @@ using namespace std::chrono_literals;
 using namespace quorvalis;
 using native::ProcessInfoSample;
 
-Q_DECLARE_METATYPE(std::optional<double>)
-
 namespace {
 
 using Rows = std::vector<ProcessInfoSample>;
@@ -76,8 +74,6 @@ class TestPerfProcess : public QObject
     Q_OBJECT
 
 private slots:
-    void cpuPercentRule_data();
-    void cpuPercentRule();
     void trackerForgetsOnChangeOfNameOrMissingTime();
     void aggregateSumsWhatIsPresentUnderTheLargestProcess();
     void statsBucketsAndRestarts();
@@ -92,40 +88,6 @@ private slots:
     void failingProbeIsLoggedAndKeepsWhatWasRecorded();
     void systemProbeSeesAChild();
 };
-
-void TestPerfProcess::cpuPercentRule_data()
-{
-    QTest::addColumn<int>("cores");
-    QTest::addColumn<std::optional<double>>("nowMs");
-    QTest::addColumn<std::optional<double>>("beforeMs");
-    QTest::addColumn<qint64>("wallMs");
-    QTest::addColumn<std::optional<double>>("expected");
-    const auto some = [](double v) { return std::optional<double>(v); };
-    QTest::addRow("half of four cores") << 4 << some(3000) << some(1000) << qint64(1000) << some(50);
-    QTest::addRow("clamped at 100") << 4 << some(9000) << some(1000) << qint64(1000) << some(100);
-    QTest::addRow("idle") << 4 << some(1000) << some(1000) << qint64(1000) << some(0);
-    QTest::addRow("time went backwards") << 4 << some(500) << some(1000) << qint64(1000) << std::optional<double>();
-    QTest::addRow("no earlier reading") << 4 << some(500) << std::optional<double>() << qint64(1000)
-                                        << std::optional<double>();
-    QTest::addRow("no wall time") << 4 << some(2000) << some(1000) << qint64(0) << std::optional<double>();
-    QTest::addRow("no cores") << 0 << some(2000) << some(1000) << qint64(1000) << std::optional<double>();
-}
-
-void TestPerfProcess::cpuPercentRule()
-{
-    QFETCH(int, cores);
-    QFETCH(std::optional<double>, nowMs);
-    QFETCH(std::optional<double>, beforeMs);
-    QFETCH(qint64, wallMs);
-    QFETCH(std::optional<double>, expected);
-    const auto micros = [](std::optional<double> ms) -> std::optional<std::chrono::microseconds> {
-        if (!ms) {
-            return std::nullopt;
-        }
-        return std::chrono::microseconds(qint64(*ms * 1000));
-    };
-    QCOMPARE(ProcessCpuTracker::percentOfAllCores(cores, micros(nowMs), micros(beforeMs), wallMs), expected);
-}
 
 void TestPerfProcess::trackerForgetsOnChangeOfNameOrMissingTime()
 {
@@ -347,7 +309,7 @@ void TestPerfProcess::ringsAreCappedAndGonePidsMakeRoom()
     for (int i = 0; i < ProcessSampler::kRingCapacity + 5; ++i) {
         pass(sampler, now);
     }
-    const ProcessRing *ring = sampler.ring(1);
+    const RingBuffer<ProcessSample> *ring = sampler.ring(1);
     QCOMPARE(ring->length(), ProcessSampler::kRingCapacity);
     QCOMPARE(ring->last().tMs, now);
     QCOMPARE(ring->at(0).tMs, now - 5000 * (ProcessSampler::kRingCapacity - 1));

@@ -1,21 +1,8 @@
 #include "core/services/performance/process/process_cpu_tracker.h"
 
-#include <algorithm>
+#include "core/services/performance/perf_math.h"
 
 namespace quorvalis {
-
-std::optional<double> ProcessCpuTracker::percentOfAllCores(int cores, std::optional<std::chrono::microseconds> now,
-    std::optional<std::chrono::microseconds> before, qint64 wallMs)
-{
-    if (!now || !before || wallMs <= 0 || cores <= 0) {
-        return std::nullopt;
-    }
-    const double deltaMs = double((*now - *before).count()) / 1000.0;
-    if (deltaMs < 0) {
-        return std::nullopt;
-    }
-    return std::clamp(deltaMs / (double(cores) * double(wallMs)) * 100.0, 0.0, 100.0);
-}
 
 std::optional<double> ProcessCpuTracker::sample(
     int cores, std::optional<std::chrono::microseconds> cpuTime, const QString &name, int pid, qint64 wallMs)
@@ -29,7 +16,7 @@ std::optional<double> ProcessCpuTracker::sample(
     }
     std::optional<double> pct;
     if (previous != m_readings.end() && previous->second.name == name) {
-        pct = percentOfAllCores(cores, cpuTime, previous->second.cpuTime, wallMs);
+        pct = cpuPercent(cores, cpuTime, previous->second.cpuTime, wallMs);
     }
     m_readings[pid] = Reading { name, *cpuTime };
     return pct;

@@ -26,11 +26,6 @@ public:
     void clear() { m_readings.clear(); }
     int size() const { return int(m_readings.size()); }
 
-    // cpu-time delta over (cores x wall), as percent clamped to 0..100; none
-    // when an input is missing or not positive, or the time went backwards.
-    static std::optional<double> percentOfAllCores(int cores, std::optional<std::chrono::microseconds> now,
-        std::optional<std::chrono::microseconds> before, qint64 wallMs);
-
 private:
     struct Reading
     {

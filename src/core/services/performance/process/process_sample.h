@@ -3,7 +3,7 @@
 // What the performance monitor keeps of each descendant process: one sample
 // per pid per pass, and the running figures of each process name.
 
-#include "core/services/performance/process/perf_phase.h"
+#include "core/services/performance/perf_phase.h"
 
 #include <QString>
 

@@ -89,7 +89,7 @@ void ProcessSampler::pass(qint64 nowMs, const Context &context)
         sample.phase = context.phase;
         sample.coachLive = context.coachLive;
         sample.coachReady = context.coachReady;
-        if (ProcessRing *ring = ringFor(pid, alive)) {
+        if (RingBuffer<ProcessSample> *ring = ringFor(pid, alive)) {
             ring->add(sample);
         }
         auto &group = groups[name];
@@ -145,7 +145,7 @@ ProcessSample ProcessSampler::aggregate(const std::vector<ProcessSample> &group)
     return result;
 }
 
-ProcessRing *ProcessSampler::ringFor(int pid, const std::set<int> &alive)
+RingBuffer<ProcessSample> *ProcessSampler::ringFor(int pid, const std::set<int> &alive)
 {
     if (const auto found = m_rings.find(pid); found != m_rings.end()) {
         return &found->second;
@@ -170,7 +170,7 @@ ProcessRing *ProcessSampler::ringFor(int pid, const std::set<int> &alive)
         }
         m_rings.erase(victim);
     }
-    return &m_rings.emplace(pid, ProcessRing(kRingCapacity)).first->second;
+    return &m_rings.emplace(pid, RingBuffer<ProcessSample>(kRingCapacity)).first->second;
 }
 
 ChildProcessStats &ProcessSampler::statsFor(const QString &name)
@@ -215,14 +215,16 @@ QList<ProcessSample> ProcessSampler::mergedProcessSamples(const std::function<bo
         if (ring.isEmpty() || (filter && !filter(ring.last().name))) {
             continue;
         }
-        ring.appendTo(out);
+        for (const ProcessSample &sample : ring) {
+            out.append(sample);
+        }
     }
     std::sort(out.begin(), out.end(),
         [](const ProcessSample &a, const ProcessSample &b) { return a.tMs != b.tMs ? a.tMs < b.tMs : a.pid < b.pid; });
     return out;
 }
 
-const ProcessRing *ProcessSampler::ring(int pid) const
+const RingBuffer<ProcessSample> *ProcessSampler::ring(int pid) const
 {
     const auto found = m_rings.find(pid);
     return found == m_rings.end() ? nullptr : &found->second;

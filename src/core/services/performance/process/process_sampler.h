@@ -8,8 +8,8 @@
 
 #include "core/services/performance/process/child_process_stats.h"
 #include "core/services/performance/process/process_cpu_tracker.h"
-#include "core/services/performance/process/process_ring.h"
 #include "core/services/performance/process/process_sample.h"
+#include "core/services/performance/ring_buffer.h"
 #include "native/process_probe.h"
 
 #include <QList>
@@ -85,7 +85,7 @@ public:
     QList<ProcessSample> mergedProcessSamples(const std::function<bool(const QString &)> &filter = {}) const;
 
     int ringCount() const { return int(m_rings.size()); }
-    const ProcessRing *ring(int pid) const;
+    const RingBuffer<ProcessSample> *ring(int pid) const;
     const ProcessCpuTracker &cpuTracker() const { return m_cpuTracker; }
 
     // Several processes of one name as one: the figures summed, the pid and
@@ -93,7 +93,7 @@ public:
     static ProcessSample aggregate(const std::vector<ProcessSample> &group);
 
 private:
-    ProcessRing *ringFor(int pid, const std::set<int> &alive);
+    RingBuffer<ProcessSample> *ringFor(int pid, const std::set<int> &alive);
     ChildProcessStats &statsFor(const QString &name);
     void pass(qint64 nowMs, const Context &context);
 
@@ -101,7 +101,7 @@ private:
     OfferSink m_offers;
     qint64 m_wallSinceSampleMs = 0;
     ProcessCpuTracker m_cpuTracker;
-    std::map<int, ProcessRing> m_rings;
+    std::map<int, RingBuffer<ProcessSample>> m_rings;
     std::vector<ChildProcessStats> m_stats;
 };
 
