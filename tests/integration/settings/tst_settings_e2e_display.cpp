@@ -7,7 +7,8 @@
 // experimental coach builds make the next start ask the release host for
 // the staging coach manifest. Window grabs of the two groups go to
 // build/screenshots; hiding turned on again iconifies the window at the next
-// match, so the un-iconified window is the setting's doing.
+// match, so the un-iconified window is the setting's doing. The display gets
+// a window manager (openbox): minimising needs one.
 #include "integration/settings/settings_app_run.h"
 #include "support/fake_coach_bundle.h"
 #include "support/raw_http_exchange.h"
