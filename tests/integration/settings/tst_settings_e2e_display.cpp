@@ -7,14 +7,18 @@
 // experimental coach builds make the next start ask the release host for
 // the staging coach manifest. Window grabs of the two groups go to
 // build/screenshots; hiding turned on again iconifies the window at the next
-// match, so the un-iconified window is the setting's doing.
+// match, so the un-iconified window is the setting's doing. The display gets
+// a window manager (openbox): minimising needs one.
 #include "integration/settings/settings_app_run.h"
 #include "support/fake_coach_bundle.h"
+#include "support/raw_http_exchange.h"
+#include "support/x11_desktop.h"
 
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace quorvalis;
@@ -53,6 +57,27 @@ int titleBarRows(const QImage &shot)
     while (y < shot.height() && isBar(y))
         ++y;
     return y - top;
+}
+
+QString toolMissing(const QString &tool, const char *why)
+{
+    if (!QStandardPaths::findExecutable(tool).isEmpty())
+        return {};
+    return tool + QStringLiteral(" is not installed: ") + QLatin1String(why);
+}
+
+// A window manager owns the display once it names its check window on the
+// root.
+bool windowManagerRuns()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
+    if (!xprop.waitForFinished(5000)) {
+        xprop.kill();
+        xprop.waitForFinished(1000);
+        return false;
+    }
+    return QString::fromUtf8(xprop.readAllStandardOutput()).contains(u"window id #");
 }
 
 bool iconic(const QString &window)
@@ -103,8 +128,9 @@ QString matchStartedLine(const QString &matchId)
 }
 
 // The next coach start reports a match under way a few seconds after it is
-// ready, and another one well after the test has had time to turn hiding
-// back on.
+// ready, and leaves its webhook token where the test can send a later match
+// in its name: a second match on a timer would race the test's own clicks,
+// which on a loaded machine take longer than any fixed delay.
 bool scriptMatchStart(const QString &folder)
 {
     QFile scenario(folder + QStringLiteral("/scenario.json"));
@@ -112,10 +138,45 @@ bool scriptMatchStart(const QString &folder)
         return false;
     QJsonObject body = QJsonDocument::fromJson(scenario.readAll()).object();
     scenario.close();
-    body.insert(
-        QStringLiteral("webhooks"), QJsonArray { matchStart(kFirstMatch, 6000), matchStart(kSecondMatch, 50000) });
+    body.insert(QStringLiteral("webhooks"), QJsonArray { matchStart(kFirstMatch, 6000) });
+    body.insert(QStringLiteral("record_webhook_token"), true);
     return scenario.open(QIODevice::WriteOnly | QIODevice::Truncate)
         && scenario.write(QJsonDocument(body).toJson()) > 0;
+}
+
+// The running coach's match start for `matchId`, sent to the app's webhook
+// port with that coach's own token, as the coach sends it; the reply's
+// status, 0 when none came.
+int sendMatchStartAsTheCoach(const QString &reportDir, const QString &matchId)
+{
+    const QJsonObject report = readFakeCoachReport(reportDir);
+    const int port = report.value(QStringLiteral("variables"))
+                         .toObject()
+                         .value(QStringLiteral("QUORVALIS_WEBHOOK_PORT"))
+                         .toString()
+                         .toInt();
+    QFile tokenFile(reportDir
+        + QStringLiteral("/fake_webhook_token.%1.json").arg(report.value(QStringLiteral("launch")).toInt()));
+    if (port <= 0 || port > 65535 || !tokenFile.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray token
+        = QJsonDocument::fromJson(tokenFile.readAll()).object().value(QStringLiteral("token")).toString().toUtf8();
+    const QByteArray body
+        = QJsonDocument(QJsonObject { { QStringLiteral("match_id"), matchId } }).toJson(QJsonDocument::Compact);
+    const RawHttpAnswer answer = rawExchangeServed(quint16(port),
+        "POST /match_started HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+            + "\r\nContent-Type: application/json\r\nX-Quorvalis-Webhook-Token: " + token
+            + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    return answer.status;
+}
+
+// Ends the coach processes of the launch the fake last reported: an app
+// ended by a kill leaves its coach running.
+void endReportedCoach(const QString &reportDir)
+{
+    const QJsonObject report = readFakeCoachReport(reportDir);
+    endProcessByPid(report.value(QStringLiteral("grandchild_pid")).toInteger());
+    endProcessByPid(report.value(QStringLiteral("pid")).toInteger());
 }
 
 } // namespace
@@ -149,7 +210,15 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QUORVALIS_REQUIRE_ENVIRONMENT(keyringMissing(), displayMissing(), xdotoolMissing(program()));
+        QUORVALIS_REQUIRE_ENVIRONMENT(keyringMissing(), displayMissing(), xdotoolMissing(program()),
+            toolMissing(QStringLiteral("openbox"), "minimising needs a window manager"),
+            toolMissing(QStringLiteral("xprop"), "the window's state is read with it"));
+        // The suite's display has none of its own, and without one a window
+        // asked to minimise stays as it is, hiding on or off. One already
+        // there (a developer's desktop) makes this one exit, and serves.
+        m_windowManager = std::make_unique<ChildProcess>(QStringLiteral("openbox"),
+            QStringList { QStringLiteral("--sm-disable") }, QProcessEnvironment::systemEnvironment());
+        QVERIFY2(QTest::qWaitFor(windowManagerRuns, 15000), "no window manager came up on the display");
     }
 
     // Each change made as a player would, and seen taking on the page.
@@ -248,12 +317,13 @@ private Q_SLOTS:
                 QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Cancel")), kSettingsEventLimitMs),
             name, "Escape did not close the question"));
         QVERIFY(checkRun(run, driver.waitForShowing(label, atspiNamed(kStagingOn), kSettingsEventLimitMs).has_value(), name, "Escape turned experimental builds off"));
+        m_changesMade = true;
     }
 
     // The same folders started again: every change still set, and acting.
     void afterARestart()
     {
-        if (!m_run || !m_run->app)
+        if (!m_changesMade)
             QSKIP("the changes were not made");
         ProfileAppRun &run = *m_run;
         A11yDriver *driverPointer = nullptr;
@@ -261,6 +331,9 @@ private Q_SLOTS:
         const QString reportDir = run.shell.reportDir;
         const QString label;
         const int playersBeforeRestart = m_playersBeforeRestart;
+        // The killed app's coach would run on beside the next one's.
+        run.app->end();
+        endReportedCoach(reportDir);
         const QString again = restartOnSettings(run, program());
         QVERIFY2(checkRun(run, again.isEmpty(), name, "the app did not start again"), qPrintable(again));
         driverPointer = &*run.driver;
@@ -294,7 +367,8 @@ private Q_SLOTS:
         QVERIFY(checkRun(run, !iconic(run.window), name, "the window was iconified with hiding off"));
 
         // Hiding on again: the next match the coach reports iconifies it, so
-        // the window above stayed up because of the setting.
+        // the window above stayed up because of the setting. That match is
+        // sent only once the switch is on.
         QVERIFY(checkRun(run, clickControl(run, kPushButton, QStringLiteral("Hide Quorvalis during matches")), name,
             "the hide switch was not clicked again"));
         QVERIFY(checkRun(run,
@@ -302,21 +376,25 @@ private Q_SLOTS:
                       kSettingsEventLimitMs)
                 .has_value(),
             name, "the hide switch did not turn on"));
-        QVERIFY2(checkRun(run, !run.app->log().contains(matchStartedLine(kSecondMatch)), name,
-                     "the second match came before hiding was back on"),
-            "the machine is too slow for the scripted second match");
-        QVERIFY(checkRun(run, run.app->waitForLine(matchStartedLine(kSecondMatch), 70000), name,
+        QCOMPARE(sendMatchStartAsTheCoach(reportDir, kSecondMatch), 200);
+        QVERIFY(checkRun(run, run.app->waitForLine(matchStartedLine(kSecondMatch), kSettingsEventLimitMs), name,
             "the coach's second match start was not taken"));
         QVERIFY(checkRun(run, QTest::qWaitFor([&] { return iconic(run.window); }, kSettingsEventLimitMs), name,
             "the window was not iconified with hiding on"));
         run.app->end();
     }
 
-    void cleanupTestCase() { m_run.reset(); }
+    void cleanupTestCase()
+    {
+        m_run.reset();
+        m_windowManager.reset();
+    }
 
 private:
+    std::unique_ptr<ChildProcess> m_windowManager;
     std::unique_ptr<ProfileAppRun> m_run;
     int m_playersBeforeRestart = 0;
+    bool m_changesMade = false;
 };
 
 QTEST_MAIN(SettingsE2eDisplayTest)
