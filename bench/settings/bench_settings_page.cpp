@@ -43,6 +43,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QMutex>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -52,6 +53,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -311,16 +313,24 @@ int measure(int argc, char *argv[], bool delayed)
     logging::install();
     SecretRedactor::installAsLogFilter();
     logging::setStderrEnabled(false);
+    // Lines come from the backend's thread too.
+    QMutex tailLock;
     QStringList tail;
-    bool ready = false;
-    const logging::SinkId sink = logging::addSink([&](QtMsgType, const QString &line) {
-        ready = ready || line.contains(kReadyLine);
+    std::atomic<bool> ready = false;
+    struct Unhook
+    {
+        logging::SinkId sink;
+        ~Unhook() { logging::removeSink(sink); }
+    } const unhook { logging::addSink([&](QtMsgType, const QString &line) {
+        if (line.contains(kReadyLine))
+            ready = true;
+        const QMutexLocker locked(&tailLock);
         tail << line;
         if (tail.size() > 60)
             tail.removeFirst();
-    });
-    const std::shared_ptr<void> unhook(nullptr, [sink](void *) { logging::removeSink(sink); });
+    }) };
     const auto fail = [&](const char *what) {
+        const QMutexLocker locked(&tailLock);
         std::fprintf(stderr, "bench_settings_page: %s; the app's last lines:\n%s\n", what, qPrintable(tail.join(u'\n')));
         return 2;
     };
@@ -366,7 +376,7 @@ int measure(int argc, char *argv[], bool delayed)
     StartupSequence sequence(steps, errorLog, clock);
     runDetached(sequence.run(), QStringLiteral("start-up sequence"));
 
-    if (!pumpUntil([&] { return ready; }, kCoachReadyLimitMs))
+    if (!pumpUntil([&] { return ready.load(); }, kCoachReadyLimitMs))
         return fail("the coach did not get ready");
     QQuickWindow *window = appWindow();
     QObject *router = window ? window->property("router").value<QObject *>() : nullptr;

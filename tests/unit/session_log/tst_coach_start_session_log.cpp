@@ -1,6 +1,7 @@
-// The coach start at sign-in writes its milestones to the session log, so a
-// log the player exports says how the coach came up; a start that gets no
-// coach names its error there.
+// What reaches the session log the player exports: the coach start at
+// sign-in writes its milestones there, and a start that gets no coach names
+// its error; a launch from the goals page that fails logs its error whether
+// or not the provider already did.
 
 #include "core/services/coach/delivery/coach_manifest_source.h"
 #include "core/services/coach/supervision/coach_supervisor_setup.h"
@@ -8,9 +9,12 @@
 #include "core/services/storage/storage_service.h"
 #include "core/utils/clock.h"
 #include "presentation/providers/goal_setting_provider.h"
+#include "presentation/screens/goals/goals_screen_controller.h"
+#include "presentation/widgets/chrome/app_bar/coached_session_cue.h"
 #include "support/stubbed_error_reporting.h"
 #include "support/temp_dir.h"
 #include "unit/auth/run_task.h"
+#include "unit/session/session_rig.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -74,7 +78,35 @@ private Q_SLOTS:
         QVERIFY2(lines.last().size() > QStringLiteral("ERROR Backend startup failed: ").size(), "the error is named");
         QVERIFY(!provider.isBackendReady());
     }
+
+    void goalsPageLaunchErrors_data()
+    {
+        QTest::addColumn<bool>("steamRunning");
+        QTest::addColumn<QStringList>("pageLines");
+        QTest::addRow("link refused") << true
+                                      << QStringList { QStringLiteral(
+                                             "ERROR UI launch error: The system refused to open the Steam link\n") };
+        // Shown to the player as a hint; not an error of the app.
+        QTest::addRow("steam not running") << false << QStringList();
+    }
+    void goalsPageLaunchErrors()
+    {
+        QFETCH(bool, steamRunning);
+        QFETCH(QStringList, pageLines);
+        SessionRig rig;
+        CoachedSessionCue cue;
+        QStringList lines;
+        GoalsScreenController page({ &rig.provider, nullptr, &rig.clock, &cue,
+            [&](const QString &message, const QString &tag) { lines << tag + u' ' + message; } });
+        rig.provider.setBackendReady(true);
+        rig.steamRunning = steamRunning;
+        rig.linkAccepted = false;
+        page.launch();
+        settle();
+        QCOMPARE(page.launchLabel(), QStringLiteral("Launch failed"));
+        QCOMPARE(lines, pageLines);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestCoachStartSessionLog)
+QTEST_MAIN(TestCoachStartSessionLog)
 #include "tst_coach_start_session_log.moc"
