@@ -69,7 +69,8 @@ private Q_SLOTS:
 
         QSignalSpy finished(&provider, &GoalSettingProvider::backendStartFinished);
         provider.updateAuth(QStringLiteral("session-token"), QStringLiteral("76561198000000001"));
-        QVERIFY(finished.wait(20000));
+        // Without a coach to install the start may end before updateAuth returns.
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
 
         QVERIFY(reasons.contains(QStringLiteral("coach_startup_failed")));
         QCOMPARE(lines.size(), 2);
