@@ -10,8 +10,9 @@
 //   beside the same for the profile page, a shell page of the same kind
 //   (ratio), and the profile tab for reference;
 // - the longest time the UI thread stood still from the route change until
-//   every section settled (no section loading or busy, the hotkeys loaded),
-//   beside one 16.7 ms frame (ratio), and how long settling took.
+//   every section settled (none loading or saving, the hotkeys loaded, the
+//   update sections not checking), beside one 16.7 ms frame (ratio), and
+//   how long settling took.
 // It asserts no speed.
 //
 //   bench_settings_page   (BENCH_ROUNDS=<n>, default 5)
@@ -177,17 +178,31 @@ Pending pendingSections(QQuickWindow *window)
         const QVariant loading = object->property("loading");
         const QVariant busy = object->property("busy");
         const QVariant loaded = object->property("loaded");
-        if ((loading.isValid() && loading.toBool()) || (busy.isValid() && busy.toBool())
-            || (loaded.isValid() && !loaded.toBool()))
+        // The update sections stay "busy" (disabled) for as long as there is
+        // nothing to act on; what they wait for shows in their button's
+        // label ("Checking…").
+        const QVariant checkLabel = object->property("checkLabel");
+        const bool working = checkLabel.isValid() ? checkLabel.toString().endsWith(QChar(0x2026))
+                                                  : busy.isValid() && busy.toBool();
+        if ((loading.isValid() && loading.toBool()) || working || (loaded.isValid() && !loaded.toBool()))
             pending.waiting << type.mid(11);
     }
     return pending;
 }
 
-bool settingsShown(QQuickWindow *window)
+// The shell's page of that name has its content.
+bool pageShown(QQuickWindow *window, const QString &loader)
 {
-    QQuickItem *page = sheet_probe::findItem(window->contentItem(), QStringLiteral("shellSettingsPage"));
+    QQuickItem *page = sheet_probe::findItem(window->contentItem(), loader);
     return page && page->property("item").value<QObject *>() != nullptr;
+}
+
+// The event loop's work, pages a route change let go included: outside
+// exec() nothing else deletes them.
+void processOnce()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void pump(int ms)
@@ -195,7 +210,7 @@ void pump(int ms)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        processOnce();
 }
 
 bool pumpUntil(const std::function<bool()> &done, int limitMs)
@@ -203,7 +218,7 @@ bool pumpUntil(const std::function<bool()> &done, int limitMs)
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        processOnce();
     return done();
 }
 
@@ -214,6 +229,7 @@ struct Round
     double settings = -1;
     double gap = 0;
     double settleMs = -1;
+    bool profileShown = false;
     QStringList unsettled;
 };
 
@@ -241,6 +257,7 @@ Round measureRound(QQuickWindow *window, QObject *router)
     round.profileTab = firstFrame(window, router, QStringLiteral("/performance-profile"));
     pump(1500);
     round.profilePage = firstFrame(window, router, QStringLiteral("/profile"));
+    round.profileShown = pumpUntil([&] { return pageShown(window, QStringLiteral("shellProfilePage")); }, 2000);
     pump(1500);
     UiThreadGapProbe gap;
     QElapsedTimer settling;
@@ -249,7 +266,7 @@ Round measureRound(QQuickWindow *window, QObject *router)
     round.settings = firstFrame(window, router, QStringLiteral("/settings"));
     const bool settled = pumpUntil(
         [&] {
-            if (!settingsShown(window))
+            if (!pageShown(window, QStringLiteral("shellSettingsPage")))
                 return false;
             const Pending pending = pendingSections(window);
             round.unsettled = pending.waiting;
@@ -287,14 +304,23 @@ void printRounds(const QString &coach, const std::vector<Round> &rounds)
     const double settings = medianOf(rounds, &Round::settings);
     const double gap = medianOf(rounds, &Round::gap);
     int unsettled = 0;
-    for (const Round &round : rounds)
+    int profileMissing = 0;
+    for (const Round &round : rounds) {
         unsettled += round.settleMs < 0;
+        profileMissing += !round.profileShown;
+    }
     std::printf("\ncoach answering %s, %zu rounds (medians)\n", qPrintable(coach), rounds.size());
     std::printf("  first frame: /settings %.1f ms, /profile %.1f ms, ratio x%.2f (profile tab %.1f ms)\n", settings,
         profile, profile > 0 ? settings / profile : 0.0, tab);
+    if (profileMissing > 0)
+        std::printf("  (the profile page showed no content in %d rounds)\n", profileMissing);
     std::printf("  longest UI-thread gap until the sections settle: %.1f ms (worst %.1f ms), x%.2f of a %.1f ms "
-                "frame; settled after %.0f ms\n",
-        gap, worstOf(rounds, &Round::gap), gap / kFrameMs, kFrameMs, medianOf(rounds, &Round::settleMs));
+                "frame",
+        gap, worstOf(rounds, &Round::gap), gap / kFrameMs, kFrameMs);
+    if (unsettled < int(rounds.size()))
+        std::printf("; settled %.0f ms after the route change\n", medianOf(rounds, &Round::settleMs));
+    else
+        std::printf("\n");
     if (unsettled > 0) {
         std::printf("  %d rounds did not settle within %d ms; still waiting:", unsettled, kSettleLimitMs);
         for (const Round &round : rounds) {
