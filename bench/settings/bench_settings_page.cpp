@@ -54,10 +54,11 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
@@ -132,13 +133,11 @@ QJsonObject delayedCoach()
         { "/voice_list", late({ { "voices", voices } }) },
         { "/tts_status", late({ { "enabled", true } }) },
         { "/volume_get", late({ { "volume", 70 } }) },
-        { "/watcher_status",
-            late({ { "dota_detected", false }, { "capabilities", QJsonArray { "webhook_token" } } }) },
+        { "/watcher_status", late({ { "dota_detected", false }, { "capabilities", QJsonArray { "webhook_token" } } }) },
         { "/patch_status",
-            late({ { "patch_marker", QJsonValue::Null }, { "kill_switch_active", false },
-                { "binary_version", "1.8.3" }, { "patch_version", QJsonValue::Null }, { "env", "production" },
-                { "last_check", QJsonValue::Null }, { "patch_sha256", QJsonValue::Null },
-                { "installed_at", QJsonValue::Null } }) },
+            late({ { "patch_marker", QJsonValue::Null }, { "kill_switch_active", false }, { "binary_version", "1.8.3" },
+                { "patch_version", QJsonValue::Null }, { "env", "production" }, { "last_check", QJsonValue::Null },
+                { "patch_sha256", QJsonValue::Null }, { "installed_at", QJsonValue::Null } }) },
     };
     return { { "routes", routes } };
 }
@@ -182,8 +181,8 @@ Pending pendingSections(QQuickWindow *window)
         // nothing to act on; what they wait for shows in their button's
         // label ("Checking…").
         const QVariant checkLabel = object->property("checkLabel");
-        const bool working = checkLabel.isValid() ? checkLabel.toString().endsWith(QChar(0x2026))
-                                                  : busy.isValid() && busy.toBool();
+        const bool working
+            = checkLabel.isValid() ? checkLabel.toString().endsWith(QChar(0x2026)) : busy.isValid() && busy.toBool();
         if ((loading.isValid() && loading.toBool()) || working || (loaded.isValid() && !loaded.toBool()))
             pending.waiting << type.mid(11);
     }
@@ -231,6 +230,7 @@ struct Round
     double settleMs = -1;
     bool profileShown = false;
     QStringList unsettled;
+    QStringList lastToSettle;
 };
 
 QQuickWindow *appWindow()
@@ -270,6 +270,8 @@ Round measureRound(QQuickWindow *window, QObject *router)
                 return false;
             const Pending pending = pendingSections(window);
             round.unsettled = pending.waiting;
+            if (!pending.waiting.isEmpty())
+                round.lastToSettle = pending.waiting;
             return pending.controllers > 0 && pending.waiting.isEmpty();
         },
         kSettleLimitMs);
@@ -317,10 +319,19 @@ void printRounds(const QString &coach, const std::vector<Round> &rounds)
     std::printf("  longest UI-thread gap until the sections settle: %.1f ms (worst %.1f ms), x%.2f of a %.1f ms "
                 "frame",
         gap, worstOf(rounds, &Round::gap), gap / kFrameMs, kFrameMs);
-    if (unsettled < int(rounds.size()))
-        std::printf("; settled %.0f ms after the route change\n", medianOf(rounds, &Round::settleMs));
-    else
+    if (unsettled < int(rounds.size())) {
+        QStringList last;
+        for (const Round &round : rounds) {
+            for (const QString &type : round.lastToSettle) {
+                if (!last.contains(type))
+                    last << type;
+            }
+        }
+        std::printf("; settled %.0f ms after the route change, last %s\n", medianOf(rounds, &Round::settleMs),
+            qPrintable(last.join(QStringLiteral(", "))));
+    } else {
         std::printf("\n");
+    }
     if (unsettled > 0) {
         std::printf("  %d rounds did not settle within %d ms; still waiting:", unsettled, kSettleLimitMs);
         for (const Round &round : rounds) {
@@ -357,7 +368,8 @@ int measure(int argc, char *argv[], bool delayed)
     }) };
     const auto fail = [&](const char *what) {
         const QMutexLocker locked(&tailLock);
-        std::fprintf(stderr, "bench_settings_page: %s; the app's last lines:\n%s\n", what, qPrintable(tail.join(u'\n')));
+        std::fprintf(
+            stderr, "bench_settings_page: %s; the app's last lines:\n%s\n", what, qPrintable(tail.join(u'\n')));
         return 2;
     };
 
@@ -414,8 +426,8 @@ int measure(int argc, char *argv[], bool delayed)
     pump(delayed ? 2 * kDelayMs + 2000 : 3000);
     measureRound(window, router);
 
-    const int rounds = qEnvironmentVariableIntValue("BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROUNDS")
-                                                                          : 5;
+    const int rounds
+        = qEnvironmentVariableIntValue("BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 5;
     std::vector<Round> measured;
     for (int i = 0; i < rounds; ++i)
         measured.push_back(measureRound(window, router));

@@ -67,8 +67,8 @@ private Q_SLOTS:
         A11yDriver &driver = *run.driver;
 
         const int before = int(exportedLogs().size());
-        const std::optional<AtspiNode> row
-            = driver.scrollUntilShowing(QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Export logs")), 40);
+        const std::optional<AtspiNode> row = driver.scrollUntilShowing(
+            QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Export logs")), 40);
         QVERIFY(checkRun(run, row && driver.clickNode(*row), name, "\"Export logs\" not clicked"));
         const std::optional<AtspiNode> close = driver.waitForShowing(
             QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Close")), kSettingsEventLimitMs);
