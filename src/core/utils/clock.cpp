@@ -62,6 +62,18 @@ std::chrono::milliseconds SystemClock::monotonic() const
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
+std::chrono::microseconds bootClockMicros()
+{
+#if defined(CLOCK_BOOTTIME)
+    timespec ts {};
+    if (clock_gettime(CLOCK_BOOTTIME, &ts) == 0) {
+        return std::chrono::seconds(ts.tv_sec)
+            + std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::nanoseconds(ts.tv_nsec));
+    }
+#endif
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 std::chrono::milliseconds SystemClock::bootTime() const
 {
 #if defined(CLOCK_BOOTTIME)

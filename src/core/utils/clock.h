@@ -56,6 +56,11 @@ public:
     static Clock &system();
 };
 
+// The system's boot clock in microseconds (CLOCK_BOOTTIME where there is
+// one): the time base of frame timestamps, which are taken on the render
+// thread as well as the UI thread. Thread-safe.
+std::chrono::microseconds bootClockMicros();
+
 class SystemClock final : public Clock
 {
 public:

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 
@@ -23,15 +24,18 @@ std::optional<ProcStat> parseProcStat(std::string_view line)
         // A leading space is not accepted by from_chars; the kernel writes none.
         return std::nullopt;
     }
-    // Fields after the command, numbered from 3 (state) as in proc(5).
+    stat.comm = std::string(line.substr(open + 1, close - open - 1));
+    // Fields after the command, numbered from 3 (state) as in proc(5). A line
+    // break separates like a blank: a short line ending in one must not stall.
+    const auto separator = [](char c) { return c == ' ' || c == '\n'; };
     std::vector<std::string_view> fields;
     std::size_t i = close + 1;
     while (i < line.size() && fields.size() < 20) {
-        while (i < line.size() && line[i] == ' ') {
+        while (i < line.size() && separator(line[i])) {
             ++i;
         }
         const auto start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\n') {
+        while (i < line.size() && !separator(line[i])) {
             ++i;
         }
         if (i > start) {
@@ -48,6 +52,13 @@ std::optional<ProcStat> parseProcStat(std::string_view line)
     if (!number(fields[1], stat.parentPid) || !number(fields[2], stat.processGroup) || !number(fields[3], stat.session)
         || !number(fields[17], stat.threads) || !number(fields[19], stat.startTime)) {
         return std::nullopt;
+    }
+    unsigned long long ticks = 0;
+    if (number(fields[11], ticks)) {
+        stat.userTicks = ticks;
+    }
+    if (number(fields[12], ticks)) {
+        stat.systemTicks = ticks;
     }
     return stat;
 }
@@ -78,19 +89,19 @@ std::optional<std::string> readSmallFile(const std::string &path, std::size_t li
     return text;
 }
 
-std::optional<ProcStat> readProcStat(pid_t pid)
+std::optional<ProcStat> readProcStat(pid_t pid, const std::string &root)
 {
-    const auto text = readSmallFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto text = readSmallFile(root + "/" + std::to_string(pid) + "/stat");
     if (!text) {
         return std::nullopt;
     }
     return parseProcStat(*text);
 }
 
-std::vector<pid_t> listProcessIds()
+std::vector<pid_t> listProcessIds(const std::string &root)
 {
     std::vector<pid_t> pids;
-    DIR *dir = ::opendir("/proc");
+    DIR *dir = ::opendir(root.c_str());
     if (!dir) {
         return pids;
     }
@@ -105,9 +116,9 @@ std::vector<pid_t> listProcessIds()
     return pids;
 }
 
-std::string processImageName(pid_t pid)
+std::string processImageName(pid_t pid, const std::string &root)
 {
-    const std::string folder = "/proc/" + std::to_string(pid);
+    const std::string folder = root + "/" + std::to_string(pid);
     char target[PATH_MAX];
     const ssize_t n = ::readlink((folder + "/exe").c_str(), target, sizeof target - 1);
     if (n > 0) {
@@ -122,6 +133,31 @@ std::string processImageName(pid_t pid)
         return std::string(imageBaseName(std::string_view(*cmdline).substr(0, cmdline->find('\0'))));
     }
     return {};
+}
+
+} // namespace quorvalis::native::linux_detail
+
+namespace quorvalis::native::linux_detail {
+
+std::optional<std::vector<ProcessEntry>> walkProcessTableAt(const std::string &root)
+{
+    if (::access((root + "/self/stat").c_str(), R_OK) != 0) {
+        return std::nullopt;
+    }
+    std::vector<ProcessEntry> entries;
+    for (const pid_t pid : listProcessIds(root)) {
+        const auto stat = readProcStat(pid, root);
+        if (!stat || stat->state == 'Z') {
+            continue; // gone between the listing and the read, or dead and not yet reaped
+        }
+        ProcessEntry entry;
+        entry.pid = static_cast<std::uint32_t>(pid);
+        entry.parentPid = static_cast<std::uint32_t>(stat->parentPid);
+        entry.threads = static_cast<std::uint32_t>(std::max(stat->threads, 0L));
+        entry.name = processImageName(pid, root);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
 }
 
 } // namespace quorvalis::native::linux_detail

@@ -22,6 +22,7 @@
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_coach_bundle.h"
 #include "support/ingest_stubs.h"
+#include "support/test_harness_env.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -179,7 +180,7 @@ class AppUpdateEndToEndTest : public QObject
         QProcessEnvironment env = m_home->environment();
         env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home->path() + QStringLiteral("/cache"));
         // Other tests' coaches on this machine are not this app's leftovers.
-        env.insert(QStringLiteral("QUORVALIS_TEST_HARNESS"), QStringLiteral("1"));
+        markTestHarness(env);
         env.insert(QStringLiteral("FAKE_ELEVATION_RECORD"), recordFile());
         env.insert(QStringLiteral("FAKE_ELEVATION_EXIT"), QString::number(elevationExit));
         env.insert(QStringLiteral("FAKE_ELEVATION_COACH"), kCoachExecutable);

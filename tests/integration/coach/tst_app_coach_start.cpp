@@ -16,6 +16,7 @@
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_coach_bundle.h"
 #include "support/temp_dir.h"
+#include "support/test_harness_env.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,7 +103,7 @@ QProcessEnvironment prepareRun(const TempDir &dir, const FakeBackend &backend, s
     extra.insert(QStringLiteral("QUORVALIS_ENV_FILE"), env.fileName());
     extra.insert(QString::fromLatin1(kFakeCoachScenarioVariable), scenario.fileName());
     // Other tests' coaches on this machine are not this app's leftovers.
-    extra.insert(QStringLiteral("QUORVALIS_TEST_HARNESS"), QStringLiteral("1"));
+    markTestHarness(extra);
     // The settings page's patch check, asked once the coach is ready.
     extra.insert(QStringLiteral("QUORVALIS_COACH_PATCH_CHECK_FOR_TESTING"), QStringLiteral("1"));
     return extra;

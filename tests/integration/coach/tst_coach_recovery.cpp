@@ -106,8 +106,8 @@ struct Rig
             states << notifier->lifecycleName() + (notifier->cause() ? "/" + notifier->causeName() : QString());
         });
         CoachPorts::current() = CoachPorts();
-        CoachPorts::current().coachHttp = PortAllocator::findFree(CoachPorts::kDefaultCoachHttp);
-        CoachPorts::current().gsi = PortAllocator::findFree(CoachPorts::kDefaultGsi);
+        CoachPorts::current().coachHttp = PortAllocator::findFree(CoachPorts::defaults().coachHttp);
+        CoachPorts::current().gsi = PortAllocator::findFree(CoachPorts::defaults().gsi);
     }
 
     ~Rig()

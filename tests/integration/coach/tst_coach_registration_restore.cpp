@@ -62,8 +62,8 @@ private Q_SLOTS:
         // Other runs on this machine have coaches too: no sweep by name.
         qputenv("QUORVALIS_TEST_HARNESS", "1");
         test::installFakeCoachBundle(CoachBundleLayout(support.path()).bundleDirectoryPath());
-        CoachPorts::current().coachHttp = PortAllocator::findFree(CoachPorts::kDefaultCoachHttp);
-        CoachPorts::current().gsi = PortAllocator::findFree(CoachPorts::kDefaultGsi);
+        CoachPorts::current().coachHttp = PortAllocator::findFree(CoachPorts::defaults().coachHttp);
+        CoachPorts::current().gsi = PortAllocator::findFree(CoachPorts::defaults().gsi);
 
         QNetworkAccessManager network;
         QuorvalisBackendService::Dependencies deps;

@@ -73,8 +73,8 @@ struct Rig
         // that finds its previous ports held by another program waits 5 s for
         // each before it spawns.
         CoachPorts::current() = CoachPorts();
-        CoachPorts::current().coachHttp = PortAllocator::findFree(CoachPorts::kDefaultCoachHttp);
-        CoachPorts::current().gsi = PortAllocator::findFree(CoachPorts::kDefaultGsi);
+        CoachPorts::current().coachHttp = PortAllocator::findFree(CoachPorts::defaults().coachHttp);
+        CoachPorts::current().gsi = PortAllocator::findFree(CoachPorts::defaults().gsi);
     }
 
     ~Rig()
@@ -244,9 +244,10 @@ private Q_SLOTS:
         // Something that is not a coach (this test process) holds the first
         // coach port the start would take, as far as this test can tell:
         // other programs may take and free ports of the range meanwhile.
+        const CoachPorts defaults = CoachPorts::defaults();
         QTcpServer foreign;
-        for (int port = CoachPorts::kDefaultCoachHttp;
-             port < CoachPorts::kDefaultCoachHttp + PortAllocator::kTries && !foreign.isListening(); ++port)
+        for (int port = defaults.coachHttp; port < defaults.coachHttp + PortAllocator::kTries && !foreign.isListening();
+             ++port)
             foreign.listen(QHostAddress::LocalHost, quint16(port));
         QVERIFY(foreign.isListening());
         const int heldPort = foreign.serverPort();
@@ -272,8 +273,8 @@ private Q_SLOTS:
         QCOMPARE(vars.value("QUORVALIS_RUNTIME_DIR").toString(), rig.support.filePath(QStringLiteral("runtime")));
         const int coachPort = vars.value("QUORVALIS_COACH_HTTP_PORT").toString().toInt();
         const int gsiPort = vars.value("QUORVALIS_GSI_PORT").toString().toInt();
-        QVERIFY(coachPort >= 39144 && coachPort < 39164);
-        QVERIFY(gsiPort >= 19151 && gsiPort < 19171);
+        QVERIFY(coachPort >= defaults.coachHttp && coachPort < defaults.coachHttp + PortAllocator::kTries);
+        QVERIFY(gsiPort >= defaults.gsi && gsiPort < defaults.gsi + PortAllocator::kTries);
         QVERIFY(coachPort != heldPort);
         QCOMPARE(first.value("cwd").toString(), QFileInfo(first.value("executable").toString()).absolutePath());
         QCOMPARE(first.value("arguments").toArray().size(), 0);
@@ -285,16 +286,19 @@ private Q_SLOTS:
         // test saw held may be free again by then), so the launch's own ports
         // decide.
         const int webhookPort = vars.value("QUORVALIS_WEBHOOK_PORT").toString().toInt();
-        const bool moved = webhookPort != CoachPorts::kDefaultWebhook || coachPort != CoachPorts::kDefaultCoachHttp
-            || gsiPort != CoachPorts::kDefaultGsi;
+        const bool moved
+            = webhookPort != defaults.webhook || coachPort != defaults.coachHttp || gsiPort != defaults.gsi;
         const QString log = rig.logText();
         QCOMPARE(log.contains(QStringLiteral("⚠ Port conflict detected")), moved);
         if (moved) {
             QVERIFY(log.contains(QStringLiteral("⚠ Port conflict detected — using webhook=%1 coach_http=%2 gsi=%3 "
-                                                "(defaults 18100/39144/19151).")
+                                                "(defaults %4/%5/%6).")
                                      .arg(webhookPort)
                                      .arg(coachPort)
-                                     .arg(gsiPort)));
+                                     .arg(gsiPort)
+                                     .arg(defaults.webhook)
+                                     .arg(defaults.coachHttp)
+                                     .arg(defaults.gsi)));
         }
 
         test::waitFor(rig.service->stopBackend());

@@ -58,8 +58,8 @@ struct Rig
         qputenv("QUORVALIS_TEST_HARNESS", "1");
         test::installFakeCoachBundle(CoachBundleLayout(support.path()).bundleDirectoryPath(), version);
         CoachPorts::current() = CoachPorts();
-        CoachPorts::current().coachHttp = PortAllocator::findFree(CoachPorts::kDefaultCoachHttp);
-        CoachPorts::current().gsi = PortAllocator::findFree(CoachPorts::kDefaultGsi);
+        CoachPorts::current().coachHttp = PortAllocator::findFree(CoachPorts::defaults().coachHttp);
+        CoachPorts::current().gsi = PortAllocator::findFree(CoachPorts::defaults().gsi);
         QuorvalisBackendService::Dependencies deps;
         deps.network = &network;
         deps.supportDirectory = support.path();

@@ -19,6 +19,7 @@
 #include "support/fake_coach_bundle.h"
 #include "support/ingest_stubs.h"
 #include "support/temp_dir.h"
+#include "support/test_harness_env.h"
 #include "unit/auth/run_task.h"
 
 #include <QDir>
@@ -172,7 +173,7 @@ private Q_SLOTS:
         env.close();
         m_env.insert(QStringLiteral("QUORVALIS_ENV_FILE"), env.fileName());
         // Other tests' coaches on this machine are not this app's leftovers.
-        m_env.insert(QStringLiteral("QUORVALIS_TEST_HARNESS"), QStringLiteral("1"));
+        markTestHarness(m_env);
         // The signed fetch tells its refusals at debug level.
         m_env.insert(QStringLiteral("QT_LOGGING_RULES"),
             QStringLiteral("*.debug=false;quorvalis.coach.manifestfetch.debug=true"));

@@ -8,6 +8,7 @@
 #include "integration/coach_update/sample_run_processes.h"
 #include "support/required_environment.h"
 #include "support/temp_dir.h"
+#include "support/test_harness_env.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -72,7 +73,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("QUORVALIS_RUN_SKIP_BUILD"), QStringLiteral("1"));
         env.insert(QStringLiteral("QUORVALIS_BUILD_DIR"), QStringLiteral(QUORVALIS_BUILD_DIR));
         env.insert(QStringLiteral("QUORVALIS_SAMPLE_DIR"), sample);
-        env.insert(QStringLiteral("QUORVALIS_TEST_HARNESS"), QStringLiteral("1"));
+        markTestHarness(env);
         env.insert(QStringLiteral("QUORVALIS_SCRIPT_PID_FILE"), scriptPid);
         QProcess run;
         run.setProcessEnvironment(env);

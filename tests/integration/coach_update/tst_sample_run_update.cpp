@@ -15,6 +15,7 @@
 #include "integration/startup/signed_in_seed.h"
 #include "support/required_environment.h"
 #include "support/temp_dir.h"
+#include "support/test_harness_env.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -134,7 +135,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("QUORVALIS_BUILD_DIR"), QStringLiteral(QUORVALIS_BUILD_DIR));
         env.insert(QStringLiteral("QUORVALIS_SAMPLE_DIR"), sampleDir());
         // Other tests' coaches on this machine are not this app's leftovers.
-        env.insert(QStringLiteral("QUORVALIS_TEST_HARNESS"), QStringLiteral("1"));
+        markTestHarness(env);
         m_script.setProcessEnvironment(env);
         m_script.setProcessChannelMode(QProcess::MergedChannels);
         m_script.start(QStringLiteral("bash"), { QStringLiteral(QUORVALIS_SOURCE_DIR "/scripts/run") });

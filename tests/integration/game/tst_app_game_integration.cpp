@@ -18,6 +18,7 @@
 #include "support/fake_steam/fake_steam.h"
 #include "support/raw_http_exchange.h"
 #include "support/temp_dir.h"
+#include "support/test_harness_env.h"
 #include "unit/auth/run_task.h"
 
 #include <QCryptographicHash>
@@ -121,7 +122,7 @@ class AppGameIntegrationTest : public QObject
         extra.insert(QStringLiteral("HOME"), m_home);
         extra.insert(QStringLiteral("QUORVALIS_ENV_FILE"), m_dir.filePath(QStringLiteral("test.env")));
         extra.insert(QString::fromLatin1(kFakeCoachScenarioVariable), scenario);
-        extra.insert(QStringLiteral("QUORVALIS_TEST_HARNESS"), QStringLiteral("1"));
+        markTestHarness(extra);
         run->app = std::make_unique<AppProcess>(m_dir.filePath(QStringLiteral("support")), QStringList(), extra);
         if (QTest::qWaitFor([&] { return !run->coachReport().isEmpty(); }, kCoachLimitMs))
             run->coachPid = run->coachReport().value("pid").toInteger();

@@ -21,6 +21,7 @@
 #include "support/fake_coach_bundle.h"
 #include "support/fake_steam/fake_steam.h"
 #include "support/temp_dir.h"
+#include "support/test_harness_env.h"
 #include "unit/auth/run_task.h"
 
 #include <QFile>
@@ -131,7 +132,7 @@ private Q_SLOTS:
         extra.insert(QStringLiteral("HOME"), home.home());
         extra.insert(QStringLiteral("QUORVALIS_ENV_FILE"), env.fileName());
         extra.insert(QString::fromLatin1(kFakeCoachScenarioVariable), scenario.fileName());
-        extra.insert(QStringLiteral("QUORVALIS_TEST_HARNESS"), QStringLiteral("1"));
+        markTestHarness(extra);
 
         AppProcess app(support, {}, extra);
         QVERIFY2(app.waitForLine(QStringLiteral("[Router] location: /gsi-setup")), qPrintable(app.log()));

@@ -15,6 +15,7 @@
 #include "support/fake_coach_bundle.h"
 #include "support/fake_steam/fake_steam.h"
 #include "support/temp_dir.h"
+#include "support/test_harness_env.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -114,7 +115,7 @@ private Q_SLOTS:
         QProcessEnvironment extra;
         extra.insert(QStringLiteral("QUORVALIS_ENV_FILE"), envFile);
         extra.insert(QString::fromLatin1(kFakeCoachScenarioVariable), scenarioFile);
-        extra.insert(QStringLiteral("QUORVALIS_TEST_HARNESS"), QStringLiteral("1"));
+        markTestHarness(extra);
         extra.insert(QStringLiteral("QUORVALIS_FAKE_GAME_DIR"), gameDir);
         extra.insert(QStringLiteral("QUORVALIS_FAKE_GAME_SECONDS"), QStringLiteral("30"));
         // Ended after the app (declared before it), by the pids the fakes report.

@@ -12,6 +12,7 @@
 #include "support/fake_backend/control_post.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_coach_bundle.h"
+#include "support/test_harness_env.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,7 +123,7 @@ inline bool prepareSignedInShell(SignedInShell &shell, const QString &folder, co
     shell.extra.insert(QStringLiteral("QUORVALIS_ENV_FILE"), shell.envFile);
     shell.extra.insert(QString::fromLatin1(kFakeCoachScenarioVariable), scenarioFile.fileName());
     // Other tests' coaches on this machine are not this app's leftovers.
-    shell.extra.insert(QStringLiteral("QUORVALIS_TEST_HARNESS"), QStringLiteral("1"));
+    markTestHarness(shell.extra);
     return true;
 }
 

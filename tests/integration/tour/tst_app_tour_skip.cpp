@@ -16,6 +16,7 @@
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_coach_bundle.h"
 #include "support/temp_dir.h"
+#include "support/test_harness_env.h"
 #include "unit/auth/run_task.h"
 
 #include <QDir>
@@ -152,7 +153,7 @@ private Q_SLOTS:
             extra.insert(QStringLiteral("QUORVALIS_ENV_FILE"), env.fileName());
             extra.insert(QString::fromLatin1(kFakeCoachScenarioVariable), scenario.fileName());
             // Other tests' coaches on this machine are not this app's leftovers.
-            extra.insert(QStringLiteral("QUORVALIS_TEST_HARNESS"), QStringLiteral("1"));
+            markTestHarness(extra);
             // The tour tells at debug level whether it starts.
             extra.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;quorvalis.tour.debug=true"));
             return extra;

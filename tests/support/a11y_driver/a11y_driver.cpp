@@ -7,11 +7,13 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 
 #include <sys/prctl.h>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace quorvalis::test {
 
@@ -340,14 +342,25 @@ std::optional<AtspiNode> A11yDriver::scrollUntilShowing(const QString &role, con
     // towards a control once it is in the tree but out of sight.
     // A control the page cannot bring further in (the last row, at the
     // end of the page) counts once a notch no longer moves it.
+    // Each walk of a long page is slow: once a notch has shown how far it
+    // moves the control, the wheel turns as many notches as the distance
+    // needs at once, a few short of it so the glide does not overshoot.
     std::optional<QRect> last;
+    int lastClicks = 0;
+    int pixelsPerNotch = 0;
     for (int step = 0; step <= 3 * notches; ++step) {
         const QList<AtspiNode> found = showing(role, name);
         std::optional<bool> down;
+        int clicks = 1;
         if (!found.isEmpty()) {
             const QRect at = settled(found.constFirst());
             if (body.contains(at.center()) || (last == at && window->contains(at.center())))
                 return found.constFirst();
+            if (last && lastClicks > 0 && pixelsPerNotch == 0)
+                pixelsPerNotch = std::abs(at.center().y() - last->center().y()) / lastClicks;
+            const int distance = std::abs(at.center().y() - body.center().y());
+            if (pixelsPerNotch > 0)
+                clicks = std::clamp(distance / pixelsPerNotch - 1, 1, 12);
             last = at;
             down = at.center().y() > body.center().y();
         }
@@ -355,8 +368,10 @@ std::optional<AtspiNode> A11yDriver::scrollUntilShowing(const QString &role, con
         if (step == 3 * notches
             || !runTool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(window->center().x()),
                 QString::number(window->center().y()) })
-            || !runTool({ QStringLiteral("click"), wheelDown ? QStringLiteral("5") : QStringLiteral("4") }))
+            || !runTool({ QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
+                QStringLiteral("--delay"), QStringLiteral("40"), wheelDown ? QStringLiteral("5") : QStringLiteral("4") }))
             break;
+        lastClicks = found.isEmpty() ? 0 : clicks;
         QTest::qWait(kPollMs * 2);
     }
     m_lastFailure = QStringLiteral("no \"%1\" control showed while the page was scrolled").arg(role);

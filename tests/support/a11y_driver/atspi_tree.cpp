@@ -165,7 +165,8 @@ QList<AtspiNode> AtspiTree::find(
                 ++seen.failedCalls;
                 continue;
             }
-            // Left unfinished when cut short: the reply is dropped with it.
+            // Each beginArray() opens a reader that only endArray() frees,
+            // so the array is closed even when a cap cuts it short.
             children->beginArray();
             int taken = 0;
             while (!children->atEnd()) {
@@ -190,6 +191,7 @@ QList<AtspiNode> AtspiTree::find(
                 ++seen.visited;
                 next.append(AtspiNode { child, {}, {}, false, node.depth + 1 });
             }
+            children->endArray();
         }
         level = std::move(next);
     }

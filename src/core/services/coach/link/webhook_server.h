@@ -8,6 +8,7 @@
 
 #include "core/services/coach/link/live_match_gate.h"
 #include "core/services/coach/link/webhook_request_guard.h"
+#include "core/services/coach/supervision/coach_ports.h"
 #include "core/utils/clock.h"
 #include "core/utils/json.h"
 
@@ -49,7 +50,7 @@ QCoro::Task<LiveMatchEvidence> gatherLiveMatchEvidence(LiveMatchEvidenceSources 
 
 struct WebhookServerSettings
 {
-    int firstPort = 18100;
+    int firstPort = CoachPorts::defaults().webhook;
     int portCount = 20;
     // A connection whose request head has not arrived by then is closed
     // without an answer.

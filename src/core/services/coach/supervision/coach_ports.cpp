@@ -32,9 +32,25 @@ const QStringList &launchVariableNames()
 
 } // namespace
 
+CoachPorts CoachPorts::defaults()
+{
+    int offset = 0;
+    if (qEnvironmentVariable("QUORVALIS_TEST_HARNESS") == QLatin1String("1")) {
+        bool valid = false;
+        const int asked = qEnvironmentVariableIntValue("QUORVALIS_PORT_OFFSET_FOR_TESTING", &valid);
+        if (valid && asked >= 0 && asked <= 2000)
+            offset = asked;
+    }
+    CoachPorts ports;
+    ports.webhook += offset;
+    ports.coachHttp += offset;
+    ports.gsi += offset;
+    return ports;
+}
+
 CoachPorts &CoachPorts::current()
 {
-    static CoachPorts ports;
+    static CoachPorts ports = defaults();
     return ports;
 }
 

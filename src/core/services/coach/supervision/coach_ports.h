@@ -28,6 +28,12 @@ struct CoachPorts
     int coachHttp = kDefaultCoachHttp;
     int gsi = kDefaultGsi;
 
+    // Where each search starts. A run of the automated test harness
+    // (QUORVALIS_TEST_HARNESS=1) may move all three by one offset, 0 to
+    // 2000, given in QUORVALIS_PORT_OFFSET_FOR_TESTING: suites that run side
+    // by side then search ranges of their own, and never race each other
+    // for a port between a search and the coach's bind.
+    static CoachPorts defaults();
     static CoachPorts &current();
     QString coachBaseUrl() const { return QStringLiteral("http://localhost:%1").arg(coachHttp); }
 };

@@ -378,15 +378,18 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
     if (m_webhookHooks.ensureServer)
         m_webhookHooks.ensureServer();
     CoachPorts &ports = CoachPorts::current();
-    ports.coachHttp = PortAllocator::findFree(CoachPorts::kDefaultCoachHttp);
-    ports.gsi = PortAllocator::findFree(CoachPorts::kDefaultGsi);
-    if (ports.coachHttp != CoachPorts::kDefaultCoachHttp || ports.gsi != CoachPorts::kDefaultGsi
-        || ports.webhook != CoachPorts::kDefaultWebhook)
+    const CoachPorts defaults = CoachPorts::defaults();
+    ports.coachHttp = PortAllocator::findFree(defaults.coachHttp);
+    ports.gsi = PortAllocator::findFree(defaults.gsi);
+    if (ports.coachHttp != defaults.coachHttp || ports.gsi != defaults.gsi || ports.webhook != defaults.webhook)
         log(QStringLiteral(
-            "⚠ Port conflict detected — using webhook=%1 coach_http=%2 gsi=%3 (defaults 18100/39144/19151).")
+            "⚠ Port conflict detected — using webhook=%1 coach_http=%2 gsi=%3 (defaults %4/%5/%6).")
                 .arg(ports.webhook)
                 .arg(ports.coachHttp)
-                .arg(ports.gsi));
+                .arg(ports.gsi)
+                .arg(defaults.webhook)
+                .arg(defaults.coachHttp)
+                .arg(defaults.gsi));
 
     std::optional<QString> gsiToken;
     if (m_deps.prepareGsiAuth) {

@@ -148,6 +148,18 @@ void VoiceSectionController::debug(const QString &line) const
         qDebug().noquote() << line;
 }
 
+QCoro::Task<bool> VoiceSectionController::answerOrFalse(QCoro::Task<bool> call, QString failure)
+{
+    QPointer<VoiceSectionController> self(this);
+    try {
+        co_return co_await std::move(call);
+    } catch (...) {
+        if (self)
+            debug(failure + exceptionMessage(std::current_exception()));
+    }
+    co_return false;
+}
+
 Clock &VoiceSectionController::clock() const
 {
     return m_c.clock ? *m_c.clock : Clock::system();
@@ -237,14 +249,9 @@ QCoro::Task<> VoiceFeedbackSectionController::toggleTask(bool enabled)
     QPointer<VoiceSettingsSource> source = m_c.source;
     setSaving(true);
     bool taken = false;
-    try {
-        if (source)
-            taken = co_await source->toggleTTSFeedback(enabled);
-    } catch (...) {
-        if (self)
-            debug(QStringLiteral("Failed to update voice feedback status: ")
-                + exceptionMessage(std::current_exception()));
-    }
+    if (source)
+        taken = co_await answerOrFalse(
+            source->toggleTTSFeedback(enabled), QStringLiteral("Failed to update voice feedback status: "));
     if (!self || isClosed())
         co_return;
     setSaving(false);
@@ -427,13 +434,8 @@ QCoro::Task<> VoiceChangeSectionController::chooseTask(QString id)
     QPointer<VoiceSettingsSource> source = m_c.source;
     setSaving(true);
     bool taken = false;
-    try {
-        if (source)
-            taken = co_await source->setMentorVoice(id);
-    } catch (...) {
-        if (self)
-            debug(QStringLiteral("Failed to change voice: ") + exceptionMessage(std::current_exception()));
-    }
+    if (source)
+        taken = co_await answerOrFalse(source->setMentorVoice(id), QStringLiteral("Failed to change voice: "));
     if (!self || isClosed())
         co_return;
     setSaving(false);
@@ -469,13 +471,8 @@ QCoro::Task<> VoiceChangeSectionController::previewTask(QString id)
     QPointer<VoiceChangeSectionController> self(this);
     QPointer<VoiceSettingsSource> source = m_c.source;
     bool played = false;
-    try {
-        if (source)
-            played = co_await source->previewMentorVoice(id);
-    } catch (...) {
-        if (self)
-            debug(QStringLiteral("Failed to preview voice: ") + exceptionMessage(std::current_exception()));
-    }
+    if (source)
+        played = co_await answerOrFalse(source->previewMentorVoice(id), QStringLiteral("Failed to preview voice: "));
     if (!self || isClosed())
         co_return;
     m_pendingPreview.reset();

@@ -90,6 +90,9 @@ protected:
     void logEvent(const QString &name, const QVariantMap &parameters) const;
     void debug(const QString &line) const;
     Clock &clock() const;
+    // What the coach answered, or false when the call threw; the throw is a
+    // debug line, `failure` and its message, while the section exists.
+    QCoro::Task<bool> answerOrFalse(QCoro::Task<bool> call, QString failure);
 
     Collaborators m_c;
 
