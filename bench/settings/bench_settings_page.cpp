@@ -327,8 +327,9 @@ void printRounds(const QString &coach, const std::vector<Round> &rounds)
                     last << type;
             }
         }
-        std::printf("; settled %.0f ms after the route change, last %s\n", medianOf(rounds, &Round::settleMs),
-            qPrintable(last.join(QStringLiteral(", "))));
+        std::printf("; settled %.0f ms after the route change, %s\n", medianOf(rounds, &Round::settleMs),
+            last.isEmpty() ? "none still loading after the first frame"
+                           : qPrintable(QStringLiteral("last ") + last.join(QStringLiteral(", "))));
     } else {
         std::printf("\n");
     }
