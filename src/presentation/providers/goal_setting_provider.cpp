@@ -286,6 +286,10 @@ QCoro::Task<> GoalSettingProvider::startBackendOnStartup()
         co_return;
     }
     qCInfo(lcGoalSetting).noquote() << "[Quorvalis] Starting backend on app startup...";
+    // The start-up milestones go to the session log too: a healthy session
+    // logs no failure, and the file the player hands over would say nothing
+    // of how the coach came up.
+    sessionLog(QStringLiteral("Starting backend on app startup..."), QStringLiteral("BACKEND"));
     std::exception_ptr failure;
     try {
         auto check = [backend]() -> QCoro::Task<CoachInstallCheck> {
@@ -334,6 +338,7 @@ QCoro::Task<> GoalSettingProvider::startBackendOnStartup()
             if (!self)
                 co_return;
             qCInfo(lcGoalSetting).noquote() << "[Quorvalis] ✅ Backend ready for settings";
+            sessionLog(QStringLiteral("Backend ready"), QStringLiteral("BACKEND"));
             QCoro::Task<> gsi = ensureGsiConfigured();
             co_await gsi;
             if (!self)
@@ -369,6 +374,8 @@ QCoro::Task<> GoalSettingProvider::startBackendOnStartup()
                     co_return;
             }
             startWatcherPolling();
+        } else if (!ready) {
+            sessionLog(QStringLiteral("Backend not ready after start"), QStringLiteral("WARNING"));
         }
         notifyListeners();
     } catch (...) {
@@ -379,6 +386,7 @@ QCoro::Task<> GoalSettingProvider::startBackendOnStartup()
     if (failure) {
         const QString text = exceptionMessage(failure);
         record(QStringLiteral("[Quorvalis] Backend startup failed: ") + text);
+        sessionLog(QStringLiteral("Backend startup failed: ") + text, QStringLiteral("ERROR"));
         reportError(text, QStringLiteral("coach_startup_failed"));
         m_backendStatus = coachFailureUserMessage(failure);
         m_isBackendReady = false;

@@ -2,6 +2,7 @@
 
 #include "core/errors/exception_text.h"
 #include "core/services/game/game_launcher.h"
+#include "core/services/telemetry/quorvalis_logger.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "presentation/providers/tour_provider.h"
@@ -141,18 +142,28 @@ void GoalsScreenController::launch()
     if (!launchEnabled())
         return;
     try {
-        runDetached(
-            launchRoutine(QPointer<GoalsScreenController>(this), m_c.provider), QStringLiteral("goals page launch"));
+        runDetached(launchRoutine(QPointer<GoalsScreenController>(this), m_c.provider, sessionLog()),
+            QStringLiteral("goals page launch"));
         if (m_c.tour)
             m_c.tour->notifyAnchorActionTaken(kLaunchTourStop);
     } catch (...) {
-        qCWarning(lcGoalsScreen).noquote()
-            << QStringLiteral("Error launching game: ") + exceptionText(std::current_exception());
+        const QString error = exceptionText(std::current_exception());
+        qCWarning(lcGoalsScreen).noquote() << QStringLiteral("Error launching game: ") + error;
+        sessionLog()(QStringLiteral("Error launching game: ") + error, QStringLiteral("goals_screen"));
     }
 }
 
+GoalsScreenController::SessionLog GoalsScreenController::sessionLog() const
+{
+    if (m_c.sessionLog)
+        return m_c.sessionLog;
+    return [](const QString &message, const QString &tag) {
+        runDetached(QuorvalisLogger::instance().log(message, tag), QStringLiteral("session log"));
+    };
+}
+
 QCoro::Task<> GoalsScreenController::launchRoutine(
-    QPointer<GoalsScreenController> self, QPointer<GoalSettingProvider> provider)
+    QPointer<GoalsScreenController> self, QPointer<GoalSettingProvider> provider, SessionLog sessionLog)
 {
     qCInfo(lcGoalsScreen).noquote() << "[UI] Launch button pressed";
     if (!provider)
@@ -168,6 +179,8 @@ QCoro::Task<> GoalsScreenController::launchRoutine(
     } catch (...) {
         const QString error = exceptionText(std::current_exception());
         qCWarning(lcGoalsScreen).noquote() << QStringLiteral("[UI] Launch failed: ") + error;
+        // Logged whether or not the page is still shown.
+        sessionLog(QStringLiteral("UI launch error: ") + error + u'\n', QStringLiteral("ERROR"));
         if (self)
             self->showMessage(QStringLiteral("Failed to launch: ") + error, kFailureMessageTime);
     }

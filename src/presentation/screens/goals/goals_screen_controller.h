@@ -16,6 +16,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace quorvalis {
@@ -51,6 +52,8 @@ public:
         Clock *clock = nullptr;
         // The process-wide cue when unset.
         CoachedSessionCue *cue = nullptr;
+        // The session log; QuorvalisLogger when unset.
+        std::function<void(const QString &message, const QString &tag)> sessionLog;
     };
 
     // The tour stop whose action is the launch.
@@ -100,7 +103,10 @@ Q_SIGNALS:
     void cueRaised();
 
 private:
-    static QCoro::Task<> launchRoutine(QPointer<GoalsScreenController> self, QPointer<GoalSettingProvider> provider);
+    using SessionLog = std::function<void(const QString &message, const QString &tag)>;
+    static QCoro::Task<> launchRoutine(
+        QPointer<GoalsScreenController> self, QPointer<GoalSettingProvider> provider, SessionLog sessionLog);
+    SessionLog sessionLog() const;
     void showMessage(const QString &text, std::chrono::milliseconds time);
     CoachedSessionCue &cue() const;
 
