@@ -1,16 +1,18 @@
 #!/bin/sh
-# Runs one test on a private session bus with an unlocked GNOME Keyring in a
-# temporary HOME. The keyring daemon is ended by its pid when the test ends;
-# the bus ends with dbus-run-session. QUORVALIS_TEST_KEYRING is set only once
-# the daemon owns the Secret Service name: without it a test skips itself, or
-# fails under CI=true (tests/support/required_environment.h).
+# Runs one test, with its arguments, on a private session bus with an
+# unlocked GNOME Keyring in a temporary HOME. The keyring daemon is ended by
+# its pid when the test ends; the bus ends with dbus-run-session.
+# QUORVALIS_TEST_KEYRING is set only once the daemon owns the Secret Service
+# name: without it a test skips itself, or fails under CI=true
+# (tests/support/required_environment.h).
 set -eu
 unset QUORVALIS_TEST_KEYRING
 test_binary="$1"
+shift
 for tool in dbus-run-session gnome-keyring-daemon secret-tool dbus-send; do
   if ! command -v "$tool" >/dev/null; then
     echo "run_with_keyring: $tool is not installed; the test runs without a keyring" >&2
-    exec "$test_binary"
+    exec "$test_binary" "$@"
   fi
 done
 home="$(mktemp -d)"
@@ -35,7 +37,7 @@ dbus-run-session -- sh -c '
     echo "run_with_keyring: the keyring daemon did not own org.freedesktop.secrets within 10 s" >&2
   fi
   status=0
-  "$0" || status=$?
+  "$0" "$@" || status=$?
   kill "$keyring" 2>/dev/null || true
   wait "$keyring" 2>/dev/null || true
-  exit "$status"' "$test_binary"
+  exit "$status"' "$test_binary" "$@"
