@@ -150,6 +150,7 @@ private Q_SLOTS:
 
     void windowManagerMaximiseUpdatesTheButton()
     {
+        const QRect before = geometry();
         QCOMPARE(prop("titleBar.maximize", "tooltip"), QStringLiteral("Maximize"));
         QVERIFY(run(QStringLiteral("wmctrl"), { "-i", "-r", m_windowId, "-b", "add,maximized_vert,maximized_horz" }));
         QVERIFY(waitFor([&] { return prop("titleBar.maximize", "tooltip") == u"Restore Down"; }));
@@ -158,6 +159,9 @@ private Q_SLOTS:
             run(QStringLiteral("wmctrl"), { "-i", "-r", m_windowId, "-b", "remove,maximized_vert,maximized_horz" }));
         QVERIFY(waitFor([&] { return prop("titleBar.maximize", "tooltip") == u"Maximize"; }));
         QCOMPARE(prop("titleBar.maximize.icon", "glyph"), QStringLiteral("3"));
+        // The button follows the state before the window manager has put the
+        // window back: the next test clicks where its controls will be.
+        QVERIFY(waitFor([&] { return geometry() == before; }));
     }
 
     void tabPagesAndOffsetsSurviveSwitches()
