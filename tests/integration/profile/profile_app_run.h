@@ -20,8 +20,9 @@
 
 namespace quorvalis::test {
 
-// The sample player.
+// The sample player, and the session key the run signs in with.
 inline constexpr auto kProfileSteamId = "76561198000000042";
+inline constexpr auto kProfileSessionToken = "profile-a11y-session-token-5";
 
 // Declared in the order things start, so they end the other way round.
 struct ProfileAppRun
@@ -49,7 +50,7 @@ inline QString launchProfileApp(ProfileAppRun &run, const QString &xdotoolProgra
 inline QString startProfileApp(ProfileAppRun &run, const QString &xdotoolProgram)
 {
     run.backend = backendOfferingTheFakeCoach(run.dir.path());
-    const QString token = QStringLiteral("profile-a11y-session-token-5");
+    const QString token = QString::fromLatin1(kProfileSessionToken);
     if (!run.backend || !seedSignedInAccount(run.backend->baseUrl(), token))
         return QStringLiteral("the fake backend did not start");
     run.session.emplace(QString::fromLatin1(kProfileSteamId), token);

@@ -45,6 +45,25 @@ inline QString restartOnSettings(ProfileAppRun &run, const QString &xdotoolProgr
     return failure.isEmpty() ? openSettingsPage(run) : failure;
 }
 
+// The files "Export logs" started in the private HOME's
+// Documents/quorvalis_logs, oldest first (each is named after its local
+// time).
+inline QStringList exportedLogs()
+{
+    const QDir folder(QDir::homePath() + QStringLiteral("/Documents/quorvalis_logs"));
+    QStringList files;
+    for (const QString &name : folder.entryList({ QStringLiteral("quorvalis_*.log") }, QDir::Files, QDir::Name))
+        files << folder.filePath(name);
+    return files;
+}
+
+// An exported log's text, its first 4 MiB.
+inline QString readExportedLog(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(4 * 1024 * 1024)) : QString();
+}
+
 // The window set to a design size, e.g. 1440 × 900, and given time to lay
 // out again.
 inline bool resizeWindow(ProfileAppRun &run, const QString &xdotoolProgram, QSize size)

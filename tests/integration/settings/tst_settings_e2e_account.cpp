@@ -17,25 +17,8 @@ using namespace quorvalis::test;
 
 namespace {
 
-const QString kSessionToken = QStringLiteral("profile-a11y-session-token-5");
+const QString kSessionToken = QString::fromLatin1(kProfileSessionToken);
 const QString kSignInEntry = QStringLiteral("Sign in with an API token instead");
-
-// The files of the exported log folder, newest last by name (named after
-// the local time).
-QStringList exportedLogs()
-{
-    QDir folder(QDir::homePath() + QStringLiteral("/Documents/quorvalis_logs"));
-    QStringList files;
-    for (const QString &name : folder.entryList({ QStringLiteral("quorvalis_*.log") }, QDir::Files, QDir::Name))
-        files << folder.filePath(name);
-    return files;
-}
-
-QString readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 int filesUnder(const QString &folder)
 {
@@ -159,7 +142,7 @@ private Q_SLOTS:
             driver.waitUntilNotShowing(
                 QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Copy path")), kSettingsEventLimitMs),
             name, "the log file dialog stayed open"));
-        const QString exported = readAll(logFile);
+        const QString exported = readExportedLog(logFile);
         QVERIFY2(checkRun(run, exported.contains(QStringLiteral("Quorvalis Session Started")), name, "no banner"),
             qPrintable(exported.left(2000)));
         QVERIFY(checkRun(run, !exported.contains(kSessionToken), name, "the session token is in the log file"));

@@ -13,23 +13,8 @@ using namespace quorvalis::test;
 
 namespace {
 
-const QString kSessionToken = QStringLiteral("profile-a11y-session-token-5");
+const QString kSessionToken = QString::fromLatin1(kProfileSessionToken);
 const QString kBanner = QStringLiteral("Quorvalis Session Started");
-
-QStringList exportedLogs()
-{
-    QDir folder(QDir::homePath() + QStringLiteral("/Documents/quorvalis_logs"));
-    QStringList files;
-    for (const QString &name : folder.entryList({ QStringLiteral("quorvalis_*.log") }, QDir::Files, QDir::Name))
-        files << folder.filePath(name);
-    return files;
-}
-
-QString readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(4 * 1024 * 1024)) : QString();
-}
 
 // The local time a log line is stamped with; invalid for a line without one.
 QDateTime stampOf(const QString &line)
@@ -77,7 +62,7 @@ private Q_SLOTS:
         QVERIFY(checkRun(run, int(logs.size()) == before + 1, name, "no new log file"));
         QVERIFY(checkRun(run, driver.clickNode(*close), name, "\"Close\" not clicked"));
 
-        const QString exported = readAll(logs.last());
+        const QString exported = readExportedLog(logs.last());
         const QStringList lines = exported.split(u'\n', Qt::SkipEmptyParts);
         const qsizetype banner = exported.indexOf(kBanner);
         QVERIFY2(checkRun(run, banner >= 0, name, "no banner"), qPrintable(exported.left(2000)));
