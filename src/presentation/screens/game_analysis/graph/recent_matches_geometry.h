@@ -6,7 +6,7 @@
 // the summary and tooltip texts, and the geometry the painted chart draws.
 // Everything is in the chart item's pixels, y downward; the plot area is
 // the item less a reserve on the left (score labels) and at the bottom
-// (match numbers).
+// (match numbers), and a little room above and to the right.
 
 #include <QColor>
 #include <QLineF>
@@ -84,14 +84,21 @@ QList<RecentGraphPoint> recentGraphPoints(const QList<RecentMatch> &chronologica
 
 struct RecentGraphFrame
 {
-    // Left reserve, plot width, plot height.
+    // The plot's top left corner and size.
     qreal left = 0;
+    qreal top = 0;
     qreal width = 0;
     qreal height = 0;
+    qreal right() const { return left + width; }
+    qreal bottom() const { return top + height; }
 };
-// The plot of an item of `size` with the two reserves; never negative.
+// Room above and right of the plot, so the dots at y = 10 and x = 20 are
+// drawn whole inside the item.
+inline constexpr qreal kRecentGraphEdgeRoom = 8;
+// The plot of an item of `size` with the two reserves and the edge room;
+// never negative.
 RecentGraphFrame recentGraphFrame(QSizeF size, qreal leftReserve, qreal bottomReserve);
-// px = left + (x - 1) / 19 * W, py = H - y / 10 * H.
+// px = left + (x - 1) / 19 * W, py = top + H - y / 10 * H.
 QPointF recentGraphPosition(const RecentGraphFrame &frame, double x, double y);
 
 struct RecentGraphDot
@@ -128,9 +135,6 @@ struct RecentGraphGeometry
     QList<RecentGraphDot> seriesDots;
     QList<RecentGraphDot> overlayDots;
 };
-
-inline const QColor kRecentGraphWin = QColor::fromRgba(0xFF44D37A);
-inline const QColor kRecentGraphLoss = QColor::fromRgba(0xFFFF4D4D);
 
 // `from`: the spots a data change moves from (same count, else ignored),
 // `t` how far it has gone.
