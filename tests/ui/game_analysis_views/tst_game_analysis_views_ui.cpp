@@ -10,6 +10,7 @@
 // an empty id nothing. Hostile values draw without a warning.
 // Screenshots go to build/screenshots.
 #include "core/theme/font_registry.h"
+#include "presentation/providers/game_analysis_match_list_model.h"
 #include "presentation/qml_engine.h"
 #include "presentation/screens/game_analysis/graph/most_recent_matches_line_chart.h"
 #include "support/log_capture.h"
@@ -53,7 +54,7 @@ QVariantList twentyNewestFirst()
     return rows;
 }
 
-QVariantMap stats()
+QVariantMap statsMap()
 {
     return { { "total_games", 143 }, { "games_with_quorvalis", 37 }, { "win_rate", 52.5 },
         { "avg_kda", "5.2 / 3.1 / 9.8" }, { "avg_gpm", 512 }, { "avg_xpm", 604 }, { "most_played_role", "carry" },
@@ -176,7 +177,7 @@ private Q_SLOTS:
         QFETCH(bool, oneRow);
         LogCapture log;
         load(window, zoom,
-            { { "showGraph", false }, { "stats", stats() }, { "score", 7.4 }, { "analysedMatches", 37 },
+            { { "showGraph", false }, { "stats", statsMap() }, { "score", 7.4 }, { "analysedMatches", 37 },
                 { "deltaText", "4.2%" }, { "deltaPositive", true } });
         QQuickItem *header = item("review-header");
         QCOMPARE(header->property("oneRow").toBool(), oneRow);
@@ -210,7 +211,7 @@ private Q_SLOTS:
     // rows with the card still at the side; just over it, one row.
     void headerAroundTheThreshold()
     {
-        load(QSize(1440, 900), 1.0, { { "showGraph", false }, { "stats", stats() } });
+        load(QSize(1440, 900), 1.0, { { "showGraph", false }, { "stats", statsMap() } });
         QQuickItem *header = item("review-header");
         QQmlExpression numberSize(qmlContext(header), header, "AppTextStyles.numberLg.pixelSize");
         const double f = numberSize.evaluate().toDouble() / 24;
@@ -251,7 +252,7 @@ private Q_SLOTS:
     void headerWithHostileStatistics()
     {
         LogCapture log;
-        QVariantMap hostile = stats();
+        QVariantMap hostile = statsMap();
         hostile["avg_kda"] = QString(1000, u'/');
         hostile["most_played_role"] = QString(10000, u'r');
         hostile["most_played_hero"] = QVariantMap { { "hero_id", 1e300 }, { "hero_name", QString(10000, u'h') } };
@@ -347,6 +348,44 @@ private Q_SLOTS:
         tap(17);
         tap(16);
         QTRY_COMPARE(opened(), QStringList({ "../settings", "1/2", "42" }));
+        QVERIFY2(log.lines().filter("qml").isEmpty(), qPrintable(log.lines().join('\n')));
+    }
+
+    // As the page hands it over: the history's own list model, whose first
+    // page changes under the graph on a refresh.
+    void graphFollowsTheHistoryListModel()
+    {
+        LogCapture log;
+        GameAnalysisMatchListModel model;
+        const auto page = [](int count, const QString &prefix) {
+            std::vector<GameAnalysisMatchModel> matches;
+            for (int i = 0; i < count; ++i) {
+                GameAnalysisMatchModel m;
+                m.matchId = prefix + QString::number(i);
+                m.result = i % 2 ? "lost" : "WON";
+                m.status = "completed";
+                m.quorvalisScore = 3 + i % 5;
+                m.startTime = 1700000000 - 3600 * i;
+                m.duration = "35:10";
+                matches.push_back(m);
+            }
+            return matches;
+        };
+        model.setMatches(page(5, "a"));
+        load(QSize(1440, 900), 1.0,
+            { { "showHeader", false }, { "matches", QVariant::fromValue<QObject *>(&model) }, { "recent", recent() } });
+        QTRY_COMPARE(chart()->targets().size(), 5);
+        QCOMPARE(item("recent-graph-title")->property("text").toString(), QStringLiteral("Most Recent 5 Games"));
+        // The answer's first match is the newest, at the right end.
+        QCOMPARE(chart()->targets().last().toMap().value("matchId").toString(), QStringLiteral("a0"));
+        model.setMatches(page(12, "b"));
+        QTRY_COMPARE(chart()->targets().size(), 12);
+        QCOMPARE(item("recent-graph-title")->property("text").toString(), QStringLiteral("Most Recent 12 Games"));
+        QCOMPARE(chart()->targets().last().toMap().value("matchId").toString(), QStringLiteral("b0"));
+        tap(11);
+        QTRY_COMPARE(opened(), QStringList({ "b0" }));
+        model.setMatches(std::vector<GameAnalysisMatchModel>());
+        QTRY_VERIFY(chart()->targets().isEmpty());
         QVERIFY2(log.lines().filter("qml").isEmpty(), qPrintable(log.lines().join('\n')));
     }
 
