@@ -15,6 +15,7 @@ Item {
     property DiagnosticsReport diagnostics: null
     readonly property bool showsDiagnostics: outlet.router.path === "/diagnostics" && outlet.diagnostics !== null
     readonly property bool showsLesson: outlet.router.pattern === "/lesson/:matchId"
+    readonly property bool showsPerfMonitor: outlet.router.path === "/performance-monitor"
     // The window content's interface zoom, which the lesson page undoes.
     property real zoom: 1
 
@@ -56,7 +57,7 @@ Item {
         objectName: "topLevelPage"
         anchors.fill: parent
         visible: !outlet.router.inShell && outlet.router.error === "" && !outlet.showsDiagnostics
-                 && !outlet.showsLesson
+                 && !outlet.showsLesson && !outlet.showsPerfMonitor
         active: visible
         source: outlet.router.pattern === "/login" ? "../auth/LoginScreen.qml"
                 : outlet.router.pattern === "/manual-auth" ? "../auth/ManualAuthScreen.qml"
@@ -81,6 +82,21 @@ Item {
             if (diagnosticsLoader.active)
                 diagnosticsLoader.setSource("../diagnostics/DiagnosticsScreen.qml",
                                             { report: outlet.diagnostics, history: outlet.history });
+        }
+    }
+
+    // Built anew each time the route opens: the monitor screen keeps no
+    // state between visits.
+    Loader {
+        id: perfMonitorLoader
+
+        objectName: "performanceMonitorLoader"
+        anchors.fill: parent
+        active: outlet.showsPerfMonitor && outlet.router.error === ""
+        onActiveChanged: {
+            if (perfMonitorLoader.active)
+                perfMonitorLoader.setSource("../performance_monitor/PerformanceMonitorScreen.qml",
+                                            { history: outlet.history });
         }
     }
 

@@ -400,6 +400,14 @@ QList<FlightRecorderSample> CoachPersistedState::readFlightRecorderTail(std::chr
     return quorvalis::readFlightRecorderTail(m_dir, window);
 }
 
+QCoro::Task<QList<FlightRecorderSample>> CoachPersistedState::readFlightRecorderTailAsync(
+    std::chrono::milliseconds window) const
+{
+    // The worker gets its own copy of the folder, so the reader may go
+    // while it runs.
+    return quorvalis::readFlightRecorderTailAsync(m_dir, window);
+}
+
 TrajectorySummary CoachPersistedState::readTrajectory() const
 {
     return analyzeTrajectory(readFlightRecorderTail());

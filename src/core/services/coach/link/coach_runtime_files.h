@@ -140,6 +140,10 @@ public:
 
     QList<FlightRecorderSample> readFlightRecorderTail(
         std::chrono::milliseconds window = flight_recorder::kDefaultWindow) const;
+    // The same, decoded on a worker: a ring may be up to 64 MiB, too much to
+    // read on the thread that draws.
+    QCoro::Task<QList<FlightRecorderSample>> readFlightRecorderTailAsync(
+        std::chrono::milliseconds window = flight_recorder::kDefaultWindow) const;
     TrajectorySummary readTrajectory() const;
 
     static bool isLive(const std::optional<QString> &state);
