@@ -5,7 +5,6 @@
 // go on and looks at what arrived and what the app wrote on its way out.
 
 #include "integration/profile/profile_app_run.h"
-#include "support/fake_backend/control_post.h"
 #include "support/ingest_stubs.h"
 #include "support/required_environment.h"
 
@@ -52,20 +51,6 @@ QString eventMessage(const Json &event)
         .value_or(asString(jsonAt(event, "message")).value_or(QString()));
 }
 
-// The account's consent on record at the fake with the telemetry choice
-// given: the sign-in adopts the account's choice.
-bool seedAccount(const QUrl &backend, const QString &token, bool telemetry)
-{
-    const QByteArray consent = telemetry ? "true" : "false";
-    return postJson(backend, QStringLiteral("/control/issue-token"), "{\"token\":\"" + token.toUtf8() + "\"}") == 200
-        && postJson(backend, QStringLiteral("/consent/records"),
-               "{\"telemetry_consent\":" + consent
-                   + R"(,"terms_of_use_version":"v1.0","privacy_policy_version":"v1.0",)"
-                     R"("consent_method":"clickwrap_checkbox"})",
-               token.toUtf8())
-        == 201;
-}
-
 // The app frozen for `ms`, as a debugger or an overloaded machine would
 // hold it, then let go.
 void freeze(qint64 pid, int ms)
@@ -73,6 +58,27 @@ void freeze(qint64 pid, int ms)
     ::kill(pid_t(pid), SIGSTOP);
     QTest::qWait(ms);
     ::kill(pid_t(pid), SIGCONT);
+}
+
+// For a failure message: the messages the stub got and the app's lines
+// about reports and the monitor.
+QString whatArrived(ProfileAppRun &run, const ErrorReportIngestStub &stub)
+{
+    QStringList out;
+    for (const Envelope &envelope : stub.envelopes())
+        out << QStringLiteral("envelope: ") + eventMessage(envelope.event()).left(200);
+    for (const QString &line : run.app->log().split(u'\n')) {
+        if (line.contains(QStringLiteral("[perf]")) || line.contains(QStringLiteral("Sentry"))
+            || line.contains(QStringLiteral("onsent")) || line.contains(QStringLiteral("elemetry")))
+            out << line.left(300);
+    }
+    return out.join(u'\n').right(6000);
+}
+
+bool namesAlert(const Json &line, const char *kind)
+{
+    const Json &alerts = jsonAt(line, "alerts");
+    return alerts.is_array() && std::find(alerts.begin(), alerts.end(), Json(kind)) != alerts.end();
 }
 
 QByteArray readAll(const QString &path)
@@ -109,32 +115,11 @@ class TestPerfMonitorE2e : public QObject
 private:
     // Starts the signed-in app with the coach ready, its reports going to
     // `stub`; empty when it is up, else what failed.
-    QString start(ProfileAppRun &run, ErrorReportIngestStub &stub, bool telemetry)
+    static QString start(ProfileAppRun &run, const ErrorReportIngestStub &stub, bool telemetry)
     {
-        run.backend = backendOfferingTheFakeCoach(run.dir.path());
-        const QString token = QString::fromLatin1(kProfileSessionToken);
-        if (!run.backend || !seedAccount(run.backend->baseUrl(), token, telemetry))
-            return QStringLiteral("the fake backend did not start");
-        run.session.emplace(QString::fromLatin1(kProfileSteamId), token);
-        if (run.session->keyringMissing()) {
-            run.unavailable = true;
-            return QStringLiteral("the keyring daemon did not start on the private bus");
-        }
-        if (!run.session->saved())
-            return QStringLiteral("the session was not saved in the keyring");
-        const QByteArray base = run.backend->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
-        if (!prepareSignedInShell(run.shell, run.dir.path(), run.backend->baseUrl(),
-                QString::fromLatin1(kProfileSteamId),
-                "GOAL_SETTING_URL=" + base + "\nSTATIC_DATA_URL=" + base + "\nBENCHMARK_STORAGE_URL=" + base
-                    + "\nSENTRY_DSN=" + stub.dsn().toUtf8() + "\n",
-                run.coachScenario))
-            return QStringLiteral("the support folder could not be seeded");
-        run.atspi = std::make_unique<AtspiBus>();
-        if (!run.atspi->missing().isEmpty()) {
-            run.unavailable = true;
-            return run.atspi->missing();
-        }
-        return launchProfileApp(run, QStringLiteral(XDOTOOL_PROGRAM));
+        run.telemetryConsent = telemetry;
+        run.extraEnv = "SENTRY_DSN=" + stub.dsn().toUtf8() + "\n";
+        return startProfileApp(run, QStringLiteral(XDOTOOL_PROGRAM));
     }
 
 private Q_SLOTS:
@@ -157,7 +142,11 @@ private Q_SLOTS:
 
         freeze(run.app->pid(), kFreezeMs);
         const QString stall = QStringLiteral("main_isolate_stall");
-        QTRY_VERIFY_WITH_TIMEOUT(!perfEvents(stub, stall).isEmpty(), kReportLimitMs);
+        QElapsedTimer waited;
+        waited.start();
+        while (perfEvents(stub, stall).isEmpty() && waited.elapsed() < kReportLimitMs)
+            QTest::qWait(100);
+        QVERIFY2(!perfEvents(stub, stall).isEmpty(), qPrintable(whatArrived(run, stub)));
         const Json event = perfEvents(stub, stall).first();
         const QRegularExpressionMatch match = kStallMessage.match(eventMessage(event));
         QVERIFY2(match.hasMatch(), qPrintable(eventMessage(event)));
@@ -187,7 +176,7 @@ private Q_SLOTS:
         QVERIFY2(last && last->is_object(), lines.last().constData());
         QCOMPARE(QString::fromStdString(last->begin().key()), QStringLiteral("ts"));
         QCOMPARE(QString::fromStdString((--last->end()).key()), QStringLiteral("fg_gate"));
-        QVERIFY2(lines.last().contains("\"alerts\":[\"main_isolate_stall\"]"), lines.last().constData());
+        QVERIFY2(namesAlert(*last, "main_isolate_stall"), lines.last().constData());
         QVERIFY(asInt(jsonAt(*last, "stalls")).value_or(0) >= 2);
 
         const QByteArray supervisorLog = readAll(QDir(run.shell.support).filePath(QStringLiteral("quorvalis_backend.log")));
@@ -207,6 +196,15 @@ private Q_SLOTS:
         freeze(run.app->pid(), kFreezeMs);
         QTest::qWait(8000);
         QVERIFY(perfEvents(stub).isEmpty());
+        QVERIFY(stub.envelopes().isEmpty());
+
+        // The stall was seen and raised all the same; only the report stayed home.
+        QVERIFY2(quitApp(run), qPrintable(run.app->log().right(3000)));
+        const QList<QByteArray> lines
+            = readAll(QDir(run.shell.support).filePath(QStringLiteral("perf_session.jsonl"))).trimmed().split('\n');
+        const std::optional<Json> last = parseJson(lines.last());
+        QVERIFY2(last, lines.last().constData());
+        QVERIFY2(namesAlert(*last, "main_isolate_stall"), lines.last().constData());
         QVERIFY(stub.envelopes().isEmpty());
     }
 };
