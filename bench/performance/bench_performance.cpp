@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kSettleMs = 20000;
-constexpr int kWindowMs = 30000;
+constexpr int kWindowMs = 60000;
 constexpr double kFrameBudgetMs = 16.7;
 
 // utime + stime of a process, seconds; none when it is gone.
@@ -148,7 +148,7 @@ void benchInProcess()
         frames += monitor.snapshot().frames.size();
     }
     const double snapshotMs = double(timer.nsecsElapsed()) / 1e6 / kSnapshots;
-    std::printf("handleFrameTimings per frame: %.2f us (%.4f of a %.1f ms frame)\n", perFrameUs,
+    std::printf("handleFrameTimings per frame: %.2f us (%.6f of a %.1f ms frame)\n", perFrameUs,
         perFrameUs / 1000.0 / kFrameBudgetMs, kFrameBudgetMs);
     std::printf("snapshot of full rings (%lld frames): %.3f ms (%.3f of a %.1f ms frame)\n",
         static_cast<long long>(frames / kSnapshots), snapshotMs, snapshotMs / kFrameBudgetMs, kFrameBudgetMs);
