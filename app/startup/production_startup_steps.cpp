@@ -74,6 +74,7 @@
 namespace quorvalis {
 
 namespace {
+Q_LOGGING_CATEGORY(lcPerfMarks, "quorvalis.perf")
 Q_LOGGING_CATEGORY(lcWindowClose, "quorvalis.windowclose")
 
 constexpr auto kEnvFileOverride = "QUORVALIS_ENV_FILE";
@@ -137,6 +138,9 @@ ProductionStartupSteps::~ProductionStartupSteps()
 void ProductionStartupSteps::mark(const QString &name)
 {
     PerfMonitor::instance().mark(name);
+    // Start-up timings are also read from outside (the first-screen suite,
+    // the start-up benchmark) off this debug line.
+    qCDebug(lcPerfMarks).noquote() << "mark" << name;
 }
 
 void ProductionStartupSteps::initClientIdentity()
