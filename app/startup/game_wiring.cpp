@@ -6,6 +6,7 @@
 #include "core/services/game/game_monitor.h"
 #include "core/services/hibernation/hibernation_service.h"
 #include "core/services/hotkeys/hotkey_manager_service.h"
+#include "core/services/performance/perf_monitor.h"
 #include "core/services/storage/storage_service.h"
 #include "core/services/telemetry/analytics_service.h"
 #include "core/services/telemetry/error_logger.h"
@@ -23,7 +24,6 @@
 namespace quorvalis {
 
 namespace {
-Q_LOGGING_CATEGORY(lcPerfMarks, "quorvalis.perf")
 
 // The window steps aside while a match runs: the game monitor's running
 // changes and the coach's match webhooks (through instance()) drive it.
@@ -43,10 +43,8 @@ void createHibernation(const StartupParts &parts, const GameWindowParts &window,
     c.readFocus = [focus = window.focus, source = window.focusSource, clock = &parts.clock] {
         return WindowFocusNotifier::queryFocusedFresh(focus, *source, *clock);
     };
-    // The performance monitor records operations once it is built; until
-    // then they go to the performance log category.
     c.recordOperation = [](const QString &name, double milliseconds, bool failed) {
-        qCDebug(lcPerfMarks).noquote() << "operation" << name << milliseconds << "ms" << (failed ? "failed" : "");
+        PerfMonitor::instance().recordOperation(name, milliseconds, failed);
     };
     game.hibernation = std::make_unique<HibernationService>(std::move(c));
     game.hibernation->registerPurgeTask([]() -> QCoro::Task<> {

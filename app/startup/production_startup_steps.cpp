@@ -17,6 +17,7 @@
 #include "core/services/credentials/keychain_credential_store.h"
 #include "core/services/hibernation/hibernation_service.h"
 #include "core/services/hotkeys/hotkey_manager_service.h"
+#include "core/services/performance/perf_monitor.h"
 #include "core/services/storage/storage_key_value_cache.h"
 #include "core/services/storage/storage_service.h"
 #include "core/services/telemetry/analytics_service.h"
@@ -45,6 +46,7 @@
 #include "runner/qt_machine_facts.h"
 #include "runner/qt_window_focus_source.h"
 #include "startup/grouped_initialisations.h"
+#include "startup/perf_wiring.h"
 #include "startup/provider_sources.h"
 #include "startup/quit_wiring.h"
 #include "startup/root_views.h"
@@ -107,6 +109,8 @@ ProductionStartupSteps::ProductionStartupSteps(QQmlApplicationEngine &engine, co
                   return reportLoopWarning(message, patchTag, context);
               } })
 {
+    // Before any backend client or focus-gated timer exists.
+    installPerfHooks();
     // The coach lifecycle log shares app_errors.log with start-up's entries.
     CoachLifecycleLog::useFolder(folder);
     StorageService::setInstance(m_storage.get());
@@ -133,8 +137,9 @@ ProductionStartupSteps::~ProductionStartupSteps()
 
 void ProductionStartupSteps::mark(const QString &name)
 {
-    // The performance monitor records marks once it is built; until then
-    // they go to the debug log.
+    PerfMonitor::instance().mark(name);
+    // Start-up timings are also read from outside (the first-screen suite,
+    // the start-up benchmark) off this debug line.
     qCDebug(lcPerfMarks).noquote() << "mark" << name;
 }
 
@@ -255,6 +260,7 @@ QList<GroupedInitialisation> ProductionStartupSteps::groupedInitialisations()
 void ProductionStartupSteps::afterServicesReady()
 {
     CoachUpdaterService::instance().retryAutoInstallIfReady();
+    followCoachVersionForPerf();
 }
 
 QCoro::Task<> ProductionStartupSteps::initAnalytics()
@@ -396,6 +402,8 @@ void ProductionStartupSteps::runRoot()
     m_shell = wireShell(parts,
         { *m_providers, router, *window, m_auth.get(), backend, &wireCoachPatchService(parts, backend),
             [coach] { return coach->webhookPort(); } });
+    m_perf = wirePerfMonitor({ window, &router, &m_lifecycle, &m_clock, backend, m_sentry.get(),
+        m_game.hibernation.get(), m_storage->folder() });
     QObject::connect(window, SIGNAL(windowCloseRequested()), m_app.get(), SLOT(onWindowClose()));
     if (const QString location = qEnvironmentVariable(kOpenLocationForTesting); !location.isEmpty())
         openLocationWhenSignedIn(router, m_auth.get(), location);
@@ -427,6 +435,7 @@ std::unique_ptr<MyApp> ProductionStartupSteps::createApp()
             runDetached(hibernation->noteWindowRestoredExternally(), QStringLiteral("window restored by hand"));
     };
     c.logEvent = [this](QString name) { return logEvent(name); };
+    c.stopPerfMonitor = [] { return stopPerfMonitor(); };
     return std::make_unique<MyApp>(std::move(c));
 }
 

@@ -11,6 +11,7 @@
 #include "startup/app_error_log.h"
 #include "startup/coach_wiring.h"
 #include "startup/game_wiring.h"
+#include "startup/perf_wiring.h"
 #include "startup/shell_wiring.h"
 #include "startup/startup_parts.h"
 #include "startup/startup_steps.h"
@@ -108,6 +109,9 @@ public:
     QCoro::Task<bool> setErrorReportTags(QVariantMap tags) override;
     void listenToUpdateStateReady(std::function<void()> onReady) override;
     void runRoot() override;
+    // The running performance monitor, for its screen; null before the root
+    // view exists and with PERF_MONITOR off.
+    PerfMonitorAccess *perfMonitor() const { return m_perf.access(); }
     // The code-push platform, its pack booted when the storage opened; none
     // before that.
     HttpCodePushPlatform *codePushPlatform() const { return m_codePush.platform.get(); }
@@ -162,6 +166,7 @@ private:
     // What the sign-in and consent screens reach; installed with the root view.
     std::unique_ptr<SignInServices> m_signIn;
     ShellWiring m_shell;
+    PerfWiring m_perf;
     bool m_quitOnSignal = false;
 };
 

@@ -3,6 +3,7 @@
 #include "core/services/process/hidden_process_task.h"
 #include "core/utils/detached_task.h"
 #include "startup/app_error_log.h"
+#include "startup/perf_wiring.h"
 #include "startup/terminate_handler.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,7 @@ SentryService::Dependencies sentryDependencies(
         return SentryService::DisplayInfo { screen->size().width() * ratio, screen->size().height() * ratio, ratio,
             screen->refreshRate() };
     };
+    deps.perfContext = &perfErrorReportContext;
     deps.manager = manager;
     deps.offlineQueueDir = offlineQueueDir;
     return deps;

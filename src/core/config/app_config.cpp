@@ -184,6 +184,12 @@ QString AppConfig::calloutCatalogBaseUrl(quint16 coachHttpPort)
     return QStringLiteral("http://localhost:") + QString::number(coachHttpPort);
 }
 
+bool AppConfig::perfMonitorEnabled()
+{
+    const QString value = resolveEnv(QStringLiteral("PERF_MONITOR")).value_or(QString()).trimmed().toLower();
+    return value != u"0" && value != u"false" && value != u"off";
+}
+
 QString AppConfig::sentryDsn()
 {
     return setting(QStringLiteral("SENTRY_DSN"), kDefaultSentryDsn);

@@ -68,6 +68,10 @@ public:
 
     static QString statsApiBaseUrl(); // cloud functions + "/stats-api-dev"
     static QString diagnosticsUploadUrl(); // main API + "/diagnostics/upload"
+
+    // "PERF_MONITOR": the performance monitor runs unless this is "0",
+    // "false" or "off" (the benchmark's baseline).
+    static bool perfMonitorEnabled();
 };
 
 } // namespace quorvalis

@@ -49,6 +49,8 @@ struct Rig
     QNetworkAccessManager network;
     QString report;
     QStringList debug;
+    // The monitor's timed operations, "<name> ok" or "<name> failed".
+    QStringList operations;
     QStringList status;
     std::unique_ptr<QuorvalisBackendService> service;
     QList<qint64> pids;
@@ -111,6 +113,10 @@ struct Rig
         deps.runtimeDir = CoachRuntimeDir(support.filePath(QStringLiteral("runtime")));
         deps.debug = [this](const QString &line) { debug << line; };
         deps.isDotaRunning = []() -> QCoro::Task<bool> { co_return false; };
+        deps.perfRecordOperation = [this](const QString &name, double ms, bool failed) {
+            if (ms >= 0)
+                operations << name + (failed ? QStringLiteral(" failed") : QStringLiteral(" ok"));
+        };
         return deps;
     }
 
@@ -230,6 +236,7 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("✅ Process started with PID: ")));
         QVERIFY(log.contains(QStringLiteral("tied to the app (kill-on-close job)")));
         QVERIFY(log.contains(QStringLiteral("✅ Backend is running and ready")));
+        QCOMPARE(rig.operations, QStringList { QStringLiteral("coach.ready_wait ok") });
 
         // A third start while the coach runs waits for /ready itself.
         auto third = rig.start();
@@ -329,6 +336,7 @@ private Q_SLOTS:
         const std::optional<std::runtime_error> error = started->errorAs<std::runtime_error>();
         QVERIFY(error.has_value());
         QCOMPARE(QString::fromUtf8(error->what()), QStringLiteral("Backend process exited before becoming ready"));
+        QCOMPARE(rig.operations, QStringList { QStringLiteral("coach.ready_wait failed") });
         // The exit went to recovery as a crash, not as a launch failure.
         QCOMPARE(rig.service->lifecycle(), CoachLifecycle::reconnecting);
         QCOMPARE(rig.service->lifecycleNotifier().cause(), CoachRecoveryCause::crashed);

@@ -38,6 +38,10 @@ struct ProfileAppRun
     // Added to the fake coach's scenario (e.g. "dota_detected", "patches",
     // "routes"), set before the start.
     QJsonObject coachScenario;
+    // More lines for the env file (e.g. "SENTRY_DSN=..."), and the account's
+    // telemetry consent, set before the start.
+    QByteArray extraEnv;
+    bool telemetryConsent = false;
     // The machine lacks the keyring or the accessibility bus: a case skips,
     // or fails under CI=true.
     bool unavailable = false;
@@ -51,7 +55,7 @@ inline QString startProfileApp(ProfileAppRun &run, const QString &xdotoolProgram
 {
     run.backend = backendOfferingTheFakeCoach(run.dir.path());
     const QString token = QString::fromLatin1(kProfileSessionToken);
-    if (!run.backend || !seedSignedInAccount(run.backend->baseUrl(), token))
+    if (!run.backend || !seedSignedInAccount(run.backend->baseUrl(), token, run.telemetryConsent))
         return QStringLiteral("the fake backend did not start");
     run.session.emplace(QString::fromLatin1(kProfileSteamId), token);
     if (run.session->keyringMissing()) {
@@ -62,9 +66,15 @@ inline QString startProfileApp(ProfileAppRun &run, const QString &xdotoolProgram
         return QStringLiteral("the session was not saved in the keyring");
     const QByteArray base = run.backend->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
     if (!prepareSignedInShell(run.shell, run.dir.path(), run.backend->baseUrl(), QString::fromLatin1(kProfileSteamId),
-            "GOAL_SETTING_URL=" + base + "\nSTATIC_DATA_URL=" + base + "\nBENCHMARK_STORAGE_URL=" + base + "\n",
+            "GOAL_SETTING_URL=" + base + "\nSTATIC_DATA_URL=" + base + "\nBENCHMARK_STORAGE_URL=" + base + "\n"
+                + run.extraEnv,
             run.coachScenario))
         return QStringLiteral("the support folder could not be seeded");
+    // The consent this machine already gave, as the account's record says.
+    if (run.telemetryConsent)
+        BoxStore(run.shell.support)
+            .openBox(QStringLiteral("eula_box"))
+            .putAll({ { QStringLiteral("telemetry_selected"), true } });
     run.atspi = std::make_unique<AtspiBus>();
     if (!run.atspi->missing().isEmpty()) {
         run.unavailable = true;

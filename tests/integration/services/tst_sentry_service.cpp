@@ -285,7 +285,7 @@ private Q_SLOTS:
     void performanceAlert()
     {
         start();
-        PerfAlert alert { "memory_high", "RSS 900 MB", "/home", "unfocused", 900.5,
+        PerfAlertReport alert { "memory_high", "RSS 900 MB", "/home", "unfocused", 900.5,
             { { "coach_state", 3 }, { "driver", "animation" }, { "value", 1.0 } } };
         runUntilDone(m_service->capturePerformanceAlert(alert));
         QTRY_COMPARE(m_stub->envelopes().size(), 1);

@@ -40,14 +40,17 @@ inline std::unique_ptr<FakeBackend> backendOfferingTheFakeCoach(const QString &f
 
 // `token` issued by the fake backend's sign-in host, and the account's
 // consent on record at the current legal versions.
-inline bool seedSignedInAccount(const QUrl &backend, const QString &token)
+// With `telemetry` the account's record gives telemetry consent, which the
+// sign-in adopts.
+inline bool seedSignedInAccount(const QUrl &backend, const QString &token, bool telemetry = false)
 {
     return postJson(backend, QStringLiteral("/control/issue-token"),
                QJsonDocument(QJsonObject { { QStringLiteral("token"), token } }).toJson())
         == 200
         && postJson(backend, QStringLiteral("/consent/records"),
-               R"({"telemetry_consent":false,"terms_of_use_version":"v1.0","privacy_policy_version":"v1.0",)"
-               R"("consent_method":"clickwrap_checkbox"})",
+               QByteArray(R"({"telemetry_consent":)") + (telemetry ? "true" : "false")
+                   + R"(,"terms_of_use_version":"v1.0","privacy_policy_version":"v1.0",)"
+                     R"("consent_method":"clickwrap_checkbox"})",
                token.toUtf8())
         == 201;
 }

@@ -39,6 +39,16 @@ void FlightRecorderWriter::sample()
     record.availableMb = float(m_options.value("available_mb").toDouble(8192));
     record.commitPct = float(m_options.value("commit_pct").toDouble(40));
     record.gpuTempC = float(m_options.value("gpu_temp_c").toDouble(60));
+    // Figures the scenario leaves out stay absent, as on a machine without
+    // a readable GPU.
+    const auto optional = [this](const char *key) {
+        return m_options.contains(QLatin1String(key)) ? float(m_options.value(QLatin1String(key)).toDouble())
+                                                       : FlightRecorderRecordSpec::kAbsent;
+    };
+    record.cpuPct = optional("cpu_pct");
+    record.gpuUtil = optional("gpu_util");
+    record.gpuMemUsedMb = optional("gpu_mem_used_mb");
+    record.gpuMemTotalMb = optional("gpu_mem_total_mb");
     record.providerInUse = quint8(m_options.value("provider").toInt(3));
     const QByteArray slot = quorvalis::test::flightRecorderRecord(record);
     // The ring wraps: slot n % capacity, the oldest sample overwritten.
@@ -48,10 +58,15 @@ void FlightRecorderWriter::sample()
     m_ring.replace(offset, slot.size(), slot);
     ++m_written;
     writeFileAtomically(QDir(m_runtimeDir).filePath("flight_recorder.bin"), m_ring);
-    if (m_options.value("ndjson").toBool(true))
-        appendJsonLine(QDir(m_runtimeDir).filePath("flight_recorder.ndjson"),
-            { { "ts", record.ts }, { "rss_mb", double(record.rssMb) }, { "gpu_temp_c", double(record.gpuTempC) },
-                { "provider_in_use", record.providerInUse } });
+    if (m_options.value("ndjson").toBool(true)) {
+        QJsonObject line { { "ts", record.ts }, { "rss_mb", double(record.rssMb) },
+            { "gpu_temp_c", double(record.gpuTempC) }, { "provider_in_use", record.providerInUse } };
+        for (const char *key : { "cpu_pct", "gpu_util", "gpu_mem_used_mb", "gpu_mem_total_mb" }) {
+            if (m_options.contains(QLatin1String(key)))
+                line.insert(QLatin1String(key), m_options.value(QLatin1String(key)).toDouble());
+        }
+        appendJsonLine(QDir(m_runtimeDir).filePath("flight_recorder.ndjson"), line);
+    }
 }
 
 void writeSpool(const QString &runtimeDir, const QJsonArray &entries)

@@ -250,6 +250,17 @@ private Q_SLOTS:
         periodic.stop();
         clock.advance(120s);
         QCOMPARE(ticks, 4);
+
+        // A timer made without a note of its own tells the process-wide one.
+        QStringList byDefault;
+        FocusGatedPeriodic::setDefaultFrameSourceNote([&byDefault](const QString &name) { byDefault << name; });
+        FocusGatedPeriodic plain("pga_poll", 60s, [] { }, lifecycle, nullptr, clock);
+        plain.start();
+        periodic.start();
+        clock.advance(60s);
+        FocusGatedPeriodic::setDefaultFrameSourceNote({});
+        QCOMPARE(byDefault, QStringList { QStringLiteral("pga_poll") });
+        QCOMPARE(noted.size(), 5); // its own note, not the default
     }
 
     void initialSeedMovesAnUnfocusedStartToInactive()

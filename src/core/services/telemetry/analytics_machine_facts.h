@@ -23,7 +23,7 @@ public:
 };
 
 // One frame as the UI toolkit reports it, in microseconds.
-struct FrameTiming
+struct AnalyticsFrameTiming
 {
     qint64 vsyncStart = 0;
     qint64 rasterFinish = 0;

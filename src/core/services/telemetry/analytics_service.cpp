@@ -168,7 +168,7 @@ QCoro::Task<> AnalyticsService::init(const QString &projectKey)
         m_sessionStart = m_deps.clock->now().toUTC();
     if (!m_frameListenerAttached && m_deps.attachFrameTimings) {
         QPointer<AnalyticsService> self(this);
-        m_deps.attachFrameTimings([self](const FrameTiming &timing) {
+        m_deps.attachFrameTimings([self](const AnalyticsFrameTiming &timing) {
             if (self)
                 self->onFrameTiming(timing);
         });
@@ -177,7 +177,7 @@ QCoro::Task<> AnalyticsService::init(const QString &projectKey)
     m_initialized = true;
 }
 
-void AnalyticsService::onFrameTiming(const FrameTiming &timing)
+void AnalyticsService::onFrameTiming(const AnalyticsFrameTiming &timing)
 {
     const qint64 total = timing.rasterFinish - timing.vsyncStart;
     if (total < 1)

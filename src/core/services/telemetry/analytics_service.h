@@ -63,7 +63,7 @@ public:
         std::function<QCoro::Task<std::optional<ProcessOutput>>(QString, QStringList, std::chrono::milliseconds)>
             runHidden;
         // Attaches the per-frame timing listener to the UI toolkit.
-        std::function<void(std::function<void(const FrameTiming &)>)> attachFrameTimings;
+        std::function<void(std::function<void(const AnalyticsFrameTiming &)>)> attachFrameTimings;
         QNetworkAccessManager *manager = nullptr;
     };
 
@@ -83,7 +83,7 @@ public:
     QCoro::Task<> syncUserAnalyticsContext();
 
     void addChangeListener(std::function<void()> listener);
-    void onFrameTiming(const FrameTiming &timing);
+    void onFrameTiming(const AnalyticsFrameTiming &timing);
 
     QString distinctId() const { return m_distinctId; }
     bool initialized() const { return m_initialized; }

@@ -6,7 +6,7 @@
 namespace quorvalis {
 
 // One alert raised by the performance monitor, as error reports carry it.
-struct PerfAlert
+struct PerfAlertReport
 {
     QString kind; // wire name: "animation_leak", "main_isolate_stall", "memory_high", ...
     QString message;

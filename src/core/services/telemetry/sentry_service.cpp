@@ -314,7 +314,7 @@ void SentryService::log(const QString &message)
     m_client->addBreadcrumb(std::move(crumb));
 }
 
-QCoro::Task<> SentryService::capturePerformanceAlert(const PerfAlert &alert)
+QCoro::Task<> SentryService::capturePerformanceAlert(const PerfAlertReport &alert)
 {
     if (!consent())
         co_return;

@@ -97,7 +97,7 @@ public:
     void breadcrumb(const QString &message, const QString &category, const QMap<QString, QString> &data,
         SentryLevel level = SentryLevel::info);
     void log(const QString &message);
-    QCoro::Task<> capturePerformanceAlert(const PerfAlert &alert);
+    QCoro::Task<> capturePerformanceAlert(const PerfAlertReport &alert);
     QCoro::Task<> captureCoachFailure(const QString &message, const QVariantMap &incident,
         const QStringList &fingerprint, SentryLevel level, const QMap<QString, QString> &tags,
         const std::optional<QVariantMap> &heartbeat = std::nullopt,

@@ -5,6 +5,21 @@
 
 namespace quorvalis {
 
+namespace {
+
+FocusGatedPeriodic::FrameSourceNote &defaultFrameSourceNote()
+{
+    static FocusGatedPeriodic::FrameSourceNote note;
+    return note;
+}
+
+} // namespace
+
+void FocusGatedPeriodic::setDefaultFrameSourceNote(FrameSourceNote note)
+{
+    defaultFrameSourceNote() = std::move(note);
+}
+
 FocusGatedPeriodic::FocusGatedPeriodic(QString name, std::chrono::milliseconds period, std::function<void()> onTick,
     AppLifecycle &lifecycle, WindowFocusNotifier *focus, Clock &clock, FrameSourceNote noteFrameSource, QObject *parent)
     : QObject(parent)
@@ -67,6 +82,8 @@ void FocusGatedPeriodic::tick()
         return;
     if (m_noteFrameSource)
         m_noteFrameSource(m_name);
+    else if (const FrameSourceNote &note = defaultFrameSourceNote())
+        note(m_name);
     if (m_onTick)
         m_onTick();
 }

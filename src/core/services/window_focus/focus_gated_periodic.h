@@ -34,6 +34,10 @@ public:
         QObject *parent = nullptr);
     ~FocusGatedPeriodic() override;
 
+    // The note of every timer made without one of its own; the composition
+    // root points it at the performance monitor.
+    static void setDefaultFrameSourceNote(FrameSourceNote note);
+
     void start();
     void stop();
 

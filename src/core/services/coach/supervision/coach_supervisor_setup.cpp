@@ -15,6 +15,7 @@
 #include "core/services/game/game_monitor.h"
 #include "core/services/gsi/gsi_auth_token_store.h"
 #include "core/services/gsi/gsi_service.h"
+#include "core/services/performance/perf_monitor.h"
 #include "core/services/storage/storage_service.h"
 #include "core/utils/detached_task.h"
 
@@ -111,6 +112,15 @@ std::unique_ptr<ProductionCoachSupervisor> createProductionCoachSupervisor(
     deps.reevaluateWebhooks = [owner](const QString &trigger) {
         if (owner->webhookGate)
             runDetached(owner->webhookGate->reevaluate(trigger), QStringLiteral("webhook gate re-evaluation"));
+    };
+    // The performance monitor's view of the coach.
+    deps.perfCoachReady
+        = [](bool ready, const QString &lifecycle) { PerfMonitor::instance().setCoachReady(ready, lifecycle); };
+    deps.perfCoachState = [](const std::optional<QString> &state, const std::optional<QString> &matchId) {
+        PerfMonitor::instance().setCoachState(state, matchId);
+    };
+    deps.perfRecordOperation = [](const QString &name, double ms, bool failed) {
+        PerfMonitor::instance().recordOperation(name, ms, failed);
     };
     setup->service = std::make_unique<QuorvalisBackendService>(std::move(deps));
 

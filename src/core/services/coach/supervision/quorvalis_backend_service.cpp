@@ -465,9 +465,21 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
     attachProcessHandlers(context);
 
     log(QStringLiteral("Waiting for backend to be ready..."));
+    const std::chrono::milliseconds waitStarted = m_clock.monotonic();
     QCoro::Task<bool> wait = readyWait(context);
-    const bool ownCoachReady = co_await wait;
-    if (!self || !ownCoachReady)
+    bool ownCoachReady = false;
+    try {
+        ownCoachReady = co_await wait;
+    } catch (...) {
+        if (self)
+            recordReadyWait(waitStarted, true);
+        throw;
+    }
+    if (!self)
+        co_return;
+    // A start that ends without its own coach ready saw that coach exit.
+    recordReadyWait(waitStarted, !ownCoachReady);
+    if (!ownCoachReady)
         co_return;
     log(QStringLiteral("✅ Backend is running and ready"));
     m_recoverySupervisor->onReady();
@@ -475,6 +487,13 @@ QCoro::Task<> QuorvalisBackendService::startBackendInner(bool isRespawn, StatusL
         QCoro::Task<> restore = m_onCoachReady();
         co_await restore;
     }
+}
+
+void QuorvalisBackendService::recordReadyWait(std::chrono::milliseconds started, bool failed)
+{
+    if (m_deps.perfRecordOperation)
+        m_deps.perfRecordOperation(
+            QStringLiteral("coach.ready_wait"), double((m_clock.monotonic() - started).count()), failed);
 }
 
 // Kept out of the coroutine bodies: GCC 12 destroys class-type captures of a

@@ -109,6 +109,8 @@ public:
         // The performance monitor's view of the coach.
         std::function<void(bool ready, const QString &lifecycle)> perfCoachReady;
         std::function<void(const std::optional<QString> &state, const std::optional<QString> &matchId)> perfCoachState;
+        // The monitor's timed operations ("coach.ready_wait"): name, ms, failed.
+        std::function<void(const QString &name, double ms, bool failed)> perfRecordOperation;
     };
 
     static constexpr int kConcurrentSpawnPolls = 700;
@@ -199,6 +201,7 @@ private:
     // exited for an update and the relaunch's start, which reports its own
     // ready, ended well. Throws when the coach is gone without a relaunch.
     QCoro::Task<bool> readyWait(std::shared_ptr<StartContext> context);
+    void recordReadyWait(std::chrono::milliseconds started, bool failed);
     QCoro::Task<> relaunchAfterUnexpectedExit();
     // Runs a respawn's start; a failure that raised no launch event of its
     // own (one before the spawn) is a launch failure for recovery.
