@@ -165,7 +165,10 @@ private Q_SLOTS:
         // Try next: two entries, the footnote, the second without a rank.
         const QList<QQuickItem *> entries = all(QStringLiteral("tryNext.entry"), carry);
         QCOMPARE(entries.size(), 2);
-        QCOMPARE(entries[0]->property("Accessible.name").toString().isEmpty(), false);
+        QCOMPARE(item(QStringLiteral("tryNext.heroLine"), entries[0])->property("text").toString(),
+            QStringLiteral("Sven  Plays like Anti-Mage"));
+        QCOMPARE(item(QStringLiteral("tryNext.footnote"), carry)->property("text").toString(),
+            QStringLiteral("From mostly Divine+ games through 5 Jan 2026"));
         // The verdict: humanised, the dash rule, then the lead sentence.
         const QList<QQuickItem *> leads = all(QStringLiteral("goalFocusVerdict.lead"), carry);
         QCOMPARE(leads.size(), 2);

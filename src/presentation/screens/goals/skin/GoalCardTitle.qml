@@ -16,7 +16,9 @@ Row {
         width: 24
         height: 24
         anchors.verticalCenter: parent.verticalCenter
-        source: root.iconPath.length > 0 ? "qrc:/qt/qml/Quorvalis/Ui/" + root.iconPath : ""
+        // Only the app's own role icons.
+        source: root.iconPath.startsWith("assets/icons/") && root.iconPath.indexOf("..") < 0
+                ? "qrc:/qt/qml/Quorvalis/Ui/" + root.iconPath : ""
         color: "#FFC5DCFF"
     }
     StyledText {

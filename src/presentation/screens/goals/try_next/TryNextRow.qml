@@ -97,6 +97,7 @@ Item {
                             StyledText {
                                 id: heroLine
 
+                                objectName: "tryNext.heroLine"
                                 width: Math.min(implicitWidth, parent.width - rank.width - 8)
                                 text: entry.modelData.name + "  Plays like " + entry.modelData.anchorName
                                 textFormat: Text.PlainText
@@ -131,6 +132,7 @@ Item {
                 }
             }
             StyledText {
+                objectName: "tryNext.footnote"
                 visible: row.footnote.length > 0
                 width: column.width
                 text: row.footnote
