@@ -208,9 +208,12 @@ private Q_SLOTS:
         // With Steam up, "Launch failed" takes the tap and the retry starts the game.
         steam.start(fakeSteamProgram(), {});
         QVERIFY(steam.waitForStarted(5000));
+        // The button reads "Launch failed" where it stood, in its enabled fill
+        // once the pointer has left it.
+        xdotool(QStringLiteral(XDOTOOL_PROGRAM), { "mousemove", "--window", window, "20", "880" });
         const QRect retry = waitForFilledBox(window, kButtonFill, kTitleRows + kAppBarRows, 900, &image);
-        QVERIFY(check(!retry.isNull(), "no launch button after the failed launch"));
-        QVERIFY(clickAt(QStringLiteral(XDOTOOL_PROGRAM), window, retry.center()));
+        QVERIFY(check(retry.contains(launch.center()), "no enabled launch button after the failed launch"));
+        QVERIFY(clickAt(QStringLiteral(XDOTOOL_PROGRAM), window, launch.center()));
         QVERIFY(check(QTest::qWaitFor([&] { return app.log().count(QStringLiteral("[UI] Launch button pressed")) == 2; },
                           10000),
             "the failed launch's button took no tap"));

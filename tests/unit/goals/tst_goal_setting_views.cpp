@@ -290,6 +290,22 @@ private Q_SLOTS:
         QVERIFY(rig.repository->asked.isEmpty());
     }
 
+    // A page made while its tab is hidden fetches once it is shown.
+    void suggestedHiddenFetchesWhenShown()
+    {
+        Rig rig;
+        rig.setDistribution({ { "carry", 100 } });
+        SuggestedGoalSettingController suggested(rig.collaborators());
+        suggested.setShown(false);
+        suggested.start();
+        Q_EMIT rig.performance.changed();
+        settle();
+        QVERIFY(rig.repository->asked.isEmpty());
+        suggested.setShown(true);
+        settle();
+        QCOMPARE(rig.repository->asked, (QStringList { "meta 1 rank 42", "areas carry" }));
+    }
+
     void suggestedAsksFailedAreasAgain()
     {
         Rig rig;

@@ -107,11 +107,14 @@ void SuggestedGoalSettingController::setShown(bool shown)
         return;
     m_shown = shown;
     Q_EMIT changed();
+    // A page made hidden (a tab not shown yet) fetches when it appears.
+    if (m_shown && m_started)
+        fetch();
 }
 
 void SuggestedGoalSettingController::start()
 {
-    if (m_started || !m_shown)
+    if (m_started)
         return;
     m_started = true;
     if (m_c.performance) {
@@ -120,7 +123,8 @@ void SuggestedGoalSettingController::start()
                 fetch();
         });
     }
-    fetch();
+    if (m_shown)
+        fetch();
 }
 
 void SuggestedGoalSettingController::fetch()

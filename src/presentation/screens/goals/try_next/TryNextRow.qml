@@ -27,7 +27,7 @@ Item {
     }
 
     objectName: "goal-try-next-row"
-    implicitHeight: row.hasEntries ? panel.implicitHeight : 0
+    implicitHeight: row.hasEntries ? column.implicitHeight + 24 : 0
     height: implicitHeight
 
     Rectangle {
@@ -35,7 +35,7 @@ Item {
 
         visible: row.hasEntries
         width: root.width
-        implicitHeight: column.implicitHeight + 24
+        height: root.height
         color: "#FF0A111B"
         border.width: 1
         border.color: "#29FFFFFF"
