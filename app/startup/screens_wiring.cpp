@@ -16,6 +16,7 @@
 #include "presentation/providers/tour_provider.h"
 #include "presentation/screens/game_analysis/game_analysis_screen_controller.h"
 #include "presentation/screens/goals/goals_screen_controller.h"
+#include "presentation/screens/goals/setting/goals_views.h"
 #include "presentation/screens/gsi_setup/gsi_setup_flow.h"
 #include "presentation/screens/lesson_viewer/lesson_viewer_controller.h"
 #include "presentation/screens/performance/no_data/no_match_data_controller.h"
@@ -119,8 +120,20 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
 {
     AppProviders &providers = inputs.providers;
     GsiSetupFlow::installCollaborators({ providers.gsiSetupProvider(), &inputs.router });
-    GoalsScreenController::installCollaborators(
-        { providers.goalSettingProvider(), providers.tourProvider(), &parts.clock });
+    GoalsScreenController::Collaborators goalsTab { providers.goalSettingProvider(), providers.tourProvider(),
+        &parts.clock };
+    goalsTab.logEvent = logAnalyticsEvent;
+    goalsTab.logScreenView = [](const QString &screen) {
+        runDetached(AnalyticsService::instance().logScreenView(screen), QStringLiteral("analytics screen view"));
+    };
+    GoalsScreenController::installCollaborators(std::move(goalsTab));
+    GoalsViewsCollaborators goalViews;
+    goalViews.goalSetting = providers.goalSettingProvider();
+    goalViews.performance = providers.performanceProvider();
+    goalViews.profile = providers.profileProvider();
+    goalViews.tour = providers.tourProvider();
+    goalViews.logEvent = logAnalyticsEvent;
+    GoalsViewsCollaborators::install(std::move(goalViews));
     installSettingsCollaborators(parts, inputs);
     // No monitor is composed yet: the screen says the monitor did not start.
     installPerformanceMonitorScreen(parts, nullptr);

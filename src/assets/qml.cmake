@@ -20,6 +20,11 @@ list(APPEND QUORVALIS_QML_RESOURCES
     ${CMAKE_CURRENT_LIST_DIR}/icons/check-circle.svg
     ${CMAKE_CURRENT_LIST_DIR}/icons/circular-meter-bg-logo.png
     ${CMAKE_CURRENT_LIST_DIR}/icons/steam-seeklogo.png
+    ${CMAKE_CURRENT_LIST_DIR}/icons/Carry.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/mid-white.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/offlane-white.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/soft-icon.svg
+    ${CMAKE_CURRENT_LIST_DIR}/icons/hard-support.svg
     "${CMAKE_CURRENT_LIST_DIR}/images/Background Image.png"
     ${CMAKE_CURRENT_LIST_DIR}/lessons/map741_green_clip.jpg
     ${CMAKE_CURRENT_LIST_DIR}/animation/Loader.json

@@ -52,7 +52,7 @@ private Q_SLOTS:
         QCOMPARE((*bench->value)->value(QStringLiteral("gold_per_min")), 520.5);
         const auto similar = runUntilDone(data->similar(QStringLiteral("carry")));
         QVERIFY(!similar->error);
-        QCOMPARE(similar->value->anchors.size(), 1);
+        QCOMPARE(similar->value->anchors.size(), 2);
 
         // A new process (fresh memory) after the copies went stale:
         // revalidated with their ETags and served from disk.

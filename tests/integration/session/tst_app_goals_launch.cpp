@@ -1,10 +1,14 @@
 // The goals page of the running application starts the game: signed in with
 // its coach ready, a click on the app bar's "Start Coached Session" opens
-// "/goals", and a click on its "Launch Game" has Steam (the fake client, the
-// system's handler of steam:// links in this test's desktop) start the game.
-// Runs under run_with_keyring.sh (private HOME and keyring) on an X display
-// with xdotool.
+// "/goals". With Steam closed, "Launch Game" says so in the snack bar and the
+// button stays pressable; with Steam (the fake client, the system's handler
+// of steam:// links in this test's desktop) up, the retry starts the game.
+// The page's analytics reach the capture stub. Runs under run_with_keyring.sh
+// (private HOME and keyring) on an X display with xdotool.
 
+#include "core/services/storage/box.h"
+#include "core/services/storage/box_store.h"
+#include "integration/startup/app_home.h"
 #include "integration/startup/app_process.h"
 #include "integration/startup/desktop_probe.h"
 #include "integration/startup/saved_session.h"
@@ -14,6 +18,7 @@
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_coach_bundle.h"
 #include "support/fake_steam/fake_steam.h"
+#include "support/ingest_stubs.h"
 #include "support/temp_dir.h"
 #include "support/test_harness_env.h"
 
@@ -37,6 +42,9 @@ constexpr QRgb kButtonFill = 0xFFC5DCFF;
 // At 1440 x 900 the app's title bar is 29 rows, its app bar under it.
 constexpr int kTitleRows = 29;
 constexpr int kAppBarRows = 100;
+// The snack bar's fill, and how long the page's analytics may take to arrive.
+constexpr QRgb kSnackBarFill = 0xFF0F1725;
+constexpr int kEventLimitMs = 30000;
 
 QList<qint64> gamePids(const QString &gameDir)
 {
@@ -73,6 +81,14 @@ private Q_SLOTS:
         QVERIFY(backend);
         const QString token = QStringLiteral("goals-launch-session-token-5");
         QVERIFY(seedSignedInAccount(backend->baseUrl(), token));
+        // Telemetry on, so the page's analytics are sent to the stub.
+        QCOMPARE(postJson(backend->baseUrl(), QStringLiteral("/consent/records"),
+                     R"({"telemetry_consent":true,"terms_of_use_version":"v1.0","privacy_policy_version":"v1.0",)"
+                     R"("consent_method":"clickwrap_checkbox"})",
+                     token.toUtf8()),
+            201);
+        AnalyticsIngestStub analytics;
+        QVERIFY(analytics.listen());
         const KeyringSession session(QString::fromLatin1(kSteamId), token);
         if (session.keyringMissing())
             QUORVALIS_SKIP_UNAVAILABLE("the keyring daemon did not start on the private bus");
@@ -83,11 +99,16 @@ private Q_SLOTS:
         const QString support = dir.path() + QStringLiteral("/support");
         QVERIFY(seedSignedInSupport(support, QString::fromLatin1(kSteamId),
             dir.path() + QStringLiteral("/gamestate_integration_quorvalis.cfg")));
+        {
+            BoxStore seed(support);
+            seed.openBox(QStringLiteral("eula_box")).put(QStringLiteral("telemetry_selected"), true);
+        }
         const QByteArray base = backend->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
         const QString envFile = dir.path() + QStringLiteral("/test.env");
         QVERIFY(writeFile(envFile,
             "MAIN_API_URL=" + base + "\nRELEASE_HOST_URL=" + base + "\nCLOUD_FUNCTIONS_URL=" + base
-                + "\nGOAL_SETTING_URL=" + base + "\nSTATIC_DATA_URL=" + base + "\n"));
+                + "\nGOAL_SETTING_URL=" + base + "\nSTATIC_DATA_URL=" + base + "\nPOSTHOG_HOST="
+                + analytics.host().toUtf8() + "\nPOSTHOG_TOKEN=" + QByteArray(kLoopbackAnalyticsKey) + "\n"));
         const QString reportDir = dir.path() + QStringLiteral("/coach-report");
         const QString scenarioFile = dir.path() + QStringLiteral("/scenario.json");
         QVERIFY(writeFile(scenarioFile,
@@ -105,12 +126,11 @@ private Q_SLOTS:
                 + " %u\nMimeType=x-scheme-handler/steam;\nNoDisplay=true\n"));
         QVERIFY(writeFile(support + QStringLiteral("/xdg-config/mimeapps.list"),
             "[Default Applications]\nx-scheme-handler/steam=fake-steam.desktop\n"));
+        // Started only after the first launch has found Steam closed.
         QProcess steam;
         QProcessEnvironment steamEnv = QProcessEnvironment::systemEnvironment();
         steamEnv.insert(QStringLiteral("QUORVALIS_FAKE_STEAM_SECONDS"), QStringLiteral("240"));
         steam.setProcessEnvironment(steamEnv);
-        steam.start(fakeSteamProgram(), {});
-        QVERIFY(steam.waitForStarted(5000));
 
         QProcessEnvironment extra;
         extra.insert(QStringLiteral("QUORVALIS_ENV_FILE"), envFile);
@@ -131,6 +151,8 @@ private Q_SLOTS:
                 endProcessByPid(report.value(QStringLiteral("pid")).toInteger());
                 for (const qint64 pid : gamePids(gameDir))
                     endProcessByPid(pid);
+                if (steam->state() == QProcess::NotRunning)
+                    return;
                 steam->terminate();
                 if (!steam->waitForFinished(5000))
                     steam->kill();
@@ -173,11 +195,37 @@ private Q_SLOTS:
         QDir().mkpath(shots);
         image.save(shots + QStringLiteral("/app_goals_page.png"));
         QVERIFY(gamePids(gameDir).isEmpty());
+
+        // Steam closed: the launch says so, in the snack bar at the bottom.
         QVERIFY(clickAt(QStringLiteral(XDOTOOL_PROGRAM), window, launch.center()));
         QVERIFY(check(app.waitForLine(QStringLiteral("[UI] Launch button pressed")), "the click launched nothing"));
+        QVERIFY(check(app.waitForLine(QStringLiteral("[UI] Steam not running")), "no Steam-not-running line"));
+        const QRect snack = waitForFilledBox(window, kSnackBarFill, 900 - 140, 900, &image);
+        QVERIFY(check(!snack.isNull(), "no snack bar after the failed launch"));
+        image.save(shots + QStringLiteral("/app_goals_launch_failed.png"));
+        QVERIFY(gamePids(gameDir).isEmpty());
+
+        // With Steam up, "Launch failed" takes the tap and the retry starts the game.
+        steam.start(fakeSteamProgram(), {});
+        QVERIFY(steam.waitForStarted(5000));
+        // The button reads "Launch failed" where it stood, in its enabled fill
+        // once the pointer has left it.
+        xdotool(QStringLiteral(XDOTOOL_PROGRAM), { "mousemove", "--window", window, "20", "880" });
+        const QRect retry = waitForFilledBox(window, kButtonFill, kTitleRows + kAppBarRows, 900, &image);
+        QVERIFY(check(retry.contains(launch.center()), "no enabled launch button after the failed launch"));
+        QVERIFY(clickAt(QStringLiteral(XDOTOOL_PROGRAM), window, launch.center()));
+        QVERIFY(check(QTest::qWaitFor([&] { return app.log().count(QStringLiteral("[UI] Launch button pressed")) == 2; },
+                          10000),
+            "the failed launch's button took no tap"));
         // Steam was asked for the game and started it.
         QVERIFY(check(QTest::qWaitFor([&] { return !gamePids(gameDir).isEmpty(); }, 30000), "no game started"));
         QVERIFY(check(app.waitForLine(QStringLiteral("[Launch] ✅ Dota 2 launch command sent")), "no launch line"));
+
+        for (const QString &event : { QStringLiteral("gsettings_view"), QStringLiteral("tab_sgset_gsetting"),
+                 QStringLiteral("data_recherolist"), QStringLiteral("try_next_impression") }) {
+            QVERIFY2(QTest::qWaitFor([&] { return analytics.eventNames().contains(event); }, kEventLimitMs),
+                qPrintable(event + QStringLiteral(" not captured: ") + analytics.eventNames().join(u',')));
+        }
         app.end();
     }
 };

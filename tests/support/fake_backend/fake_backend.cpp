@@ -15,6 +15,8 @@
 #include "support/fake_backend/webview_bootstrapper_role.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QHttpServer>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -55,7 +57,20 @@ std::unique_ptr<FakeBackend> FakeBackend::withAllRoles(
     backend->addRole(std::make_unique<SamplePlayerRole>(signInHost));
     backend->addRole(std::make_unique<CalloutsRole>(signInHost));
     backend->addRole(std::make_unique<PublicCheckRole>(signInHost));
-    backend->addRole(std::make_unique<GoalSettingRole>(signInHost));
+    auto goalSetting = std::make_unique<GoalSettingRole>(signInHost);
+    // The sample player's two most played roles, written as the service
+    // writes them: metric identifiers, spaced dashes, several sentences.
+    goalSetting->setGoals(QStringLiteral("mid"),
+        QJsonObject { { "focus_areas",
+                          QJsonArray { QString::fromUtf8("Improve gpm_efficiency \u2014 ward more. Keep lanes pushed."),
+                              QStringLiteral("Rotate after the rune - bring a TP. Stack the ancients at x:53") } },
+            { "games_analyzed", 40 }, { "personalized", true } });
+    goalSetting->setGoals(QStringLiteral("carry"),
+        QJsonObject { { "focus_areas",
+                          QJsonArray { QStringLiteral("Raise last_hits_at_10 - farm the safe lane. Skip early fights"),
+                              QStringLiteral("Keep 3.5 kills per game") } },
+            { "games_analyzed", 14 }, { "personalized", true } });
+    backend->addRole(std::move(goalSetting));
     backend->addRole(std::make_unique<LessonsRole>(signInHost));
     backend->addRole(std::make_unique<PgaRole>(signInHost, QStringLiteral(QUORVALIS_FAKE_PGA_DOCUMENTS_DIR)));
     backend->addRole(std::make_unique<WebViewBootstrapperRole>());

@@ -225,9 +225,9 @@ private Q_SLOTS:
         QCOMPARE(shell.performanceRefreshes + shell.gameAnalysisRefreshes, 1);
     }
 
-    // With nothing to show the goals page's two sections show the kit's
-    // empty state under their headings, and no loader.
-    void goalsSectionsShowTheEmptyState()
+    // Without the player's statistics the goals page's suggested mode shows
+    // its locked preview: the carry and mid cards with their fixed focus areas.
+    void goalsShowTheLockedPreview()
     {
         Shell shell(QSize(1280, 800));
         QVERIFY(QTest::qWaitForWindowExposed(shell.window));
@@ -235,16 +235,12 @@ private Q_SLOTS:
         QTRY_VERIFY(shows(shell, "mainLayout.shell"));
         shell.app->router()->go(QStringLiteral("/goals"));
         QTRY_VERIFY(shell.item("mainLayout.page2")->isVisible());
-        for (const char *name : { "goals.areasEmpty", "goals.metaEmpty" }) {
-            QQuickItem *empty = shell.item(name);
-            QVERIFY2(empty, name);
-            QTRY_VERIFY2(empty->isVisible() && empty->height() > 0, name);
-            QVERIFY(
-                findItem(empty, QStringLiteral("empty-state-title"))->property("text").toString().startsWith("No "));
-        }
-        for (const char *name : { "goals.areasLoader", "goals.metaLoader" })
-            QVERIFY2(shell.item(name) && !shell.item(name)->isVisible(), name);
-        saveScreenshot(shell.window, QStringLiteral("goals_empty_sections.png"));
+        QTRY_VERIFY(shell.item("suggestedGoalSetting.card"));
+        QQuickItem *card = shell.item("suggestedGoalSetting.card");
+        QTRY_VERIFY(card->isVisible() && card->height() > 0);
+        QCOMPARE(card->property("card").toMap().value("roleKey").toString(), QStringLiteral("carry"));
+        QCOMPARE(card->property("card").toMap().value("focusAreas").toStringList().size(), 4);
+        saveScreenshot(shell.window, QStringLiteral("goals_locked_preview.png"));
     }
 
     // The four states at two window sizes and three interface sizes.

@@ -1,10 +1,11 @@
 // The goals page's state over the real coached-session provider: the launch
-// button follows the launch state, a failed launch shows its text for its
-// time, the page's data loads through the provider with a loader and an
-// empty state per section, and a coached-session request is taken once.
+// button follows the launch state, a failed launch shows its text in the
+// snack bar for its time and can be tried again, the page's analytics, and
+// a coached-session request is taken once.
 
 #include "presentation/screens/goals/goals_screen_controller.h"
 #include "presentation/widgets/chrome/app_bar/coached_session_cue.h"
+#include "presentation/widgets/common/snack_bar_queue.h"
 #include "session_rig.h"
 
 #include <QSignalSpy>
@@ -16,66 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Answers every role and position, and records what was asked.
-class AnsweringRepository : public ScriptedRepository
-{
-public:
-    QStringList rolesAsked;
-    QStringList positionsAsked;
-
-    QCoro::Task<GoalSettingsResult> fetchMetaData(bool, std::optional<qint64>, QString role) override
-    {
-        positionsAsked << role;
-        MetaDataModel meta;
-        meta.metaHeroes
-            = { { QStringLiteral("pos") + role, { role + QStringLiteral("1"), role + QStringLiteral("2") } },
-                  { QStringLiteral("other"), { role + QStringLiteral("1") } } };
-        co_return GoalSettingsResult { meta };
-    }
-    QCoro::Task<std::optional<AreasToFocusResponse>> fetchAreasToFocus(QStringList roles, QString steamId) override
-    {
-        rolesAsked = roles;
-        AreasToFocusResponse answer;
-        answer.steamId = steamId;
-        answer.success = true;
-        // Out of order, and one role the page does not show.
-        for (const QString &role : { QStringLiteral("mid"), QStringLiteral("unknown"), QStringLiteral("carry") })
-            answer.setGoals(role, RoleGoals { { QStringLiteral("Focus for ") + role }, 3, true });
-        co_return answer;
-    }
-};
-
-// Answers a second after each request, with the answering one's data or
-// with nothing.
-class SlowRepository : public AnsweringRepository
-{
-public:
-    SlowRepository(Clock &clock, bool empty) : m_clock(clock), m_empty(empty) { }
-
-    QCoro::Task<GoalSettingsResult> fetchMetaData(bool latest, std::optional<qint64> rank, QString role) override
-    {
-        QCoro::Task<> wait = m_clock.sleep(1s);
-        co_await wait;
-        if (m_empty)
-            co_return GoalSettingsResult {};
-        QCoro::Task<GoalSettingsResult> answer = AnsweringRepository::fetchMetaData(latest, rank, role);
-        co_return co_await answer;
-    }
-    QCoro::Task<std::optional<AreasToFocusResponse>> fetchAreasToFocus(QStringList roles, QString steamId) override
-    {
-        QCoro::Task<> wait = m_clock.sleep(1s);
-        co_await wait;
-        if (m_empty)
-            co_return std::nullopt;
-        QCoro::Task<std::optional<AreasToFocusResponse>> answer
-            = AnsweringRepository::fetchAreasToFocus(roles, steamId);
-        co_return co_await answer;
-    }
-
-private:
-    Clock &m_clock;
-    bool m_empty;
-};
+using Collaborators = GoalsScreenController::Collaborators;
 
 } // namespace
 
@@ -138,89 +80,43 @@ private Q_SLOTS:
         QFETCH(int, shownMs);
         SessionRig rig;
         CoachedSessionCue cue;
-        GoalsScreenController page({ &rig.provider, nullptr, &rig.clock, &cue });
+        SnackBarQueue snackBar(rig.clock);
+        Collaborators c { &rig.provider, nullptr, &rig.clock, &cue };
+        c.snackBar = &snackBar;
+        GoalsScreenController page(c);
         rig.provider.setBackendReady(coachReady);
         rig.steamRunning = steamRunning;
         rig.linkAccepted = false;
         page.launch();
         settle();
         QCOMPARE(page.launchLabel(), QStringLiteral("Launch failed"));
+        // The label stays, and a tap tries again.
+        QVERIFY(page.launchEnabled());
+        QCOMPARE(page.message(), message);
+        QCOMPARE(snackBar.text(), message);
+        if (shownMs > 0) {
+            rig.clock.advance(std::chrono::milliseconds(shownMs - 1));
+            settle();
+            QCOMPARE(snackBar.text(), message);
+            rig.clock.advance(1ms);
+            settle();
+            QVERIFY(page.message().isEmpty());
+            QVERIFY(!snackBar.showing());
+        }
+
+        // With Steam up and the coach ready the retry starts the game.
+        const qsizetype asked = rig.linksOpened.size();
+        rig.provider.setBackendReady(true);
+        rig.steamRunning = true;
+        rig.linkAccepted = true;
+        page.launch();
+        settle();
+        QCOMPARE(rig.linksOpened.size(), asked + 1);
+        QCOMPARE(page.launchLabel(), QStringLiteral("Launching..."));
         QVERIFY(!page.launchEnabled());
-        QCOMPARE(page.message(), message);
-        if (shownMs == 0)
-            return;
-        rig.clock.advance(std::chrono::milliseconds(shownMs - 1));
-        QCOMPARE(page.message(), message);
-        rig.clock.advance(1ms);
-        QVERIFY(page.message().isEmpty());
-    }
-
-    void loadAsksForEveryRoleAndPosition()
-    {
-        SessionRig rig;
-        AnsweringRepository *repository = nullptr;
-        rig.provider.setGoalSettingsRepositoryFactory([&repository](const QString &) {
-            auto made = std::make_shared<AnsweringRepository>();
-            repository = made.get();
-            return made;
-        });
-        rig.provider.updateAuth(QStringLiteral("token"), QStringLiteral("76561198000000042"));
+        Q_EMIT rig.monitor.gameRunningChanged(true);
         settle();
-        QVERIFY(repository);
-        CoachedSessionCue cue;
-        GoalsScreenController page({ &rig.provider, nullptr, &rig.clock, &cue });
-        page.load();
-        settle();
-        QCOMPARE(repository->rolesAsked, GoalsScreenController::roleKeys());
-        QCOMPARE(repository->positionsAsked, (QStringList { "1", "2", "3", "4", "5" }));
-        QVERIFY(!page.isLoadingAreasToFocus());
-        const QVariantList areas = page.areasToFocus();
-        QCOMPARE(areas.size(), 2);
-        QCOMPARE(areas.at(0).toMap().value("role").toString(), QStringLiteral("carry"));
-        QCOMPARE(areas.at(0).toMap().value("focusAreas").toStringList(), QStringList { "Focus for carry" });
-        QCOMPARE(areas.at(1).toMap().value("role").toString(), QStringLiteral("mid"));
-        const QVariantList meta = page.metaByPosition();
-        QCOMPARE(meta.size(), 5);
-        QCOMPARE(meta.at(2).toMap().value("position").toInt(), 3);
-        QCOMPARE(meta.at(2).toMap().value("heroes").toStringList(), (QStringList { "31", "32" }));
-    }
-
-    // Each section shows the loader while its data is on the way, then its
-    // items, or the empty state when nothing came.
-    void sectionsShowLoadingThenItemsOrEmpty_data()
-    {
-        QTest::addColumn<bool>("empty");
-        QTest::addColumn<GoalsScreenController::SectionState>("after");
-        QTest::addRow("answered") << false << GoalsScreenController::SectionState::shown;
-        QTest::addRow("nothing came") << true << GoalsScreenController::SectionState::empty;
-    }
-
-    void sectionsShowLoadingThenItemsOrEmpty()
-    {
-        QFETCH(bool, empty);
-        QFETCH(GoalsScreenController::SectionState, after);
-        SessionRig rig;
-        rig.provider.setGoalSettingsRepositoryFactory(
-            [&rig, empty](const QString &) { return std::make_shared<SlowRepository>(rig.clock, empty); });
-        rig.provider.updateAuth(QStringLiteral("token"), QStringLiteral("76561198000000042"));
-        settle();
-        CoachedSessionCue cue;
-        GoalsScreenController page({ &rig.provider, nullptr, &rig.clock, &cue });
-        page.load();
-        settle();
-        QCOMPARE(page.areasState(), GoalsScreenController::SectionState::loading);
-        QCOMPARE(page.metaState(), GoalsScreenController::SectionState::loading);
-        rig.clock.advance(1s);
-        settle();
-        QCOMPARE(page.areasState(), after);
-        QCOMPARE(page.metaState(), after);
-        // A reload shows the loader over the areas again.
-        page.load();
-        settle();
-        QCOMPARE(page.areasState(), GoalsScreenController::SectionState::loading);
-        rig.clock.advance(1s);
-        settle();
-        QCOMPARE(page.areasState(), after);
+        QCOMPARE(page.launchLabel(), QStringLiteral("Launched"));
     }
 
     void withoutAProviderNothingCanBePressed()
@@ -230,10 +126,49 @@ private Q_SLOTS:
         QCOMPARE(page.launchLabel(), QStringLiteral("Launch Game"));
         QVERIFY(!page.launchEnabled());
         page.launch();
-        page.load();
-        QVERIFY(page.areasToFocus().isEmpty());
-        QCOMPARE(page.areasState(), GoalsScreenController::SectionState::empty);
-        QCOMPARE(page.metaState(), GoalsScreenController::SectionState::empty);
+    }
+
+    // What fails before the launch routine's first wait is reported and
+    // logged under the page's tag, and shows nothing.
+    void anImmediateFailureIsReported()
+    {
+        SessionRig rig;
+        CoachedSessionCue cue;
+        SnackBarQueue snackBar(rig.clock);
+        QStringList log;
+        QStringList reports;
+        Collaborators c { &rig.provider, nullptr, &rig.clock, &cue };
+        c.snackBar = &snackBar;
+        c.sessionLog = [&log](const QString &line, const QString &tag) { log << tag + u' ' + line; };
+        c.reportError = [&reports](const QString &error, const QString &, const QString &reason) {
+            reports << reason + u':' + error;
+        };
+        c.tourActionTaken = [](int) { throw std::runtime_error("tour gone"); };
+        GoalsScreenController page(c);
+        rig.provider.setBackendReady(true);
+        page.launch();
+        settle();
+        QCOMPARE(reports, QStringList { "goals_screen:tour gone" });
+        QVERIFY(log.contains(QStringLiteral("goals_screen Error launching game: tour gone")));
+        QVERIFY(!snackBar.showing());
+    }
+
+    void pageAnalytics()
+    {
+        ManualClock clock;
+        CoachedSessionCue cue;
+        QStringList events;
+        Collaborators c { nullptr, nullptr, &clock, &cue };
+        c.logEvent = [&events](const QString &name, const QVariantMap &parameters) {
+            events << name + (parameters.isEmpty() ? QString() : u' ' + parameters.value("duration_ms").toString());
+        };
+        c.logScreenView = [&events](const QString &screen) { events << QStringLiteral("view ") + screen; };
+        {
+            GoalsScreenController page(c);
+            QCOMPARE(events, (QStringList { "view gsettings", "tab_gsetting_open" }));
+            clock.advance(1999ms);
+        }
+        QCOMPARE(events.last(), QStringLiteral("tab_gsetting_close 1999"));
     }
 
     // A request raised before the page exists is taken by its first page

@@ -3,10 +3,12 @@
 #include "core/errors/exception_text.h"
 #include "core/services/game/game_launcher.h"
 #include "core/services/telemetry/quorvalis_logger.h"
+#include "core/services/telemetry/sentry_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "presentation/providers/tour_provider.h"
 #include "presentation/widgets/chrome/app_bar/coached_session_cue.h"
+#include "presentation/widgets/common/snack_bar_queue.h"
 
 #include <QLoggingCategory>
 
@@ -22,16 +24,7 @@ GoalsScreenController::Collaborators &installed()
     return collaborators;
 }
 
-constexpr int kPositions = 5;
-
 } // namespace
-
-const QStringList &GoalsScreenController::roleKeys()
-{
-    static const QStringList keys { QStringLiteral("carry"), QStringLiteral("mid"), QStringLiteral("offlane"),
-        QStringLiteral("soft_support"), QStringLiteral("hard_support") };
-    return keys;
-}
 
 GoalsScreenController::GoalsScreenController(QObject *parent) : GoalsScreenController(installed(), parent)
 { }
@@ -42,6 +35,16 @@ GoalsScreenController::GoalsScreenController(Collaborators collaborators, QObjec
     if (m_c.provider)
         connect(m_c.provider, &GoalSettingProvider::changed, this, &GoalsScreenController::changed);
     connect(&cue(), &CoachedSessionCue::requestsChanged, this, &GoalsScreenController::cueRaised);
+    m_openedAt = (m_c.clock ? *m_c.clock : Clock::system()).monotonic();
+    if (m_c.logScreenView)
+        m_c.logScreenView(QStringLiteral("gsettings"));
+    logEvent(QStringLiteral("tab_gsetting_open"));
+}
+
+void GoalsScreenController::logEvent(const QString &name, const QVariantMap &parameters) const
+{
+    if (m_c.logEvent)
+        m_c.logEvent(name, parameters);
 }
 
 CoachedSessionCue &GoalsScreenController::cue() const
@@ -54,7 +57,11 @@ bool GoalsScreenController::takeCue()
     return cue().take();
 }
 
-GoalsScreenController::~GoalsScreenController() = default;
+GoalsScreenController::~GoalsScreenController()
+{
+    const std::chrono::milliseconds open = (m_c.clock ? *m_c.clock : Clock::system()).monotonic() - m_openedAt;
+    logEvent(QStringLiteral("tab_gsetting_close"), { { QStringLiteral("duration_ms"), qint64(open.count()) } });
+}
 
 void GoalsScreenController::installCollaborators(Collaborators collaborators)
 {
@@ -83,58 +90,12 @@ QString GoalsScreenController::launchLabel() const
 
 bool GoalsScreenController::launchEnabled() const
 {
-    return m_c.provider && m_c.provider->launchState() == GoalSettingProvider::LaunchGameState::ready;
-}
-
-bool GoalsScreenController::isLoadingAreasToFocus() const
-{
-    return m_c.provider && m_c.provider->isLoadingAreasToFocus();
-}
-
-QVariantList GoalsScreenController::areasToFocus() const
-{
-    QVariantList roles;
-    if (!m_c.provider || !m_c.provider->areasToFocus())
-        return roles;
-    for (const QString &role : roleKeys()) {
-        if (const RoleGoals *goals = m_c.provider->areasToFocus()->goalsFor(role)) {
-            roles << QVariantMap { { QStringLiteral("role"), role },
-                { QStringLiteral("focusAreas"), goals->focusAreas } };
-        }
-    }
-    return roles;
-}
-
-QVariantList GoalsScreenController::metaByPosition() const
-{
-    QVariantList positions;
     if (!m_c.provider)
-        return positions;
-    const QMap<int, MetaDataModel> &meta = m_c.provider->metaByPosition();
-    for (auto it = meta.cbegin(); it != meta.cend(); ++it) {
-        QStringList heroes;
-        for (const auto &role : it->metaHeroes)
-            heroes << role.second;
-        heroes.removeDuplicates();
-        positions << QVariantMap { { QStringLiteral("position"), it.key() }, { QStringLiteral("heroes"), heroes } };
-    }
-    return positions;
-}
-
-GoalsScreenController::SectionState GoalsScreenController::areasState() const
-{
-    if (isLoadingAreasToFocus())
-        return SectionState::loading;
-    return areasToFocus().isEmpty() ? SectionState::empty : SectionState::shown;
-}
-
-GoalsScreenController::SectionState GoalsScreenController::metaState() const
-{
-    if (m_c.provider && !m_c.provider->metaByPosition().isEmpty())
-        return SectionState::shown;
-    if (m_c.provider && !m_c.provider->metaFetchesInFlight().isEmpty())
-        return SectionState::loading;
-    return SectionState::empty;
+        return false;
+    // The provider takes a launch from `error` too; without this a failed
+    // launch would keep the button dead until the app restarts.
+    const GoalSettingProvider::LaunchGameState state = m_c.provider->launchState();
+    return state == GoalSettingProvider::LaunchGameState::ready || state == GoalSettingProvider::LaunchGameState::error;
 }
 
 void GoalsScreenController::launch()
@@ -144,11 +105,20 @@ void GoalsScreenController::launch()
     try {
         runDetached(launchRoutine(QPointer<GoalsScreenController>(this), m_c.provider, sessionLog()),
             QStringLiteral("goals page launch"));
-        if (m_c.tour)
+        if (m_c.tourActionTaken)
+            m_c.tourActionTaken(kLaunchTourStop);
+        else if (m_c.tour)
             m_c.tour->notifyAnchorActionTaken(kLaunchTourStop);
     } catch (...) {
         const QString error = exceptionText(std::current_exception());
         qCWarning(lcGoalsScreen).noquote() << QStringLiteral("Error launching game: ") + error;
+        // C++ exceptions carry no stack; the report's own trace is the one.
+        const QString stack;
+        if (m_c.reportError)
+            m_c.reportError(error, stack, QStringLiteral("goals_screen"));
+        else
+            runDetached(SentryService::instance().recordError(error, stack, QStringLiteral("goals_screen")),
+                QStringLiteral("launch error report"));
         sessionLog()(QStringLiteral("Error launching game: ") + error, QStringLiteral("goals_screen"));
     }
 }
@@ -188,6 +158,10 @@ QCoro::Task<> GoalsScreenController::launchRoutine(
 
 void GoalsScreenController::showMessage(const QString &text, std::chrono::milliseconds time)
 {
+    SnackBarEntry entry;
+    entry.text = text;
+    entry.leavesAfter = time;
+    (m_c.snackBar ? *m_c.snackBar : SnackBarQueue::instance()).show(std::move(entry));
     m_message = text;
     Q_EMIT messageChanged();
     m_messageTimer = (m_c.clock ? *m_c.clock : Clock::system()).singleShot(time);
@@ -195,15 +169,6 @@ void GoalsScreenController::showMessage(const QString &text, std::chrono::millis
         m_message.clear();
         Q_EMIT messageChanged();
     });
-}
-
-void GoalsScreenController::load()
-{
-    if (!m_c.provider)
-        return;
-    m_c.provider->requestAreasToFocus(roleKeys());
-    for (int position = 1; position <= kPositions; ++position)
-        m_c.provider->requestMetaForPosition(QVariant(), position);
 }
 
 } // namespace quorvalis

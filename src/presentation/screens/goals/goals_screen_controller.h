@@ -2,9 +2,9 @@
 
 // The goals page's state: the launch button's label and whether it can be
 // pressed (from the coached-session provider's launch state), the message a
-// failed launch shows for a few seconds, and the player's areas to focus and
-// meta heroes per position, loaded through the provider. One per page; a
-// launch that ends after the page closed shows nothing.
+// failed launch shows for a few seconds in the snack bar, and the page's
+// analytics (its view, opening and closing). One per page; a launch that
+// ends after the page closed shows nothing.
 
 #include "presentation/providers/goal_setting_provider.h"
 #include "presentation/providers/tour_provider.h"
@@ -24,6 +24,7 @@ namespace quorvalis {
 class Clock;
 class ClockTimer;
 class CoachedSessionCue;
+class SnackBarQueue;
 
 class GoalsScreenController : public QObject
 {
@@ -32,18 +33,8 @@ class GoalsScreenController : public QObject
     Q_PROPERTY(QString launchLabel READ launchLabel NOTIFY changed)
     Q_PROPERTY(bool launchEnabled READ launchEnabled NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
-    Q_PROPERTY(bool isLoadingAreasToFocus READ isLoadingAreasToFocus NOTIFY changed)
-    Q_PROPERTY(QVariantList areasToFocus READ areasToFocus NOTIFY changed)
-    Q_PROPERTY(QVariantList metaByPosition READ metaByPosition NOTIFY changed)
-    Q_PROPERTY(SectionState areasState READ areasState NOTIFY changed)
-    Q_PROPERTY(SectionState metaState READ metaState NOTIFY changed)
 
 public:
-    // What a section of the page shows: the kit's loader, its empty state,
-    // or the items.
-    enum class SectionState { loading, empty, shown };
-    Q_ENUM(SectionState)
-
     struct Collaborators
     {
         QPointer<GoalSettingProvider> provider;
@@ -54,6 +45,15 @@ public:
         CoachedSessionCue *cue = nullptr;
         // The session log; QuorvalisLogger when unset.
         std::function<void(const QString &message, const QString &tag)> sessionLog;
+        // Where launch messages are shown; the app's queue when unset.
+        SnackBarQueue *snackBar = nullptr;
+        // Analytics; nothing is logged when unset.
+        std::function<void(const QString &name, const QVariantMap &parameters)> logEvent;
+        std::function<void(const QString &screen)> logScreenView;
+        // Tells the tour the launch was tapped; `tour` when unset.
+        std::function<void(int stop)> tourActionTaken;
+        // The error report of a tap that failed at once; SentryService when unset.
+        std::function<void(const QString &error, const QString &stack, const QString &reason)> reportError;
     };
 
     // The tour stop whose action is the launch.
@@ -62,12 +62,12 @@ public:
     static constexpr std::chrono::milliseconds kFailureMessageTime { 5000 };
     static inline const QString kSteamNotRunningText
         = QStringLiteral("Steam is not running. Please start Steam first.");
-    // The roles whose areas to focus the page shows, in this order.
-    static const QStringList &roleKeys();
 
-    // Over the collaborators start-up installed.
+    // Over the collaborators start-up installed. Logs the screen view and
+    // the tab's opening.
     explicit GoalsScreenController(QObject *parent = nullptr);
     explicit GoalsScreenController(Collaborators collaborators, QObject *parent = nullptr);
+    // Logs the tab's closing with how long it was open.
     ~GoalsScreenController() override;
 
     // What controllers made by the page use; start-up installs the app's.
@@ -78,20 +78,10 @@ public:
     QString launchLabel() const;
     bool launchEnabled() const;
     QString message() const { return m_message; }
-    bool isLoadingAreasToFocus() const;
-    // [{"role", "focusAreas": [text]}] in the order of roleKeys().
-    QVariantList areasToFocus() const;
-    // [{"position", "heroes": [hero id text]}] by position.
-    QVariantList metaByPosition() const;
-    // Loading replaces the areas (a reload shows the loader again); the meta
-    // positions come one by one, so the loader shows only until the first.
-    SectionState areasState() const;
-    SectionState metaState() const;
 
-    // Starts the launch without waiting for it; only in `ready`.
+    // Starts the launch without waiting for it; in `ready`, and in `error`
+    // so that a failed launch can be tried again.
     Q_INVOKABLE void launch();
-    // Asks for the areas to focus of every role and the meta of the five positions.
-    Q_INVOKABLE void load();
     // True once per coached-session request not taken yet (by any page).
     Q_INVOKABLE bool takeCue();
 
@@ -107,11 +97,13 @@ private:
     static QCoro::Task<> launchRoutine(
         QPointer<GoalsScreenController> self, QPointer<GoalSettingProvider> provider, SessionLog sessionLog);
     SessionLog sessionLog() const;
+    void logEvent(const QString &name, const QVariantMap &parameters = {}) const;
     void showMessage(const QString &text, std::chrono::milliseconds time);
     CoachedSessionCue &cue() const;
 
     Collaborators m_c;
     QString m_message;
+    std::chrono::milliseconds m_openedAt {};
     std::unique_ptr<ClockTimer> m_messageTimer;
 };
 

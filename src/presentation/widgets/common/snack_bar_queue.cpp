@@ -83,6 +83,19 @@ void SnackBarQueue::next()
         return;
     }
     m_current = std::make_unique<SnackBarEntry>(m_queue.dequeue());
+    ++m_shown;
+    if (m_current->leavesAfter) {
+        m_timer = m_clock.singleShot(*m_current->leavesAfter);
+        // After the timer's own signal: next() deletes the timer.
+        connect(m_timer.get(), &ClockTimer::timeout, this, [this, shown = m_shown] {
+            QMetaObject::invokeMethod(this, [this, shown] {
+                if (m_current && m_shown == shown)
+                    next();
+            }, Qt::QueuedConnection);
+        });
+        Q_EMIT currentChanged();
+        return;
+    }
     m_timer = m_clock.singleShot(kDisplayTime);
     // Persistent: the display time running out keeps the notice on screen.
     connect(m_timer.get(), &ClockTimer::timeout, this, [this] {

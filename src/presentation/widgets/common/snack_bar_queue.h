@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -27,6 +28,8 @@ struct SnackBarEntry
     QString actionLabel;
     QColor actionColor;
     std::function<void()> onAction;
+    // A passing notice leaves by itself after this time instead of staying.
+    std::optional<std::chrono::milliseconds> leavesAfter;
 };
 
 // The application's snack-bar queue: one notice on screen at a time, the
@@ -90,6 +93,8 @@ private:
     std::unique_ptr<SnackBarEntry> m_current;
     QQueue<SnackBarEntry> m_queue;
     bool m_elapsed = false;
+    // Counts notices shown, so a late leave never takes the next one.
+    quint64 m_shown = 0;
 };
 
 } // namespace quorvalis
