@@ -50,6 +50,7 @@
 #include "startup/provider_sources.h"
 #include "startup/quit_wiring.h"
 #include "startup/root_views.h"
+#include "startup/perf_monitor_screen_wiring.h"
 #include "startup/screens_wiring.h"
 #include "startup/session_wiring.h"
 #include "startup/sign_in_wiring.h"
@@ -404,6 +405,9 @@ void ProductionStartupSteps::runRoot()
             [coach] { return coach->webhookPort(); } });
     m_perf = wirePerfMonitor({ window, &router, &m_lifecycle, &m_clock, backend, m_sentry.get(),
         m_game.hibernation.get(), m_storage->folder() });
+    // The screen only reads the monitor; with PERF_MONITOR off it says the
+    // monitor did not start.
+    installPerformanceMonitorScreen(parts, m_perf.access());
     QObject::connect(window, SIGNAL(windowCloseRequested()), m_app.get(), SLOT(onWindowClose()));
     if (const QString location = qEnvironmentVariable(kOpenLocationForTesting); !location.isEmpty())
         openLocationWhenSignedIn(router, m_auth.get(), location);

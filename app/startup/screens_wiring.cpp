@@ -29,7 +29,6 @@
 #include "presentation/screens/session/session_analysis_controller.h"
 #include "presentation/screens/session/session_match_card_controller.h"
 #include "presentation/widgets/common/snack_bar_queue.h"
-#include "startup/perf_monitor_screen_wiring.h"
 #include "startup/settings_wiring.h"
 #include "startup/startup_parts.h"
 
@@ -135,8 +134,6 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
     goalViews.logEvent = logAnalyticsEvent;
     GoalsViewsCollaborators::install(std::move(goalViews));
     installSettingsCollaborators(parts, inputs);
-    // No monitor is composed yet: the screen says the monitor did not start.
-    installPerformanceMonitorScreen(parts, nullptr);
     PerformanceScreenController::Collaborators profileTab;
     profileTab.provider = providers.performanceProvider();
     profileTab.goalSetting = providers.goalSettingProvider();
