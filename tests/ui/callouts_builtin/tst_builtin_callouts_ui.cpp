@@ -160,6 +160,37 @@ private Q_SLOTS:
             QStringLiteral("1 callout saved. Applies from your next match."));
     }
 
+    void wheelPicker()
+    {
+        // The stepper's time opens the wheel on the callout's time.
+        click(findItem(rowOf(QStringLiteral("pull_camp")), QStringLiteral("callout-stepper-value")));
+        QTRY_VERIFY(dialogItem(QStringLiteral("mmss-wheel-picker")));
+        QCOMPARE(dialogItem(QStringLiteral("mmss-wheel-picker"), QStringLiteral("mmss-wheel-minutes"))
+                     ->property("currentIndex").toInt(),
+            15);
+        save(QStringLiteral("callouts_builtin_wheel_picker"));
+        click(dialogItem(QStringLiteral("mmss-wheel-picker"), QStringLiteral("mmss-wheel-picker.set")));
+        QTRY_VERIFY(!dialogItem(QStringLiteral("mmss-wheel-picker")));
+        QVERIFY(!m_provider->hasUnsavedChanges());
+
+        // A field that reads as no time opens the wheel at 0:00; "Cancel"
+        // leaves its text, "Set" writes m:ss.
+        QQuickItem *field = item(QStringLiteral("sheet-mmss-field"));
+        click(findItem(field, QStringLiteral("mmss-picker-field-pick")));
+        QTRY_VERIFY(dialogItem(QStringLiteral("mmss-wheel-picker")));
+        QCOMPARE(dialogItem(QStringLiteral("mmss-wheel-picker"), QStringLiteral("mmss-wheel-minutes"))
+                     ->property("currentIndex").toInt(),
+            0);
+        click(dialogItem(QStringLiteral("mmss-wheel-picker"), QStringLiteral("mmss-wheel-picker.cancel")));
+        QTRY_VERIFY(!dialogItem(QStringLiteral("mmss-wheel-picker")));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("abc"));
+        field->setProperty("text", QStringLiteral("14:30"));
+        click(findItem(field, QStringLiteral("mmss-picker-field-pick")));
+        QTRY_VERIFY(dialogItem(QStringLiteral("mmss-wheel-picker")));
+        click(dialogItem(QStringLiteral("mmss-wheel-picker"), QStringLiteral("mmss-wheel-picker.set")));
+        QTRY_COMPARE(field->property("text").toString(), QStringLiteral("10:30"));
+    }
+
     void cleanupTestCase()
     {
         m_view.reset();

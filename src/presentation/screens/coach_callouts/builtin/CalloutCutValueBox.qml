@@ -33,7 +33,11 @@ Item {
         text: root.text
     }
     TapHandler {
-        enabled: root.enabled && root.action !== null
-        onTapped: root.action()
+        enabled: root.enabled && typeof root.action === "function"
+        onTapped: {
+            const run = root.action;
+            if (typeof run === "function")
+                run();
+        }
     }
 }

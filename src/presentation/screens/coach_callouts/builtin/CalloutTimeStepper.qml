@@ -28,7 +28,13 @@ Row {
         implicitHeight: 28
         Accessible.role: Accessible.Button
         Accessible.name: button.label
-        Accessible.onPressAction: if (button.enabled && button.action) button.action()
+        Accessible.onPressAction: if (button.enabled) button.run()
+
+        function run() {
+            const action = button.action;
+            if (typeof action === "function")
+                action();
+        }
 
         CutShape {
             anchors.fill: parent
@@ -47,7 +53,7 @@ Row {
         }
         TapHandler {
             enabled: button.enabled
-            onTapped: if (button.action) button.action()
+            onTapped: button.run()
         }
     }
 

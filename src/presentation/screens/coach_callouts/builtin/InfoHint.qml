@@ -16,12 +16,23 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: root.text
 
-    StyledText {
-        anchors.centerIn: parent
-        textFormat: Text.PlainText
-        textStyle: AppTextStyles.small
-        forcedColor: "#FF7088A8"
-        text: "\u24D8"
+    // The info outline: a ring with an "i".
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        color: "transparent"
+        border.width: 1.2
+        border.color: "#FF7088A8"
+
+        StyledText {
+            anchors.centerIn: parent
+            textFormat: Text.PlainText
+            textStyle: AppTextStyles.small
+            font.pixelSize: 10
+            font.bold: true
+            forcedColor: "#FF7088A8"
+            text: "i"
+        }
     }
     HoverHandler {
         id: hover

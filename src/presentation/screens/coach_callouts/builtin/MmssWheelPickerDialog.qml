@@ -16,10 +16,12 @@ SettingsDialog {
     objectName: "mmss-wheel-picker"
     content: Item {
         implicitWidth: 260
-        implicitHeight: 180
+        implicitHeight: 200
 
         Row {
-            anchors.centerIn: parent
+            id: wheels
+
+            anchors.horizontalCenter: parent.horizontalCenter
             spacing: 12
 
             Column {
@@ -28,7 +30,7 @@ SettingsDialog {
 
                     objectName: "mmss-wheel-minutes"
                     width: 80
-                    height: 150
+                    height: 170
                     visibleItemCount: 5
                     model: dialog.maxMinutes + 1
                     currentIndex: dialog.start[0]
@@ -64,7 +66,7 @@ SettingsDialog {
 
                     objectName: "mmss-wheel-seconds"
                     width: 80
-                    height: 150
+                    height: 170
                     visibleItemCount: 5
                     model: 60
                     currentIndex: dialog.start[1]
@@ -90,9 +92,8 @@ SettingsDialog {
             }
         }
         Rectangle {
-            // The selection band across both wheels.
-            anchors.centerIn: parent
-            y: 0
+            // The selection band across both wheels, on their middle row.
+            y: wheels.y + minutes.height / 2 - height / 2
             width: parent.width
             height: 34
             color: "#143D8BFF"
