@@ -320,6 +320,23 @@ private Q_SLOTS:
         QVERIFY(!rig.tab->roleRowViews().first().showEdit);
     }
 
+    void catalogFlagsBoundTheChanges()
+    {
+        CalloutRulesState s = catalog();
+        for (CatalogRule &r : s.rules)
+            r.timeEditable = r.enabledEditable = r.thresholdEditable = r.durationEditable = false;
+        Rig rig(s);
+        rig.dialogs.times = { 700, 30 };
+        rig.dialogs.thresholds = { 10 };
+        rig.tab->nudge(QStringLiteral("stack_camp"), 15);
+        rig.tab->toggle(QStringLiteral("stack_camp"), false);
+        rig.run(rig.tab->pickTimeTask(QStringLiteral("stack_camp")));
+        rig.run(rig.tab->editHoldTask(QStringLiteral("gold_unspent")));
+        rig.run(rig.tab->editThresholdTask(QStringLiteral("gold_unspent")));
+        QVERIFY(rig.dialogs.asked.isEmpty());
+        QVERIFY(rig.stagedKeys().isEmpty());
+    }
+
     void saveWithClashes()
     {
         Rig rig;

@@ -346,7 +346,7 @@ void BuiltinCalloutsController::toggle(const QString &ruleId, bool on)
 QCoro::Task<> BuiltinCalloutsController::toggleTask(QString ruleId, bool on)
 {
     const CatalogRule *found = ruleOf(ruleId);
-    if (!found || saving())
+    if (!found || saving() || !found->enabledEditable)
         co_return;
     const CatalogRule rule = *found;
     if (!isScopedEventRow(rule)) {
@@ -386,7 +386,8 @@ void BuiltinCalloutsController::reset(const QString &ruleId)
 void BuiltinCalloutsController::nudge(const QString &ruleId, int step)
 {
     const CatalogRule *rule = ruleOf(ruleId);
-    if (!rule || !rule->isTimeBased() || (step != kCalloutNudgeSeconds && step != -kCalloutNudgeSeconds))
+    if (!rule || !rule->isTimeBased() || !rule->timeEditable
+        || (step != kCalloutNudgeSeconds && step != -kCalloutNudgeSeconds))
         return;
     const qint64 current = effectiveCalloutTime(*rule, effective(rule->id));
     const qint64 limit = timeLimitOf(*rule);
@@ -406,7 +407,7 @@ void BuiltinCalloutsController::pickTime(const QString &ruleId)
 QCoro::Task<> BuiltinCalloutsController::pickTimeTask(QString ruleId)
 {
     const CatalogRule *found = ruleOf(ruleId);
-    if (!found || !found->isTimeBased() || saving() || !m_c.pickTime)
+    if (!found || !found->isTimeBased() || !found->timeEditable || saving() || !m_c.pickTime)
         co_return;
     const CatalogRule rule = *found;
     const qint64 limit = timeLimitOf(rule);
@@ -429,7 +430,7 @@ void BuiltinCalloutsController::editHold(const QString &ruleId)
 QCoro::Task<> BuiltinCalloutsController::editHoldTask(QString ruleId)
 {
     const CatalogRule *found = ruleOf(ruleId);
-    if (!found || !found->isCondition() || saving() || !m_c.pickTime)
+    if (!found || !found->isCondition() || !found->durationEditable || saving() || !m_c.pickTime)
         co_return;
     const CatalogRule rule = *found;
     const qint64 start = effectiveCalloutHold(rule, effective(rule.id));
@@ -458,7 +459,7 @@ void BuiltinCalloutsController::editThreshold(const QString &ruleId)
 QCoro::Task<> BuiltinCalloutsController::editThresholdTask(QString ruleId)
 {
     const CatalogRule *found = ruleOf(ruleId);
-    if (!found || !found->isCondition() || saving() || !m_c.editThreshold)
+    if (!found || !found->isCondition() || !found->thresholdEditable || saving() || !m_c.editThreshold)
         co_return;
     const CatalogRule rule = *found;
     const qint64 current = effectiveCalloutThreshold(rule, effective(rule.id));

@@ -131,7 +131,9 @@ public:
     Q_INVOKABLE void retry();
 
     // Row actions, by rule id; an all-roles event row under the
-    // "role_scoped" capability routes to its scoped forms.
+    // "role_scoped" capability routes to its scoped forms. A change the
+    // catalog does not let the player make (its user-editable flag is not
+    // set) is refused.
     Q_INVOKABLE void toggle(const QString &ruleId, bool on);
     Q_INVOKABLE void reset(const QString &ruleId);
     Q_INVOKABLE void nudge(const QString &ruleId, int step);
