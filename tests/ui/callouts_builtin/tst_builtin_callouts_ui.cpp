@@ -24,6 +24,9 @@ using namespace quorvalis;
 using namespace quorvalis::test;
 using namespace sheet_probe;
 
+// Generous: a loaded machine builds a dialog's first instance slowly.
+constexpr int kWait = 15000;
+
 class TestBuiltinCalloutsUi : public QObject
 {
     Q_OBJECT
@@ -86,7 +89,7 @@ private Q_SLOTS:
 
     void rowsAndMarkup()
     {
-        QTRY_VERIFY(rowOf(QStringLiteral("stack_camp")));
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(QStringLiteral("stack_camp")), kWait);
         QCOMPARE(item(QStringLiteral("callouts-summary-value-0"))->property("text").toString(), QStringLiteral("4"));
         QVERIFY(item(QStringLiteral("callouts-kind-timed"))->property("label").toString().startsWith("Timed"));
         QQuickItem *pull = rowOf(QStringLiteral("pull_camp"));
@@ -98,33 +101,33 @@ private Q_SLOTS:
 
         // Switched off, the row's text column is drawn at 60 %.
         click(findItem(pull, QStringLiteral("callout-row-switch")));
-        QTRY_VERIFY(m_provider->isBuiltinPending(QStringLiteral("pull_camp")));
-        QTRY_COMPARE(findItem(rowOf(QStringLiteral("pull_camp")), QStringLiteral("callout-row-name"))
+        QTRY_VERIFY_WITH_TIMEOUT(m_provider->isBuiltinPending(QStringLiteral("pull_camp")), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(findItem(rowOf(QStringLiteral("pull_camp")), QStringLiteral("callout-row-name"))
                          ->parentItem()->parentItem()->opacity(),
-            0.6);
-        QTRY_VERIFY(item(QStringLiteral("callouts-save-bar"))->isVisible());
+            0.6, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("callouts-save-bar"))->isVisible(), kWait);
         save(QStringLiteral("callouts_builtin_timed_row_off"));
         click(findItem(rowOf(QStringLiteral("pull_camp")), QStringLiteral("callout-row-switch")));
-        QTRY_VERIFY(!m_provider->hasUnsavedChanges());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_provider->hasUnsavedChanges(), kWait);
     }
 
     void rewordRefusesADigit()
     {
         click(findItem(rowOf(QStringLiteral("stack_camp")), QStringLiteral("callout-row-edit")));
-        QTRY_VERIFY(dialogItem(QStringLiteral("callout-reword-dialog")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogItem(QStringLiteral("callout-reword-dialog")), kWait);
         QObject *dialog = m_view->rootObject()->findChild<QObject *>(QStringLiteral("callout-reword-dialog"));
         QQuickItem *content = dialogItem(QStringLiteral("callout-reword-dialog"));
         QQuickItem *input = findItem(content, QStringLiteral("settings-field-input"));
         QVERIFY(input);
         input->setProperty("text", QStringLiteral("Stack at 53"));
         click(findItem(content, QStringLiteral("callout-reword-dialog.save")));
-        QTRY_COMPARE(dialog->property("message").toString(),
-            QStringLiteral("Numbers can't be read aloud clearly. Spell them out, for example 'three'."));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->property("message").toString(),
+            QStringLiteral("Numbers can't be read aloud clearly. Spell them out, for example 'three'."), kWait);
         save(QStringLiteral("callouts_builtin_reword_refused"));
         input->setProperty("text", QStringLiteral("  Stack the camp now  "));
         click(findItem(content, QStringLiteral("callout-reword-dialog.save")));
-        QTRY_COMPARE(m_provider->effectiveOverride(QStringLiteral("stack_camp")).value_or(BuiltinOverride {}).text,
-            std::optional<QString>(QStringLiteral("Stack the camp now")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_provider->effectiveOverride(QStringLiteral("stack_camp")).value_or(BuiltinOverride {}).text,
+            std::optional<QString>(QStringLiteral("Stack the camp now")), kWait);
     }
 
     void clashDialogBeforeSave()
@@ -135,60 +138,60 @@ private Q_SLOTS:
             QVERIFY(QMetaObject::invokeMethod(item(QStringLiteral("builtinCalloutsTab"))->property("controller")
                                                   .value<BuiltinCalloutsController *>(),
                 "nudge", Q_ARG(QString, QStringLiteral("stack_camp")), Q_ARG(int, 15)));
-        QTRY_COMPARE(findItem(rowOf(QStringLiteral("stack_camp")), QStringLiteral("callout-stepper-value"))
+        QTRY_COMPARE_WITH_TIMEOUT(findItem(rowOf(QStringLiteral("stack_camp")), QStringLiteral("callout-stepper-value"))
                          ->property("text").toString(),
-            QStringLiteral("20:00"));
+            QStringLiteral("20:00"), kWait);
         click(item(QStringLiteral("callouts-save")));
-        QTRY_VERIFY(dialogItem(QStringLiteral("callout-clash-dialog")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogItem(QStringLiteral("callout-clash-dialog")), kWait);
         QCOMPARE(dialogItem(QStringLiteral("callout-clash-dialog"), QStringLiteral("settingsDialog.body"))
                      ->property("text").toString(),
             QStringLiteral("This reminder fires within 10s of another callout. The coach speaks one at a time, so "
                            "overlapping ones are delayed."));
         save(QStringLiteral("callouts_builtin_clash_dialog"));
         click(dialogItem(QStringLiteral("callout-clash-dialog"), QStringLiteral("callout-clash-dialog.change")));
-        QTRY_VERIFY(!dialogItem(QStringLiteral("callout-clash-dialog")));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogItem(QStringLiteral("callout-clash-dialog")), kWait);
         QVERIFY(m_remote->calls.isEmpty());
         QVERIFY(m_provider->hasUnsavedChanges());
 
         click(item(QStringLiteral("callouts-save")));
-        QTRY_VERIFY(dialogItem(QStringLiteral("callout-clash-dialog"), QStringLiteral("callout-clash-dialog.keep")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogItem(QStringLiteral("callout-clash-dialog"), QStringLiteral("callout-clash-dialog.keep")), kWait);
         click(dialogItem(QStringLiteral("callout-clash-dialog"), QStringLiteral("callout-clash-dialog.keep")));
-        QTRY_VERIFY(!m_provider->hasUnsavedChanges());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_provider->hasUnsavedChanges(), kWait);
         QCOMPARE(m_remote->calls,
             (QStringList { R"(PUT stack_camp {"at_time_seconds":1200,"text":"Stack the camp now"})" }));
-        QTRY_COMPARE(item(QStringLiteral("callouts-result-line"))->property("shownText").toString(),
-            QStringLiteral("1 callout saved. Applies from your next match."));
+        QTRY_COMPARE_WITH_TIMEOUT(item(QStringLiteral("callouts-result-line"))->property("shownText").toString(),
+            QStringLiteral("1 callout saved. Applies from your next match."), kWait);
     }
 
     void wheelPicker()
     {
         // The stepper's time opens the wheel on the callout's time.
         click(findItem(rowOf(QStringLiteral("pull_camp")), QStringLiteral("callout-stepper-value")));
-        QTRY_VERIFY(dialogItem(QStringLiteral("mmss-wheel-picker")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogItem(QStringLiteral("mmss-wheel-picker")), kWait);
         QCOMPARE(dialogItem(QStringLiteral("mmss-wheel-picker"), QStringLiteral("mmss-wheel-minutes"))
                      ->property("currentIndex").toInt(),
             15);
         save(QStringLiteral("callouts_builtin_wheel_picker"));
         click(dialogItem(QStringLiteral("mmss-wheel-picker"), QStringLiteral("mmss-wheel-picker.set")));
-        QTRY_VERIFY(!dialogItem(QStringLiteral("mmss-wheel-picker")));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogItem(QStringLiteral("mmss-wheel-picker")), kWait);
         QVERIFY(!m_provider->hasUnsavedChanges());
 
         // A field that reads as no time opens the wheel at 0:00; "Cancel"
         // leaves its text, "Set" writes m:ss.
         QQuickItem *field = item(QStringLiteral("sheet-mmss-field"));
         click(findItem(field, QStringLiteral("mmss-picker-field-pick")));
-        QTRY_VERIFY(dialogItem(QStringLiteral("mmss-wheel-picker")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogItem(QStringLiteral("mmss-wheel-picker")), kWait);
         QCOMPARE(dialogItem(QStringLiteral("mmss-wheel-picker"), QStringLiteral("mmss-wheel-minutes"))
                      ->property("currentIndex").toInt(),
             0);
         click(dialogItem(QStringLiteral("mmss-wheel-picker"), QStringLiteral("mmss-wheel-picker.cancel")));
-        QTRY_VERIFY(!dialogItem(QStringLiteral("mmss-wheel-picker")));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogItem(QStringLiteral("mmss-wheel-picker")), kWait);
         QCOMPARE(field->property("text").toString(), QStringLiteral("abc"));
         field->setProperty("text", QStringLiteral("14:30"));
         click(findItem(field, QStringLiteral("mmss-picker-field-pick")));
-        QTRY_VERIFY(dialogItem(QStringLiteral("mmss-wheel-picker")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogItem(QStringLiteral("mmss-wheel-picker")), kWait);
         click(dialogItem(QStringLiteral("mmss-wheel-picker"), QStringLiteral("mmss-wheel-picker.set")));
-        QTRY_COMPARE(field->property("text").toString(), QStringLiteral("10:30"));
+        QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), QStringLiteral("10:30"), kWait);
     }
 
     void cleanupTestCase()

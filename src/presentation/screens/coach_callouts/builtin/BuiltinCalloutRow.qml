@@ -15,6 +15,9 @@ Item {
 
     objectName: "callout-row-" + (root.row.ruleId || "")
     implicitHeight: frame.implicitHeight
+    // One group per callout, so its controls are found under its name.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: root.row.title || ""
 
     Rectangle {
         id: frame
@@ -194,7 +197,9 @@ Item {
                     enabled: root.live
                     checkable: false
                     checked: root.row.on === true
-                    Accessible.name: (root.row.title || "") + " on"
+                    Accessible.name: root.row.title || ""
+                    Accessible.checkable: true
+                    Accessible.checked: root.row.on === true
                     onClicked: root.controller.toggle(root.row.ruleId, !root.row.on)
                 }
             }

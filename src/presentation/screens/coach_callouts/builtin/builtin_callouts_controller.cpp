@@ -25,7 +25,7 @@ struct KindInfo
 };
 
 const KindInfo kKinds[] = {
-    { "timed", "Timed", "schedule", "Fixed clock moments. Re-time or mute them.", "No timed callouts for this role" },
+    { "timed", "Timed", "access_time", "Fixed clock moments. Re-time or mute them.", "No timed callouts for this role" },
     { "smart", "Smart", "rule", "React to the game state. Tune when they trigger.",
         "No smart callouts for this role yet" },
     { "events", "On events", "volume_up", "Fire when something happens. Mute the ones you don't want.",
