@@ -29,6 +29,7 @@
 #include "presentation/screens/session/session_analysis_controller.h"
 #include "presentation/screens/session/session_match_card_controller.h"
 #include "presentation/widgets/common/snack_bar_queue.h"
+#include "startup/callouts_builtin_wiring.h"
 #include "startup/settings_wiring.h"
 #include "startup/startup_parts.h"
 
@@ -134,6 +135,7 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
     goalViews.logEvent = logAnalyticsEvent;
     GoalsViewsCollaborators::install(std::move(goalViews));
     installSettingsCollaborators(parts, inputs);
+    installBuiltinCalloutsCollaborators(parts, inputs);
     PerformanceScreenController::Collaborators profileTab;
     profileTab.provider = providers.performanceProvider();
     profileTab.goalSetting = providers.goalSettingProvider();
