@@ -1,0 +1,11 @@
+# The callouts editor's built-in tab: its controller, rows and dialogs. The
+# text rules and the clash check it shares with the other callout tabs live
+# in ../logic and are listed here, beside their first user.
+list(APPEND QUORVALIS_QML_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/../logic/callout_text_rules.h
+    ${CMAKE_CURRENT_LIST_DIR}/../logic/callout_text_rules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../logic/callout_clash.h
+    ${CMAKE_CURRENT_LIST_DIR}/../logic/callout_clash.cpp)
+list(APPEND QUORVALIS_QML_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/builtin_callout_rows.h
+    ${CMAKE_CURRENT_LIST_DIR}/builtin_callout_rows.cpp)
