@@ -19,3 +19,12 @@ list(APPEND QUORVALIS_QML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/conditional_rule_draft.cpp
     ${CMAKE_CURRENT_LIST_DIR}/conditional_rules_tab_controller.h
     ${CMAKE_CURRENT_LIST_DIR}/conditional_rules_tab_controller.cpp)
+list(APPEND QUORVALIS_QML_FILES
+    ${CMAKE_CURRENT_LIST_DIR}/ConditionalRulesTab.qml
+    ${CMAKE_CURRENT_LIST_DIR}/ConditionalRuleDialog.qml
+    ${CMAKE_CURRENT_LIST_DIR}/ConditionPill.qml
+    ${CMAKE_CURRENT_LIST_DIR}/SubjectPickerDialog.qml
+    ${CMAKE_CURRENT_LIST_DIR}/CollapsibleGroup.qml
+    ${CMAKE_CURRENT_LIST_DIR}/CalloutRuleRowFrame.qml
+    ${CMAKE_CURRENT_LIST_DIR}/CalloutAddButton.qml
+    ${CMAKE_CURRENT_LIST_DIR}/CalloutRoleSelector.qml)

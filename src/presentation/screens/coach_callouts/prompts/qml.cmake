@@ -4,3 +4,7 @@ list(APPEND QUORVALIS_QML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/custom_prompt_draft.cpp
     ${CMAKE_CURRENT_LIST_DIR}/custom_prompts_tab_controller.h
     ${CMAKE_CURRENT_LIST_DIR}/custom_prompts_tab_controller.cpp)
+list(APPEND QUORVALIS_QML_FILES
+    ${CMAKE_CURRENT_LIST_DIR}/CustomPromptsTab.qml
+    ${CMAKE_CURRENT_LIST_DIR}/CustomPromptDialog.qml
+    ${CMAKE_CURRENT_LIST_DIR}/CalloutTemplateLibraryDialog.qml)
