@@ -41,7 +41,9 @@ SettingsDialog {
     dismissValue: false
     content: Flickable {
         width: dialog.availableWidth
-        height: Math.min(sections.implicitHeight, (dialog.parent ? dialog.parent.height : 800) * 0.6)
+        // The dialog sizes its content by the implicit height.
+        implicitHeight: Math.min(sections.implicitHeight, (dialog.parent ? dialog.parent.height : 800) * 0.6)
+        height: implicitHeight
         contentHeight: sections.implicitHeight
         clip: true
 

@@ -42,7 +42,8 @@ SettingsDialog {
         }
         Flickable {
             width: dialog.availableWidth
-            height: Math.min(groups.implicitHeight, 360)
+            implicitHeight: Math.min(groups.implicitHeight, 360)
+            height: implicitHeight
             contentHeight: groups.implicitHeight
             clip: true
 
