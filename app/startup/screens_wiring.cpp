@@ -30,6 +30,7 @@
 #include "presentation/screens/session/session_match_card_controller.h"
 #include "presentation/widgets/common/snack_bar_queue.h"
 #include "startup/callouts_builtin_wiring.h"
+#include "startup/callouts_rules_wiring.h"
 #include "startup/settings_wiring.h"
 #include "startup/startup_parts.h"
 
@@ -136,6 +137,7 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
     GoalsViewsCollaborators::install(std::move(goalViews));
     installSettingsCollaborators(parts, inputs);
     installBuiltinCalloutsCollaborators(parts, inputs);
+    installCalloutsRulesCollaborators(parts, inputs);
     PerformanceScreenController::Collaborators profileTab;
     profileTab.provider = providers.performanceProvider();
     profileTab.goalSetting = providers.goalSettingProvider();

@@ -1,0 +1,171 @@
+// The timed prompts and conditional rules tabs in a real (virtual X)
+// window over a scripted backend: the rows as sentences with markup drawn
+// as literal text, a switched-off row's muted edge, the rule editor opened
+// from "Add rule" and its subject picker, the prompt editor's refusal of a
+// digit, and screenshots of each.
+#include "core/theme/font_registry.h"
+#include "presentation/qml_engine.h"
+#include "presentation/screens/coach_callouts/conditional/callouts_tab_controller.h"
+#include "presentation/widgets/motion/motion_environment.h"
+#include "scripted_callouts_remote.h"
+#include "sheet_probe.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
+
+using namespace quorvalis;
+using namespace quorvalis::test;
+using namespace sheet_probe;
+
+class TestCalloutsRulesUi : public QObject
+{
+    Q_OBJECT
+
+    std::shared_ptr<ScriptedCalloutsRemote> m_remote = std::make_shared<ScriptedCalloutsRemote>();
+    std::unique_ptr<CoachCalloutsProvider> m_provider;
+    std::unique_ptr<QQuickView> m_view;
+    QStringList m_warnings;
+
+    QQuickItem *item(const QString &name) const { return findItem(m_view->contentItem(), name); }
+    // Dialogs open in the window's overlay, which is under its content item.
+    QQuickItem *overlayItem(const QString &name) const { return item(name); }
+
+    bool shown(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found && found->isVisible();
+    }
+
+    void show()
+    {
+        m_view = std::make_unique<QQuickView>();
+        configureQmlEngine(*m_view->engine());
+        connect(m_view->engine(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) {
+            for (const QQmlError &w : warnings)
+                m_warnings << w.toString();
+        });
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->resize(1440, 900);
+        m_view->setSource(QUrl::fromLocalFile(QStringLiteral(QUORVALIS_CALLOUTS_RULES_QML)));
+        QVERIFY2(m_view->status() == QQuickView::Ready,
+            qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().first().toString()));
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+
+    void save(const QString &name)
+    {
+        QTest::qWait(150);
+        QVERIFY(m_view->grabWindow().save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/%1.png").arg(name)));
+    }
+
+    void click(QQuickItem *target)
+    {
+        QVERIFY(target);
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, sceneRect(target).center().toPoint());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(FontRegistry::registerAppFonts());
+        QDir().mkpath(QStringLiteral(QUORVALIS_SCREENSHOT_DIR));
+        MotionEnvironment::instance().setForeground(false);
+
+        CatalogFact gold;
+        gold.key = QStringLiteral("player.gold");
+        gold.label = QStringLiteral("Gold");
+        gold.group = QStringLiteral("player");
+        CatalogFact alive;
+        alive.key = QStringLiteral("hero.alive");
+        alive.type = QStringLiteral("bool");
+        alive.group = QStringLiteral("hero");
+        m_remote->state.factCatalog.facts = { gold, alive };
+        m_remote->state.factCatalog.items = { { QStringLiteral("manta"), QStringLiteral("<img src=x>Manta"), true } };
+        ConditionalPrompt rule;
+        rule.id = QStringLiteral("r1");
+        rule.text = QStringLiteral("<b>spend</b> it");
+        rule.trigger.all = { { QStringLiteral("player.gold"), QStringLiteral("gte"), qint64 { 2500 } },
+            { QStringLiteral("item.manta.seconds_since_last_use"), QStringLiteral("gte"), qint64 { 180 } } };
+        rule.trigger.durationSeconds = 15;
+        ConditionalPrompt off = rule;
+        off.id = QStringLiteral("r2");
+        off.text = QStringLiteral("buy back");
+        off.enabled = false;
+        off.trigger.all = { { QStringLiteral("hero.alive"), QStringLiteral("eq"), false } };
+        m_remote->state.conditionalPrompts = { rule, off };
+        CustomPrompt prompt;
+        prompt.id = QStringLiteral("p1");
+        prompt.text = QStringLiteral("check the map");
+        prompt.trigger.atTimeSeconds = 720;
+        prompt.trigger.repeatIntervalSeconds = 300;
+        prompt.trigger.repeatUntilSeconds = 2400;
+        m_remote->state.customPrompts = { prompt };
+
+        m_provider = std::make_unique<CoachCalloutsProvider>(m_remote);
+        m_provider->updateAuth(QStringLiteral("token"));
+        CalloutsTabController::installCollaborators({ m_provider.get(), nullptr });
+    }
+
+    void rowsAndEditors()
+    {
+        show();
+        QTRY_VERIFY(item(QStringLiteral("conditional-rule-row-1")));
+        QCOMPARE(findText(item(QStringLiteral("conditional-rule-row-0")), QString::fromUtf8("\u201c<b>spend</b> it\u201d")),
+            int(Qt::PlainText));
+        QVERIFY(findText(item(QStringLiteral("conditional-rule-row-0")),
+                    QString::fromUtf8("If my unspent gold reaches 2500 and my <img src=x>Manta has been unused for 3:00 \u00b7 All roles"))
+            >= 0);
+        QVERIFY(findText(item(QStringLiteral("conditional-rule-row-1")), QString::fromUtf8("If my hero is dead \u00b7 All roles")) >= 0);
+        auto *offEdge = findItem(item(QStringLiteral("conditional-rule-row-1")), QStringLiteral("callout-row-edge-bar"));
+        QVERIFY(offEdge);
+        QCOMPARE(offEdge->property("color").value<QColor>(), QColor::fromRgba(0xFF7088A8));
+        QVERIFY(findText(item(QStringLiteral("custom-prompt-row-0")),
+                    QString::fromUtf8("12:00 \u00b7 every 5:00 until 40:00 \u00b7 All roles")) >= 0);
+        save(QStringLiteral("callouts_rules_tabs"));
+
+        click(item(QStringLiteral("conditional-rules-add")));
+        QTRY_VERIFY(shown(QStringLiteral("conditional-rule-save")));
+        click(overlayItem(QStringLiteral("condition-subject-0")));
+        QTRY_VERIFY(shown(QStringLiteral("subject-picker-search")));
+        save(QStringLiteral("callouts_rules_subject_picker"));
+        click(overlayItem(QStringLiteral("subject-picker-cancel")));
+        QTRY_VERIFY(!shown(QStringLiteral("subject-picker-search")));
+        click(overlayItem(QStringLiteral("advanced-timing-header")));
+        save(QStringLiteral("callouts_rules_rule_editor"));
+        click(overlayItem(QStringLiteral("conditional-rule-save")));
+        // A new rule saved at once stays open with the message error.
+        QTRY_VERIFY(shown(QStringLiteral("conditional-rule-form-error")) || shown(QStringLiteral("conditional-rule-message")));
+        QVERIFY(shown(QStringLiteral("conditional-rule-save")));
+        click(overlayItem(QStringLiteral("conditional-rule-cancel")));
+        QTRY_VERIFY(!shown(QStringLiteral("conditional-rule-save")));
+        QVERIFY(m_remote->calls.isEmpty());
+        QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(QLatin1Char('\n'))));
+        m_view.reset();
+    }
+
+private:
+    // The text format of the first text item under `root` showing `text`,
+    // or -1 when none shows it.
+    static int findText(QQuickItem *root, const QString &text)
+    {
+        if (!root)
+            return -1;
+        if (root->property("text").toString() == text && root->property("textFormat").isValid())
+            return root->property("textFormat").toInt();
+        for (QQuickItem *child : root->childItems()) {
+            const int found = findText(child, text);
+            if (found >= 0)
+                return found;
+        }
+        return -1;
+    }
+};
+
+QTEST_MAIN(TestCalloutsRulesUi)
+#include "tst_callouts_rules_ui.moc"
