@@ -12,6 +12,7 @@
 #include "presentation/widgets/motion/motion_environment.h"
 #include "support/log_capture.h"
 #include "ui/shell/shell_fixture.h"
+#include "unit/profile/fake_public_check.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -97,6 +98,9 @@ struct HistoryTab
     std::shared_ptr<QueuedHistory> history = std::make_shared<QueuedHistory>();
     GameAnalysisProvider provider { GameAnalysisProvider::Dependencies { [this](const QString &) { return history; } },
         nullptr };
+    // The locked view's own check, over a verdict store in memory.
+    ProfileProvider profile { nullptr,
+        ProfileProvider::Dependencies { {}, std::make_shared<MemoryUnlockStore>(), nullptr, {} } };
     std::unique_ptr<Shell> shell;
     QStringList routes;
     QStringList notices;
@@ -112,12 +116,14 @@ struct HistoryTab
     {
         shell = std::make_unique<Shell>(size);
         GameAnalysisController::Collaborators c { &provider, nullptr, nullptr, nullptr };
-        c.profile = shell->providers.profileProvider();
+        c.profile = &profile;
         c.go = [this](const QString &location) { routes << location; };
         c.notice = [this](const QString &text, std::chrono::milliseconds) { notices << text; };
         GameAnalysisController::installCollaborators(std::move(c));
         if (!shell->window || !QTest::qWaitForWindowExposed(shell->window))
             return false;
+        profile.updateAuth(QStringLiteral("t"), true, kPlayer);
+        profile.setCheckResult(true, false, status);
         shell->signIn(false);
         shell->setReady(status);
         shell->app->router()->go(QStringLiteral("/game-analysis"));

@@ -21,7 +21,7 @@ Item {
     readonly property real minimumViewHeight: Math.max(0, (page.Window.window ? page.Window.window.height : 0) - 210)
     readonly property string view: page.controller.view
     readonly property Item layout: !viewHost.current ? null
-        : viewHost.shown === "locked" ? (viewHost.current as GameAnalysisLockedView).contentItem
+        : viewHost.shown === "locked" ? ((viewHost.current as GameAnalysisLockedView)?.contentItem ?? null)
         : viewHost.shown === "content" ? viewHost.current : null
 
     objectName: "gameAnalysisScreen"
