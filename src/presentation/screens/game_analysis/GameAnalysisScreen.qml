@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Quorvalis.Ui
 
 // The game analysis tab: the loading view, the error view with its retry,

@@ -87,7 +87,8 @@ Item {
                         visible: cell.kind === "hero" && String(cell.value.roleIcon).length > 0
                         width: 16
                         height: 16
-                        sourceSize: Qt.size(32, 32)
+                        sourceSize.width: 32
+                        sourceSize.height: 32
                         source: visible ? cell.value.roleIcon : ""
                     }
                     Item {
@@ -99,7 +100,8 @@ Item {
                             id: facetIcon
 
                             anchors.fill: parent
-                            sourceSize: Qt.size(32, 32)
+                            sourceSize.width: 32
+                        sourceSize.height: 32
                             source: parent.visible ? cell.value.facetIcon : ""
                         }
                         TintedSvg {
