@@ -1,6 +1,7 @@
 #include "trend_chart_item.h"
 
 #include "core/theme/blurred_path.h"
+#include "presentation/widgets/charts/chart_motion.h"
 #include "presentation/widgets/motion/motion_environment.h"
 
 #include <QPainter>
@@ -33,16 +34,8 @@ QPainterPath circle(qreal radius)
 TrendChartItem::TrendChartItem(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
-    m_motion.setStartValue(0.0);
-    m_motion.setEndValue(1.0);
-    m_motion.setDuration(kMotionMs);
-    m_motion.setEasingCurve(QEasingCurve::Linear);
-    connect(&m_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_t = value.toReal();
-        relayout();
-    });
-    connect(&m_motion, &QVariantAnimation::finished, this, [this] {
-        m_t = 1;
+    setUpChartMotion(m_motion, kMotionMs, this, [this](qreal t) {
+        m_t = t;
         relayout();
     });
 }
