@@ -185,32 +185,25 @@ Item {
                 title: "Recent stats and a full Post-Game Analysis for every match. Click any to dive in."
                 seenKey: "game_analysis.header"
             }
-            Loader {
+            GameReviewHeader {
                 objectName: "gaReviewSummary"
                 width: parent.width
-                source: "review_header/GameReviewHeader.qml"
-                onLoaded: {
-                    const header = () => page.controller.reviewHeader;
-                    item.stats = Qt.binding(() => header().stats ?? null);
-                    item.score = Qt.binding(() => header().score);
-                    item.analysedMatches = Qt.binding(() => header().analysedMatches);
-                    item.deltaText = Qt.binding(() => header().deltaText);
-                    item.deltaPositive = Qt.binding(() => header().deltaPositive);
-                    item.hidden = Qt.binding(() => header().hidden);
-                }
+                stats: page.controller.reviewHeader.stats ?? null
+                score: page.controller.reviewHeader.score
+                analysedMatches: page.controller.reviewHeader.analysedMatches
+                deltaText: page.controller.reviewHeader.deltaText
+                deltaPositive: page.controller.reviewHeader.deltaPositive
+                hidden: page.controller.reviewHeader.hidden
             }
-            Loader {
+            MostRecentMatchesGraph {
                 objectName: "gaRecentMatchesGraph"
                 width: parent.width
-                source: "graph/MostRecentMatchesGraph.qml"
-                onLoaded: {
-                    item.matches = Qt.binding(() => page.controller.recentMatches);
-                    item.recent = Qt.binding(() => page.controller.graph.recent ?? null);
-                    item.pending = Qt.binding(() => page.controller.graph.pending);
-                    item.failed = Qt.binding(() => page.controller.graph.failed);
-                    // The id is the server's: the controller checks it first.
-                    item.matchOpened.connect((id) => page.controller.openRecentMatch(String(id)));
-                }
+                matches: page.controller.recentMatches
+                recent: page.controller.graph.recent ?? null
+                pending: page.controller.graph.pending
+                failed: page.controller.graph.failed
+                // The id is the server's: the controller checks it first.
+                onMatchOpened: (matchId) => page.controller.openRecentMatch(matchId)
             }
             CommonTableWidget {
                 objectName: "gaMatchesTable"
