@@ -14,7 +14,7 @@
 #include "presentation/providers/pga_detail_provider.h"
 #include "presentation/providers/profile_provider.h"
 #include "presentation/providers/tour_provider.h"
-#include "presentation/screens/game_analysis/game_analysis_screen_controller.h"
+#include "presentation/screens/game_analysis/game_analysis_controller.h"
 #include "presentation/screens/goals/goals_screen_controller.h"
 #include "presentation/screens/goals/setting/goals_views.h"
 #include "presentation/screens/gsi_setup/gsi_setup_flow.h"
@@ -149,8 +149,22 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
     profileTab.clock = &parts.clock;
     PerformanceScreenController::installCollaborators(std::move(profileTab));
     NoMatchDataController::installCollaborators({ providers.performanceProvider(), providers.profileProvider() });
-    GameAnalysisScreenController::installCollaborators(
-        { providers.gameAnalysisProvider(), &parts.lifecycle, inputs.focus, &parts.clock });
+    GameAnalysisController::Collaborators historyTab {
+        providers.gameAnalysisProvider(), &parts.lifecycle, inputs.focus, &parts.clock };
+    historyTab.profile = providers.profileProvider();
+    historyTab.performance = providers.performanceProvider();
+    historyTab.goalSetting = providers.goalSettingProvider();
+    historyTab.tour = providers.tourProvider();
+    historyTab.logEvent = logAnalyticsEvent;
+    historyTab.logScreenView = [](const QString &screen) {
+        runDetached(AnalyticsService::instance().logScreenView(screen), QStringLiteral("analytics screen view"));
+    };
+    historyTab.go = [router = &inputs.router](const QString &location) { router->go(location); };
+    // The queue keeps each notice until it is dismissed or the next comes.
+    historyTab.notice = [](const QString &text, std::chrono::milliseconds) {
+        SnackBarQueue::instance().show({ text, {}, {}, {} });
+    };
+    GameAnalysisController::installCollaborators(std::move(historyTab));
     PgaDetailController::Collaborators analysisPage;
     analysisPage.provider = providers.pgaDetailProvider();
     analysisPage.lessons = providers.lessonsProvider();

@@ -133,23 +133,23 @@ private Q_SLOTS:
         }
         QCOMPARE(get(run.url(QStringLiteral("/avatars/player.png"))).status, 200);
 
-        // 60 matches, 20 a page, newest first.
+        // 80 matches, 20 a page, newest first.
         QStringList ids;
-        for (const int offset : { 0, 20, 40 }) {
+        for (const int offset : { 0, 20, 40, 60 }) {
             const Answer page
                 = get(run.url(kProfilePath + QStringLiteral("/history?limit=20&offset=%1").arg(offset)), token);
             QCOMPARE(page.status, 200);
             const QJsonObject paging = page.body.value(QStringLiteral("pagination")).toObject();
             QCOMPARE(paging.value(QStringLiteral("offset")).toInt(), offset);
-            QCOMPARE(paging.value(QStringLiteral("total")).toInt(), 60);
-            QCOMPARE(paging.value(QStringLiteral("has_more")).toBool(), offset < 40);
+            QCOMPARE(paging.value(QStringLiteral("total")).toInt(), 80);
+            QCOMPARE(paging.value(QStringLiteral("has_more")).toBool(), offset < 60);
             const QJsonArray matches = page.body.value(QStringLiteral("matches")).toArray();
             QCOMPARE(matches.size(), 20);
             for (const QJsonValue &match : matches)
                 ids << match[QStringLiteral("match_id")].toString();
         }
-        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 60);
-        QCOMPARE(get(run.url(kProfilePath + QStringLiteral("/history?limit=5&offset=58")), token)
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 80);
+        QCOMPARE(get(run.url(kProfilePath + QStringLiteral("/history?limit=5&offset=78")), token)
                      .body.value(QStringLiteral("matches"))
                      .toArray()
                      .size(),
@@ -196,7 +196,8 @@ private Q_SLOTS:
             const GameAnalysisDecodeResult page = decodeGameAnalysisPage(
                 get(run.url(kProfilePath + QStringLiteral("/history?limit=20&offset=%1").arg(offset)), token).bytes);
             QVERIFY2(page.ok(), qPrintable(page.typeError));
-            QCOMPARE(page.document->totalMatches, qint64(60));
+            // The oldest page (the table's edge cases) is left out here.
+            QCOMPARE(page.document->totalMatches, qint64(80));
             matches.insert(matches.end(), page.document->matches.begin(), page.document->matches.end());
         }
         const auto count = [&matches](auto keep) { return int(std::count_if(matches.begin(), matches.end(), keep)); };

@@ -12,7 +12,7 @@
 #include "presentation/providers/game_analysis_provider.h"
 #include "presentation/providers/goal_setting_provider.h"
 #include "presentation/providers/performance_provider.h"
-#include "presentation/screens/game_analysis/game_analysis_screen_controller.h"
+#include "presentation/screens/game_analysis/game_analysis_controller.h"
 #include "presentation/screens/performance/performance_screen_controller.h"
 #include "support/fake_player_stats_repository.h"
 #include "support/manual_clock.h"
@@ -84,10 +84,10 @@ struct HistoryRig
         lifecycle.dispatch(AppLifecycleState::resumed);
         provider.updateAuth(QStringLiteral("token-1"), kPlayer);
     }
-    std::unique_ptr<GameAnalysisScreenController> openTab()
+    std::unique_ptr<GameAnalysisController> openTab()
     {
-        return openTabOf<GameAnalysisScreenController>(
-            GameAnalysisScreenController::Collaborators { &provider, &lifecycle, nullptr, &clock });
+        return openTabOf<GameAnalysisController>(
+            GameAnalysisController::Collaborators { &provider, &lifecycle, nullptr, &clock });
     }
 };
 

@@ -14,7 +14,7 @@ Rectangle {
     // rightPadding, topPadding, bottomPadding }.
     property var columns: []
     // The records in display order: an array or a model whose rows are
-    // arrays of cell values.
+    // arrays of cell values (or maps holding them as `cells`).
     property var rows: []
     // Made once per cell with the properties `value`, `column` and `row`.
     property Component cell
@@ -197,7 +197,9 @@ Rectangle {
 
                     required property var modelData
                     required property int index
-                    readonly property var cells: Array.isArray(row.modelData) ? row.modelData : []
+                    // A row is its cell list, or a keyed record holding it as `cells`.
+                    readonly property var cells: Array.isArray(row.modelData) ? row.modelData
+                        : row.modelData && row.modelData.cells ? row.modelData.cells : []
                     readonly property int delay: gate.revealDelay(row.index, root.initialRowCount)
                     readonly property bool highlighted: root.hoveredRow === row.index || row.activeFocus
 
