@@ -160,9 +160,13 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
         runDetached(AnalyticsService::instance().logScreenView(screen), QStringLiteral("analytics screen view"));
     };
     historyTab.go = [router = &inputs.router](const QString &location) { router->go(location); };
-    // The queue keeps each notice until it is dismissed or the next comes.
-    historyTab.notice = [](const QString &text, std::chrono::milliseconds) {
-        SnackBarQueue::instance().show({ text, {}, {}, {} });
+    // A notice without a time stays until it is dismissed or the next comes.
+    historyTab.notice = [](const QString &text, std::chrono::milliseconds time) {
+        SnackBarEntry entry;
+        entry.text = text;
+        if (time > std::chrono::milliseconds::zero())
+            entry.leavesAfter = time;
+        SnackBarQueue::instance().show(std::move(entry));
     };
     GameAnalysisController::installCollaborators(std::move(historyTab));
     PgaDetailController::Collaborators analysisPage;
