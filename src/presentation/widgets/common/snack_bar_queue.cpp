@@ -44,6 +44,13 @@ void SnackBarQueue::show(SnackBarEntry entry)
         Q_EMIT currentChanged();
 }
 
+void SnackBarQueue::replaceAll(SnackBarEntry entry)
+{
+    m_queue.clear();
+    m_queue.enqueue(std::move(entry));
+    next();
+}
+
 void SnackBarQueue::showSessionSummary(const QJSValue &onView)
 {
     show(sessionSummaryReady([onView]() mutable {
@@ -83,6 +90,16 @@ void SnackBarQueue::next()
         return;
     }
     m_current = std::make_unique<SnackBarEntry>(m_queue.dequeue());
+    if (m_current->leaveAfter) {
+        m_timer = m_clock.singleShot(*m_current->leaveAfter);
+        connect(m_timer.get(), &ClockTimer::timeout, this, [this] {
+            // The timer is still emitting: it goes after its signal.
+            m_timer.release()->deleteLater();
+            next();
+        });
+        Q_EMIT currentChanged();
+        return;
+    }
     m_timer = m_clock.singleShot(kDisplayTime);
     // Persistent: the display time running out keeps the notice on screen.
     connect(m_timer.get(), &ClockTimer::timeout, this, [this] {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -27,6 +28,8 @@ struct SnackBarEntry
     QString actionLabel;
     QColor actionColor;
     std::function<void()> onAction;
+    // A notice given a time of its own leaves when it runs out.
+    std::optional<std::chrono::milliseconds> leaveAfter;
 };
 
 // The application's snack-bar queue: one notice on screen at a time, the
@@ -61,6 +64,8 @@ public:
     static SnackBarEntry sessionSummaryReady(std::function<void()> onView);
 
     void show(SnackBarEntry entry);
+    // Drops the notice on screen and every waiting one, then shows `entry`.
+    void replaceAll(SnackBarEntry entry);
     // From QML: the session-summary notice; onView is a function or undefined.
     Q_INVOKABLE void showSessionSummary(const QJSValue &onView);
     Q_INVOKABLE void triggerAction();
