@@ -28,6 +28,8 @@
 #include "presentation/screens/session/session_analysis_controller.h"
 #include "presentation/screens/session/session_match_card_controller.h"
 #include "presentation/widgets/common/snack_bar_queue.h"
+#include "startup/callouts_builtin_wiring.h"
+#include "startup/callouts_rules_wiring.h"
 #include "startup/callouts_screen_wiring.h"
 #include "startup/settings_wiring.h"
 #include "startup/startup_parts.h"
@@ -123,6 +125,8 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
         { providers.goalSettingProvider(), providers.tourProvider(), &parts.clock });
     installSettingsCollaborators(parts, inputs);
     installCalloutsScreenCollaborators(parts, inputs);
+    installBuiltinCalloutsCollaborators(parts, inputs);
+    installCalloutsRulesCollaborators(parts, inputs);
     PerformanceScreenController::Collaborators profileTab;
     profileTab.provider = providers.performanceProvider();
     profileTab.goalSetting = providers.goalSettingProvider();

@@ -1,0 +1,205 @@
+// The built-in callouts tab in a real (virtual X) window over the real
+// provider and a scripted backend, with the app's own dialogs: the rows and
+// their controls, a switched-off row drawn at 60 %, catalog markup drawn as
+// literal text, the reword dialog refusing a digit, and the clash dialog
+// before a save ("Change time" sends nothing, "Keep overlap" saves).
+#include "core/theme/font_registry.h"
+#include "presentation/providers/coach_callouts_provider.h"
+#include "presentation/qml_engine.h"
+#include "presentation/screens/coach_callouts/builtin/builtin_callouts_controller.h"
+#include "presentation/widgets/motion/motion_environment.h"
+#include "scripted_callouts_remote.h"
+#include "sheet_probe.h"
+#include "support/task_probe.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
+
+using namespace quorvalis;
+using namespace quorvalis::test;
+using namespace sheet_probe;
+
+// Generous: a loaded machine builds a dialog's first instance slowly.
+constexpr int kWait = 15000;
+
+class TestBuiltinCalloutsUi : public QObject
+{
+    Q_OBJECT
+
+    std::shared_ptr<ScriptedRemote> m_remote = std::make_shared<ScriptedRemote>();
+    std::unique_ptr<CoachCalloutsProvider> m_provider;
+    std::unique_ptr<QQuickView> m_view;
+
+    QQuickItem *item(const QString &name) const { return findItem(m_view->contentItem(), name); }
+    // A dialog, or an item inside one: the popups are children of the
+    // dialog host, their items on the window's overlay.
+    QQuickItem *dialogItem(const QString &dialog, const QString &name = QString()) const
+    {
+        QObject *popup = m_view->rootObject()->findChild<QObject *>(dialog);
+        if (!popup || !popup->property("visible").toBool())
+            return nullptr;
+        QQuickItem *content = popup->property("contentItem").value<QQuickItem *>();
+        return name.isEmpty() ? content : findItem(content, name);
+    }
+    QQuickItem *rowOf(const QString &ruleId) const { return item(QStringLiteral("callout-row-") + ruleId); }
+
+    void click(QQuickItem *target)
+    {
+        QVERIFY(target);
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, sceneRect(target).center().toPoint());
+    }
+    void save(const QString &name)
+    {
+        QTest::qWait(150);
+        QVERIFY(m_view->grabWindow().save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/%1.png").arg(name)));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(FontRegistry::registerAppFonts());
+        QDir().mkpath(QStringLiteral(QUORVALIS_SCREENSHOT_DIR));
+        MotionEnvironment::instance().setForeground(false);
+        CalloutRulesState rules = catalog();
+        rules.rules[1].text = QStringLiteral("<img src=\"http://127.0.0.1:1/x.png\">Pull now");
+        m_remote->stored = rules;
+        m_provider = std::make_unique<CoachCalloutsProvider>(m_remote);
+        m_provider->updateAuth(QStringLiteral("token"));
+        QVERIFY(runUntilDone(m_provider->loadRules())->done);
+        BuiltinCalloutsCollaborators c;
+        c.provider = m_provider.get();
+        c.useAppDialogs();
+        BuiltinCalloutsCollaborators::install(std::move(c));
+
+        m_view = std::make_unique<QQuickView>();
+        configureQmlEngine(*m_view->engine());
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->resize(1440, 900);
+        m_view->setSource(QUrl::fromLocalFile(QStringLiteral(QUORVALIS_BUILTIN_CALLOUTS_QML)));
+        QVERIFY2(m_view->status() == QQuickView::Ready,
+            qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().first().toString()));
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+
+    void rowsAndMarkup()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(QStringLiteral("stack_camp")), kWait);
+        QCOMPARE(item(QStringLiteral("callouts-summary-value-0"))->property("text").toString(), QStringLiteral("4"));
+        QVERIFY(item(QStringLiteral("callouts-kind-timed"))->property("label").toString().startsWith("Timed"));
+        QQuickItem *pull = rowOf(QStringLiteral("pull_camp"));
+        QQuickItem *phrase = findItem(pull, QStringLiteral("callout-row-phrase"));
+        QVERIFY(phrase);
+        const QQuickItem *words = phrase->childItems().first();
+        QCOMPARE(words->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(words->property("text").toString().contains(QStringLiteral("<img")));
+
+        // Switched off, the row's text column is drawn at 60 %.
+        click(findItem(pull, QStringLiteral("callout-row-switch")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_provider->isBuiltinPending(QStringLiteral("pull_camp")), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(findItem(rowOf(QStringLiteral("pull_camp")), QStringLiteral("callout-row-name"))
+                         ->parentItem()->parentItem()->opacity(),
+            0.6, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("callouts-save-bar"))->isVisible(), kWait);
+        save(QStringLiteral("callouts_builtin_timed_row_off"));
+        click(findItem(rowOf(QStringLiteral("pull_camp")), QStringLiteral("callout-row-switch")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_provider->hasUnsavedChanges(), kWait);
+    }
+
+    void rewordRefusesADigit()
+    {
+        click(findItem(rowOf(QStringLiteral("stack_camp")), QStringLiteral("callout-row-edit")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogItem(QStringLiteral("callout-reword-dialog")), kWait);
+        QObject *dialog = m_view->rootObject()->findChild<QObject *>(QStringLiteral("callout-reword-dialog"));
+        QQuickItem *content = dialogItem(QStringLiteral("callout-reword-dialog"));
+        QQuickItem *input = findItem(content, QStringLiteral("settings-field-input"));
+        QVERIFY(input);
+        input->setProperty("text", QStringLiteral("Stack at 53"));
+        click(findItem(content, QStringLiteral("callout-reword-dialog.save")));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->property("message").toString(),
+            QStringLiteral("Numbers can't be read aloud clearly. Spell them out, for example 'three'."), kWait);
+        save(QStringLiteral("callouts_builtin_reword_refused"));
+        input->setProperty("text", QStringLiteral("  Stack the camp now  "));
+        click(findItem(content, QStringLiteral("callout-reword-dialog.save")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_provider->effectiveOverride(QStringLiteral("stack_camp")).value_or(BuiltinOverride {}).text,
+            std::optional<QString>(QStringLiteral("Stack the camp now")), kWait);
+    }
+
+    void clashDialogBeforeSave()
+    {
+        // Ten minutes of "+" steps take the stack reminder to 20:00, within
+        // 10 s of the carry prompt at 20:05.
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(QMetaObject::invokeMethod(item(QStringLiteral("builtinCalloutsTab"))->property("controller")
+                                                  .value<BuiltinCalloutsController *>(),
+                "nudge", Q_ARG(QString, QStringLiteral("stack_camp")), Q_ARG(int, 15)));
+        QTRY_COMPARE_WITH_TIMEOUT(findItem(rowOf(QStringLiteral("stack_camp")), QStringLiteral("callout-stepper-value"))
+                         ->property("text").toString(),
+            QStringLiteral("20:00"), kWait);
+        click(item(QStringLiteral("callouts-save")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogItem(QStringLiteral("callout-clash-dialog")), kWait);
+        QCOMPARE(dialogItem(QStringLiteral("callout-clash-dialog"), QStringLiteral("settingsDialog.body"))
+                     ->property("text").toString(),
+            QStringLiteral("This reminder fires within 10s of another callout. The coach speaks one at a time, so "
+                           "overlapping ones are delayed."));
+        save(QStringLiteral("callouts_builtin_clash_dialog"));
+        click(dialogItem(QStringLiteral("callout-clash-dialog"), QStringLiteral("callout-clash-dialog.change")));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogItem(QStringLiteral("callout-clash-dialog")), kWait);
+        QVERIFY(m_remote->calls.isEmpty());
+        QVERIFY(m_provider->hasUnsavedChanges());
+
+        click(item(QStringLiteral("callouts-save")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogItem(QStringLiteral("callout-clash-dialog"), QStringLiteral("callout-clash-dialog.keep")), kWait);
+        click(dialogItem(QStringLiteral("callout-clash-dialog"), QStringLiteral("callout-clash-dialog.keep")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_provider->hasUnsavedChanges(), kWait);
+        QCOMPARE(m_remote->calls,
+            (QStringList { R"(PUT stack_camp {"at_time_seconds":1200,"text":"Stack the camp now"})" }));
+        QTRY_COMPARE_WITH_TIMEOUT(item(QStringLiteral("callouts-result-line"))->property("shownText").toString(),
+            QStringLiteral("1 callout saved. Applies from your next match."), kWait);
+    }
+
+    void wheelPicker()
+    {
+        // The stepper's time opens the wheel on the callout's time.
+        click(findItem(rowOf(QStringLiteral("pull_camp")), QStringLiteral("callout-stepper-value")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogItem(QStringLiteral("mmss-wheel-picker")), kWait);
+        QCOMPARE(dialogItem(QStringLiteral("mmss-wheel-picker"), QStringLiteral("mmss-wheel-minutes"))
+                     ->property("currentIndex").toInt(),
+            15);
+        save(QStringLiteral("callouts_builtin_wheel_picker"));
+        click(dialogItem(QStringLiteral("mmss-wheel-picker"), QStringLiteral("mmss-wheel-picker.set")));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogItem(QStringLiteral("mmss-wheel-picker")), kWait);
+        QVERIFY(!m_provider->hasUnsavedChanges());
+
+        // A field that reads as no time opens the wheel at 0:00; "Cancel"
+        // leaves its text, "Set" writes m:ss.
+        QQuickItem *field = item(QStringLiteral("sheet-mmss-field"));
+        click(findItem(field, QStringLiteral("mmss-picker-field-pick")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogItem(QStringLiteral("mmss-wheel-picker")), kWait);
+        QCOMPARE(dialogItem(QStringLiteral("mmss-wheel-picker"), QStringLiteral("mmss-wheel-minutes"))
+                     ->property("currentIndex").toInt(),
+            0);
+        click(dialogItem(QStringLiteral("mmss-wheel-picker"), QStringLiteral("mmss-wheel-picker.cancel")));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogItem(QStringLiteral("mmss-wheel-picker")), kWait);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("abc"));
+        field->setProperty("text", QStringLiteral("14:30"));
+        click(findItem(field, QStringLiteral("mmss-picker-field-pick")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogItem(QStringLiteral("mmss-wheel-picker")), kWait);
+        click(dialogItem(QStringLiteral("mmss-wheel-picker"), QStringLiteral("mmss-wheel-picker.set")));
+        QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), QStringLiteral("10:30"), kWait);
+    }
+
+    void cleanupTestCase()
+    {
+        m_view.reset();
+        BuiltinCalloutsCollaborators::install({});
+    }
+};
+
+QTEST_MAIN(TestBuiltinCalloutsUi)
+#include "tst_builtin_callouts_ui.moc"
