@@ -31,6 +31,7 @@
 #include "presentation/widgets/common/snack_bar_queue.h"
 #include "startup/callouts_builtin_wiring.h"
 #include "startup/callouts_rules_wiring.h"
+#include "startup/callouts_screen_wiring.h"
 #include "startup/settings_wiring.h"
 #include "startup/startup_parts.h"
 
@@ -136,6 +137,7 @@ void installScreenCollaborators(const StartupParts &parts, const ScreenInputs &i
     goalViews.logEvent = logAnalyticsEvent;
     GoalsViewsCollaborators::install(std::move(goalViews));
     installSettingsCollaborators(parts, inputs);
+    installCalloutsScreenCollaborators(parts, inputs);
     installBuiltinCalloutsCollaborators(parts, inputs);
     installCalloutsRulesCollaborators(parts, inputs);
     PerformanceScreenController::Collaborators profileTab;

@@ -72,6 +72,28 @@ void NavigationHistory::goBack()
 {
     if (!m_router)
         return;
+    const QString target = m_back.isEmpty() ? QString::fromLatin1(kHomeLocation) : m_back.last();
+    // The stacks move only once the page being left lets go.
+    m_router->whenLeaveAllowed(target, [self = QPointer<NavigationHistory>(this)] {
+        if (self)
+            self->stepBack();
+    });
+}
+
+void NavigationHistory::goForward()
+{
+    if (!m_router || m_forward.isEmpty())
+        return;
+    m_router->whenLeaveAllowed(m_forward.last(), [self = QPointer<NavigationHistory>(this)] {
+        if (self)
+            self->stepForward();
+    });
+}
+
+void NavigationHistory::stepBack()
+{
+    if (!m_router)
+        return;
     if (m_back.isEmpty()) {
         m_router->go(QString::fromLatin1(kHomeLocation));
         return;
@@ -86,7 +108,7 @@ void NavigationHistory::goBack()
     Q_EMIT changed();
 }
 
-void NavigationHistory::goForward()
+void NavigationHistory::stepForward()
 {
     if (!m_router || m_forward.isEmpty())
         return;

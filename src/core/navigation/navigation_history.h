@@ -37,6 +37,8 @@ public:
     QStringList forwardStack() const { return m_forward; }
     std::optional<QString> current() const { return m_current; }
 
+    // Both ask the router's leave hook before the stacks move, so a page
+    // that keeps the player (unsaved changes) leaves the history as it was.
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void goForward();
     Q_INVOKABLE void goHome();
@@ -46,6 +48,8 @@ Q_SIGNALS:
 
 private:
     void onLocationChanged();
+    void stepBack();
+    void stepForward();
     static void pushCapped(QStringList &stack, const QString &entry);
 
     QPointer<Router> m_router;

@@ -12,7 +12,52 @@ Router::Router(InputsSource inputs, QObject *parent) : QObject(parent), m_inputs
 
 void Router::go(const QString &location, const QVariantMap &extra)
 {
-    navigate(location, extra);
+    if (m_leaveApproved) {
+        navigate(location, extra);
+        return;
+    }
+    whenLeaveAllowed(location, [this, location, extra] { navigate(location, extra); });
+}
+
+void Router::setLeaveHook(QObject *owner, LeaveHook hook)
+{
+    m_leaveOwner = owner;
+    m_leaveHook = owner ? std::move(hook) : LeaveHook();
+}
+
+void Router::clearLeaveHook(QObject *owner)
+{
+    if (m_leaveOwner != owner)
+        return;
+    m_leaveOwner = nullptr;
+    m_leaveHook = nullptr;
+}
+
+void Router::whenLeaveAllowed(const QString &target, std::function<void()> navigation)
+{
+    if (m_leaveApproved || !hasLeaveHook() || target == m_location) {
+        runApproved(navigation);
+        return;
+    }
+    // Copied: the hook may replace itself while it runs.
+    const LeaveHook hook = m_leaveHook;
+    QPointer<Router> self(this);
+    auto proceed = [self, navigation, done = std::make_shared<bool>(false)] {
+        if (!self || *done)
+            return;
+        *done = true;
+        self->runApproved(navigation);
+    };
+    if (hook(target, proceed))
+        proceed();
+}
+
+void Router::runApproved(const std::function<void()> &navigation)
+{
+    const bool outer = m_leaveApproved;
+    m_leaveApproved = true;
+    navigation();
+    m_leaveApproved = outer;
 }
 
 void Router::refresh()

@@ -10,6 +10,7 @@
 
 #include <QLoggingCategory>
 #include <QObject>
+#include <QPointer>
 #include <QVariantMap>
 
 #include <functional>
@@ -37,6 +38,10 @@ public:
     using InputsSource = std::function<RedirectInputs(const QString &path)>;
     // Told of every location actually reached (error-report breadcrumbs).
     using Observer = std::function<void(const QString &from, const QString &to)>;
+    // Asked before a navigation leaves the current location for `target`.
+    // True lets it go on at once; false holds it, and the hook may run
+    // `proceed` later (once) to complete it, or never to drop it.
+    using LeaveHook = std::function<bool(const QString &target, std::function<void()> proceed)>;
 
     explicit Router(InputsSource inputs, QObject *parent = nullptr);
 
@@ -51,9 +56,20 @@ public:
 
     void setObserver(Observer observer) { m_observer = std::move(observer); }
 
-    // Replaces the current location ("/" stands for the initial location).
+    // One page at a time may hold a leave hook; it goes with its owner.
+    void setLeaveHook(QObject *owner, LeaveHook hook);
+    void clearLeaveHook(QObject *owner);
+    bool hasLeaveHook() const { return m_leaveOwner && m_leaveHook; }
+    // Runs `navigation` now when nothing holds the current location (or the
+    // target is the current location), else hands it to the leave hook.
+    // Navigations that `navigation` starts are not asked again.
+    void whenLeaveAllowed(const QString &target, std::function<void()> navigation);
+
+    // Replaces the current location ("/" stands for the initial location),
+    // once the leave hook allows it.
     Q_INVOKABLE void go(const QString &location, const QVariantMap &extra = {});
-    // Re-runs the redirect for the current location.
+    // Re-runs the redirect for the current location; not asked of the leave
+    // hook, since a redirect (a sign-out) must not wait for a page.
     Q_INVOKABLE void refresh();
 
 Q_SIGNALS:
@@ -61,6 +77,7 @@ Q_SIGNALS:
 
 private:
     void navigate(QString location, QVariantMap extra);
+    void runApproved(const std::function<void()> &navigation);
 
     InputsSource m_inputs;
     Observer m_observer;
@@ -69,6 +86,9 @@ private:
     std::optional<RouteMatch> m_match;
     QVariantMap m_arguments;
     QString m_error;
+    QPointer<QObject> m_leaveOwner;
+    LeaveHook m_leaveHook;
+    bool m_leaveApproved = false;
 };
 
 } // namespace quorvalis

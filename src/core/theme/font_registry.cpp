@@ -41,6 +41,7 @@ constexpr FontFile kFiles[] = {
     { FontFamily::RobotoMono, 500, ":/quorvalis/fonts/roboto-mono-latin-500-normal.woff2" },
     { FontFamily::RobotoMono, 600, ":/quorvalis/fonts/roboto-mono-latin-600-normal.woff2" },
     { FontFamily::RobotoMono, 700, ":/quorvalis/fonts/roboto-mono-latin-700-normal.woff2" },
+    { FontFamily::MaterialIcons, 400, ":/quorvalis/fonts/material-icons-latin-400-normal.woff2" },
 };
 
 struct Registry
@@ -123,6 +124,8 @@ QString FontRegistry::designName(FontFamily family)
         return QStringLiteral("Geist Mono");
     case FontFamily::RobotoMono:
         return QStringLiteral("Roboto Mono");
+    case FontFamily::MaterialIcons:
+        return QStringLiteral("Material Icons");
     }
     return {};
 }

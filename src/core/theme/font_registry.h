@@ -7,8 +7,8 @@
 namespace quorvalis {
 
 // The families of the design. Roboto Mono sets the small capitals of the
-// profile tab's count chips.
-enum class FontFamily { Rajdhani, Geist, GeistMono, RobotoMono };
+// profile tab's count chips; Material Icons draws an icon for its name.
+enum class FontFamily { Rajdhani, Geist, GeistMono, RobotoMono, MaterialIcons };
 
 // Registers the embedded font files and tells which face carries a design
 // family at a weight. Rajdhani's files name each weight as a family of its

@@ -1,6 +1,6 @@
 // The running application's settings page, reached through the app bar's
 // gear and driven through its accessibility tree as a player would: its
-// header and groups, "Manage" leading to the callouts editor's route, and
+// header and groups, "Manage" leading to the callouts editor, and
 // "Show tour" landing on the profile tab with the tour at its first stop; a
 // role hotkey captured in the dialog from real key presses, kept over a
 // restart, and pressed through XTEST while the game runs reaching the coach
@@ -58,9 +58,10 @@ private Q_SLOTS:
         QVERIFY(checkRun(run,
             driver.click(QString::fromLatin1(kPushButton), atspiNamed(QStringLiteral("Manage")), kSettingsEventLimitMs),
             name, "\"Manage\" was not clicked"));
-        // The editor's route still shows its placeholder, named by the route.
         QVERIFY(checkRun(run,
-            driver.waitForShowing(QString(), atspiNamed(QStringLiteral("/settings/coach-callouts")), kSettingsEventLimitMs)
+            driver
+                .waitForShowing(QString::fromLatin1(kHeading), atspiNamed(QStringLiteral("Coach callouts")),
+                    kSettingsEventLimitMs)
                 .has_value(),
             name, "\"Manage\" did not lead to the callouts editor"));
 

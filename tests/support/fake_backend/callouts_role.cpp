@@ -1,5 +1,6 @@
 #include "support/fake_backend/callouts_role.h"
 
+#include <QFile>
 #include <QHttpServer>
 #include <QHttpServerResponder>
 #include <QJsonArray>
@@ -88,6 +89,21 @@ void CalloutsRole::setCatalog(QJsonObject catalog, QJsonObject factCatalog)
     m_factCatalog = std::move(factCatalog);
 }
 
+bool CalloutsRole::useSample(const QDir &fixtures)
+{
+    constexpr qint64 kMaxSampleBytes = 1024 * 1024;
+    QFile file(fixtures.filePath(QStringLiteral("sample_backend/callouts.json")));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSampleBytes)
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(file.read(kMaxSampleBytes));
+    const QJsonObject sample = document.object();
+    if (!sample.value(QLatin1String("catalog")).isObject() || !sample.value(QLatin1String("user_rules")).isObject())
+        return false;
+    setCatalog(sample.value(QLatin1String("catalog")).toObject(), sample.value(QLatin1String("fact_catalog")).toObject());
+    m_startingRules = sample.value(QLatin1String("user_rules")).toObject();
+    return true;
+}
+
 void CalloutsRole::script(std::initializer_list<Answer> answers)
 {
     for (const Answer &answer : answers)
@@ -96,7 +112,7 @@ void CalloutsRole::script(std::initializer_list<Answer> answers)
 
 QJsonObject CalloutsRole::userRules(const QString &token) const
 {
-    QJsonObject rules = m_rules.value(token);
+    QJsonObject rules = m_rules.value(token, m_startingRules);
     for (const char *key : { "builtin_overrides" })
         if (!rules.contains(QLatin1String(key)))
             rules.insert(QLatin1String(key), QJsonObject());

@@ -9,6 +9,7 @@
 #include "support/fake_backend/fake_backend_role.h"
 #include "support/fake_backend/sign_in_roles.h"
 
+#include <QDir>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -49,6 +50,11 @@ public:
 
     // The backend's copy of the catalog, sent with every rules reply.
     void setCatalog(QJsonObject catalog, QJsonObject factCatalog);
+    // The sample player's rules from "sample_backend/callouts.json" under
+    // `fixtures`: its catalog, fact catalog and the rules every signed-in
+    // player starts with. False (and nothing changed) when the file is
+    // missing, too large or not a rules document.
+    bool useSample(const QDir &fixtures);
     // The next requests' answers, one each, in order.
     void script(std::initializer_list<Answer> answers);
     // {"builtin_overrides", "conditional_prompts", "custom_prompts"} of a token.
@@ -64,6 +70,8 @@ private:
     QJsonObject m_catalog;
     QJsonObject m_factCatalog;
     QHash<QString, QJsonObject> m_rules;
+    // What a token without rules of its own starts with.
+    QJsonObject m_startingRules;
     std::deque<Answer> m_script;
     QList<Request> m_requests;
     int m_nextId = 1;

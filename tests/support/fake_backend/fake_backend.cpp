@@ -55,7 +55,10 @@ std::unique_ptr<FakeBackend> FakeBackend::withAllRoles(
     backend->addRole(std::make_unique<SignInRole>(signInHost));
     backend->addRole(std::make_unique<AccountRole>(signInHost));
     backend->addRole(std::make_unique<SamplePlayerRole>(signInHost));
-    backend->addRole(std::make_unique<CalloutsRole>(signInHost));
+    auto callouts = std::make_unique<CalloutsRole>(signInHost);
+    // The sample player's callouts when the fixtures have them.
+    callouts->useSample(QDir(fixturesDir));
+    backend->addRole(std::move(callouts));
     backend->addRole(std::make_unique<PublicCheckRole>(signInHost));
     auto goalSetting = std::make_unique<GoalSettingRole>(signInHost);
     // The sample player's two most played roles, written as the service

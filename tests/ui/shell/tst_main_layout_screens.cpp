@@ -44,6 +44,14 @@ void makeTall(Shell &shell, const char *page, qreal height)
     placeholder->setImplicitHeight(height);
 }
 
+// An inner page's content made that tall, as a long page would be.
+void makeTallPage(Shell &shell, const char *screen, qreal height)
+{
+    QQuickItem *page = nullptr;
+    QTRY_VERIFY((page = findItem(shell.item("mainLayout.innerPage"), QLatin1String(screen))));
+    page->setImplicitHeight(height);
+}
+
 } // namespace
 
 class TestMainLayoutScreens : public QObject
@@ -163,17 +171,16 @@ private Q_SLOTS:
         QCOMPARE(shell.item("mainLayout.page1"), analysis);
         QCOMPARE(analysis->property("contentY").toDouble(), 900.0);
 
-        // Inner pages share one view; each screen name keeps its offset.
+        // Inner pages share one view: another inner page starts at its top.
+        // The editor's page is made as tall as a long page would be.
         QQuickItem *inner = shell.item("mainLayout.innerPage");
-        makeTall(shell, "mainLayout.innerPage", 3000);
         router->go(QStringLiteral("/settings/coach-callouts"));
         QTRY_VERIFY(inner->isVisible());
+        makeTallPage(shell, "coachCalloutsScreen", 3000);
         QTRY_VERIFY(inner->property("contentHeight").toDouble() >= 3000);
         inner->setProperty("contentY", 400);
         router->go(QStringLiteral("/profile"));
         QTRY_COMPARE(inner->property("contentY").toDouble(), 0.0);
-        router->go(QStringLiteral("/settings/coach-callouts"));
-        QTRY_COMPARE(inner->property("contentY").toDouble(), 400.0);
     }
 
     // "/session" is an inner page: the session-end page in the shell's

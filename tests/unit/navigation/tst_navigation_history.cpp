@@ -4,6 +4,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <memory>
+
 using quorvalis::NavigationHistory;
 using quorvalis::RedirectInputs;
 using quorvalis::Router;
@@ -131,6 +134,75 @@ private Q_SLOTS:
         QCOMPARE(router.location(), QStringLiteral("/performance-profile"));
         QCOMPARE(history.backStack(), QStringList({ "/diagnostics" }));
         QCOMPARE(history.current().value_or(QString()), QStringLiteral("/performance-profile"));
+    }
+
+    // A page holding the location (unsaved changes) is asked before go,
+    // Back and Forward; what it holds moves nothing until it lets go.
+    void leaveHookHoldsEveryNavigationAway()
+    {
+        SignedIn world;
+        Router router(world.source());
+        NavigationHistory history;
+        history.attach(&router);
+        router.go("/goals");
+        router.go("/settings");
+        history.goBack();
+        router.go("/settings/coach-callouts");
+        QCOMPARE(history.backStack(), QStringList({ "/performance-profile", "/goals" }));
+
+        auto page = std::make_unique<QObject>();
+        QStringList asked;
+        std::function<void()> held;
+        router.setLeaveHook(page.get(), [&](const QString &target, std::function<void()> proceed) {
+            asked << target;
+            held = std::move(proceed);
+            return false;
+        });
+
+        router.go("/profile");
+        history.goBack();
+        history.goForward(); // nothing ahead: not asked
+        router.go("/settings/coach-callouts"); // staying: not asked
+        router.refresh();
+        QCOMPARE(asked, QStringList({ "/profile", "/goals" }));
+        QCOMPARE(router.location(), QStringLiteral("/settings/coach-callouts"));
+        QCOMPARE(history.backStack(), QStringList({ "/performance-profile", "/goals" }));
+        QVERIFY(history.forwardStack().isEmpty());
+
+        // The last held navigation (Back) completes once, as a Back.
+        held();
+        held();
+        QCOMPARE(router.location(), QStringLiteral("/goals"));
+        QCOMPARE(history.backStack(), QStringList({ "/performance-profile" }));
+        QCOMPARE(history.forwardStack(), QStringList({ "/settings/coach-callouts" }));
+
+        // A hook that lets go at once, then one whose owner is gone.
+        router.setLeaveHook(page.get(), [&](const QString &target, std::function<void()>) {
+            asked << target;
+            return true;
+        });
+        history.goForward();
+        QCOMPARE(router.location(), QStringLiteral("/settings/coach-callouts"));
+        page.reset();
+        QVERIFY(!router.hasLeaveHook());
+        router.go("/profile");
+        QCOMPARE(router.location(), QStringLiteral("/profile"));
+        QCOMPARE(asked.size(), 3);
+    }
+
+    void anotherOwnerCannotClearTheHook()
+    {
+        SignedIn world;
+        Router router(world.source());
+        QObject page;
+        QObject other;
+        router.setLeaveHook(&page, [](const QString &, std::function<void()>) { return false; });
+        router.clearLeaveHook(&other);
+        router.go("/goals");
+        QCOMPARE(router.location(), QStringLiteral("/performance-profile"));
+        router.clearLeaveHook(&page);
+        router.go("/goals");
+        QCOMPARE(router.location(), QStringLiteral("/goals"));
     }
 };
 

@@ -80,8 +80,8 @@ Item {
         }
         // The shell's own pages: the profile page (made for each visit), the
         // no-data profile page, the post-game analysis page, the session-end
-        // page, the settings page or, for a page not built yet, its
-        // placeholder.
+        // page, the settings page, the callouts editor or, for a page not
+        // built yet, its placeholder.
         innerPage: Item {
             id: inner
 
@@ -92,7 +92,8 @@ Item {
                 : noDataPage.active ? noDataPage.implicitHeight
                 : analysisPage.active ? analysisPage.implicitHeight
                 : sessionPage.active ? sessionPage.implicitHeight
-                : settingsPage.active ? settingsPage.implicitHeight : placeholder.implicitHeight
+                : settingsPage.active ? settingsPage.implicitHeight
+                : calloutsPage.active ? calloutsPage.implicitHeight : placeholder.implicitHeight
 
             PlaceholderPage {
                 id: placeholder
@@ -100,7 +101,7 @@ Item {
                 objectName: "shellPlaceholder"
                 anchors.fill: parent
                 visible: !profilePage.active && !noDataPage.active && !analysisPage.active && !sessionPage.active
-                         && !settingsPage.active
+                         && !settingsPage.active && !calloutsPage.active
                 location: inner.location
             }
             Loader {
@@ -139,6 +140,14 @@ Item {
                 anchors.fill: parent
                 active: inner.location === "/settings"
                 source: "../settings/SettingsScreen.qml"
+            }
+            Loader {
+                id: calloutsPage
+
+                objectName: "shellCalloutsPage"
+                anchors.fill: parent
+                active: inner.location === "/settings/coach-callouts"
+                source: "../coach_callouts/screen/CoachCalloutsScreen.qml"
             }
             Loader {
                 id: profilePage

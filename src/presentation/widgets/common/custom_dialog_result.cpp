@@ -3,6 +3,7 @@
 #include <QJSEngine>
 #include <QLoggingCategory>
 #include <QQmlEngine>
+#include <qcorosignal.h>
 
 namespace quorvalis {
 
@@ -63,6 +64,23 @@ DialogResult *DialogService::show(QQmlComponent *dialog, const QVariantMap &prop
     }
     Q_EMIT showRequested(dialog, properties, result);
     return result;
+}
+
+QCoro::Task<QVariant> awaitDialogAnswer(DialogResult *answer)
+{
+    // The answer deletes itself once resolved, and the wait resumes through a
+    // queued call that a deleted sender takes with it: the wait is on a relay
+    // that lives as long as this frame.
+    DialogResult relay;
+    if (answer)
+        QObject::connect(
+            answer, &DialogResult::resolved, &relay, [&relay](const QVariant &value) { relay.resolve(value); });
+    else
+        relay.resolve();
+    if (relay.finished())
+        co_return relay.value();
+    auto resolved = qCoro(&relay, &DialogResult::resolved);
+    co_return co_await resolved;
 }
 
 } // namespace quorvalis

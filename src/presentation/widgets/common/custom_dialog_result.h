@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <qcorotask.h>
 
 class QQmlEngine;
 class QJSEngine;
@@ -70,5 +71,9 @@ Q_SIGNALS:
 private:
     QPointer<QObject> m_host;
 };
+
+// Waits for `answer` (which deletes itself once resolved) and gives its
+// value.
+QCoro::Task<QVariant> awaitDialogAnswer(DialogResult *answer);
 
 } // namespace quorvalis

@@ -44,6 +44,13 @@ void SnackBarQueue::show(SnackBarEntry entry)
         Q_EMIT currentChanged();
 }
 
+void SnackBarQueue::replaceAll(SnackBarEntry entry)
+{
+    m_queue.clear();
+    m_queue.enqueue(std::move(entry));
+    next();
+}
+
 void SnackBarQueue::showSessionSummary(const QJSValue &onView)
 {
     show(sessionSummaryReady([onView]() mutable {

@@ -64,6 +64,8 @@ public:
     static SnackBarEntry sessionSummaryReady(std::function<void()> onView);
 
     void show(SnackBarEntry entry);
+    // Drops the notice on screen and every waiting one, then shows `entry`.
+    void replaceAll(SnackBarEntry entry);
     // From QML: the session-summary notice; onView is a function or undefined.
     Q_INVOKABLE void showSessionSummary(const QJSValue &onView);
     Q_INVOKABLE void triggerAction();

@@ -3,7 +3,6 @@
 #include <QJSEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <qcorosignal.h>
 
 namespace quorvalis {
 
@@ -53,13 +52,7 @@ DialogResult *SettingsConfirm::show(
 QCoro::Task<bool> showSettingsConfirm(QString title, QString body, SettingsConfirmOptions options)
 {
     DialogResult *answer = SettingsConfirm::instance().show(title, body, options.confirmLabel, options.destructive);
-    // The answer deletes itself once resolved, and the wait resumes through a
-    // queued call that a deleted sender takes with it: the wait is on a relay
-    // that lives as long as this frame.
-    DialogResult relay;
-    QObject::connect(answer, &DialogResult::resolved, &relay, [&relay](const QVariant &value) { relay.resolve(value); });
-    auto resolved = qCoro(&relay, &DialogResult::resolved);
-    const QVariant value = co_await resolved;
+    const QVariant value = co_await awaitDialogAnswer(answer);
     co_return value.typeId() == QMetaType::Bool && value.toBool();
 }
 

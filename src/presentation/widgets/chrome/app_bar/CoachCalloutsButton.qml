@@ -48,12 +48,9 @@ Item {
             textColor: "#FFC5DCFF"
             borderColor: "#29FFFFFF"
             text: qsTr("Coach callouts")
-            customContent: TintedSvg {
-                implicitWidth: 20
-                implicitHeight: 20
-                width: 20
-                height: 20
-                source: "qrc:/qt/qml/Quorvalis/Ui/assets/icons/record-voice-over.svg"
+            customContent: CalloutIcon {
+                name: "record_voice_over"
+                size: 20
                 color: "#FFC5DCFF"
             }
             action: function () { root.controller.openCoachCallouts(); }
