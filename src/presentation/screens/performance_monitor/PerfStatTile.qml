@@ -14,6 +14,9 @@ Rectangle {
     implicitHeight: column.implicitHeight + 24
     color: PerfKit.tileBackground
     radius: 4
+    Accessible.role: Accessible.StaticText
+    Accessible.name: tile.label
+    Accessible.description: tile.detail !== "" ? tile.value + ", " + tile.detail : tile.value
 
     Column {
         id: column
