@@ -1,8 +1,7 @@
 #include "core/services/performance/perf_text_report.h"
 
 #include "core/services/performance/perf_format.h"
-
-#include <QTimeZone>
+#include "core/services/performance/perf_json.h"
 
 #include <algorithm>
 
@@ -70,7 +69,7 @@ void addResources(Lines &out, const PerfSnapshot &s)
         QString line = QStringLiteral("  ") + padRight(perfPhaseText(phase.phase), 10) + u' '
             + padLeft(fmtDuration(phase.wallMs), 9) + QStringLiteral("  ")
             + padLeft(perfFixed(perfPhaseFps(phase), 1), 6) + QStringLiteral(" fps");
-        if (const std::optional<double> share = perfPhaseCpuShare(phase, s.cores))
+        if (const std::optional<double> share = phase.cpuPct(s.cores))
             line += QStringLiteral("  ") + padLeft(perfFixed(*share, 2), 6) + QStringLiteral("% cpu");
         out.add(line);
     }
@@ -169,21 +168,9 @@ QString fmtDuration(qint64 ms)
     return QString::number(h) + u'h' + twoDigits(m % 60) + u'm';
 }
 
-QString perfTakenAtText(const QDateTime &takenAt)
-{
-    return takenAt.toTimeZone(QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + u'Z';
-}
-
 double perfPhaseFps(const PhaseSnapshot &phase)
 {
     return phase.wallMs > 0 ? double(phase.frames) / (double(phase.wallMs) / 1000.0) : 0.0;
-}
-
-std::optional<double> perfPhaseCpuShare(const PhaseSnapshot &phase, int cores)
-{
-    if (!phase.cpuMs || phase.wallMs <= 0 || cores <= 0)
-        return std::nullopt;
-    return std::clamp(*phase.cpuMs / (double(cores) * double(phase.wallMs)) * 100.0, 0.0, 100.0);
 }
 
 double perfRouteOverBudgetPct(const RouteSnapshot &route)
@@ -202,7 +189,7 @@ QString toText(const PerfSnapshot &s)
 {
     Lines out;
     out.add(QStringLiteral("QUORVALIS PERFORMANCE REPORT"));
-    out.add(QStringLiteral("taken: ") + perfTakenAtText(s.takenAt) + QStringLiteral("  uptime: ")
+    out.add(QStringLiteral("taken: ") + perfUtcIsoText(s.takenAt) + QStringLiteral("  uptime: ")
         + fmtDuration(s.uptimeMs) + QStringLiteral("  phase: ") + perfPhaseText(s.phase)
         + (s.hibernating ? QStringLiteral(" (hibernating)") : QString()) + QStringLiteral("  route: ") + s.route);
     out.add({});

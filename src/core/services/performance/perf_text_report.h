@@ -18,14 +18,8 @@ namespace quorvalis {
 // 999ms, 59s, 1m05s, 1h07m.
 QString fmtDuration(qint64 ms);
 
-// `takenAt` in UTC as the report's "taken_at": YYYY-MM-DDTHH:MM:SS.mmmZ.
-QString perfTakenAtText(const QDateTime &takenAt);
-
 // Frames per second of a phase, 0 without wall time.
 double perfPhaseFps(const PhaseSnapshot &phase);
-// The phase's CPU as a percent of all cores, 0..100; absent without CPU
-// time, wall time or cores.
-std::optional<double> perfPhaseCpuShare(const PhaseSnapshot &phase, int cores);
 // Over-budget frames of a route in percent, 0 without frames.
 double perfRouteOverBudgetPct(const RouteSnapshot &route);
 // A copy sorted by p95, slowest first.

@@ -19,6 +19,9 @@ Item {
     property var sections: []
     readonly property real minimumViewHeight: Math.max(0, (page.Window.window ? page.Window.window.height : 0) - 210)
     readonly property string view: page.controller.view
+    // Plain maps of the controller, read member by member below.
+    readonly property var reviewHeader: page.controller.reviewHeader
+    readonly property var graph: page.controller.graph
     readonly property Item layout: !viewHost.current ? null
         : viewHost.shown === "locked" ? ((viewHost.current as GameAnalysisLockedView)?.contentItem ?? null)
         : viewHost.shown === "content" ? viewHost.current : null
@@ -188,20 +191,20 @@ Item {
             GameReviewHeader {
                 objectName: "gaReviewSummary"
                 width: parent.width
-                stats: page.controller.reviewHeader.stats ?? null
-                score: page.controller.reviewHeader.score
-                analysedMatches: page.controller.reviewHeader.analysedMatches
-                deltaText: page.controller.reviewHeader.deltaText
-                deltaPositive: page.controller.reviewHeader.deltaPositive
-                hidden: page.controller.reviewHeader.hidden
+                stats: page.reviewHeader.stats ?? null
+                score: page.reviewHeader.score
+                analysedMatches: page.reviewHeader.analysedMatches
+                deltaText: page.reviewHeader.deltaText
+                deltaPositive: page.reviewHeader.deltaPositive
+                hidden: page.reviewHeader.hidden
             }
             MostRecentMatchesGraph {
                 objectName: "gaRecentMatchesGraph"
                 width: parent.width
                 matches: page.controller.recentMatches
-                recent: page.controller.graph.recent ?? null
-                pending: page.controller.graph.pending
-                failed: page.controller.graph.failed
+                recent: page.graph.recent ?? null
+                pending: page.graph.pending
+                failed: page.graph.failed
                 // The id is the server's: the controller checks it first.
                 onMatchOpened: (matchId) => page.controller.openRecentMatch(matchId)
             }

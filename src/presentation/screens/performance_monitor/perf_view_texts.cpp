@@ -182,7 +182,7 @@ QList<PerfRowView> perfPhaseRows(const PerfSnapshot &s)
     QList<PerfRowView> rows;
     for (const PhaseSnapshot &phase : s.phases) {
         const double fps = perfPhaseFps(phase);
-        const std::optional<double> cpu = perfPhaseCpuShare(phase, s.cores);
+        const std::optional<double> cpu = phase.cpuPct(s.cores);
         rows.append({ cell(perfPhaseText(phase.phase)), cell(fmtDuration(phase.wallMs)),
             cell(perfFixed(fps, 1),
                 phase.phase != PerfPhase::focused && fps >= 1.0 ? MonitorTone::warning : MonitorTone::none),

@@ -121,6 +121,9 @@ SettingsDialog {
                                     border.width: 1
                                     border.color: "#29FFFFFF"
                                 }
+                                // The popup's size reads the column, so it is made at
+                                // once rather than deferred.
+                                // qmllint disable deferred-property-id
                                 contentItem: Column {
                                     id: menuColumn
 

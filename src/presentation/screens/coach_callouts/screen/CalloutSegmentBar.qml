@@ -31,6 +31,10 @@ Item {
         Repeater {
             model: bar.segments
 
+            // The file is not bound (see above), so the delegate and the
+            // chip's icon reach this file's ids unbound.
+            // qmllint disable unqualified
+
             SettingsChip {
                 id: chip
 
