@@ -81,15 +81,24 @@ int main(int argc, char **argv)
         QQuickItem *layout = shell.item("mainLayout.shell");
         if (!shell.window->isExposed() || !layout || !layout->isVisible())
             return;
-        // The placeholder pages are made tall enough to scroll.
-        for (const char *page : { "mainLayout.page0", "mainLayout.page1", "mainLayout.page2" }) {
-            if (QQuickItem *p = sheet_probe::findItem(shell.item(page), QStringLiteral("shellPlaceholder")))
-                p->setImplicitHeight(4000);
-        }
         ready.stop();
         replyLine(QStringLiteral("ready 0x%1").arg(shell.window->winId(), 0, 16));
     });
     ready.start();
+    // Every tab page is made tall enough to scroll, whenever it is made:
+    // the fakes give the screens too little data to fill the window.
+    QTimer tall;
+    tall.setInterval(50);
+    QObject::connect(&tall, &QTimer::timeout, &app, [&shell] {
+        for (const char *page : { "mainLayout.page0", "mainLayout.page1", "mainLayout.page2" }) {
+            for (const QString &name : { QStringLiteral("shellPlaceholder"), QStringLiteral("gameAnalysisScreen") }) {
+                QQuickItem *item = sheet_probe::findItem(shell.item(page), name);
+                if (item && item->implicitHeight() < 4000)
+                    item->setImplicitHeight(4000);
+            }
+        }
+    });
+    tall.start();
 
     readStdinLines(&app, [&shell](const QByteArray &line) {
         replyLine(answer(shell, QString::fromUtf8(line).split(u' ', Qt::SkipEmptyParts)));

@@ -36,20 +36,12 @@ void showUpdateAtHalf(Shell &shell)
     shell.updater.setProgressState(CoachUpdaterState::downloading, 0.5, 5'242'880, 10'485'760);
 }
 
-// Makes a page's placeholder tall enough to scroll.
-void makeTall(Shell &shell, const char *page, qreal height)
+// A page's screen made that tall, as a long page would be.
+void makeTallPage(Shell &shell, const char *page, const char *screen, qreal height)
 {
-    QQuickItem *placeholder = findItem(shell.item(page), QStringLiteral("shellPlaceholder"));
-    QVERIFY(placeholder);
-    placeholder->setImplicitHeight(height);
-}
-
-// An inner page's content made that tall, as a long page would be.
-void makeTallPage(Shell &shell, const char *screen, qreal height)
-{
-    QQuickItem *page = nullptr;
-    QTRY_VERIFY((page = findItem(shell.item("mainLayout.innerPage"), QLatin1String(screen))));
-    page->setImplicitHeight(height);
+    QQuickItem *item = nullptr;
+    QTRY_VERIFY((item = findItem(shell.item(page), QLatin1String(screen))));
+    item->setImplicitHeight(height);
 }
 
 } // namespace
@@ -156,7 +148,7 @@ private Q_SLOTS:
         router->go(QStringLiteral("/game-analysis"));
         QQuickItem *analysis = shell.item("mainLayout.page1");
         QTRY_VERIFY(analysis->isVisible());
-        makeTall(shell, "mainLayout.page1", 4000);
+        makeTallPage(shell, "mainLayout.page1", "gameAnalysisScreen", 4000);
         QTRY_VERIFY(analysis->property("contentHeight").toDouble() >= 4000);
         analysis->setProperty("contentY", 900);
         QCOMPARE(shell.layout->storedOffset(QStringLiteral("Game Analysis")), 900.0);
@@ -176,7 +168,7 @@ private Q_SLOTS:
         QQuickItem *inner = shell.item("mainLayout.innerPage");
         router->go(QStringLiteral("/settings/coach-callouts"));
         QTRY_VERIFY(inner->isVisible());
-        makeTallPage(shell, "coachCalloutsScreen", 3000);
+        makeTallPage(shell, "mainLayout.innerPage", "coachCalloutsScreen", 3000);
         QTRY_VERIFY(inner->property("contentHeight").toDouble() >= 3000);
         inner->setProperty("contentY", 400);
         router->go(QStringLiteral("/profile"));

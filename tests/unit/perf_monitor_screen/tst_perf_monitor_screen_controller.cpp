@@ -448,6 +448,8 @@ void TestPerfMonitorScreenController::coachReadsDoNotPileUp()
     f.clock.advance(20'000ms);
     QCOMPARE(f.monitor.snapshots, 21);
     QCOMPARE(f.coach.count, 1);
+    // The next read answers at once, so no read is left waiting at the end.
+    f.coach.hold = false;
     f.coach.gate.open();
     QCoreApplication::processEvents();
     f.clock.advance(5000ms);
