@@ -61,7 +61,7 @@ Json PhaseSnapshot::toJson(int cores) const
     out["phase"] = text(perfPhaseText(phase));
     out["wall_ms"] = wallMs;
     out["frames"] = frames;
-    out["fps"] = wallMs > 0 ? perfRound1(double(frames) / (double(wallMs) / 1000.0)) : 0.0;
+    out["fps"] = perfRound1(fps());
     putRounded(out, "cpu_ms", cpuMs);
     putRounded(out, "cpu_pct", cpuPct(cores));
     return out;

@@ -31,6 +31,8 @@ struct PhaseSnapshot
     // Percent of all cores, clamped to 0..100; absent without CPU time, wall
     // time or cores.
     std::optional<double> cpuPct(int cores) const;
+    // Frames per second over the phase's wall time; 0 without wall time.
+    double fps() const { return wallMs > 0 ? double(frames) / (double(wallMs) / 1000.0) : 0.0; }
     Json toJson(int cores) const;
 };
 

@@ -68,7 +68,7 @@ void addResources(Lines &out, const PerfSnapshot &s)
     for (const PhaseSnapshot &phase : s.phases) {
         QString line = QStringLiteral("  ") + padRight(perfPhaseText(phase.phase), 10) + u' '
             + padLeft(fmtDuration(phase.wallMs), 9) + QStringLiteral("  ")
-            + padLeft(perfFixed(perfPhaseFps(phase), 1), 6) + QStringLiteral(" fps");
+            + padLeft(perfFixed(phase.fps(), 1), 6) + QStringLiteral(" fps");
         if (const std::optional<double> share = phase.cpuPct(s.cores))
             line += QStringLiteral("  ") + padLeft(perfFixed(*share, 2), 6) + QStringLiteral("% cpu");
         out.add(line);
@@ -166,11 +166,6 @@ QString fmtDuration(qint64 ms)
         return QString::number(m) + u'm' + twoDigits(s % 60) + u's';
     const qint64 h = ms / 3'600'000;
     return QString::number(h) + u'h' + twoDigits(m % 60) + u'm';
-}
-
-double perfPhaseFps(const PhaseSnapshot &phase)
-{
-    return phase.wallMs > 0 ? double(phase.frames) / (double(phase.wallMs) / 1000.0) : 0.0;
 }
 
 double perfRouteOverBudgetPct(const RouteSnapshot &route)

@@ -18,8 +18,6 @@ namespace quorvalis {
 // 999ms, 59s, 1m05s, 1h07m.
 QString fmtDuration(qint64 ms);
 
-// Frames per second of a phase, 0 without wall time.
-double perfPhaseFps(const PhaseSnapshot &phase);
 // Over-budget frames of a route in percent, 0 without frames.
 double perfRouteOverBudgetPct(const RouteSnapshot &route);
 // A copy sorted by p95, slowest first.

@@ -181,7 +181,7 @@ QList<PerfRowView> perfPhaseRows(const PerfSnapshot &s)
 {
     QList<PerfRowView> rows;
     for (const PhaseSnapshot &phase : s.phases) {
-        const double fps = perfPhaseFps(phase);
+        const double fps = phase.fps();
         const std::optional<double> cpu = phase.cpuPct(s.cores);
         rows.append({ cell(perfPhaseText(phase.phase)), cell(fmtDuration(phase.wallMs)),
             cell(perfFixed(fps, 1),
