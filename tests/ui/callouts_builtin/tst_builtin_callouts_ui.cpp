@@ -8,7 +8,8 @@
 #include "presentation/qml_engine.h"
 #include "presentation/screens/coach_callouts/builtin/builtin_callouts_controller.h"
 #include "presentation/widgets/motion/motion_environment.h"
-#include "scripted_callouts_remote.h"
+#include "builtin_callouts_catalog.h"
+#include "support/scripted_callouts_remote.h"
 #include "sheet_probe.h"
 #include "support/task_probe.h"
 
@@ -31,7 +32,7 @@ class TestBuiltinCalloutsUi : public QObject
 {
     Q_OBJECT
 
-    std::shared_ptr<ScriptedRemote> m_remote = std::make_shared<ScriptedRemote>();
+    std::shared_ptr<ScriptedCalloutsRemote> m_remote = std::make_shared<ScriptedCalloutsRemote>();
     std::unique_ptr<CoachCalloutsProvider> m_provider;
     std::unique_ptr<QQuickView> m_view;
 
@@ -67,7 +68,7 @@ private Q_SLOTS:
         MotionEnvironment::instance().setForeground(false);
         CalloutRulesState rules = catalog();
         rules.rules[1].text = QStringLiteral("<img src=\"http://127.0.0.1:1/x.png\">Pull now");
-        m_remote->stored = rules;
+        m_remote->state = rules;
         m_provider = std::make_unique<CoachCalloutsProvider>(m_remote);
         m_provider->updateAuth(QStringLiteral("token"));
         QVERIFY(runUntilDone(m_provider->loadRules())->done);

@@ -7,7 +7,7 @@
 #include "presentation/qml_engine.h"
 #include "presentation/screens/coach_callouts/conditional/callouts_tab_controller.h"
 #include "presentation/widgets/motion/motion_environment.h"
-#include "scripted_callouts_remote.h"
+#include "support/scripted_callouts_remote.h"
 #include "sheet_probe.h"
 
 #include <QDir>

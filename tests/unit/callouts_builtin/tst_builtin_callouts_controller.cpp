@@ -7,7 +7,8 @@
 #include "presentation/screens/coach_callouts/builtin/builtin_callouts_controller.h"
 #include "support/manual_clock.h"
 #include "support/task_probe.h"
-#include "scripted_callouts_remote.h"
+#include "builtin_callouts_catalog.h"
+#include "support/scripted_callouts_remote.h"
 
 #include <QTest>
 
@@ -66,7 +67,7 @@ struct ScriptedDialogs
 
 struct Rig
 {
-    std::shared_ptr<ScriptedRemote> remote = std::make_shared<ScriptedRemote>();
+    std::shared_ptr<ScriptedCalloutsRemote> remote = std::make_shared<ScriptedCalloutsRemote>();
     CoachCalloutsProvider provider { remote };
     ManualClock clock;
     ScriptedDialogs dialogs;
@@ -74,7 +75,7 @@ struct Rig
 
     explicit Rig(CalloutRulesState state = catalog(), bool load = true)
     {
-        remote->stored = std::move(state);
+        remote->state = std::move(state);
         provider.updateAuth(QStringLiteral("token"));
         if (load)
             QVERIFY(runUntilDone(provider.loadRules())->done);
@@ -162,11 +163,11 @@ private Q_SLOTS:
     {
         Rig rig(catalog(), false);
         QCOMPARE(rig.tab->view(), QStringLiteral("none"));
-        rig.remote->failLoad = true;
+        rig.remote->loadFailure = QStringLiteral("The callouts service is down.");
         rig.run(rig.provider.loadRules());
         QCOMPARE(rig.tab->view(), QStringLiteral("error"));
         QCOMPARE(rig.tab->errorText(), QStringLiteral("The callouts service is down."));
-        rig.remote->failLoad = false;
+        rig.remote->loadFailure.reset();
         rig.tab->retry();
         QTRY_COMPARE(rig.tab->view(), QStringLiteral("content"));
     }
@@ -384,7 +385,7 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.tab->nudge(QStringLiteral("stack_camp"), 15);
-        rig.remote->failWith = QStringLiteral("Session expired. Please sign in again.");
+        rig.remote->refuseWith = QStringLiteral("Session expired. Please sign in again.");
         rig.run(rig.tab->saveTask());
         QCOMPARE(rig.tab->resultLine()->text(), QStringLiteral("Session expired. Please sign in again."));
         QCOMPARE(rig.tab->resultLine()->color(), ResultLineController::kErrorColor);
@@ -396,7 +397,8 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.tab->nudge(QStringLiteral("stack_camp"), 15);
-        rig.remote->slowOn = &rig.clock;
+        TestGate gate;
+        rig.remote->hold = &gate;
         auto save = startTask(rig.tab->saveTask());
         QVERIFY(rig.provider.isSaving());
         QVERIFY(!rig.tab->roleRowViews().first().controlsEnabled);
@@ -406,7 +408,7 @@ private Q_SLOTS:
         rig.dialogs.times = { 1000 };
         rig.run(rig.tab->pickTimeTask(QStringLiteral("pull_camp")));
         QCOMPARE(rig.stagedKeys(), (QStringList { "stack_camp" }));
-        rig.clock.advance(std::chrono::milliseconds(100));
+        gate.open();
         QTRY_VERIFY(save->done);
         QCOMPARE(rig.remote->calls.size(), 1);
         QVERIFY(rig.stagedKeys().isEmpty());

@@ -2,17 +2,17 @@
 #include "presentation/screens/coach_callouts/conditional/conditional_rules_tab_controller.h"
 #include "presentation/screens/coach_callouts/prompts/custom_prompt_draft.h"
 #include "presentation/screens/coach_callouts/prompts/custom_prompts_tab_controller.h"
-#include "scripted_callouts_remote.h"
 #include "core/utils/detached_task.h"
 #include "support/manual_clock.h"
+#include "support/scripted_callouts_remote.h"
 
 #include <QTest>
 #include <QVariantMap>
 
 using namespace quorvalis;
-using quorvalis::test::Gate;
 using quorvalis::test::ManualClock;
 using quorvalis::test::ScriptedCalloutsRemote;
+using quorvalis::test::TestGate;
 
 namespace {
 
@@ -75,7 +75,7 @@ private Q_SLOTS:
     void firstLoadFailureOffersRetry()
     {
         Rig rig;
-        rig.remote->failLoad = true;
+        rig.remote->loadFailure = QStringLiteral("backend down");
         ConditionalRulesTabController rules(rig.collaborators());
         CustomPromptsTabController prompts(rig.collaborators());
         QTRY_VERIFY(rules.loadFailed());
@@ -85,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(prompts.openEditor(), nullptr);
         QCOMPARE(prompts.adoptTemplate(0), nullptr);
         QCOMPARE(rules.openBuilder(), nullptr);
-        rig.remote->failLoad = false;
+        rig.remote->loadFailure.reset();
         prompts.retry();
         QTRY_VERIFY(!rules.loadFailed() && !prompts.loadFailed());
     }
@@ -173,7 +173,7 @@ private Q_SLOTS:
         rig.remote->state.conditionalPrompts = { rule(1) };
         auto tab = std::make_unique<ConditionalRulesTabController>(rig.collaborators());
         rig.load();
-        Gate gate;
+        TestGate gate;
         rig.remote->hold = &gate;
         tab->setEnabled(QStringLiteral("r1"), false);
         QVERIFY(tab->saving());

@@ -4,8 +4,8 @@
 // voice preview button.
 #include "core/navigation/navigation_history.h"
 #include "core/navigation/router.h"
-#include "fake_callouts_remote.h"
 #include "support/manual_clock.h"
+#include "support/scripted_callouts_remote.h"
 #include "presentation/providers/coach_callouts_provider.h"
 #include "presentation/screens/coach_callouts/screen/callout_load_state.h"
 #include "presentation/screens/coach_callouts/screen/callout_preview_controller.h"
@@ -77,7 +77,7 @@ class TestCoachCalloutsScreen : public QObject
 {
     Q_OBJECT
 
-    std::shared_ptr<FakeCalloutsRemote> m_remote;
+    std::shared_ptr<ScriptedCalloutsRemote> m_remote;
     std::unique_ptr<CoachCalloutsProvider> m_provider;
     std::unique_ptr<Router> m_router;
     ScriptedDialog m_dialog;
@@ -100,6 +100,7 @@ class TestCoachCalloutsScreen : public QObject
         QCoro::waitFor(m_provider->loadRules(true));
         QVERIFY(m_provider->hasRules());
         m_remote->calls.clear();
+        m_remote->loads = 0;
     }
 
     void stage(int count)
@@ -112,8 +113,8 @@ class TestCoachCalloutsScreen : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_remote = std::make_shared<FakeCalloutsRemote>();
-        m_remote->rules.rules = { timedRule("rule_0", 300), timedRule("rule_1", 305), timedRule("rule_2", 420) };
+        m_remote = std::make_shared<ScriptedCalloutsRemote>();
+        m_remote->state.rules = { timedRule("rule_0", 300), timedRule("rule_1", 305), timedRule("rule_2", 420) };
         m_provider = std::make_unique<CoachCalloutsProvider>(m_remote);
         m_provider->updateAuth(QStringLiteral("token"));
         m_router = std::make_unique<Router>(signedIn());
@@ -144,8 +145,8 @@ private Q_SLOTS:
         QFETCH(int, rules);
         QFETCH(bool, loaded);
         QFETCH(QStringList, labels);
-        m_remote->rules.customPrompts.resize(prompts);
-        m_remote->rules.conditionalPrompts.resize(rules);
+        m_remote->state.customPrompts.resize(prompts);
+        m_remote->state.conditionalPrompts.resize(rules);
         if (loaded)
             loadRules();
         auto page = makePage();
@@ -166,7 +167,7 @@ private Q_SLOTS:
     {
         auto page = makePage();
         QSignalSpy spy(page.get(), &CoachCalloutsScreenController::providerChanged);
-        m_remote->rules.customPrompts.resize(2);
+        m_remote->state.customPrompts.resize(2);
         loadRules();
         QVERIFY(spy.count() > 0);
         QCOMPARE(page->tabLabels().at(1), QStringLiteral("Timed prompts \u00B7 2"));
@@ -204,13 +205,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("selected");
         QTest::addColumn<int>("staged");
         QTest::addColumn<QStringList>("calls");
+        // Loads after the answer: a save that went through reloads the rules.
+        QTest::addColumn<int>("reloads");
         QTest::addColumn<QString>("resultLine");
-        QTest::addRow("keep editing") << QVariant("cancel") << false << 0 << 2 << QStringList() << "";
-        QTest::addRow("dismissed") << QVariant() << false << 0 << 2 << QStringList() << "";
-        QTest::addRow("discard") << QVariant("discard") << false << 2 << 0 << QStringList() << "";
+        QTest::addRow("keep editing") << QVariant("cancel") << false << 0 << 2 << QStringList() << 0 << "";
+        QTest::addRow("dismissed") << QVariant() << false << 0 << 2 << QStringList() << 0 << "";
+        QTest::addRow("discard") << QVariant("discard") << false << 2 << 0 << QStringList() << 0 << "";
         QTest::addRow("save") << QVariant("save") << false << 2 << 0
-                              << QStringList { "PUT rule_0", "PUT rule_1", "GET rules" } << "";
-        QTest::addRow("save fails") << QVariant("save") << true << 0 << 2 << QStringList { "PUT rule_0" }
+                              << QStringList { R"(PUT rule_0 {"at_time_seconds":600})",
+                                     R"(PUT rule_1 {"at_time_seconds":615})" }
+                              << 1 << "";
+        QTest::addRow("save fails") << QVariant("save") << true << 0 << 2
+                                    << QStringList { R"(PUT rule_0 {"at_time_seconds":600})" } << 0
                                     << "Backend refused";
     }
 
@@ -221,11 +227,12 @@ private Q_SLOTS:
         QFETCH(int, selected);
         QFETCH(int, staged);
         QFETCH(QStringList, calls);
+        QFETCH(int, reloads);
         QFETCH(QString, resultLine);
         loadRules();
         stage(2);
         if (saveFails)
-            m_remote->saveFailure = QStringLiteral("Backend refused");
+            m_remote->refuseWith = QStringLiteral("Backend refused");
         auto page = makePage();
         QSignalSpy selection(page.get(), &CoachCalloutsScreenController::selectedIndexChanged);
         page->selectTab(2);
@@ -239,6 +246,7 @@ private Q_SLOTS:
         QCOMPARE(selection.count(), selected == 0 ? 0 : 1);
         QCOMPARE(m_provider->pendingBuiltinCount(), staged);
         QCOMPARE(m_remote->calls, calls);
+        QCOMPARE(m_remote->loads, reloads);
         QCOMPARE(page->builtinResult()->text(), resultLine);
         if (!resultLine.isEmpty())
             QCOMPARE(page->builtinResult()->color(), ResultLineController::kErrorColor);
@@ -285,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(m_router->location(), QStringLiteral("/settings/coach-callouts"));
 
         // Back in the title bar: a failed save keeps the player here.
-        m_remote->saveFailure = QStringLiteral("Session expired. Please sign in again.");
+        m_remote->refuseWith = QStringLiteral("Session expired. Please sign in again.");
         history.goBack();
         QCOMPARE(m_dialog.asked.size(), 2);
         m_dialog.answer(QStringLiteral("save"));
@@ -329,11 +337,11 @@ private Q_SLOTS:
         QCOMPARE(m_screenViews, QStringList { "coach_callouts" });
         page->firstFrameShown();
         QTRY_VERIFY(m_provider->hasRules());
-        QCOMPARE(m_remote->calls, QStringList { "GET rules" });
+        QCOMPARE(m_remote->loads, 1);
         // Reopened in the same session: the rules held are shown.
         auto again = makePage();
         again->firstFrameShown();
-        QCOMPARE(m_remote->calls, QStringList { "GET rules" });
+        QCOMPARE(m_remote->loads, 1);
     }
 
     void failedFirstLoadOffersRetry()
@@ -350,11 +358,12 @@ private Q_SLOTS:
         QCOMPARE(page->selectedIndex(), 2);
 
         QSignalSpy spy(&state, &CalloutLoadState::changed);
+        m_remote->loadFailure.reset();
         state.retry();
         QTRY_VERIFY(m_provider->hasRules());
         QVERIFY(!state.failed());
         QVERIFY(spy.count() >= 2);
-        QCOMPARE(m_remote->calls, QStringList({ "GET rules", "GET rules" }));
+        QCOMPARE(m_remote->loads, 2);
     }
 
     void previewButton()
