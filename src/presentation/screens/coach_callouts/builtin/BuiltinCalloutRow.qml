@@ -81,6 +81,8 @@ Item {
 
                                 objectName: "callout-row-tag"
                                 visible: !tagSlot.modelData.info
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: tagSlot.modelData.label
                                 label: tagSlot.modelData.label
                                 outlineColor: tagSlot.modelData.amber ? "#FFF5C542" : "#29FFFFFF"
                             }

@@ -306,6 +306,8 @@ Item {
 
             StyledText {
                 objectName: "callouts-save-bar-text"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: tab.controller.saveBarText
                 anchors.verticalCenter: parent.verticalCenter
                 width: column.width - discardButton.width - saveButton.width - 24
                 textFormat: Text.PlainText
@@ -334,6 +336,8 @@ Item {
         }
         ResultLine {
             objectName: "callouts-result-line"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: tab.controller.resultLine.text
             width: column.width
             controller: tab.controller.resultLine
         }

@@ -25,6 +25,9 @@ SettingsDialog {
             id: field
 
             objectName: "callout-reword-field"
+            // The refusal under the field is read out with it.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: dialog.message
             width: dialog.availableWidth
             label: "Words"
             text: dialog.currentWords

@@ -64,6 +64,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             enabled: root.enabled
             placeholderText: "m:ss"
+            Accessible.name: root.label
             font: AppTextStyles.code.font
             color: "#FFD6E4F5"
             background: null

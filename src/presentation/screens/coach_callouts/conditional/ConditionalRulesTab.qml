@@ -130,6 +130,9 @@ Item {
                         required property int index
 
                         objectName: "conditional-rule-row-" + row.index
+                        // One group per rule, so its controls are found under its words.
+                        Accessible.role: Accessible.Grouping
+                        Accessible.name: row.modelData.quoted
                         width: parent ? parent.width : 0
                         rowEnabled: row.modelData.enabled
 
