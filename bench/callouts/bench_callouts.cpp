@@ -1,10 +1,14 @@
-// What saving staged built-in callouts costs the UI thread, and what reading
-// the callout rules costs, each beside something it can be judged by:
+// What saving staged built-in callouts costs the UI thread, what reading
+// the callout rules costs, and how soon the conditional rule editor shows,
+// each beside something it can be judged by:
 //  - the clash check for 30 staged changes, beside a 16.7 ms frame;
 //  - decoding the rules document into CalloutRulesState, beside
-//    QJsonDocument reading the same bytes.
-// Both on the sample catalog and on one with every catalog rule, override
-// and prompt repeated ten times under new ids.
+//    QJsonDocument reading the same bytes;
+//  - the rule editor opened on the first two-condition rule, from the call
+//    to the frame that shows it (median, p95), beside a 16.7 ms frame.
+// All on the sample catalog and on one with every catalog rule, override,
+// prompt, fact and item repeated ten times under new ids. The editor's
+// figure needs a display (xvfb-run on a headless machine).
 //
 //   bench_callouts [rules.json] [rounds]
 //
@@ -14,11 +18,18 @@
 
 #include "core/utils/json.h"
 #include "data/models/callout_rules_state.h"
+#include "presentation/providers/coach_callouts_provider.h"
+#include "presentation/screens/coach_callouts/conditional/callouts_tab_controller.h"
 #include "presentation/screens/coach_callouts/logic/callout_clash.h"
+#include "presentation/screens/coach_callouts/logic/callout_text_rules.h"
+#include "support/frame_bench.h"
+#include "support/scripted_callouts_remote.h"
 
-#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +37,10 @@
 #include <string>
 #include <vector>
 
+Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
+
 using namespace quorvalis;
+using namespace quorvalis::test;
 
 namespace {
 
@@ -81,35 +95,111 @@ Json generatedRules()
         { "capabilities", Json::array({ "builtin_text", "role_scoped" }) } };
 }
 
-// Every rule, override and prompt `times` times over, under new ids.
+// The entries of `list` again with `field` (when it is a text) suffixed.
+void appendRenamed(Json &list, const Json &originals, const char *field, const std::string &suffix)
+{
+    for (Json entry : originals) {
+        if (entry.contains(field) && entry[field].is_string())
+            entry[field] = entry[field].get<std::string>() + suffix;
+        list.push_back(entry);
+    }
+}
+
+// Every rule, override, prompt, fact and item `times` times over, under new
+// ids and keys.
 Json repeated(const Json &document, int times)
 {
     Json out = document;
     Json &rules = out["catalog"]["rules"];
     Json &prompts = out["user_rules"]["custom_prompts"];
+    Json &conditionals = out["user_rules"]["conditional_prompts"];
     Json &overrides = out["user_rules"]["builtin_overrides"];
-    const Json rules0 = rules;
-    const Json prompts0 = prompts.is_array() ? prompts : Json::array();
+    Json &facts = out["fact_catalog"]["facts"];
+    Json &items = out["fact_catalog"]["items"];
+    const auto listOf = [](const Json &value) { return value.is_array() ? value : Json::array(); };
+    const Json rules0 = listOf(rules);
+    const Json prompts0 = listOf(prompts);
+    const Json conditionals0 = listOf(conditionals);
+    const Json facts0 = listOf(facts);
+    const Json items0 = listOf(items);
     const Json overrides0 = overrides.is_object() ? overrides : Json::object();
+    for (Json *list : { &rules, &prompts, &conditionals, &facts, &items })
+        *list = listOf(*list);
     for (int copy = 1; copy < times; ++copy) {
         const std::string suffix = "_x" + std::to_string(copy);
-        for (Json rule : rules0) {
-            rule["id"] = rule["id"].get<std::string>() + suffix;
-            rules.push_back(rule);
-        }
-        for (Json prompt : prompts0) {
-            if (prompt.contains("id") && prompt["id"].is_string())
-                prompt["id"] = prompt["id"].get<std::string>() + suffix;
-            prompts.push_back(prompt);
-        }
+        appendRenamed(rules, rules0, "id", suffix);
+        appendRenamed(prompts, prompts0, "id", suffix);
+        appendRenamed(conditionals, conditionals0, "id", suffix);
+        appendRenamed(facts, facts0, "key", suffix);
+        appendRenamed(items, items0, "key", suffix);
         for (const auto &[key, value] : overrides0.items())
             overrides[key + suffix] = value;
     }
     return out;
 }
 
+// The first conditional rule with two conditions or more, else the first.
+QString ruleToEdit(const CalloutRulesState &state)
+{
+    for (const ConditionalPrompt &rule : state.conditionalPrompts) {
+        if (rule.trigger.all.size() >= 2)
+            return rule.id;
+    }
+    return state.conditionalPrompts.isEmpty() ? QString() : state.conditionalPrompts.first().id;
+}
+
+// The conditional rules tab over a provider holding `state`, its rule editor
+// opened on `ruleId` and timed to the frame that shows it, then closed,
+// `rounds` times. Missed when the editor never shows.
+Figures editorOpening(const CalloutRulesState &state, const QString &ruleId, int rounds)
+{
+    auto remote = std::make_shared<ScriptedCalloutsRemote>();
+    remote->state = state;
+    CoachCalloutsProvider provider(remote);
+    provider.updateAuth(QStringLiteral("bench-token"));
+    CalloutsTabController::installCollaborators({ &provider, nullptr });
+    Figures figures { 0, 0, rounds, false };
+    if (std::unique_ptr<QQuickView> view = showView(QUrl::fromLocalFile(QStringLiteral(QUORVALIS_RULE_EDITOR_SHEET)))) {
+        QQuickItem *root = view->contentItem();
+        const auto shown = [root](const char *name) {
+            QQuickItem *item = sheet_probe::findItem(root, QString::fromLatin1(name));
+            return item && item->isVisible();
+        };
+        QQuickItem *tab = sheet_probe::findItem(root, QStringLiteral("conditional-rules-tab"));
+        FrameProbe::settle(1000);
+        if (tab && provider.hasRules()) {
+            FrameProbe probe(view.get(), kFrameLimitMs);
+            figures = timed(
+                rounds,
+                [&](int) {
+                    const double ms = probe.timeToShownFrame(
+                        [&] { QMetaObject::invokeMethod(tab, "openBuilder", Q_ARG(QString, ruleId)); },
+                        [&] { return shown("conditional-rule-save"); });
+                    // The dialog is a popup, not an item: found among the host's
+                    // children. Closed, it is destroyed before the next opening, so
+                    // the next frame counted is the new editor's.
+                    QObject *host = view->rootObject();
+                    const QString dialogName = QStringLiteral("conditional-rule-dialog");
+                    for (QObject *dialog : host->findChildren<QObject *>(dialogName))
+                        QMetaObject::invokeMethod(dialog, "finish", Q_ARG(QVariant, QVariant()));
+                    const QDeadlineTimer gone(2000);
+                    while (!host->findChildren<QObject *>(dialogName).isEmpty() && !gone.hasExpired()) {
+                        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                    }
+                    return host->findChildren<QObject *>(dialogName).isEmpty() ? ms : -1.0;
+                },
+                150);
+        }
+    }
+    CalloutsTabController::installCollaborators({});
+    return figures;
+}
+
 // 30 staged changes: timed rules moved 20 s later, then other rules
-// switched off, as a player's session of edits would leave them.
+// switched off, then callouts for every role muted for one role at a time
+// (a catalog of fewer rules still stages 30), as a player's session of
+// edits would leave them.
 StagedBuiltinOverrides stagedChanges(const CalloutRulesState &rules)
 {
     StagedBuiltinOverrides staged;
@@ -129,6 +219,17 @@ StagedBuiltinOverrides stagedChanges(const CalloutRulesState &rules)
             BuiltinOverride off;
             off.enabled = false;
             staged.append({ rule.id, off });
+        }
+    }
+    for (const CalloutRole &role : kCalloutRoles) {
+        for (const CatalogRule &rule : rules.rules) {
+            if (staged.size() >= 30)
+                return staged;
+            if (builtinRoleKey(rule.role) == u"all") {
+                BuiltinOverride off;
+                off.enabled = false;
+                staged.append({ role.key + u':' + rule.id, off });
+            }
         }
     }
     return staged;
@@ -157,20 +258,43 @@ void measure(const char *name, const std::string &bytes, int rounds)
         qlonglong(staged.size()), clashMs, qlonglong(found), clashMs / kFrameMs);
     std::printf("  decode into CalloutRulesState: %.3f ms; QJsonDocument on the same bytes: %.3f ms; ratio %.3f\n",
         decodeMs, qjsonMs, qjsonMs > 0 ? decodeMs / qjsonMs : 0.0);
+
+    const QString ruleId = ruleToEdit(state);
+    const int openings = std::min(rounds, 30);
+    const Figures editor = ruleId.isEmpty() ? Figures { 0, 0, openings, false } : editorOpening(state, ruleId, openings);
+    if (!editor.measured) {
+        std::printf("  rule editor: not measured (%s)\n",
+            ruleId.isEmpty() ? "no conditional rule to open" : "the rules tab did not show its rules");
+        return;
+    }
+    std::printf("  rule editor open to first frame, %lld facts, %lld items, %d openings: median %.2f ms, p95 %.2f ms",
+        qlonglong(state.factCatalog.facts.size()), qlonglong(state.factCatalog.items.size()), openings,
+        editor.median, editor.p95);
+    if (editor.missed > 0)
+        std::printf(" (%d missed: never shown within %d ms, or never closed)", editor.missed, kFrameLimitMs);
+    std::printf("; ratio to a 16.7 ms frame: median %.2f, p95 %.2f\n", editor.median / kFrameMs, editor.p95 / kFrameMs);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // Animations at rest, as in the other frame figures: the cost of the
+    // opening, not of its transition.
+    MotionEnvironment::instance().setForeground(false);
+    if (!FontRegistry::registerAppFonts())
+        std::printf("the app's fonts could not be had; the editor is drawn in the defaults\n");
+    std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(QUORVALIS_SAMPLE_CALLOUTS);
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
 
     Json sample;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
+        // A catalog far past any real one is not read whole.
+        const QByteArray bytes = file.read(64 * 1024 * 1024);
         const std::optional<Json> parsed = parseJson(std::string_view(bytes.constData(), std::size_t(bytes.size())));
         if (!parsed) {
             std::fprintf(stderr, "%s is not JSON\n", qPrintable(path));
