@@ -155,6 +155,11 @@ QString X11Desktop::netWmState(const QString &window) const
     return xprop({ "-id", window, "_NET_WM_STATE" });
 }
 
+bool X11Desktop::acceptsFocus(const QString &window) const
+{
+    return xprop({ "-id", window, "WM_HINTS" }).contains(u"accepts input or input focus: True");
+}
+
 QString X11Desktop::windowOf(qint64 pid) const
 {
     QString listing;

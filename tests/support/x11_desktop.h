@@ -65,6 +65,8 @@ public:
     QString activeWindow() const;
     bool isIconic(const QString &window) const;
     QString netWmState(const QString &window) const;
+    // Whether the window's hints let the window manager give it the focus.
+    bool acceptsFocus(const QString &window) const;
     // The first window the window manager lists for the process, or empty.
     QString windowOf(qint64 pid) const;
     // Asks the window manager to activate the window and waits until it has.
