@@ -7,6 +7,7 @@
 // opens its post-game analysis. The tab's analytics reach the capture stub.
 
 #include "integration/profile/profile_app_run.h"
+#include "integration/startup/app_home.h"
 #include "support/fake_backend/pga_role.h"
 #include "support/ingest_stubs.h"
 
@@ -51,12 +52,13 @@ bool historyAskedAt(FakeBackend &backend, int offset)
     return false;
 }
 
-QStringList analysisRequests(FakeBackend &backend)
+// How often the analysis of `matchId` was asked for.
+int analysisAsked(FakeBackend &backend, const QString &matchId)
 {
-    QStringList paths;
+    int asked = 0;
     for (const PgaRole::Request &request : backend.role<PgaRole>()->requests())
-        paths << QString::fromLatin1(request.rawPath);
-    return paths;
+        asked += QString::fromLatin1(request.rawPath).endsWith(QStringLiteral("/pga/") + matchId) ? 1 : 0;
+    return asked;
 }
 
 // The match id a row's accessible name carries ("..., match <id>, ...").
@@ -123,6 +125,9 @@ private Q_SLOTS:
         const QList<AtspiNode> failed = driver.showing(QString::fromLatin1(kAnyRole), rowNamed(QStringLiteral("failed")));
         QVERIFY(checkRun(run, !failed.isEmpty(), name, "no failed row shows"));
         QCOMPARE(matchIdOf(failed.constFirst().name), QString::fromLatin1(kFailedMatch));
+        // The profile tab has looked up the statuses of its trend's matches
+        // (this one among them); the tap adds no request of its own.
+        const int failedAsked = analysisAsked(backend, QString::fromLatin1(kFailedMatch));
         QVERIFY(checkRun(run, driver.clickNode(failed.constFirst()), name, "the failed row was not clicked"));
         QVERIFY(checkRun(run,
             driver.waitForShowing(QString::fromLatin1(kLabel), atspiNamed(kGeneralFailure), kEventLimitMs)
@@ -136,7 +141,8 @@ private Q_SLOTS:
         QTest::qWait(1500);
         QVERIFY(checkRun(run, !run.app->log().contains(QStringLiteral("[Router] location: /postgame-game-analysis/")),
             name, "the failed row opened a page"));
-        QVERIFY(checkRun(run, analysisRequests(backend).isEmpty(), name, "the failed row asked for an analysis"));
+        QVERIFY(checkRun(run, analysisAsked(backend, QString::fromLatin1(kFailedMatch)) == failedAsked, name,
+            "the failed row asked for an analysis"));
 
         // The wheel over the table, a notch at a time, until its edge asks
         // for the next page.
@@ -166,23 +172,26 @@ private Q_SLOTS:
         }
         QVERIFY(checkRun(run, analysed.has_value(), name, "no analysed row stands inside the table"));
         const QString matchId = matchIdOf(analysed->name);
+        const int openedAsked = analysisAsked(backend, matchId);
         QVERIFY(checkRun(run, driver.clickNode(*analysed), name, "the analysed row was not clicked"));
         QVERIFY(checkRun(run,
             run.app->waitForLine(QStringLiteral("[Router] location: /postgame-game-analysis/") + matchId), name,
             "the analysed row did not open its analysis"));
         QVERIFY(checkRun(run,
-            QTest::qWaitFor(
-                [&] { return analysisRequests(backend).join(u'\n').contains(u'/' + matchId); }, kEventLimitMs),
-            name, "the analysis page asked nothing for the opened match"));
-        QVERIFY(checkRun(run, !analysisRequests(backend).join(u'\n').contains(QString::fromLatin1(kFailedMatch)),
-            name, "the failed match's analysis was asked for"));
+            QTest::qWaitFor([&] { return analysisAsked(backend, matchId) > openedAsked; }, kEventLimitMs), name,
+            "the analysis page asked nothing for the opened match"));
+        QVERIFY(checkRun(run, analysisAsked(backend, QString::fromLatin1(kFailedMatch)) == failedAsked, name,
+            "the failed match's analysis was asked for"));
 
         for (const QString &event : { QStringLiteral("ganalysis_view"), QStringLiteral("tab_ganalysis_open"),
                  QStringLiteral("tbl_ganalysis") }) {
             QVERIFY2(QTest::qWaitFor([&] { return analytics.eventNames().contains(event); }, kEventLimitMs),
                 qPrintable(event + QStringLiteral(" not captured: ") + analytics.eventNames().join(u',')));
         }
-        QVERIFY(analytics.eventNames().count(QStringLiteral("tbl_ganalysis")) >= 2);
+        // Both taps counted, the failed row's and the opened one's.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return analytics.eventNames().count(QStringLiteral("tbl_ganalysis")) >= 2; }, kEventLimitMs),
+            qPrintable(analytics.eventNames().join(u',')));
         run.app->end();
     }
 };
