@@ -6,7 +6,8 @@
 // from point to point of the recent matches graph (each shows its tooltip);
 // against a bare Qt Quick page with a plain 200-row ListView. And the time
 // from a switch to the tab (its page made anew, the history held) to the
-// frame that shows its content, against a bare StackLayout of two pages.
+// frame that shows its content, and back to the tab kept alive (as the shell
+// keeps a visited tab), against a bare StackLayout of two pages.
 // Median and p95; continuous animations are at rest (the window counts as in
 // the background). Run it on a display (xvfb-run on a headless machine,
 // llvmpipe for GL).
@@ -39,24 +40,32 @@ constexpr int kSwitches = 20;
 constexpr int kHovers = 40;
 const QString kPlayer = QStringLiteral("76561198000000042");
 
-// The tab as the shell hosts it, made while `current` is 1.
+// The tab as the shell hosts it: made on the visit while `current` is 1, or
+// once and then kept alive behind the other tab with `keepAlive`.
 const QByteArray kScreenPage = R"(
 import QtQuick
 import Quorvalis.Ui
 Rectangle {
     id: root
     property int current: 1
+    property bool keepAlive: false
     color: "#04080E"
+    Rectangle {
+        anchors.fill: parent
+        visible: root.current === 0
+        color: "#102036"
+    }
     Flickable {
         id: flick
         objectName: "flick"
         anchors.fill: parent
+        visible: root.current === 1
         contentHeight: Math.max(height, page.item ? page.item.implicitHeight : 0)
         Loader {
             id: page
             objectName: "tabLoader"
             width: flick.width
-            active: root.current === 1
+            active: root.keepAlive || root.current === 1
             source: "qrc:/qt/qml/Quorvalis/Ui/presentation/screens/game_analysis/GameAnalysisScreen.qml"
         }
     }
@@ -158,7 +167,8 @@ Figures hovers(QQuickWindow *window, const QList<QPointF> &points)
         window, kHovers, [&](int i) { QTest::mouseMove(window, points.at(i % points.size()).toPoint()); }, 60);
 }
 
-// Points across an item at its middle height.
+// Points across an item, each a quarter of its height above or below the
+// last (a plain row's hover changes with every move).
 QList<QPointF> across(QQuickItem *item)
 {
     QList<QPointF> points;
@@ -166,7 +176,8 @@ QList<QPointF> across(QQuickItem *item)
         return points;
     const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     for (int i = 0; i < 20; ++i)
-        points << QPointF(box.left() + box.width() * (0.05 + 0.9 * i / 19.0), box.center().y());
+        points << QPointF(box.left() + box.width() * (0.05 + 0.9 * i / 19.0),
+            box.top() + box.height() * (i % 2 ? 0.75 : 0.25));
     return points;
 }
 
@@ -237,7 +248,7 @@ int main(int argc, char *argv[])
     GameAnalysisController::Collaborators collaborators { &provider, nullptr, nullptr, nullptr };
     GameAnalysisController::installCollaborators(collaborators);
 
-    Figures loadingScroll, scrolling, hovering, switching;
+    Figures loadingScroll, scrolling, hovering, switching, returning;
     int rows = 0;
     int loadingSteps = 0;
     {
@@ -270,6 +281,11 @@ int main(int argc, char *argv[])
                 return i % 2 == 0 || sheet_probe::findItem(view->rootObject(), QStringLiteral("gaMatchesTable"));
             },
             300);
+        // The shell keeps a visited tab: back to it is a change of what shows.
+        root->setProperty("current", 1);
+        root->setProperty("keepAlive", true);
+        FrameProbe::settle(1000);
+        returning = repeat(view.get(), kSwitches, [root](int i) { root->setProperty("current", i % 2); }, 300);
     }
     Figures bareScrolling, bareHovering, bareSwitching;
     {
@@ -297,12 +313,14 @@ int main(int argc, char *argv[])
         print("analysis tab", "graph pointer move", hovering);
     else
         std::printf("analysis tab           graph pointer move: no graph on the page\n");
-    print("analysis tab", "tab switch", switching);
+    print("analysis tab", "tab switch, page made", switching);
+    print("analysis tab", "tab switch, page kept", returning);
     printRatio("table loading scroll", loadingScroll, bareScrolling);
     printRatio("table scroll", scrolling, bareScrolling);
     if (hovering.measured)
         printRatio("graph hover", hovering, bareHovering);
-    printRatio("tab switch", switching, bareSwitching);
+    printRatio("tab switch, page made", switching, bareSwitching);
+    printRatio("tab switch, page kept", returning, bareSwitching);
     GameAnalysisController::installCollaborators({});
     return 0;
 }
