@@ -2,11 +2,13 @@
 // provider and a scripted backend, with the app's own dialogs: the rows and
 // their controls, a switched-off row drawn at 60 %, catalog markup drawn as
 // literal text, the reword dialog refusing a digit, and the clash dialog
-// before a save ("Change time" sends nothing, "Keep overlap" saves).
+// before a save ("Change time" sends nothing, "Keep overlap" saves); the
+// voice preview in the row and in the reword dialog, over a stand-in coach.
 #include "core/theme/font_registry.h"
 #include "presentation/providers/coach_callouts_provider.h"
 #include "presentation/qml_engine.h"
 #include "presentation/screens/coach_callouts/builtin/builtin_callouts_controller.h"
+#include "presentation/screens/coach_callouts/screen/callout_preview_controller.h"
 #include "presentation/widgets/motion/motion_environment.h"
 #include "scripted_callouts_remote.h"
 #include "sheet_probe.h"
@@ -34,6 +36,11 @@ class TestBuiltinCalloutsUi : public QObject
     std::shared_ptr<ScriptedRemote> m_remote = std::make_shared<ScriptedRemote>();
     std::unique_ptr<CoachCalloutsProvider> m_provider;
     std::unique_ptr<QQuickView> m_view;
+    // The coach's control API as the preview buttons reach it: what it was
+    // asked to speak, and whether it takes the text.
+    QStringList m_spoken;
+    QStringList m_notices;
+    bool m_coachTakes = true;
 
     QQuickItem *item(const QString &name) const { return findItem(m_view->contentItem(), name); }
     // A dialog, or an item inside one: the popups are children of the
@@ -48,9 +55,21 @@ class TestBuiltinCalloutsUi : public QObject
     }
     QQuickItem *rowOf(const QString &ruleId) const { return item(QStringLiteral("callout-row-") + ruleId); }
 
+    // Positioners lay out when a frame is drawn: a control moved by a change
+    // (a tag or a button that appeared) is where it shows only after one.
+    void settle()
+    {
+        bool drawn = false;
+        const auto connection = connect(m_view.get(), &QQuickWindow::frameSwapped, this, [&drawn] { drawn = true; });
+        m_view->update();
+        QTRY_VERIFY_WITH_TIMEOUT(drawn, 5000);
+        disconnect(connection);
+    }
+
     void click(QQuickItem *target)
     {
         QVERIFY(target);
+        settle();
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, sceneRect(target).center().toPoint());
     }
     void save(const QString &name)
@@ -75,6 +94,12 @@ private Q_SLOTS:
         c.provider = m_provider.get();
         c.useAppDialogs();
         BuiltinCalloutsCollaborators::install(std::move(c));
+        CalloutPreviewController::installCollaborators(
+            { [this](QString text) -> QCoro::Task<bool> {
+                 m_spoken << text;
+                 co_return m_coachTakes;
+             },
+                [this](const QString &text) { m_notices << text; } });
 
         m_view = std::make_unique<QQuickView>();
         configureQmlEngine(*m_view->engine());
@@ -128,6 +153,68 @@ private Q_SLOTS:
         click(findItem(content, QStringLiteral("callout-reword-dialog.save")));
         QTRY_COMPARE_WITH_TIMEOUT(m_provider->effectiveOverride(QStringLiteral("stack_camp")).value_or(BuiltinOverride {}).text,
             std::optional<QString>(QStringLiteral("Stack the camp now")), kWait);
+    }
+
+    void previewInRowAndRewordDialog()
+    {
+        // The reword dialog before is gone, not only closing.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_view->rootObject()->findChild<QObject *>(QStringLiteral("callout-reword-dialog")), kWait);
+        // In the row: after "Edit", before the stepper, "Reset" and the switch.
+        QQuickItem *row = rowOf(QStringLiteral("stack_camp"));
+        QQuickItem *preview = findItem(row, QStringLiteral("callout-preview-button.compact"));
+        QVERIFY(preview && preview->isVisible());
+        const auto left = [](QQuickItem *i) { return sceneRect(i).left(); };
+        QVERIFY(left(findItem(row, QStringLiteral("callout-row-edit"))) < left(preview));
+        QVERIFY(left(preview) < left(findItem(row, QStringLiteral("callout-stepper-minus"))));
+        QVERIFY(left(findItem(row, QStringLiteral("callout-stepper-plus")))
+            < left(findItem(row, QStringLiteral("callout-row-reset"))));
+        QVERIFY(left(findItem(row, QStringLiteral("callout-row-reset")))
+            < left(findItem(row, QStringLiteral("callout-row-switch"))));
+
+        // The row speaks its current (reworded) words.
+        m_spoken.clear();
+        m_notices.clear();
+        click(preview);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { QStringLiteral("Stack the camp now") }, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->property("actionable").toBool(), kWait);
+        QVERIFY(m_notices.isEmpty());
+
+        // A coach that does not take it: the notice, and the button is back.
+        m_coachTakes = false;
+        click(preview);
+        QTRY_COMPARE_WITH_TIMEOUT(m_notices, QStringList { CalloutPreviewController::kCoachNeededText }, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->property("actionable").toBool(), kWait);
+        m_coachTakes = true;
+
+        // In the reword dialog it follows the field: blank words disable it,
+        // and it speaks what is typed, trimmed, before anything is saved.
+        click(findItem(row, QStringLiteral("callout-row-edit")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogItem(QStringLiteral("callout-reword-dialog")), kWait);
+        QQuickItem *content = dialogItem(QStringLiteral("callout-reword-dialog"));
+        QQuickItem *full = findItem(content, QStringLiteral("callout-preview-button.full"));
+        QVERIFY(full && full->isVisible());
+        QQuickItem *input = findItem(content, QStringLiteral("settings-field-input"));
+        QVERIFY(input);
+        QVERIFY(sceneRect(full).top() >= sceneRect(input).bottom());
+        QVERIFY(full->property("actionable").toBool());
+        input->setProperty("text", QStringLiteral("   "));
+        QVERIFY(!full->property("actionable").toBool());
+        m_spoken.clear();
+        click(full);
+        QTest::qWait(50);
+        QVERIFY(m_spoken.isEmpty());
+        input->setProperty("text", QStringLiteral("  Pull the big camp  "));
+        QVERIFY(full->property("actionable").toBool());
+        click(full);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { QStringLiteral("Pull the big camp") }, kWait);
+        save(QStringLiteral("callouts_builtin_reword_preview"));
+        click(findItem(content, QStringLiteral("callout-reword-dialog.cancel")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_view->rootObject()->findChild<QObject *>(QStringLiteral("callout-reword-dialog")), kWait);
+        QCOMPARE(m_provider->effectiveOverride(QStringLiteral("stack_camp")).value_or(BuiltinOverride {}).text,
+            std::optional<QString>(QStringLiteral("Stack the camp now")));
+        QVERIFY(m_remote->calls.isEmpty());
     }
 
     void clashDialogBeforeSave()
@@ -198,6 +285,7 @@ private Q_SLOTS:
     {
         m_view.reset();
         BuiltinCalloutsCollaborators::install({});
+        CalloutPreviewController::installCollaborators({});
     }
 };
 

@@ -2,10 +2,12 @@
 // window over a scripted backend: the rows as sentences with markup drawn
 // as literal text, a switched-off row's muted edge, the rule editor opened
 // from "Add rule" and its subject picker, the prompt editor's refusal of a
-// digit, and screenshots of each.
+// digit, the voice preview of the rows and both editors over a stand-in
+// coach, and screenshots of each.
 #include "core/theme/font_registry.h"
 #include "presentation/qml_engine.h"
 #include "presentation/screens/coach_callouts/conditional/callouts_tab_controller.h"
+#include "presentation/screens/coach_callouts/screen/callout_preview_controller.h"
 #include "presentation/widgets/motion/motion_environment.h"
 #include "scripted_callouts_remote.h"
 #include "sheet_probe.h"
@@ -30,6 +32,11 @@ class TestCalloutsRulesUi : public QObject
     std::unique_ptr<CoachCalloutsProvider> m_provider;
     std::unique_ptr<QQuickView> m_view;
     QStringList m_warnings;
+    // The coach's control API as the preview buttons reach it: what it was
+    // asked to speak, and whether it takes the text.
+    QStringList m_spoken;
+    QStringList m_notices;
+    bool m_coachTakes = true;
 
     QQuickItem *item(const QString &name) const { return findItem(m_view->contentItem(), name); }
     // Dialogs open in the window's overlay, which is under its content item.
@@ -64,9 +71,21 @@ class TestCalloutsRulesUi : public QObject
         QVERIFY(m_view->grabWindow().save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/%1.png").arg(name)));
     }
 
+    // Positioners lay out when a frame is drawn: a control moved by a change
+    // (a tag or a button that appeared) is where it shows only after one.
+    void settle()
+    {
+        bool drawn = false;
+        const auto connection = connect(m_view.get(), &QQuickWindow::frameSwapped, this, [&drawn] { drawn = true; });
+        m_view->update();
+        QTRY_VERIFY_WITH_TIMEOUT(drawn, 5000);
+        disconnect(connection);
+    }
+
     void click(QQuickItem *target)
     {
         QVERIFY(target);
+        settle();
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, sceneRect(target).center().toPoint());
     }
 
@@ -110,6 +129,12 @@ private Q_SLOTS:
         m_provider = std::make_unique<CoachCalloutsProvider>(m_remote);
         m_provider->updateAuth(QStringLiteral("token"));
         CalloutsTabController::installCollaborators({ m_provider.get(), nullptr });
+        CalloutPreviewController::installCollaborators(
+            { [this](QString text) -> QCoro::Task<bool> {
+                 m_spoken << text;
+                 co_return m_coachTakes;
+             },
+                [this](const QString &text) { m_notices << text; } });
     }
 
     void rowsAndEditors()
@@ -148,6 +173,67 @@ private Q_SLOTS:
         QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(QLatin1Char('\n'))));
         m_view.reset();
     }
+
+    void previews()
+    {
+        show();
+        QTRY_VERIFY(item(QStringLiteral("conditional-rule-row-1")));
+        // The rows speak their own text, the switched-off rule's too.
+        QQuickItem *promptPreview = findItem(item(QStringLiteral("custom-prompt-preview-0")),
+            QStringLiteral("callout-preview-button.compact"));
+        QVERIFY(promptPreview && promptPreview->isVisible());
+        click(promptPreview);
+        QTRY_COMPARE(m_spoken, QStringList { QStringLiteral("check the map") });
+        click(findItem(item(QStringLiteral("conditional-rule-preview-1")), QStringLiteral("callout-preview-button.compact")));
+        QTRY_COMPARE(m_spoken, (QStringList { QStringLiteral("check the map"), QStringLiteral("buy back") }));
+
+        // The rule editor's preview follows the message: blank disables it,
+        // typed text goes trimmed, and a coach that does not take it brings
+        // the notice.
+        click(item(QStringLiteral("conditional-rules-add")));
+        QTRY_VERIFY(shown(QStringLiteral("conditional-rule-save")));
+        QQuickItem *rulePreview
+            = findItem(item(QStringLiteral("conditional-rule-preview")), QStringLiteral("callout-preview-button.full"));
+        QVERIFY(rulePreview && rulePreview->isVisible());
+        QVERIFY(!rulePreview->property("actionable").toBool());
+        QQuickItem *message
+            = findItem(item(QStringLiteral("conditional-rule-message")), QStringLiteral("settings-field-input"));
+        QVERIFY(message);
+        QVERIFY(sceneRect(rulePreview).top() >= sceneRect(message).bottom());
+        message->setProperty("text", QStringLiteral("    "));
+        QVERIFY(!rulePreview->property("actionable").toBool());
+        message->setProperty("text", QStringLiteral("  use your manta  "));
+        QTRY_VERIFY(rulePreview->property("actionable").toBool());
+        m_coachTakes = false;
+        click(rulePreview);
+        QTRY_COMPARE(m_notices, QStringList { CalloutPreviewController::kCoachNeededText });
+        QCOMPARE(m_spoken.last(), QStringLiteral("use your manta"));
+        QTRY_VERIFY(rulePreview->property("actionable").toBool());
+        m_coachTakes = true;
+        click(overlayItem(QStringLiteral("conditional-rule-cancel")));
+        QTRY_VERIFY(!shown(QStringLiteral("conditional-rule-save")));
+
+        // The prompt editor's, under its message field.
+        click(item(QStringLiteral("custom-prompts-add")));
+        QTRY_VERIFY(shown(QStringLiteral("custom-prompt-save")));
+        QQuickItem *promptFull
+            = findItem(item(QStringLiteral("custom-prompt-preview")), QStringLiteral("callout-preview-button.full"));
+        QVERIFY(promptFull && promptFull->isVisible());
+        QVERIFY(!promptFull->property("actionable").toBool());
+        findItem(item(QStringLiteral("custom-prompt-message")), QStringLiteral("settings-field-input"))
+            ->setProperty("text", QStringLiteral(" stack the triangle "));
+        QTRY_VERIFY(promptFull->property("actionable").toBool());
+        click(promptFull);
+        QTRY_COMPARE(m_spoken.last(), QStringLiteral("stack the triangle"));
+        QCOMPARE(m_spoken.size(), 4);
+        click(overlayItem(QStringLiteral("custom-prompt-cancel")));
+        QTRY_VERIFY(!shown(QStringLiteral("custom-prompt-save")));
+        QVERIFY(m_remote->calls.isEmpty());
+        QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(QLatin1Char('\n'))));
+        m_view.reset();
+    }
+
+    void cleanupTestCase() { CalloutPreviewController::installCollaborators({}); }
 
 private:
     // The text format of the first text item under `root` showing `text`,

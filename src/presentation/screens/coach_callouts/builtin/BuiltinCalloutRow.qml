@@ -171,6 +171,12 @@ Item {
                     textColor: "#FF8FA6C4"
                     action: root.live ? () => root.controller.reword(root.row.ruleId) : null
                 }
+                // Stays usable while saving: hearing the words changes nothing.
+                CalloutPreviewButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    compact: true
+                    text: root.row.words || ""
+                }
                 CalloutTimeStepper {
                     visible: root.row.showStepper === true
                     valueText: root.row.stepperValue || ""

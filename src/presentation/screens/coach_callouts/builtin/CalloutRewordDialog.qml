@@ -33,6 +33,11 @@ SettingsDialog {
             autofocus: true
             errorText: dialog.message
         }
+        CalloutPreviewButton {
+            objectName: "callout-reword-preview"
+            anchors.right: parent.right
+            text: field.text
+        }
     }
     actions: [
         CustomButton {

@@ -254,6 +254,8 @@ SettingsDialog {
                     text: "COACH SAYS"
                 }
                 SettingsField {
+                    id: ruleMessage
+
                     objectName: "conditional-rule-message"
                     width: sections.width
                     label: "MESSAGE"
@@ -262,6 +264,11 @@ SettingsDialog {
                     text: dialog.draft ? dialog.draft.text : ""
                     errorText: dialog.draft ? dialog.draft.messageError : ""
                     changeAction: text => dialog.draft.text = text
+                }
+                CalloutPreviewButton {
+                    objectName: "conditional-rule-preview"
+                    anchors.right: parent.right
+                    text: ruleMessage.text
                 }
                 SettingsHairline {
                     width: sections.width

@@ -171,6 +171,12 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 4
 
+                                CalloutPreviewButton {
+                                    objectName: "conditional-rule-preview-" + row.index
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    compact: true
+                                    text: row.modelData.text
+                                }
                                 CustomButton {
                                     variant: ButtonStyles.Text
                                     objectName: "conditional-rule-edit-" + row.index

@@ -41,6 +41,8 @@ SettingsDialog {
         spacing: 14
 
         SettingsField {
+            id: promptMessage
+
             objectName: "custom-prompt-message"
             width: dialog.availableWidth
             label: "MESSAGE"
@@ -50,6 +52,11 @@ SettingsDialog {
             text: dialog.draft ? dialog.draft.text : ""
             errorText: dialog.draft ? dialog.draft.messageError : ""
             changeAction: text => dialog.draft.text = text
+        }
+        CalloutPreviewButton {
+            objectName: "custom-prompt-preview"
+            anchors.right: parent.right
+            text: promptMessage.text
         }
         MmssPickerField {
             objectName: "custom-prompt-time"

@@ -183,6 +183,12 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 4
 
+                                CalloutPreviewButton {
+                                    objectName: "custom-prompt-preview-" + row.index
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    compact: true
+                                    text: row.modelData.text
+                                }
                                 CustomButton {
                                     variant: ButtonStyles.Text
                                     objectName: "custom-prompt-edit-" + row.index
