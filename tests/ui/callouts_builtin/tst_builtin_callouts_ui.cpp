@@ -1,7 +1,8 @@
 // The built-in callouts tab in a real (virtual X) window over the real
 // provider and a scripted backend, with the app's own dialogs: the rows and
-// their controls, a switched-off row drawn at 60 %, catalog markup drawn as
-// literal text, the reword dialog refusing a digit, and the clash dialog
+// their controls and kinds, a switched-off row drawn at 60 %, an icon
+// filling its square, catalog markup drawn as literal text, the reword
+// dialog refusing a digit, and the clash dialog
 // before a save ("Change time" sends nothing, "Keep overlap" saves); the
 // voice preview in the row and in the reword dialog, over a stand-in coach.
 #include "core/theme/font_registry.h"
@@ -78,6 +79,17 @@ class TestBuiltinCalloutsUi : public QObject
         QVERIFY(m_view->grabWindow().save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/%1.png").arg(name)));
     }
 
+    static QColor brightestIn(const QImage &image, const QRectF &area)
+    {
+        const QRect r = area.toAlignedRect().intersected(image.rect());
+        QColor best(Qt::black);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (brightness(image.pixelColor(x, y)) > brightness(best))
+                    best = image.pixelColor(x, y);
+        return best;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -132,8 +144,65 @@ private Q_SLOTS:
             0.6, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("callouts-save-bar"))->isVisible(), kWait);
         save(QStringLiteral("callouts_builtin_timed_row_off"));
+        {
+            // On screen too: the off row's title is the on row's colour
+            // blended 60 % over the card.
+            settle();
+            const QImage shot = m_view->grabWindow();
+            const QColor card(0x04, 0x08, 0x0E);
+            const QColor on = brightestIn(shot, sceneRect(findItem(rowOf(QStringLiteral("stack_camp")), QStringLiteral("callout-row-name"))));
+            const QColor off = brightestIn(shot, sceneRect(findItem(rowOf(QStringLiteral("pull_camp")), QStringLiteral("callout-row-name"))));
+            QVERIFY2(near(on, QColor(0xD6, 0xE4, 0xF5), 12), qPrintable(on.name()));
+            const auto blend = [&](int fg, int bg) { return int(bg + 0.6 * (fg - bg) + 0.5); };
+            const QColor expected(blend(on.red(), card.red()), blend(on.green(), card.green()), blend(on.blue(), card.blue()));
+            QVERIFY2(near(off, expected, 10), qPrintable(off.name() + QStringLiteral(" for ") + expected.name()));
+        }
         click(findItem(rowOf(QStringLiteral("pull_camp")), QStringLiteral("callout-row-switch")));
         QTRY_VERIFY_WITH_TIMEOUT(!m_provider->hasUnsavedChanges(), kWait);
+    }
+
+    void rowKindsAndIcons()
+    {
+        auto *tab = item(QStringLiteral("builtinCalloutsTab"))->property("controller").value<BuiltinCalloutsController *>();
+        QVERIFY(tab);
+        // A stepper's plus draws the add outline across its 14 px square
+        // (5..19 of 24 units, so 2..12 px), in the stepper's muted blue-grey.
+        settle();
+        QQuickItem *icon = findItem(findItem(rowOf(QStringLiteral("stack_camp")), QStringLiteral("callout-stepper-plus")),
+            QStringLiteral("callout-icon"));
+        QVERIFY(icon);
+        QCOMPARE(icon->size(), QSizeF(14, 14));
+        const QImage shot = m_view->grabWindow();
+        const QRectF square = sceneRect(icon);
+        const QColor fill = at(shot, square.topLeft() + QPointF(0.5, 0.5));
+        QRect drawn;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 14; ++x)
+                if (brightness(at(shot, square.topLeft() + QPointF(x + 0.5, y + 0.5))) > brightness(fill) + 90)
+                    drawn |= QRect(x, y, 1, 1);
+        QVERIFY2(qAbs(drawn.left() - 2) <= 1 && qAbs(drawn.right() - 11) <= 1 && qAbs(drawn.top() - 2) <= 1
+                && qAbs(drawn.bottom() - 11) <= 1,
+            qPrintable(QStringLiteral("%1,%2 %3x%4").arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())));
+        // The bars are about a pixel thick, so even the brightest pixel is
+        // partly covered: the icon's colour blended over the fill, most of
+        // the way.
+        const QColor ink(0x8F, 0xA6, 0xC4);
+        const QColor peak = brightestIn(shot, square);
+        const double t = double(peak.green() - fill.green()) / (ink.green() - fill.green());
+        const auto mix = [t](int a, int b) { return int(b + t * (a - b) + 0.5); };
+        QVERIFY2(t > 0.6 && near(peak, QColor(mix(ink.red(), fill.red()), mix(ink.green(), fill.green()), mix(ink.blue(), fill.blue())), 8),
+            qPrintable(peak.name() + QStringLiteral(" over ") + fill.name()));
+
+        // The smart row's sentence and the event rows' hints, as drawn.
+        tab->selectKind(QStringLiteral("smart"));
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(QStringLiteral("gold_unspent")), kWait);
+        QVERIFY(findItem(rowOf(QStringLiteral("gold_unspent")), QStringLiteral("callout-row-sentence"))->isVisible());
+        save(QStringLiteral("callouts_builtin_smart_row"));
+        tab->selectKind(QStringLiteral("events"));
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(QStringLiteral("roshan_spawn_imminent")), kWait);
+        save(QStringLiteral("callouts_builtin_event_rows"));
+        tab->selectKind(QStringLiteral("timed"));
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(QStringLiteral("stack_camp")), kWait);
     }
 
     void rewordRefusesADigit()

@@ -3,11 +3,14 @@
 // as literal text, a switched-off row's muted edge, the rule editor opened
 // from "Add rule" and its subject picker, the prompt editor's refusal of a
 // digit, the voice preview of the rows and both editors over a stand-in
-// coach, and screenshots of each.
+// coach; the editor page's three tabs at desktop sizes with every timing
+// line drawn whole, and every tab's failed-load view; screenshots of each.
 #include "core/theme/font_registry.h"
 #include "presentation/qml_engine.h"
 #include "presentation/screens/coach_callouts/conditional/callouts_tab_controller.h"
+#include "presentation/screens/coach_callouts/builtin/builtin_callouts_controller.h"
 #include "presentation/screens/coach_callouts/screen/callout_preview_controller.h"
+#include "presentation/screens/coach_callouts/screen/coach_callouts_screen_controller.h"
 #include "presentation/widgets/motion/motion_environment.h"
 #include "scripted_callouts_remote.h"
 #include "sheet_probe.h"
@@ -48,7 +51,7 @@ class TestCalloutsRulesUi : public QObject
         return found && found->isVisible();
     }
 
-    void show()
+    void show(const QString &sheet = QStringLiteral(QUORVALIS_CALLOUTS_RULES_QML), QSize size = { 1440, 900 })
     {
         m_view = std::make_unique<QQuickView>();
         configureQmlEngine(*m_view->engine());
@@ -57,12 +60,42 @@ class TestCalloutsRulesUi : public QObject
                 m_warnings << w.toString();
         });
         m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->resize(1440, 900);
-        m_view->setSource(QUrl::fromLocalFile(QStringLiteral(QUORVALIS_CALLOUTS_RULES_QML)));
+        m_view->resize(size);
+        m_view->setSource(QUrl::fromLocalFile(sheet));
         QVERIFY2(m_view->status() == QQuickView::Ready,
             qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().first().toString()));
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+
+    // Each row's timing line is drawn whole: inside its row and the window,
+    // and never as one line wider than its own box (which the box wraps, so
+    // the line is cut at its right edge).
+    void timingLinesDrawnWhole(const QString &prefix, int rows)
+    {
+        settle();
+        for (int i = 0; i < rows; ++i) {
+            QQuickItem *row = item(prefix + QStringLiteral("-row-%1").arg(i));
+            QQuickItem *timing = item(prefix + QStringLiteral("-timing-%1").arg(i));
+            QVERIFY(row && timing);
+            const QRectF line = sceneRect(timing);
+            QVERIFY2(sceneRect(row).contains(line), qPrintable(prefix + QString::number(i)));
+            QVERIFY(line.right() <= m_view->width());
+            QQuickItem *drawn = findItem(timing, QStringLiteral("styledText.tabular"));
+            QVERIFY(drawn);
+            if (drawn->isVisible())
+                QVERIFY2(drawn->implicitWidth() <= drawn->width() + 0.5,
+                    qPrintable(QStringLiteral("%1%2: %3 in %4").arg(prefix).arg(i).arg(drawn->implicitWidth()).arg(drawn->width())));
+        }
+    }
+
+    // The editor page over `provider`, its guard never asked here.
+    static void installScreen(CoachCalloutsProvider *provider)
+    {
+        CoachCalloutsScreenController::Collaborators c;
+        c.provider = provider;
+        c.logScreenView = [](const QString &) {};
+        CoachCalloutsScreenController::installCollaborators(std::move(c));
     }
 
     void save(const QString &name)
@@ -117,7 +150,17 @@ private Q_SLOTS:
         off.text = QStringLiteral("buy back");
         off.enabled = false;
         off.trigger.all = { { QStringLiteral("hero.alive"), QStringLiteral("eq"), false } };
-        m_remote->state.conditionalPrompts = { rule, off };
+        // Every part of the timing line, and more conditions than fit on
+        // one line.
+        ConditionalPrompt full = rule;
+        full.id = QStringLiteral("r3");
+        full.text = QStringLiteral("use your manta");
+        full.trigger.all.append({ QStringLiteral("hero.alive"), QStringLiteral("eq"), true });
+        full.trigger.rearmSeconds = 300;
+        full.trigger.fromSeconds = 600;
+        full.trigger.maxFiresPerMatch = 3;
+        full.roles = { QStringLiteral("soft_support"), QStringLiteral("hard_support") };
+        m_remote->state.conditionalPrompts = { rule, off, full };
         CustomPrompt prompt;
         prompt.id = QStringLiteral("p1");
         prompt.text = QStringLiteral("check the map");
@@ -129,6 +172,11 @@ private Q_SLOTS:
         m_provider = std::make_unique<CoachCalloutsProvider>(m_remote);
         m_provider->updateAuth(QStringLiteral("token"));
         CalloutsTabController::installCollaborators({ m_provider.get(), nullptr });
+        BuiltinCalloutsCollaborators builtin;
+        builtin.provider = m_provider.get();
+        builtin.useAppDialogs();
+        BuiltinCalloutsCollaborators::install(std::move(builtin));
+        installScreen(m_provider.get());
         CalloutPreviewController::installCollaborators(
             { [this](QString text) -> QCoro::Task<bool> {
                  m_spoken << text;
@@ -153,6 +201,11 @@ private Q_SLOTS:
         QVERIFY(findText(item(QStringLiteral("custom-prompt-row-0")),
                     QString::fromUtf8("12:00 \u00b7 every 5:00 until 40:00 \u00b7 All roles")) >= 0);
         save(QStringLiteral("callouts_rules_tabs"));
+        // At 660 px the rule's conditions and timing wrap.
+        timingLinesDrawnWhole(QStringLiteral("conditional-rule"), 3);
+        timingLinesDrawnWhole(QStringLiteral("custom-prompt"), 1);
+        if (QTest::currentTestFailed())
+            return;
 
         click(item(QStringLiteral("conditional-rules-add")));
         QTRY_VERIFY(shown(QStringLiteral("conditional-rule-save")));
@@ -233,7 +286,89 @@ private Q_SLOTS:
         m_view.reset();
     }
 
-    void cleanupTestCase() { CalloutPreviewController::installCollaborators({}); }
+    void screenAtDesktopSizes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("1280x800") << QSize(1280, 800);
+        QTest::addRow("1440x900") << QSize(1440, 900);
+    }
+
+    void screenAtDesktopSizes()
+    {
+        QFETCH(QSize, size);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        show(QStringLiteral(QUORVALIS_CALLOUTS_SCREEN_QML), size);
+        auto *page = item(QStringLiteral("coachCalloutsScreen"))->property("controller").value<CoachCalloutsScreenController *>();
+        QVERIFY(page);
+        QTRY_VERIFY(shown(QStringLiteral("callouts-empty")));
+        save(QStringLiteral("callouts_screen_builtin_") + tag);
+        page->selectTab(1);
+        QTRY_VERIFY(shown(QStringLiteral("custom-prompt-row-0")));
+        save(QStringLiteral("callouts_screen_prompts_") + tag);
+        page->selectTab(2);
+        QTRY_VERIFY(shown(QStringLiteral("conditional-rule-row-2")));
+        settle();
+        save(QStringLiteral("callouts_screen_rules_") + tag);
+
+        QCOMPARE(item(QStringLiteral("conditional-rule-timing-2"))->property("text").toString(),
+            QString::fromUtf8("holds 0:15 \u00b7 rearm 5:00 \u00b7 not before 10:00 \u00b7 max 3\u00d7 a match"));
+        timingLinesDrawnWhole(QStringLiteral("conditional-rule"), 3);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(QLatin1Char('\n'))));
+        m_view.reset();
+    }
+
+    void everyTabAfterAFailedFirstLoad()
+    {
+        auto remote = std::make_shared<ScriptedCalloutsRemote>();
+        remote->state = m_remote->state;
+        remote->failLoad = true;
+        CoachCalloutsProvider provider(remote);
+        provider.updateAuth(QStringLiteral("token"));
+        CalloutsTabController::installCollaborators({ &provider, nullptr });
+        BuiltinCalloutsCollaborators builtin;
+        builtin.provider = &provider;
+        BuiltinCalloutsCollaborators::install(std::move(builtin));
+        installScreen(&provider);
+        const auto restore = qScopeGuard([this] {
+            m_view.reset();
+            CalloutsTabController::installCollaborators({ m_provider.get(), nullptr });
+            BuiltinCalloutsCollaborators builtin;
+            builtin.provider = m_provider.get();
+            BuiltinCalloutsCollaborators::install(std::move(builtin));
+            installScreen(m_provider.get());
+        });
+
+        show(QStringLiteral(QUORVALIS_CALLOUTS_SCREEN_QML), { 1280, 800 });
+        auto *page = item(QStringLiteral("coachCalloutsScreen"))->property("controller").value<CoachCalloutsScreenController *>();
+        QVERIFY(page);
+        const QStringList views { QStringLiteral("callouts-load-failed"), QStringLiteral("custom-prompts-load-failed"),
+            QStringLiteral("conditional-rules-load-failed") };
+        for (int tab = 0; tab < 3; ++tab) {
+            page->selectTab(tab);
+            QTRY_VERIFY(shown(views[tab]));
+            QQuickItem *view = item(views[tab]);
+            QCOMPARE(findItem(view, QStringLiteral("callout-load-failed.title"))->property("text").toString(),
+                QStringLiteral("Callouts did not load"));
+            QCOMPARE(findItem(view, QStringLiteral("callout-load-failed.error"))->property("text").toString(),
+                QStringLiteral("backend down"));
+            QVERIFY(findItem(view, QStringLiteral("callout-load-failed.retry"))->property("actionable").toBool());
+        }
+        save(QStringLiteral("callouts_screen_load_failed"));
+        // "Retry" on the last tab loads, and the rules show.
+        remote->failLoad = false;
+        click(findItem(item(views[2]), QStringLiteral("callout-load-failed.retry")));
+        QTRY_VERIFY(shown(QStringLiteral("conditional-rule-row-0")));
+        QVERIFY(!shown(views[2]));
+    }
+
+    void cleanupTestCase()
+    {
+        CalloutPreviewController::installCollaborators({});
+        BuiltinCalloutsCollaborators::install({});
+        CoachCalloutsScreenController::installCollaborators({});
+    }
 
 private:
     // The text format of the first text item under `root` showing `text`,

@@ -40,12 +40,9 @@ SettingsDialog {
         }
     }
     actions: [
-        CustomButton {
+        CalloutTextButton {
             objectName: "callout-reword-dialog.cancel"
             text: "Cancel"
-            variant: ButtonStyles.Text
-            size: ButtonStyles.Small
-            textColor: "#FF8FA6C4"
             action: () => dialog.finish(undefined)
         },
         CustomButton {
