@@ -96,8 +96,9 @@ CalloutRuleRowFrame {
                 Accessible.name: row.switchName
                 onToggled: {
                     toggle.checked = Qt.binding(() => row.rowEnabled);
-                    if (typeof row.toggleAction === "function")
-                        row.toggleAction(!row.rowEnabled);
+                    const action = row.toggleAction;
+                    if (typeof action === "function")
+                        action(!row.rowEnabled);
                 }
             }
         }
