@@ -13,6 +13,7 @@
 #include "presentation/widgets/motion/motion_environment.h"
 #include "scripted_callouts_remote.h"
 #include "sheet_probe.h"
+#include "support/frame_probe.h"
 #include "support/task_probe.h"
 
 #include <QDir>
@@ -60,11 +61,7 @@ class TestBuiltinCalloutsUi : public QObject
     // (a tag or a button that appeared) is where it shows only after one.
     void settle()
     {
-        bool drawn = false;
-        const auto connection = connect(m_view.get(), &QQuickWindow::frameSwapped, this, [&drawn] { drawn = true; });
-        m_view->update();
-        QTRY_VERIFY_WITH_TIMEOUT(drawn, 5000);
-        disconnect(connection);
+        QVERIFY(FrameProbe(m_view.get(), 5000).timeToFrame([this] { m_view->update(); }) >= 0);
     }
 
     void click(QQuickItem *target)
