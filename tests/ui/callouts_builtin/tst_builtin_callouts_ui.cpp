@@ -1,15 +1,19 @@
 // The built-in callouts tab in a real (virtual X) window over the real
 // provider and a scripted backend, with the app's own dialogs: the rows and
-// their controls, a switched-off row drawn at 60 %, catalog markup drawn as
-// literal text, the reword dialog refusing a digit, and the clash dialog
-// before a save ("Change time" sends nothing, "Keep overlap" saves).
+// their controls and kinds, a switched-off row drawn at 60 %, an icon
+// filling its square, catalog markup drawn as literal text, the reword
+// dialog refusing a digit, and the clash dialog
+// before a save ("Change time" sends nothing, "Keep overlap" saves); the
+// voice preview in the row and in the reword dialog, over a stand-in coach.
 #include "core/theme/font_registry.h"
 #include "presentation/providers/coach_callouts_provider.h"
 #include "presentation/qml_engine.h"
 #include "presentation/screens/coach_callouts/builtin/builtin_callouts_controller.h"
+#include "presentation/screens/coach_callouts/screen/callout_preview_controller.h"
 #include "presentation/widgets/motion/motion_environment.h"
 #include "scripted_callouts_remote.h"
 #include "sheet_probe.h"
+#include "support/frame_probe.h"
 #include "support/task_probe.h"
 
 #include <QDir>
@@ -34,6 +38,11 @@ class TestBuiltinCalloutsUi : public QObject
     std::shared_ptr<ScriptedRemote> m_remote = std::make_shared<ScriptedRemote>();
     std::unique_ptr<CoachCalloutsProvider> m_provider;
     std::unique_ptr<QQuickView> m_view;
+    // The coach's control API as the preview buttons reach it: what it was
+    // asked to speak, and whether it takes the text.
+    QStringList m_spoken;
+    QStringList m_notices;
+    bool m_coachTakes = true;
 
     QQuickItem *item(const QString &name) const { return findItem(m_view->contentItem(), name); }
     // A dialog, or an item inside one: the popups are children of the
@@ -48,15 +57,34 @@ class TestBuiltinCalloutsUi : public QObject
     }
     QQuickItem *rowOf(const QString &ruleId) const { return item(QStringLiteral("callout-row-") + ruleId); }
 
+    // Positioners lay out when a frame is drawn: a control moved by a change
+    // (a tag or a button that appeared) is where it shows only after one.
+    void settle()
+    {
+        QVERIFY(FrameProbe(m_view.get(), 5000).timeToFrame([this] { m_view->update(); }) >= 0);
+    }
+
     void click(QQuickItem *target)
     {
         QVERIFY(target);
+        settle();
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, sceneRect(target).center().toPoint());
     }
     void save(const QString &name)
     {
         QTest::qWait(150);
         QVERIFY(m_view->grabWindow().save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/%1.png").arg(name)));
+    }
+
+    static QColor brightestIn(const QImage &image, const QRectF &area)
+    {
+        const QRect r = area.toAlignedRect().intersected(image.rect());
+        QColor best(Qt::black);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (brightness(image.pixelColor(x, y)) > brightness(best))
+                    best = image.pixelColor(x, y);
+        return best;
     }
 
 private Q_SLOTS:
@@ -75,6 +103,12 @@ private Q_SLOTS:
         c.provider = m_provider.get();
         c.useAppDialogs();
         BuiltinCalloutsCollaborators::install(std::move(c));
+        CalloutPreviewController::installCollaborators(
+            { [this](QString text) -> QCoro::Task<bool> {
+                 m_spoken << text;
+                 co_return m_coachTakes;
+             },
+                [this](const QString &text) { m_notices << text; } });
 
         m_view = std::make_unique<QQuickView>();
         configureQmlEngine(*m_view->engine());
@@ -107,8 +141,65 @@ private Q_SLOTS:
             0.6, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("callouts-save-bar"))->isVisible(), kWait);
         save(QStringLiteral("callouts_builtin_timed_row_off"));
+        {
+            // On screen too: the off row's title is the on row's colour
+            // blended 60 % over the card.
+            settle();
+            const QImage shot = m_view->grabWindow();
+            const QColor card(0x04, 0x08, 0x0E);
+            const QColor on = brightestIn(shot, sceneRect(findItem(rowOf(QStringLiteral("stack_camp")), QStringLiteral("callout-row-name"))));
+            const QColor off = brightestIn(shot, sceneRect(findItem(rowOf(QStringLiteral("pull_camp")), QStringLiteral("callout-row-name"))));
+            QVERIFY2(near(on, QColor(0xD6, 0xE4, 0xF5), 12), qPrintable(on.name()));
+            const auto blend = [&](int fg, int bg) { return int(bg + 0.6 * (fg - bg) + 0.5); };
+            const QColor expected(blend(on.red(), card.red()), blend(on.green(), card.green()), blend(on.blue(), card.blue()));
+            QVERIFY2(near(off, expected, 10), qPrintable(off.name() + QStringLiteral(" for ") + expected.name()));
+        }
         click(findItem(rowOf(QStringLiteral("pull_camp")), QStringLiteral("callout-row-switch")));
         QTRY_VERIFY_WITH_TIMEOUT(!m_provider->hasUnsavedChanges(), kWait);
+    }
+
+    void rowKindsAndIcons()
+    {
+        auto *tab = item(QStringLiteral("builtinCalloutsTab"))->property("controller").value<BuiltinCalloutsController *>();
+        QVERIFY(tab);
+        // A stepper's plus draws the add outline across its 14 px square
+        // (5..19 of 24 units, so 2..12 px), in the stepper's muted blue-grey.
+        settle();
+        QQuickItem *icon = findItem(findItem(rowOf(QStringLiteral("stack_camp")), QStringLiteral("callout-stepper-plus")),
+            QStringLiteral("callout-icon"));
+        QVERIFY(icon);
+        QCOMPARE(icon->size(), QSizeF(14, 14));
+        const QImage shot = m_view->grabWindow();
+        const QRectF square = sceneRect(icon);
+        const QColor fill = at(shot, square.topLeft() + QPointF(0.5, 0.5));
+        QRect drawn;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 14; ++x)
+                if (brightness(at(shot, square.topLeft() + QPointF(x + 0.5, y + 0.5))) > brightness(fill) + 90)
+                    drawn |= QRect(x, y, 1, 1);
+        QVERIFY2(qAbs(drawn.left() - 2) <= 1 && qAbs(drawn.right() - 11) <= 1 && qAbs(drawn.top() - 2) <= 1
+                && qAbs(drawn.bottom() - 11) <= 1,
+            qPrintable(QStringLiteral("%1,%2 %3x%4").arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())));
+        // The bars are about a pixel thick, so even the brightest pixel is
+        // partly covered: the icon's colour blended over the fill, most of
+        // the way.
+        const QColor ink(0x8F, 0xA6, 0xC4);
+        const QColor peak = brightestIn(shot, square);
+        const double t = double(peak.green() - fill.green()) / (ink.green() - fill.green());
+        const auto mix = [t](int a, int b) { return int(b + t * (a - b) + 0.5); };
+        QVERIFY2(t > 0.6 && near(peak, QColor(mix(ink.red(), fill.red()), mix(ink.green(), fill.green()), mix(ink.blue(), fill.blue())), 8),
+            qPrintable(peak.name() + QStringLiteral(" over ") + fill.name()));
+
+        // The smart row's sentence and the event rows' hints, as drawn.
+        tab->selectKind(QStringLiteral("smart"));
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(QStringLiteral("gold_unspent")), kWait);
+        QVERIFY(findItem(rowOf(QStringLiteral("gold_unspent")), QStringLiteral("callout-row-sentence"))->isVisible());
+        save(QStringLiteral("callouts_builtin_smart_row"));
+        tab->selectKind(QStringLiteral("events"));
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(QStringLiteral("roshan_spawn_imminent")), kWait);
+        save(QStringLiteral("callouts_builtin_event_rows"));
+        tab->selectKind(QStringLiteral("timed"));
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(QStringLiteral("stack_camp")), kWait);
     }
 
     void rewordRefusesADigit()
@@ -128,6 +219,68 @@ private Q_SLOTS:
         click(findItem(content, QStringLiteral("callout-reword-dialog.save")));
         QTRY_COMPARE_WITH_TIMEOUT(m_provider->effectiveOverride(QStringLiteral("stack_camp")).value_or(BuiltinOverride {}).text,
             std::optional<QString>(QStringLiteral("Stack the camp now")), kWait);
+    }
+
+    void previewInRowAndRewordDialog()
+    {
+        // The reword dialog before is gone, not only closing.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_view->rootObject()->findChild<QObject *>(QStringLiteral("callout-reword-dialog")), kWait);
+        // In the row: after "Edit", before the stepper, "Reset" and the switch.
+        QQuickItem *row = rowOf(QStringLiteral("stack_camp"));
+        QQuickItem *preview = findItem(row, QStringLiteral("callout-preview-button.compact"));
+        QVERIFY(preview && preview->isVisible());
+        const auto left = [](QQuickItem *i) { return sceneRect(i).left(); };
+        QVERIFY(left(findItem(row, QStringLiteral("callout-row-edit"))) < left(preview));
+        QVERIFY(left(preview) < left(findItem(row, QStringLiteral("callout-stepper-minus"))));
+        QVERIFY(left(findItem(row, QStringLiteral("callout-stepper-plus")))
+            < left(findItem(row, QStringLiteral("callout-row-reset"))));
+        QVERIFY(left(findItem(row, QStringLiteral("callout-row-reset")))
+            < left(findItem(row, QStringLiteral("callout-row-switch"))));
+
+        // The row speaks its current (reworded) words.
+        m_spoken.clear();
+        m_notices.clear();
+        click(preview);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { QStringLiteral("Stack the camp now") }, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->property("actionable").toBool(), kWait);
+        QVERIFY(m_notices.isEmpty());
+
+        // A coach that does not take it: the notice, and the button is back.
+        m_coachTakes = false;
+        click(preview);
+        QTRY_COMPARE_WITH_TIMEOUT(m_notices, QStringList { CalloutPreviewController::kCoachNeededText }, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->property("actionable").toBool(), kWait);
+        m_coachTakes = true;
+
+        // In the reword dialog it follows the field: blank words disable it,
+        // and it speaks what is typed, trimmed, before anything is saved.
+        click(findItem(row, QStringLiteral("callout-row-edit")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogItem(QStringLiteral("callout-reword-dialog")), kWait);
+        QQuickItem *content = dialogItem(QStringLiteral("callout-reword-dialog"));
+        QQuickItem *full = findItem(content, QStringLiteral("callout-preview-button.full"));
+        QVERIFY(full && full->isVisible());
+        QQuickItem *input = findItem(content, QStringLiteral("settings-field-input"));
+        QVERIFY(input);
+        QVERIFY(sceneRect(full).top() >= sceneRect(input).bottom());
+        QVERIFY(full->property("actionable").toBool());
+        input->setProperty("text", QStringLiteral("   "));
+        QVERIFY(!full->property("actionable").toBool());
+        m_spoken.clear();
+        click(full);
+        QTest::qWait(50);
+        QVERIFY(m_spoken.isEmpty());
+        input->setProperty("text", QStringLiteral("  Pull the big camp  "));
+        QVERIFY(full->property("actionable").toBool());
+        click(full);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { QStringLiteral("Pull the big camp") }, kWait);
+        save(QStringLiteral("callouts_builtin_reword_preview"));
+        click(findItem(content, QStringLiteral("callout-reword-dialog.cancel")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_view->rootObject()->findChild<QObject *>(QStringLiteral("callout-reword-dialog")), kWait);
+        QCOMPARE(m_provider->effectiveOverride(QStringLiteral("stack_camp")).value_or(BuiltinOverride {}).text,
+            std::optional<QString>(QStringLiteral("Stack the camp now")));
+        QVERIFY(m_remote->calls.isEmpty());
     }
 
     void clashDialogBeforeSave()
@@ -198,6 +351,7 @@ private Q_SLOTS:
     {
         m_view.reset();
         BuiltinCalloutsCollaborators::install({});
+        CalloutPreviewController::installCollaborators({});
     }
 };
 
