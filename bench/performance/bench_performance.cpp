@@ -4,7 +4,7 @@
 //    seconds per minute of the app's own process while focused and idle on
 //    the first tab, through a loop that clicks from one main tab to the
 //    next, and while iconified, each over a 30 s window after 15 s to settle
-//    (short, so that both runs end within about six minutes); resident
+//    (short, so that both runs take about four minutes); resident
 //    memory at the end; the ratio on / off of each. It runs itself again on
 //    a display of its own (run_on_own_display.sh) under openbox, as
 //    minimising needs a window manager, and in a private keyring
