@@ -72,6 +72,9 @@ double rssMb(qint64 pid)
 struct AppFigures
 {
     double focusedCpuPerMin = 0;
+    // The window was still the active one at the end of the idle window:
+    // the looping views run only while the app is in the foreground.
+    bool focusHeld = false;
     double tabLoopCpuPerMin = 0;
     int tabSwitches = 0;
     double iconifiedCpuPerMin = 0;
@@ -162,6 +165,7 @@ std::optional<AppFigures> measureApp(const X11Desktop &desktop, bool monitorOn)
     AppFigures figures;
     const qint64 pid = run.app->pid();
     figures.focusedCpuPerMin = cpuPerMinuteOver(pid, kWindowMs);
+    figures.focusHeld = desktop.activeWindow() == window;
     figures.tabLoopCpuPerMin = cpuPerMinuteOver(pid, kWindowMs, [&](const QElapsedTimer &timer, int ms) {
         for (int next = 1; timer.elapsed() + kSwitchEveryMs <= ms; next = (next + 1) % int(tabs.size())) {
             const qint64 due = timer.elapsed() + kSwitchEveryMs;
@@ -269,8 +273,9 @@ int main(int argc, char *argv[])
         std::printf("the real app could not be measured\n");
         return 1;
     }
-    std::printf("real app, focused idle: CPU %.3f s/min on, %.3f s/min off (ratio %.2f)\n", on->focusedCpuPerMin,
-        off->focusedCpuPerMin, ratio(on->focusedCpuPerMin, off->focusedCpuPerMin));
+    std::printf("real app, focused idle (focus held: %s on, %s off): CPU %.3f s/min on, %.3f s/min off (ratio %.2f)\n",
+        on->focusHeld ? "yes" : "no", off->focusHeld ? "yes" : "no", on->focusedCpuPerMin, off->focusedCpuPerMin,
+        ratio(on->focusedCpuPerMin, off->focusedCpuPerMin));
     std::printf("real app, tab-switch loop (a click every %d ms; %d switches on, %d off): CPU %.3f s/min on, "
                 "%.3f s/min off (ratio %.2f)\n",
         kSwitchEveryMs, on->tabSwitches, off->tabSwitches, on->tabLoopCpuPerMin, off->tabLoopCpuPerMin,
