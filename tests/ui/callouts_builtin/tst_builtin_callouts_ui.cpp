@@ -5,6 +5,7 @@
 // dialog refusing a digit, and the clash dialog
 // before a save ("Change time" sends nothing, "Keep overlap" saves); the
 // voice preview in the row and in the reword dialog, over a stand-in coach.
+#include "callout_icon_probe.h"
 #include "core/theme/font_registry.h"
 #include "presentation/providers/coach_callouts_provider.h"
 #include "presentation/qml_engine.h"
@@ -27,6 +28,7 @@ Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
 using namespace quorvalis;
 using namespace quorvalis::test;
 using namespace sheet_probe;
+using namespace callout_icon_probe;
 
 // Generous: a loaded machine builds a dialog's first instance slowly.
 constexpr int kWait = 15000;
@@ -165,30 +167,22 @@ private Q_SLOTS:
         // A stepper's plus draws the add outline across its 14 px square
         // (5..19 of 24 units, so 2..12 px), in the stepper's muted blue-grey.
         settle();
-        QQuickItem *icon = findItem(findItem(rowOf(QStringLiteral("stack_camp")), QStringLiteral("callout-stepper-plus")),
-            QStringLiteral("callout-icon"));
+        QQuickItem *plus = findItem(rowOf(QStringLiteral("stack_camp")), QStringLiteral("callout-stepper-plus"));
+        QQuickItem *icon = findItem(plus, QStringLiteral("callout-icon"));
         QVERIFY(icon);
-        QCOMPARE(icon->size(), QSizeF(14, 14));
         const QImage shot = m_view->grabWindow();
-        const QRectF square = sceneRect(icon);
-        const QColor fill = at(shot, square.topLeft() + QPointF(0.5, 0.5));
-        QRect drawn;
-        for (int y = 0; y < 14; ++y)
-            for (int x = 0; x < 14; ++x)
-                if (brightness(at(shot, square.topLeft() + QPointF(x + 0.5, y + 0.5))) > brightness(fill) + 90)
-                    drawn |= QRect(x, y, 1, 1);
+        const QRect drawn = inkOf(shot, icon).drawn;
         QVERIFY2(qAbs(drawn.left() - 2) <= 1 && qAbs(drawn.right() - 11) <= 1 && qAbs(drawn.top() - 2) <= 1
                 && qAbs(drawn.bottom() - 11) <= 1,
             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())));
-        // The bars are about a pixel thick, so even the brightest pixel is
-        // partly covered: the icon's colour blended over the fill, most of
-        // the way.
-        const QColor ink(0x8F, 0xA6, 0xC4);
-        const QColor peak = brightestIn(shot, square);
-        const double t = double(peak.green() - fill.green()) / (ink.green() - fill.green());
-        const auto mix = [t](int a, int b) { return int(b + t * (a - b) + 0.5); };
-        QVERIFY2(t > 0.6 && near(peak, QColor(mix(ink.red(), fill.red()), mix(ink.green(), fill.green()), mix(ink.blue(), fill.blue())), 8),
-            qPrintable(peak.name() + QStringLiteral(" over ") + fill.name()));
+        verifyIconDrawn(shot, plus, QStringLiteral("add"), 14);
+        // The m:ss field's info mark and its clock button are outlines in
+        // their squares as well, not text.
+        QQuickItem *field = item(QStringLiteral("sheet-mmss-field"));
+        verifyIconDrawn(shot, findItem(field, QStringLiteral("info-hint")), QStringLiteral("info_outline"), 14);
+        verifyIconDrawn(shot, findItem(field, QStringLiteral("mmss-picker-field-pick")), QStringLiteral("access_time"), 16);
+        if (QTest::currentTestFailed())
+            return;
 
         // The smart row's sentence and the event rows' hints, as drawn.
         tab->selectKind(QStringLiteral("smart"));

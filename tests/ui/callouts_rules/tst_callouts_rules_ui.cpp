@@ -5,6 +5,7 @@
 // digit, the voice preview of the rows and both editors over a stand-in
 // coach; the editor page's three tabs at desktop sizes with every timing
 // line drawn whole, and every tab's failed-load view; screenshots of each.
+#include "callout_icon_probe.h"
 #include "core/theme/font_registry.h"
 #include "presentation/qml_engine.h"
 #include "presentation/screens/coach_callouts/conditional/callouts_tab_controller.h"
@@ -27,6 +28,7 @@ Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
 using namespace quorvalis;
 using namespace quorvalis::test;
 using namespace sheet_probe;
+using namespace callout_icon_probe;
 
 class TestCalloutsRulesUi : public QObject
 {
@@ -110,6 +112,20 @@ class TestCalloutsRulesUi : public QObject
     void settle()
     {
         QVERIFY(FrameProbe(m_view.get(), 5000).timeToFrame([this] { m_view->update(); }) >= 0);
+    }
+
+    // Scrolls the flickable holding `target` until it is in view.
+    void scrollIntoView(QQuickItem *target)
+    {
+        QVERIFY(target);
+        QQuickItem *flick = target->parentItem();
+        while (flick && !flick->inherits("QQuickFlickable"))
+            flick = flick->parentItem();
+        QVERIFY(flick);
+        QQuickItem *content = flick->property("contentItem").value<QQuickItem *>();
+        const qreal bottom = target->mapRectToItem(content, QRectF(0, 0, target->width(), target->height())).bottom();
+        flick->setProperty("contentY", qMax(0.0, bottom - flick->height() + 8));
+        settle();
     }
 
     void click(QQuickItem *target)
@@ -219,6 +235,59 @@ private Q_SLOTS:
         QVERIFY(shown(QStringLiteral("conditional-rule-save")));
         click(overlayItem(QStringLiteral("conditional-rule-cancel")));
         QTRY_VERIFY(!shown(QStringLiteral("conditional-rule-save")));
+        QVERIFY(m_remote->calls.isEmpty());
+        QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(QLatin1Char('\n'))));
+        m_view.reset();
+    }
+
+    void editorMarksAreIcons()
+    {
+        // Two conditions (one a duration) and a hold, so the editor opens
+        // with every mark: arrows, the clock, removal, the stepper and hints.
+        show();
+        QTRY_VERIFY(item(QStringLiteral("conditional-rule-row-0")));
+        click(item(QStringLiteral("conditional-rule-edit-0")));
+        QTRY_VERIFY(shown(QStringLiteral("times-per-match-plus")));
+        settle();
+        save(QStringLiteral("callouts_rules_rule_editor_marks"));
+        QImage shot = m_view->grabWindow();
+        verifyIconDrawn(shot, overlayItem(QStringLiteral("condition-subject-0")), QStringLiteral("arrow_drop_down"), 16);
+        verifyIconDrawn(shot, overlayItem(QStringLiteral("condition-phrase-0")), QStringLiteral("arrow_drop_down"), 16);
+        verifyIconDrawn(shot, overlayItem(QStringLiteral("condition-duration-1")), QStringLiteral("access_time"), 16);
+        verifyIconDrawn(shot, overlayItem(QStringLiteral("condition-remove-1")), QStringLiteral("close"), 16);
+        verifyIconDrawn(shot, findItem(overlayItem(QStringLiteral("callout-role-selector")), QStringLiteral("info-hint")),
+            QStringLiteral("info_outline"), 14);
+        // The timing block is below the fold.
+        scrollIntoView(overlayItem(QStringLiteral("times-per-match-plus")));
+        shot = m_view->grabWindow();
+        verifyIconDrawn(shot, overlayItem(QStringLiteral("advanced-timing-header")), QStringLiteral("arrow_drop_down"), 16);
+        // The times-per-match stepper draws its marks in its own colour.
+        verifyIconDrawn(shot, overlayItem(QStringLiteral("times-per-match-minus")), QStringLiteral("remove"), 16);
+        verifyIconDrawn(shot, overlayItem(QStringLiteral("times-per-match-plus")), QStringLiteral("add"), 16);
+        save(QStringLiteral("callouts_rules_rule_editor_timing"));
+        if (QTest::currentTestFailed())
+            return;
+
+        // The picker's search field leads with the magnifier; its groups
+        // start closed, their arrows turned a quarter.
+        scrollIntoView(overlayItem(QStringLiteral("condition-subject-0")));
+        click(overlayItem(QStringLiteral("condition-subject-0")));
+        QTRY_VERIFY(shown(QStringLiteral("subject-picker-search")));
+        settle();
+        shot = m_view->grabWindow();
+        QQuickItem *search = overlayItem(QStringLiteral("subject-picker-search"));
+        verifyIconDrawn(shot, search, QStringLiteral("search"), 18);
+        QVERIFY(sceneRect(findItem(search, QStringLiteral("callout-icon"))).right()
+            < sceneRect(findItem(search, QStringLiteral("settings-field-input"))).left());
+        QQuickItem *items = overlayItem(QStringLiteral("grp_Items_false"));
+        QVERIFY(items);
+        QCOMPARE(findItem(items, QStringLiteral("callout-icon"))->rotation(), -90.0);
+        verifyIconDrawn(shot, items, QStringLiteral("arrow_drop_down"), 16);
+        // Both dialogs gone, not only closing, before the window goes.
+        click(overlayItem(QStringLiteral("subject-picker-cancel")));
+        QTRY_VERIFY(!m_view->rootObject()->findChild<QObject *>(QStringLiteral("subject-picker-dialog")));
+        click(overlayItem(QStringLiteral("conditional-rule-cancel")));
+        QTRY_VERIFY(!m_view->rootObject()->findChild<QObject *>(QStringLiteral("conditional-rule-dialog")));
         QVERIFY(m_remote->calls.isEmpty());
         QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(QLatin1Char('\n'))));
         m_view.reset();

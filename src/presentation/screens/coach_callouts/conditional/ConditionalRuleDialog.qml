@@ -197,6 +197,7 @@ SettingsDialog {
                             }
                         }
                         Item {
+                            objectName: "condition-remove-" + sentence.index
                             visible: sentence.modelData.removable
                             width: 32
                             height: 32
@@ -204,11 +205,11 @@ SettingsDialog {
                             Accessible.name: "Remove condition"
                             Accessible.onPressAction: dialog.draft.removeCondition(sentence.index)
 
-
-                            StyledText {
+                            CalloutIcon {
                                 anchors.centerIn: parent
-                                textFormat: Text.PlainText
-                                text: "\u2715"
+                                name: "close"
+                                size: 16
+                                color: DsType.body.color
                             }
                             TapHandler {
                                 onTapped: dialog.draft.removeCondition(sentence.index)
@@ -354,13 +355,14 @@ SettingsDialog {
                         spacing: 6
 
 
-                        StyledText {
+                        CalloutIcon {
                             id: timingArrow
 
                             anchors.verticalCenter: parent.verticalCenter
                             rotation: dialog.draft && dialog.draft.advancedOpen ? 0 : -90
-                            textFormat: Text.PlainText
-                            text: "\u25BE"
+                            name: "arrow_drop_down"
+                            size: 16
+                            color: DsType.body.color
                         }
                         StyledText {
                             id: timingTitle
@@ -413,9 +415,16 @@ SettingsDialog {
                                 spacing: 8
 
                                 CustomButton {
+                                    id: fewerButton
+
                                     variant: ButtonStyles.Text
                                     objectName: "times-per-match-minus"
-                                    text: "\u2212"
+                                    text: "Fewer times per match"
+                                    customContent: CalloutIcon {
+                                        name: "remove"
+                                        size: 16
+                                        color: fewerButton.look.foreground
+                                    }
                                     action: dialog.draft && dialog.draft.timesPerMatch > 1
                                         ? () => dialog.draft.stepTimesPerMatch(-1) : null
                                 }
@@ -427,9 +436,16 @@ SettingsDialog {
                                     text: dialog.draft ? String(dialog.draft.timesPerMatch) : ""
                                 }
                                 CustomButton {
+                                    id: moreButton
+
                                     variant: ButtonStyles.Text
                                     objectName: "times-per-match-plus"
-                                    text: "+"
+                                    text: "More times per match"
+                                    customContent: CalloutIcon {
+                                        name: "add"
+                                        size: 16
+                                        color: moreButton.look.foreground
+                                    }
                                     action: dialog.draft && dialog.draft.timesPerMatch < 20
                                         ? () => dialog.draft.stepTimesPerMatch(1) : null
                                 }
