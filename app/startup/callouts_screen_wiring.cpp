@@ -7,7 +7,6 @@
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/coach_callouts_provider.h"
 #include "presentation/providers/goal_setting_provider.h"
-#include "presentation/screens/coach_callouts/screen/callout_load_state.h"
 #include "presentation/screens/coach_callouts/screen/callout_preview_controller.h"
 #include "presentation/screens/coach_callouts/screen/callout_unsaved_dialog.h"
 #include "presentation/screens/coach_callouts/screen/coach_callouts_screen_controller.h"
@@ -57,8 +56,6 @@ void installCalloutsScreenCollaborators(const StartupParts &, const ScreenInputs
                 notice.leavesAfter = kPreviewNoticeTime;
                 SnackBarQueue::instance().replaceAll(std::move(notice));
             } });
-
-    CalloutLoadState::installCollaborators(callouts);
 }
 
 } // namespace quorvalis

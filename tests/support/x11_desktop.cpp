@@ -74,6 +74,21 @@ bool X11Desktop::start(QString *error, const QString &screen)
         return false;
     }
     m_env.insert(QStringLiteral("DISPLAY"), u':' + display);
+    return startWindowManager(error);
+}
+
+bool X11Desktop::manageCurrentDisplay(QString *error)
+{
+    m_env = QProcessEnvironment::systemEnvironment();
+    if (m_env.value(QStringLiteral("DISPLAY")).isEmpty()) {
+        *error = QStringLiteral("no X display for the window manager: DISPLAY is empty");
+        return false;
+    }
+    return startWindowManager(error);
+}
+
+bool X11Desktop::startWindowManager(QString *error)
+{
     m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     m_wm = std::make_unique<ChildProcess>(QStringLiteral("openbox"), QStringList { "--sm-disable" }, m_env);
     if (!m_wm->started()) {
@@ -82,6 +97,12 @@ bool X11Desktop::start(QString *error, const QString &screen)
     }
     if (!waitFor([this] { return run(QStringLiteral("wmctrl"), { "-m" }); })) {
         *error = QStringLiteral("no window manager");
+        return false;
+    }
+    // On a display someone else manages, wmctrl answers for that manager
+    // while ours has given up.
+    if (m_wm->process().state() != QProcess::Running) {
+        *error = QStringLiteral("openbox exited: another window manager holds the display");
         return false;
     }
     return true;
@@ -153,6 +174,11 @@ bool X11Desktop::isIconic(const QString &window) const
 QString X11Desktop::netWmState(const QString &window) const
 {
     return xprop({ "-id", window, "_NET_WM_STATE" });
+}
+
+bool X11Desktop::acceptsFocus(const QString &window) const
+{
+    return xprop({ "-id", window, "WM_HINTS" }).contains(u"accepts input or input focus: True");
 }
 
 QString X11Desktop::windowOf(qint64 pid) const

@@ -48,6 +48,10 @@ public:
     // Starts Xvfb on a free display and openbox on it; false with `error`
     // set when either does not come up.
     bool start(QString *error, const QString &screen = QStringLiteral("1920x1080x24"));
+    // Starts openbox alone on the display this process was given (DISPLAY),
+    // one of its own such as run_on_own_display.sh makes; false with `error`
+    // set when there is none or openbox does not come up.
+    bool manageCurrentDisplay(QString *error);
     void end();
 
     // The caller's environment on this display.
@@ -65,6 +69,8 @@ public:
     QString activeWindow() const;
     bool isIconic(const QString &window) const;
     QString netWmState(const QString &window) const;
+    // Whether the window's hints let the window manager give it the focus.
+    bool acceptsFocus(const QString &window) const;
     // The first window the window manager lists for the process, or empty.
     QString windowOf(qint64 pid) const;
     // Asks the window manager to activate the window and waits until it has.
@@ -74,6 +80,8 @@ public:
     static bool waitFor(const std::function<bool()> &condition, int limitMs = ChildProcess::kLimitMs);
 
 private:
+    bool startWindowManager(QString *error);
+
     QProcessEnvironment m_env;
     std::unique_ptr<ChildProcess> m_xvfb;
     std::unique_ptr<ChildProcess> m_wm;

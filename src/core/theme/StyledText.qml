@@ -8,7 +8,9 @@ import Quorvalis.Ui
 // has no font-feature switch here), so its digits line up. Its digits are
 // wider than the font's own, so the box grows by the difference: a figure
 // sized or shrunk to its text is never cut short. TabularText draws one
-// line, so a text of several lines is drawn by Text itself.
+// line, so a text of several lines, or a wrapping one whose tabular line is
+// wider than its box, is drawn by Text itself: one line drawn over a box
+// that wraps would be cut at its right edge.
 Text {
     id: root
 
@@ -17,6 +19,7 @@ Text {
     // Replaces the style's own colour when set (a button's label colour).
     property var forcedColor: undefined
     readonly property bool tabular: root.textStyle.tabular && root.text.indexOf("\n") < 0
+                                    && (root.wrapMode === Text.NoWrap || tabularText.implicitWidth <= root.width)
     readonly property color styleColor: root.forcedColor !== undefined ? root.forcedColor
                                         : root.textStyle.hasColor ? root.textStyle.color : root.inheritedColor
 
@@ -35,7 +38,8 @@ Text {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         height: parent.height
-        text: root.tabular ? root.text : ""
+        // Laid out for every tabular style: its width decides `tabular`.
+        text: root.textStyle.tabular ? root.text : ""
         textStyle: root.textStyle
         inheritedColor: root.styleColor
         horizontalAlignment: root.horizontalAlignment === Text.AlignHCenter ? Qt.AlignHCenter

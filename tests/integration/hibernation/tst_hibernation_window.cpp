@@ -108,6 +108,10 @@ private Q_SLOTS:
         QVERIFY(X11Desktop::waitFor([&] { return iconic(m_hostWindow); }));
         QVERIFY(sequence(QStringLiteral("wake")));
         QVERIFY(X11Desktop::waitFor([&] { return !iconic(m_hostWindow); }));
+        // The window manager maps the window before the app has seen it
+        // exposed; a click in between is refused, as it would be for any
+        // window that does not take the focus. The refusal has to end.
+        QVERIFY(X11Desktop::waitFor([&] { return m_desktop.acceptsFocus(m_hostWindow); }));
         QVERIFY(activate(m_hostWindow));
         QVERIFY(X11Desktop::waitFor([&] { return state() == u"awake resumed flashing=0 active=1 ticking=1"; }));
         m_game.reset();

@@ -3,10 +3,13 @@
 // consent going to a loopback ingest stub. The test freezes the whole app
 // (SIGSTOP) long enough for its UI thread to count as blocked, then lets it
 // go on and looks at what arrived and what the app wrote on its way out.
+// The display is the suite's own, with openbox on it: focus and activation
+// come from a window manager, as on a desktop.
 
 #include "integration/profile/profile_app_run.h"
 #include "support/ingest_stubs.h"
 #include "support/required_environment.h"
+#include "support/x11_desktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,6 +116,8 @@ class TestPerfMonitorE2e : public QObject
     Q_OBJECT
 
 private:
+    X11Desktop m_desktop;
+
     // Starts the signed-in app with the coach ready, its reports going to
     // `stub`; empty when it is up, else what failed.
     static QString start(ProfileAppRun &run, const ErrorReportIngestStub &stub, bool telemetry)
@@ -127,7 +132,12 @@ private Q_SLOTS:
     {
         QUORVALIS_REQUIRE_ENVIRONMENT(
             keyringMissing(), displayMissing(), xdotoolMissing(QStringLiteral(XDOTOOL_PROGRAM)));
+        QString error;
+        if (!m_desktop.manageCurrentDisplay(&error))
+            QUORVALIS_SKIP_UNAVAILABLE(error);
     }
+
+    void cleanupTestCase() { m_desktop.end(); }
 
     void stallReportedOnceAndLoggedWithConsent()
     {

@@ -3,8 +3,10 @@
 // "/goals". With Steam closed, "Launch Game" says so in the snack bar and the
 // button stays pressable; with Steam (the fake client, the system's handler
 // of steam:// links in this test's desktop) up, the retry starts the game.
-// The page's analytics reach the capture stub. Runs under run_with_keyring.sh
-// (private HOME and keyring) on an X display with xdotool.
+// The button's labels and the snack bar's text are read through the
+// accessibility tree as assistive technology reads them. The page's
+// analytics reach the capture stub. Runs under run_with_keyring.sh (private
+// HOME and keyring) on an X display with xdotool.
 
 #include "core/services/storage/box.h"
 #include "core/services/storage/box_store.h"
@@ -17,6 +19,7 @@
 #include "support/fake_backend/control_post.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_coach_bundle.h"
+#include "support/a11y_driver/a11y_driver.h"
 #include "support/fake_steam/fake_steam.h"
 #include "support/ingest_stubs.h"
 #include "support/temp_dir.h"
@@ -45,6 +48,8 @@ constexpr int kAppBarRows = 100;
 // The snack bar's fill, and how long the page's analytics may take to arrive.
 constexpr QRgb kSnackBarFill = 0xFF0F1725;
 constexpr int kEventLimitMs = 30000;
+constexpr auto kButton = "push button";
+constexpr auto kLabel = "label";
 
 QList<qint64> gamePids(const QString &gameDir)
 {
@@ -132,7 +137,11 @@ private Q_SLOTS:
         steamEnv.insert(QStringLiteral("QUORVALIS_FAKE_STEAM_SECONDS"), QStringLiteral("240"));
         steam.setProcessEnvironment(steamEnv);
 
-        QProcessEnvironment extra;
+        // The accessibility bus, up before the app joins it.
+        AtspiBus atspi;
+        if (!atspi.missing().isEmpty())
+            QUORVALIS_SKIP_UNAVAILABLE(atspi.missing());
+        QProcessEnvironment extra = A11yDriver::appEnvironment();
         extra.insert(QStringLiteral("QUORVALIS_ENV_FILE"), envFile);
         extra.insert(QString::fromLatin1(kFakeCoachScenarioVariable), scenarioFile);
         markTestHarness(extra);
@@ -164,6 +173,11 @@ private Q_SLOTS:
         const QString window = windowOf(QStringLiteral(XDOTOOL_PROGRAM), app.pid());
         QVERIFY(!window.isEmpty());
         xdotool(QStringLiteral(XDOTOOL_PROGRAM), { "windowfocus", "--sync", window });
+        A11yDriver driver(atspi, app.pid(), QStringLiteral(XDOTOOL_PROGRAM));
+        QVERIFY2(driver.attach(kAppLimitMs), qPrintable(driver.lastFailure()));
+        const auto button = [&](const QString &label, int limitMs) {
+            return driver.waitForShowing(QString::fromLatin1(kButton), atspiNamed(label), limitMs).has_value();
+        };
 
         QImage image;
         // What a failed step leaves for a look (a failure message is cut
@@ -191,6 +205,7 @@ private Q_SLOTS:
 
         const QRect launch = waitForFilledBox(window, kButtonFill, kTitleRows + kAppBarRows, 900, &image);
         QVERIFY(check(!launch.isNull(), "no Launch Game button on the goals page"));
+        QVERIFY(check(button(QStringLiteral("Launch Game"), kEventLimitMs), "the button does not read Launch Game"));
         const QString shots = qEnvironmentVariable("QUORVALIS_SCREENSHOT_DIR", QDir::currentPath() + "/screenshots");
         QDir().mkpath(shots);
         image.save(shots + QStringLiteral("/app_goals_page.png"));
@@ -200,8 +215,15 @@ private Q_SLOTS:
         QVERIFY(clickAt(QStringLiteral(XDOTOOL_PROGRAM), window, launch.center()));
         QVERIFY(check(app.waitForLine(QStringLiteral("[UI] Launch button pressed")), "the click launched nothing"));
         QVERIFY(check(app.waitForLine(QStringLiteral("[UI] Steam not running")), "no Steam-not-running line"));
+        // The notice stands for 4 s: read first, then seen.
+        QVERIFY(check(driver
+                          .waitForShowing(QString::fromLatin1(kLabel),
+                              atspiNamed(QStringLiteral("Steam is not running. Please start Steam first.")), 3000)
+                          .has_value(),
+            "the snack bar does not read the Steam message"));
         const QRect snack = waitForFilledBox(window, kSnackBarFill, 900 - 140, 900, &image);
         QVERIFY(check(!snack.isNull(), "no snack bar after the failed launch"));
+        QVERIFY(check(button(QStringLiteral("Launch failed"), kEventLimitMs), "the button does not read Launch failed"));
         image.save(shots + QStringLiteral("/app_goals_launch_failed.png"));
         QVERIFY(gamePids(gameDir).isEmpty());
 
@@ -214,12 +236,23 @@ private Q_SLOTS:
         const QRect retry = waitForFilledBox(window, kButtonFill, kTitleRows + kAppBarRows, 900, &image);
         QVERIFY(check(retry.contains(launch.center()), "no enabled launch button after the failed launch"));
         QVERIFY(clickAt(QStringLiteral(XDOTOOL_PROGRAM), window, launch.center()));
+        // "Launching..." lasts until the game monitor sees the game (its
+        // quick polls are 5 s apart), so a tree walk soon after the tap
+        // reads it; a start quicker than the walk leaves the log to show
+        // that the retry went through the launching state.
+        const bool launchingRead = button(QStringLiteral("Launching..."), 4000);
         QVERIFY(check(QTest::qWaitFor([&] { return app.log().count(QStringLiteral("[UI] Launch button pressed")) == 2; },
                           10000),
             "the failed launch's button took no tap"));
         // Steam was asked for the game and started it.
         QVERIFY(check(QTest::qWaitFor([&] { return !gamePids(gameDir).isEmpty(); }, 30000), "no game started"));
         QVERIFY(check(app.waitForLine(QStringLiteral("[Launch] ✅ Dota 2 launch command sent")), "no launch line"));
+        if (!launchingRead) {
+            qWarning("\"Launching...\" was not read in time; the log shows the retry's launch instead");
+            QVERIFY(check(app.log().count(QStringLiteral("[Launch] 🎮 Launching Dota 2...")) == 2,
+                "the retry did not go through launching"));
+        }
+        QVERIFY(check(button(QStringLiteral("Launched"), kEventLimitMs), "the button does not read Launched"));
 
         for (const QString &event : { QStringLiteral("gsettings_view"), QStringLiteral("tab_sgset_gsetting"),
                  QStringLiteral("data_recherolist"), QStringLiteral("try_next_impression") }) {

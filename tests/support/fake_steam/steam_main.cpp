@@ -75,13 +75,18 @@ int startGame()
         // Detached from the caller: the grandchild is the game, and the
         // opener's wait ends with this process.
         const pid_t game = ::fork();
-        if (game != 0)
-            ::_exit(game < 0 ? 3 : 0);
-        FILE *pidFile
-            = std::fopen(QFile::encodeName(QDir(folder).filePath(QStringLiteral("game.pid"))).constData(), "a");
-        if (pidFile) {
-            std::fprintf(pidFile, "%d\n", int(::getpid()));
-            std::fclose(pidFile);
+        if (game < 0)
+            ::_exit(3);
+        if (game > 0) {
+            // On file before the opener's wait ends: whoever handed over the
+            // link finds the game at once, however slowly the game starts.
+            FILE *pidFile
+                = std::fopen(QFile::encodeName(QDir(folder).filePath(QStringLiteral("game.pid"))).constData(), "a");
+            if (pidFile) {
+                std::fprintf(pidFile, "%d\n", int(game));
+                std::fclose(pidFile);
+            }
+            ::_exit(0);
         }
         ::execl(path.constData(), kGameImage, static_cast<char *>(nullptr));
         ::_exit(127);

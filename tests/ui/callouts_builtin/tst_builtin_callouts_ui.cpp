@@ -1,16 +1,21 @@
 // The built-in callouts tab in a real (virtual X) window over the real
 // provider and a scripted backend, with the app's own dialogs: the rows and
-// their controls, a switched-off row drawn at 60 %, catalog markup drawn as
-// literal text, the reword dialog refusing a digit, and the clash dialog
-// before a save ("Change time" sends nothing, "Keep overlap" saves).
+// their controls and kinds, a switched-off row drawn at 60 %, an icon
+// filling its square, catalog markup drawn as literal text, the reword
+// dialog refusing a digit, and the clash dialog
+// before a save ("Change time" sends nothing, "Keep overlap" saves); the
+// voice preview in the row and in the reword dialog, over a stand-in coach.
+#include "callout_icon_probe.h"
 #include "core/theme/font_registry.h"
 #include "presentation/providers/coach_callouts_provider.h"
 #include "presentation/qml_engine.h"
 #include "presentation/screens/coach_callouts/builtin/builtin_callouts_controller.h"
+#include "presentation/screens/coach_callouts/screen/callout_preview_controller.h"
 #include "presentation/widgets/motion/motion_environment.h"
 #include "builtin_callouts_catalog.h"
 #include "support/scripted_callouts_remote.h"
 #include "sheet_probe.h"
+#include "support/frame_probe.h"
 #include "support/task_probe.h"
 
 #include <QDir>
@@ -24,6 +29,7 @@ Q_IMPORT_QML_PLUGIN(Quorvalis_UiPlugin)
 using namespace quorvalis;
 using namespace quorvalis::test;
 using namespace sheet_probe;
+using namespace callout_icon_probe;
 
 // Generous: a loaded machine builds a dialog's first instance slowly.
 constexpr int kWait = 15000;
@@ -35,6 +41,11 @@ class TestBuiltinCalloutsUi : public QObject
     std::shared_ptr<ScriptedCalloutsRemote> m_remote = std::make_shared<ScriptedCalloutsRemote>();
     std::unique_ptr<CoachCalloutsProvider> m_provider;
     std::unique_ptr<QQuickView> m_view;
+    // The coach's control API as the preview buttons reach it: what it was
+    // asked to speak, and whether it takes the text.
+    QStringList m_spoken;
+    QStringList m_notices;
+    bool m_coachTakes = true;
 
     QQuickItem *item(const QString &name) const { return findItem(m_view->contentItem(), name); }
     // A dialog, or an item inside one: the popups are children of the
@@ -49,15 +60,34 @@ class TestBuiltinCalloutsUi : public QObject
     }
     QQuickItem *rowOf(const QString &ruleId) const { return item(QStringLiteral("callout-row-") + ruleId); }
 
+    // Positioners lay out when a frame is drawn: a control moved by a change
+    // (a tag or a button that appeared) is where it shows only after one.
+    void settle()
+    {
+        QVERIFY(FrameProbe(m_view.get(), 5000).timeToFrame([this] { m_view->update(); }) >= 0);
+    }
+
     void click(QQuickItem *target)
     {
         QVERIFY(target);
+        settle();
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, sceneRect(target).center().toPoint());
     }
     void save(const QString &name)
     {
         QTest::qWait(150);
         QVERIFY(m_view->grabWindow().save(QStringLiteral(QUORVALIS_SCREENSHOT_DIR "/%1.png").arg(name)));
+    }
+
+    static QColor brightestIn(const QImage &image, const QRectF &area)
+    {
+        const QRect r = area.toAlignedRect().intersected(image.rect());
+        QColor best(Qt::black);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (brightness(image.pixelColor(x, y)) > brightness(best))
+                    best = image.pixelColor(x, y);
+        return best;
     }
 
 private Q_SLOTS:
@@ -76,6 +106,12 @@ private Q_SLOTS:
         c.provider = m_provider.get();
         c.useAppDialogs();
         BuiltinCalloutsCollaborators::install(std::move(c));
+        CalloutPreviewController::installCollaborators(
+            { [this](QString text) -> QCoro::Task<bool> {
+                 m_spoken << text;
+                 co_return m_coachTakes;
+             },
+                [this](const QString &text) { m_notices << text; } });
 
         m_view = std::make_unique<QQuickView>();
         configureQmlEngine(*m_view->engine());
@@ -108,8 +144,57 @@ private Q_SLOTS:
             0.6, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("callouts-save-bar"))->isVisible(), kWait);
         save(QStringLiteral("callouts_builtin_timed_row_off"));
+        {
+            // On screen too: the off row's title is the on row's colour
+            // blended 60 % over the card.
+            settle();
+            const QImage shot = m_view->grabWindow();
+            const QColor card(0x04, 0x08, 0x0E);
+            const QColor on = brightestIn(shot, sceneRect(findItem(rowOf(QStringLiteral("stack_camp")), QStringLiteral("callout-row-name"))));
+            const QColor off = brightestIn(shot, sceneRect(findItem(rowOf(QStringLiteral("pull_camp")), QStringLiteral("callout-row-name"))));
+            QVERIFY2(near(on, QColor(0xD6, 0xE4, 0xF5), 12), qPrintable(on.name()));
+            const auto blend = [&](int fg, int bg) { return int(bg + 0.6 * (fg - bg) + 0.5); };
+            const QColor expected(blend(on.red(), card.red()), blend(on.green(), card.green()), blend(on.blue(), card.blue()));
+            QVERIFY2(near(off, expected, 10), qPrintable(off.name() + QStringLiteral(" for ") + expected.name()));
+        }
         click(findItem(rowOf(QStringLiteral("pull_camp")), QStringLiteral("callout-row-switch")));
         QTRY_VERIFY_WITH_TIMEOUT(!m_provider->hasUnsavedChanges(), kWait);
+    }
+
+    void rowKindsAndIcons()
+    {
+        auto *tab = item(QStringLiteral("builtinCalloutsTab"))->property("controller").value<BuiltinCalloutsController *>();
+        QVERIFY(tab);
+        // A stepper's plus draws the add outline across its 14 px square
+        // (5..19 of 24 units, so 2..12 px), in the stepper's muted blue-grey.
+        settle();
+        QQuickItem *plus = findItem(rowOf(QStringLiteral("stack_camp")), QStringLiteral("callout-stepper-plus"));
+        QQuickItem *icon = findItem(plus, QStringLiteral("callout-icon"));
+        QVERIFY(icon);
+        const QImage shot = m_view->grabWindow();
+        const QRect drawn = inkOf(shot, icon).drawn;
+        QVERIFY2(qAbs(drawn.left() - 2) <= 1 && qAbs(drawn.right() - 11) <= 1 && qAbs(drawn.top() - 2) <= 1
+                && qAbs(drawn.bottom() - 11) <= 1,
+            qPrintable(QStringLiteral("%1,%2 %3x%4").arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())));
+        verifyIconDrawn(shot, plus, QStringLiteral("add"), 14);
+        // The m:ss field's info mark and its clock button are outlines in
+        // their squares as well, not text.
+        QQuickItem *field = item(QStringLiteral("sheet-mmss-field"));
+        verifyIconDrawn(shot, findItem(field, QStringLiteral("info-hint")), QStringLiteral("info_outline"), 14);
+        verifyIconDrawn(shot, findItem(field, QStringLiteral("mmss-picker-field-pick")), QStringLiteral("access_time"), 16);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The smart row's sentence and the event rows' hints, as drawn.
+        tab->selectKind(QStringLiteral("smart"));
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(QStringLiteral("gold_unspent")), kWait);
+        QVERIFY(findItem(rowOf(QStringLiteral("gold_unspent")), QStringLiteral("callout-row-sentence"))->isVisible());
+        save(QStringLiteral("callouts_builtin_smart_row"));
+        tab->selectKind(QStringLiteral("events"));
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(QStringLiteral("roshan_spawn_imminent")), kWait);
+        save(QStringLiteral("callouts_builtin_event_rows"));
+        tab->selectKind(QStringLiteral("timed"));
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(QStringLiteral("stack_camp")), kWait);
     }
 
     void rewordRefusesADigit()
@@ -129,6 +214,68 @@ private Q_SLOTS:
         click(findItem(content, QStringLiteral("callout-reword-dialog.save")));
         QTRY_COMPARE_WITH_TIMEOUT(m_provider->effectiveOverride(QStringLiteral("stack_camp")).value_or(BuiltinOverride {}).text,
             std::optional<QString>(QStringLiteral("Stack the camp now")), kWait);
+    }
+
+    void previewInRowAndRewordDialog()
+    {
+        // The reword dialog before is gone, not only closing.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_view->rootObject()->findChild<QObject *>(QStringLiteral("callout-reword-dialog")), kWait);
+        // In the row: after "Edit", before the stepper, "Reset" and the switch.
+        QQuickItem *row = rowOf(QStringLiteral("stack_camp"));
+        QQuickItem *preview = findItem(row, QStringLiteral("callout-preview-button.compact"));
+        QVERIFY(preview && preview->isVisible());
+        const auto left = [](QQuickItem *i) { return sceneRect(i).left(); };
+        QVERIFY(left(findItem(row, QStringLiteral("callout-row-edit"))) < left(preview));
+        QVERIFY(left(preview) < left(findItem(row, QStringLiteral("callout-stepper-minus"))));
+        QVERIFY(left(findItem(row, QStringLiteral("callout-stepper-plus")))
+            < left(findItem(row, QStringLiteral("callout-row-reset"))));
+        QVERIFY(left(findItem(row, QStringLiteral("callout-row-reset")))
+            < left(findItem(row, QStringLiteral("callout-row-switch"))));
+
+        // The row speaks its current (reworded) words.
+        m_spoken.clear();
+        m_notices.clear();
+        click(preview);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { QStringLiteral("Stack the camp now") }, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->property("actionable").toBool(), kWait);
+        QVERIFY(m_notices.isEmpty());
+
+        // A coach that does not take it: the notice, and the button is back.
+        m_coachTakes = false;
+        click(preview);
+        QTRY_COMPARE_WITH_TIMEOUT(m_notices, QStringList { CalloutPreviewController::kCoachNeededText }, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->property("actionable").toBool(), kWait);
+        m_coachTakes = true;
+
+        // In the reword dialog it follows the field: blank words disable it,
+        // and it speaks what is typed, trimmed, before anything is saved.
+        click(findItem(row, QStringLiteral("callout-row-edit")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogItem(QStringLiteral("callout-reword-dialog")), kWait);
+        QQuickItem *content = dialogItem(QStringLiteral("callout-reword-dialog"));
+        QQuickItem *full = findItem(content, QStringLiteral("callout-preview-button.full"));
+        QVERIFY(full && full->isVisible());
+        QQuickItem *input = findItem(content, QStringLiteral("settings-field-input"));
+        QVERIFY(input);
+        QVERIFY(sceneRect(full).top() >= sceneRect(input).bottom());
+        QVERIFY(full->property("actionable").toBool());
+        input->setProperty("text", QStringLiteral("   "));
+        QVERIFY(!full->property("actionable").toBool());
+        m_spoken.clear();
+        click(full);
+        QTest::qWait(50);
+        QVERIFY(m_spoken.isEmpty());
+        input->setProperty("text", QStringLiteral("  Pull the big camp  "));
+        QVERIFY(full->property("actionable").toBool());
+        click(full);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { QStringLiteral("Pull the big camp") }, kWait);
+        save(QStringLiteral("callouts_builtin_reword_preview"));
+        click(findItem(content, QStringLiteral("callout-reword-dialog.cancel")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_view->rootObject()->findChild<QObject *>(QStringLiteral("callout-reword-dialog")), kWait);
+        QCOMPARE(m_provider->effectiveOverride(QStringLiteral("stack_camp")).value_or(BuiltinOverride {}).text,
+            std::optional<QString>(QStringLiteral("Stack the camp now")));
+        QVERIFY(m_remote->calls.isEmpty());
     }
 
     void clashDialogBeforeSave()
@@ -199,6 +346,7 @@ private Q_SLOTS:
     {
         m_view.reset();
         BuiltinCalloutsCollaborators::install({});
+        CalloutPreviewController::installCollaborators({});
     }
 };
 

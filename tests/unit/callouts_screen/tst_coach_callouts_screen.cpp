@@ -7,7 +7,6 @@
 #include "support/manual_clock.h"
 #include "support/scripted_callouts_remote.h"
 #include "presentation/providers/coach_callouts_provider.h"
-#include "presentation/screens/coach_callouts/screen/callout_load_state.h"
 #include "presentation/screens/coach_callouts/screen/callout_preview_controller.h"
 #include "presentation/screens/coach_callouts/screen/callout_unsaved_dialog.h"
 #include "presentation/screens/coach_callouts/screen/coach_callouts_screen_controller.h"
@@ -344,26 +343,20 @@ private Q_SLOTS:
         QCOMPARE(m_remote->loads, 1);
     }
 
-    void failedFirstLoadOffersRetry()
+    void failedFirstLoadLeavesThePageWorking()
     {
-        CalloutLoadState state(m_provider.get());
         m_remote->loadFailure = QStringLiteral("Could not reach the server.");
-        QCoro::waitFor(m_provider->loadRules());
-        QVERIFY(state.failed());
-        QVERIFY(!state.loading());
-        QCOMPARE(state.error(), QStringLiteral("Could not reach the server."));
-        // The page keeps working without rules.
         auto page = makePage();
+        page->firstFrameShown();
+        QTRY_COMPARE(m_provider->loadErrorText(), QStringLiteral("Could not reach the server."));
+        QVERIFY(!m_provider->hasRules());
+        // The tabs show the failure and their own retry; the page switches
+        // tabs without rules.
         page->selectTab(2);
         QCOMPARE(page->selectedIndex(), 2);
-
-        QSignalSpy spy(&state, &CalloutLoadState::changed);
-        m_remote->loadFailure.reset();
-        state.retry();
-        QTRY_VERIFY(m_provider->hasRules());
-        QVERIFY(!state.failed());
-        QVERIFY(spy.count() >= 2);
-        QCOMPARE(m_remote->loads, 2);
+        page->selectTab(0);
+        QCOMPARE(page->selectedIndex(), 0);
+        QCOMPARE(m_remote->loads, 1);
     }
 
     void previewButton()

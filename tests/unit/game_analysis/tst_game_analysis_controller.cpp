@@ -2,13 +2,16 @@
 // and coached-session provider: a quiet refresh keeps the rows scrolled to,
 // a list too short to scroll asks for the next page at once (and a failed
 // page is not asked for again and again), taps route only whole-number ids,
-// the locked card's launch failures show the goals tab's messages instead of
+// opening a match moves the guided tour on from its match-history stop, the
+// locked card's launch failures show the goals tab's messages instead of
 // escaping, and the visit's analytics.
 
 #include "core/utils/detached_task.h"
 #include "data/repositories/game_analysis_repository.h"
 #include "presentation/providers/game_analysis_provider.h"
 #include "presentation/screens/game_analysis/game_analysis_controller.h"
+#include "presentation/widgets/tour/tour_copy.h"
+#include "../goals/tour_rig.h"
 #include "../session/session_rig.h"
 
 #include <QSignalSpy>
@@ -138,6 +141,12 @@ class TestGameAnalysisController : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoro::waitFor(TourCopy::load());
+        QVERIFY(TourCopy::isLoaded());
+    }
+
     void quietRefreshKeepsTheRowsScrolledTo()
     {
         HistoryRig rig;
@@ -237,6 +246,47 @@ private Q_SLOTS:
         tab.openRecentMatch(QStringLiteral("55"));
         QCOMPARE(rig.routes, (QStringList { "/postgame-game-analysis/321098", "/postgame-game-analysis/55" }));
         QVERIFY(rig.events.isEmpty());
+    }
+
+    // The tour's match-history stop waits for a match to be opened from the
+    // table: a failed row, a bad id or a graph point does not count.
+    void openingAMatchFinishesTheMatchHistoryStop()
+    {
+        TourRig tourRig(GameAnalysisController::kMatchHistoryTourStop);
+        QVERIFY(tourRig.started);
+        QCOMPARE(tourRig.tour->stopIndex(), 19);
+        HistoryRig rig;
+        auto first = page({ 321098 }, false);
+        GameAnalysisMatchModel failed = match(55);
+        failed.status = QStringLiteral("failed");
+        GameAnalysisMatchModel letters = match(0);
+        letters.matchId = QStringLiteral("abcdef");
+        first->matches.push_back(failed);
+        first->matches.push_back(letters);
+        rig.history->firstPages = { first };
+        GameAnalysisController::Collaborators c = rig.collaborators();
+        c.tour = tourRig.tour.get();
+        GameAnalysisController tab(c);
+        tab.load();
+        settle();
+
+        tab.openRow(1);
+        tab.openRow(2);
+        tab.openRecentMatch(QStringLiteral("321098"));
+        settle();
+        QCOMPARE(tourRig.tour->stopIndex(), 19);
+        QVERIFY(tourRig.tour->isActive());
+
+        tab.openRow(0);
+        // Told once the analysis page stands, after the tap.
+        QCOMPARE(tourRig.tour->stopIndex(), 19);
+        settle();
+        QCOMPARE(tourRig.tour->stopIndex(), 20);
+        // Opening another match later leaves the tour where it is.
+        tab.openRow(0);
+        settle();
+        QCOMPARE(tourRig.tour->stopIndex(), 20);
+        QCOMPARE(rig.routes.size(), 3);
     }
 
     void lockedCardLaunchFailuresShowTheGoalsMessages_data()

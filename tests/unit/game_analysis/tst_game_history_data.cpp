@@ -1,8 +1,9 @@
 // The match history table as data: the whole-number id check that guards
 // every route, the failure messages, the cells a match page becomes (read
 // from JSON as the server sends it, hostile values included), what a row tap
-// does, the rows a quiet refresh keeps, the at-once page and the tab's view
-// order; and the copied mark of the match id.
+// does, what a row reads as to assistive technology, the rows a quiet
+// refresh keeps, the at-once page and the tab's view order; and the copied
+// mark of the match id.
 
 #include "core/utils/clock.h"
 #include "presentation/screens/game_analysis/copyable_match_id.h"
@@ -245,6 +246,35 @@ private Q_SLOTS:
         // A start time beyond any calendar: the missing-figure mark.
         QCOMPARE(cell(row, 7).value(QStringLiteral("date")).toString(), QStringLiteral("\u2014"));
         QCOMPARE(cell(row, 7).value(QStringLiteral("time")).toString(), QStringLiteral("\u2014"));
+    }
+
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("name");
+        QTest::addRow("won, analysed")
+            << QByteArray(R"({"match_id":"7712345672","hero_name":"Invoker","result":"WON","start_time":1772478344,)"
+                          R"("status":"completed"})")
+            << "Invoker, win, 2 Mar 2026 07:05 PM, match 7712345672, analysis ready";
+        QTest::addRow("lost, failed in capitals")
+            << QByteArray(R"({"match_id":"7712345673","hero_name":"Mars","result":"lost","start_time":1772481062,)"
+                          R"("status":"FAILED"})")
+            << "Mars, loss, 2 Mar 2026 07:51 PM, match 7712345673, analysis failed";
+        QTest::addRow("pending, no name, no calendar day")
+            << QByteArray(R"({"match_id":"abc","hero_name":"  ","result":"won","start_time":4611686018427387904,)"
+                          R"("status":"Pending"})")
+            << QStringLiteral("Unknown hero, win, \u2014 \u2014, match abc, analysis pending");
+        QTest::addRow("very long texts are cut short")
+            << (R"({"match_id":")" + QByteArray(500, '7') + R"(","hero_name":")" + QByteArray(10000, 'x')
+                   + R"(","start_time":0})")
+            << QString(80, u'x') + QStringLiteral("\u2026, loss, 1 Jan 1970 12:00 AM, match ") + QString(80, u'7')
+                + QStringLiteral("\u2026, analysis ready");
+    }
+    void accessibleNames()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, name);
+        QCOMPARE(GameHistoryData::accessibleName(matchFrom(json.constData())), name);
     }
 
     void rowTap_data()

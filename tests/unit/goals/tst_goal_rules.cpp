@@ -1,15 +1,21 @@
 // The goals tab's decisions without views: how focus areas and reasons
 // read, which roles the suggested mode picks and what it asks for, how the
-// custom grid picks, which heroes to try next and the footnote under them.
+// custom grid picks, which heroes to try next and the footnote under them,
+// and what a failed game start says (on either tab that starts one).
 
+#include "core/services/game/game_launcher.h"
 #include "presentation/screens/goals/card/goal_text_rules.h"
+#include "presentation/screens/goals/goals_screen_controller.h"
 #include "presentation/screens/goals/setting/goal_setting_rules.h"
 #include "presentation/screens/goals/try_next/try_next_selection.h"
 
 #include <QLocale>
+#include <stdexcept>
 #include <QTest>
 
 using namespace quorvalis;
+
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 namespace {
 
@@ -398,6 +404,38 @@ private Q_SLOTS:
             QStringLiteral("Tide plays like Axe. Strong. Number 3 soft support."));
         QCOMPARE(tryNextAccessibleLabel("Tide", "Axe", "Strong", std::nullopt, "mid"),
             QStringLiteral("Tide plays like Axe. Strong."));
+    }
+
+    void launchFailureNotices_data()
+    {
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("shownMs");
+        QTest::addColumn<QStringList>("sessionLog");
+        QTest::addRow("steam not running") << std::make_exception_ptr(SteamNotRunningException())
+                                           << "Steam is not running. Please start Steam first." << 4000
+                                           << QStringList {};
+        QTest::addRow("link refused") << std::make_exception_ptr(
+            std::runtime_error("The system refused to open the Steam link"))
+                                      << "Failed to launch: The system refused to open the Steam link" << 5000
+                                      << QStringList { "ERROR: UI launch error: The system refused to open the "
+                                                       "Steam link\n" };
+        QTest::addRow("not a std::exception")
+            << std::make_exception_ptr(42) << "Failed to launch: unknown error" << 5000
+            << QStringList { "ERROR: UI launch error: unknown error\n" };
+    }
+    void launchFailureNotices()
+    {
+        QFETCH(std::exception_ptr, error);
+        QFETCH(QString, text);
+        QFETCH(int, shownMs);
+        QFETCH(QStringList, sessionLog);
+        const GoalsScreenController::LaunchFailureNotice expected { text, std::chrono::milliseconds(shownMs) };
+        QCOMPARE(GoalsScreenController::launchFailureNotice(error), expected);
+        QStringList logged;
+        const auto log = [&logged](const QString &message, const QString &tag) { logged << tag + ": " + message; };
+        QCOMPARE(GoalsScreenController::reportLaunchFailure(error, log), expected);
+        QCOMPARE(logged, sessionLog);
     }
 };
 

@@ -5,6 +5,7 @@
 // loads and impressions.
 
 #include "../session/session_rig.h"
+#include "tour_rig.h"
 #include "core/services/storage/storage_service.h"
 #include "core/services/telemetry/analytics_service.h"
 #include "core/services/telemetry/telemetry_service.h"
@@ -118,39 +119,6 @@ struct Rig
         model->totalMatchesAvailable = 30;
         stats = model;
     }
-};
-
-// A tour already at `stop`, over a store of its own.
-struct TourRig
-{
-    ManualClock clock;
-    TempDir folder;
-    StorageService storage { folder.path(), clock, nullptr };
-    TelemetryService telemetry;
-    MemoryKeyValueCache analyticsStore;
-    FixedAnalyticsMachine machine;
-    std::unique_ptr<AnalyticsService> analytics;
-    std::unique_ptr<TourProvider> tour;
-
-    explicit TourRig(int stop)
-    {
-        runUntilDone(storage.initialize());
-        AnalyticsService::Dependencies deps;
-        deps.telemetry = &telemetry;
-        deps.store = &analyticsStore;
-        deps.machine = &machine;
-        deps.clock = &clock;
-        analytics = std::make_unique<AnalyticsService>(deps);
-        tour = std::make_unique<TourProvider>(&storage, analytics.get());
-        started = tour->maybeStart();
-        goTo(stop);
-    }
-    void goTo(int stop)
-    {
-        while (started && tour->stopIndex() < stop)
-            tour->next();
-    }
-    bool started = false;
 };
 
 QVariantMap cardWith(const QString &role, const QVariantList &heroes, qint64 available, const QVariantMap &metaByRole)

@@ -232,7 +232,20 @@ struct SessionRig
     QList<QUrl> linksOpened;
     std::optional<bool> steamRunning = true;
     bool linkAccepted = true;
+    // While set, opening the Steam link waits until the test answers it.
+    bool holdLink = false;
+    std::deque<std::shared_ptr<CoachPlayerRegistration::Pending<bool>>> heldLinks;
     GoalSettingProvider provider;
+
+    void answerHeldLink(bool accepted)
+    {
+        auto pending = heldLinks.front();
+        heldLinks.pop_front();
+        pending->value = accepted;
+        pending->done = true;
+        Q_EMIT pending->settled();
+        settle();
+    }
 
     explicit SessionRig(bool withRepositories = true)
     {
@@ -247,6 +260,11 @@ struct SessionRig
         platform.isProcessRunning = [this](const QString &, std::chrono::milliseconds) { return steamRunning; };
         platform.openExternal = [this](QUrl link) -> QCoro::Task<bool> {
             linksOpened << link;
+            if (holdLink) {
+                auto pending = std::make_shared<CoachPlayerRegistration::Pending<bool>>();
+                heldLinks.push_back(pending);
+                co_return co_await CoachPlayerRegistration::awaitPending(pending);
+            }
             co_return linkAccepted;
         };
         services.launcher = std::make_shared<GameLauncher>(std::move(platform));

@@ -1,7 +1,8 @@
 // The goals page's state over the real coached-session provider: the launch
 // button follows the launch state, a failed launch shows its text in the
-// snack bar for its time and can be tried again, the page's analytics, and
-// a coached-session request is taken once.
+// snack bar for its time and can be tried again (once the page has closed,
+// only its log line), the page's analytics, and a coached-session request is
+// taken once.
 
 #include "presentation/screens/goals/goals_screen_controller.h"
 #include "presentation/widgets/chrome/app_bar/coached_session_cue.h"
@@ -9,6 +10,8 @@
 #include "session_rig.h"
 
 #include <QSignalSpy>
+
+#include <memory>
 
 using namespace quorvalis;
 using namespace quorvalis::test;
@@ -117,6 +120,37 @@ private Q_SLOTS:
         Q_EMIT rig.monitor.gameRunningChanged(true);
         settle();
         QCOMPARE(page.launchLabel(), QStringLiteral("Launched"));
+    }
+
+    // A page closed while its launch runs shows nothing when the launch
+    // fails, and the failure is still logged; the provider keeps its state.
+    void aLaunchFailingAfterThePageClosedIsLoggedOnly()
+    {
+        SessionRig rig;
+        CoachedSessionCue cue;
+        SnackBarQueue snackBar(rig.clock);
+        QStringList log;
+        Collaborators c { &rig.provider, nullptr, &rig.clock, &cue };
+        c.snackBar = &snackBar;
+        c.sessionLog = [&log](const QString &line, const QString &tag) { log << tag + u' ' + line; };
+        auto page = std::make_unique<GoalsScreenController>(c);
+        rig.provider.setBackendReady(true);
+        rig.holdLink = true;
+        page->launch();
+        settle();
+        QCOMPARE(rig.heldLinks.size(), size_t(1));
+        page.reset();
+        rig.answerHeldLink(false);
+        QVERIFY(!snackBar.showing());
+        QVERIFY2(log.contains(QStringLiteral("ERROR UI launch error: The system refused to open the Steam link\n")),
+            qPrintable(log.join(u'|')));
+        QCOMPARE(rig.provider.launchState(), State::error);
+
+        // A new page over the same provider offers the retry.
+        GoalsScreenController next(c);
+        QCOMPARE(next.launchLabel(), QStringLiteral("Launch failed"));
+        QVERIFY(next.launchEnabled());
+        QVERIFY(next.message().isEmpty());
     }
 
     void withoutAProviderNothingCanBePressed()

@@ -217,6 +217,7 @@ Item {
                 cell: historyCell
                 storageKey: "game_history_table"
                 revealKey: "game_analysis.rows"
+                accessibleName: "Match history"
                 hasMore: page.controller.hasMore
                 isLoadingMore: page.controller.isLoadingMore
                 onRowTapped: (index) => page.controller.openRow(index)

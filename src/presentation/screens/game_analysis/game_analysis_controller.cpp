@@ -1,7 +1,5 @@
 #include "presentation/screens/game_analysis/game_analysis_controller.h"
 
-#include "core/errors/exception_text.h"
-#include "core/services/game/game_launcher.h"
 #include "core/services/telemetry/quorvalis_logger.h"
 #include "core/services/window_focus/focus_gated_periodic.h"
 #include "core/services/window_focus/window_focus_notifier.h"
@@ -202,8 +200,9 @@ void GameAnalysisController::rebuildRows()
     QList<QVariantMap> keyed;
     keyed.reserve(m_rows.size());
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        keyed.append({ { QStringLiteral("matchId"), m_shown[size_t(i)].matchId },
-            { QStringLiteral("cells"), m_rows.at(i) } });
+        const GameAnalysisMatchModel &match = m_shown[size_t(i)];
+        keyed.append({ { QStringLiteral("matchId"), match.matchId }, { QStringLiteral("cells"), m_rows.at(i) },
+            { QStringLiteral("name"), GameHistoryData::accessibleName(match) } });
     }
     m_rowsModel.setRows(std::move(keyed));
     Q_EMIT rowsChanged();
@@ -364,14 +363,10 @@ QCoro::Task<> GameAnalysisController::launchRoutine(QPointer<GameAnalysisControl
     try {
         QCoro::Task<> launching = provider->launch(role);
         co_await launching;
-    } catch (const SteamNotRunningException &) {
-        qCInfo(lcGameAnalysisScreen).noquote() << "[UI] Steam not running";
-        show(GoalsScreenController::kSteamNotRunningText, GoalsScreenController::kSteamMessageTime);
     } catch (...) {
-        const QString error = exceptionText(std::current_exception());
-        qCWarning(lcGameAnalysisScreen).noquote() << QStringLiteral("[UI] Launch failed: ") + error;
-        sessionLog(QStringLiteral("UI launch error: ") + error + u'\n', QStringLiteral("ERROR"));
-        show(QStringLiteral("Failed to launch: ") + error, GoalsScreenController::kFailureMessageTime);
+        const GoalsScreenController::LaunchFailureNotice failure
+            = GoalsScreenController::reportLaunchFailure(std::current_exception(), sessionLog);
+        show(failure.text, failure.time);
     }
     if (!self || !provider)
         co_return;

@@ -52,7 +52,8 @@ class GameAnalysisController : public QObject, public QQmlParserStatus
 
     Q_PROPERTY(QVariantList columns READ columns CONSTANT)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
-    // The same rows as { matchId, cells } keyed by match id: the table's
+    // The same rows as { matchId, cells, name } (name: what assistive
+    // technology reads) keyed by match id: the table's
     // model, so rows that stay keep their delegates across a change.
     Q_PROPERTY(QAbstractItemModel *rowsModel READ rowsModel CONSTANT)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY rowsChanged)

@@ -154,6 +154,26 @@ QVariantList GameHistoryData::rows(
     return rows;
 }
 
+QString GameHistoryData::accessibleName(const GameAnalysisMatchModel &match)
+{
+    constexpr qsizetype kTextChars = 80;
+    const auto bounded = [](QString text) {
+        text = text.trimmed();
+        return text.size() > kTextChars ? text.left(kTextChars) + u'\u2026' : text;
+    };
+    const QString hero = bounded(match.heroName);
+    const QString analysis = match.status.compare(QStringLiteral("failed"), Qt::CaseInsensitive) == 0
+        ? QStringLiteral("analysis failed")
+        : match.status.compare(QStringLiteral("pending"), Qt::CaseInsensitive) == 0 ? QStringLiteral("analysis pending")
+                                                                                      : QStringLiteral("analysis ready");
+    return QStringList { hero.isEmpty() ? QStringLiteral("Unknown hero") : hero,
+        match.isWon() ? QStringLiteral("win") : QStringLiteral("loss"),
+        momentText(&DateFormatter::formatUnixDate, match.startTime) + u' '
+            + momentText(&DateFormatter::formatUnixTime, match.startTime),
+        QStringLiteral("match ") + bounded(match.matchId), analysis }
+        .join(QStringLiteral(", "));
+}
+
 void openGameHistoryMatch(const GameHistoryOpenActions &actions, const GameAnalysisMatchModel &match, bool mounted)
 {
     if (actions.logEvent)

@@ -37,6 +37,11 @@ struct GameHistoryData
     // "score", "dateTime") and the texts and flags its view draws.
     static QVariantList rows(const std::vector<GameAnalysisMatchModel> &matches, std::optional<double> profileScore);
     static QVariantList row(const GameAnalysisMatchModel &match, std::optional<double> profileScore);
+    // What assistive technology reads for a row: the hero (a very long name
+    // cut short), the result, when it was played, the match id the row
+    // shows and where its analysis stands, e.g. "Invoker, win, 2 Mar 2026
+    // 07:05 PM, match 7712345672, analysis ready".
+    static QString accessibleName(const GameAnalysisMatchModel &match);
 };
 
 // What a row tap may do; each is optional.

@@ -142,18 +142,38 @@ QCoro::Task<> GoalsScreenController::launchRoutine(
         QCoro::Task<> launching = provider->launch();
         co_await launching;
         qCInfo(lcGoalsScreen).noquote() << "[UI] Launch completed successfully";
+    } catch (...) {
+        const LaunchFailureNotice notice = reportLaunchFailure(std::current_exception(), sessionLog);
+        if (self)
+            self->showMessage(notice.text, notice.time);
+    }
+}
+
+GoalsScreenController::LaunchFailureNotice GoalsScreenController::launchFailureNotice(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SteamNotRunningException &) {
+        return { kSteamNotRunningText, kSteamMessageTime };
+    } catch (...) {
+        return { QStringLiteral("Failed to launch: ") + exceptionText(std::current_exception()), kFailureMessageTime };
+    }
+}
+
+GoalsScreenController::LaunchFailureNotice GoalsScreenController::reportLaunchFailure(
+    const std::exception_ptr &error, const SessionLog &sessionLog)
+{
+    try {
+        std::rethrow_exception(error);
     } catch (const SteamNotRunningException &) {
         qCInfo(lcGoalsScreen).noquote() << "[UI] Steam not running";
-        if (self)
-            self->showMessage(kSteamNotRunningText, kSteamMessageTime);
     } catch (...) {
-        const QString error = exceptionText(std::current_exception());
-        qCWarning(lcGoalsScreen).noquote() << QStringLiteral("[UI] Launch failed: ") + error;
-        // Logged whether or not the page is still shown.
-        sessionLog(QStringLiteral("UI launch error: ") + error + u'\n', QStringLiteral("ERROR"));
-        if (self)
-            self->showMessage(QStringLiteral("Failed to launch: ") + error, kFailureMessageTime);
+        const QString text = exceptionText(std::current_exception());
+        qCWarning(lcGoalsScreen).noquote() << QStringLiteral("[UI] Launch failed: ") + text;
+        if (sessionLog)
+            sessionLog(QStringLiteral("UI launch error: ") + text + u'\n', QStringLiteral("ERROR"));
     }
+    return launchFailureNotice(error);
 }
 
 void GoalsScreenController::showMessage(const QString &text, std::chrono::milliseconds time)

@@ -16,6 +16,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -56,6 +57,17 @@ public:
         std::function<void(const QString &error, const QString &stack, const QString &reason)> reportError;
     };
 
+    using SessionLog = std::function<void(const QString &message, const QString &tag)>;
+
+    // What a game start that failed shows in the snack bar, and how long.
+    struct LaunchFailureNotice
+    {
+        QString text;
+        std::chrono::milliseconds time {};
+
+        friend bool operator==(const LaunchFailureNotice &, const LaunchFailureNotice &) = default;
+    };
+
     // The tour stop whose action is the launch.
     static constexpr int kLaunchTourStop = 14;
     static constexpr std::chrono::milliseconds kSteamMessageTime { 4000 };
@@ -75,6 +87,14 @@ public:
 
     static QString labelFor(GoalSettingProvider::LaunchGameState state);
 
+    // The message of a game start that failed with `error`: Steam's own
+    // for Steam not running, else "Failed to launch: " and the error.
+    static LaunchFailureNotice launchFailureNotice(const std::exception_ptr &error);
+    // Every page that starts the game reports its failure alike: the debug
+    // lines, and for an error other than Steam's the session log under
+    // "ERROR" (whether or not a page is still there to show the notice).
+    static LaunchFailureNotice reportLaunchFailure(const std::exception_ptr &error, const SessionLog &sessionLog);
+
     QString launchLabel() const;
     bool launchEnabled() const;
     QString message() const { return m_message; }
@@ -93,7 +113,6 @@ Q_SIGNALS:
     void cueRaised();
 
 private:
-    using SessionLog = std::function<void(const QString &message, const QString &tag)>;
     static QCoro::Task<> launchRoutine(
         QPointer<GoalsScreenController> self, QPointer<GoalSettingProvider> provider, SessionLog sessionLog);
     SessionLog sessionLog() const;

@@ -78,6 +78,9 @@ Item {
                 objectName: "snackBar.text"
                 anchors.verticalCenter: parent.verticalCenter
                 text: SnackBarQueue.text
+                // Read out as the notice it is.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: SnackBarQueue.showing ? SnackBarQueue.text : ""
                 textStyle: SnackBarQueue.textStyle
             }
 

@@ -23,11 +23,14 @@ Column {
     property string keyboardKind: ""
     property bool autofocus: false
     property bool monospace: false
+    // Drawn at the start of the input (a search mark); the text starts after it.
+    property Item leading: null
     readonly property bool hasError: root.errorText !== ""
     readonly property bool multiline: root.keyboardKind === "multiline"
                                       || (root.keyboardKind === "" && root.maxLines > 1)
     readonly property int shakeCount: shakeRule.count
     readonly property Item inputItem: input
+    readonly property real inputInset: root.leading ? 10 + root.leading.implicitWidth + 8 : 10
 
     objectName: "settings-field"
     spacing: 6
@@ -61,11 +64,18 @@ Column {
             border.width: 1
             border.color: root.hasError ? "#FFFF4D4D" : input.activeFocus ? "#FF3D8BFF" : "#29FFFFFF"
 
+            Item {
+                x: 10
+                y: (36 - height) / 2
+                width: root.leading ? root.leading.implicitWidth : 0
+                height: root.leading ? root.leading.implicitHeight : 0
+                children: root.leading ? [root.leading] : []
+            }
             StyledText {
                 objectName: "settings-field-hint"
-                x: 10
+                x: root.inputInset
                 y: 8
-                width: box.width - 20
+                width: box.width - root.inputInset - 10
                 visible: input.text === "" && root.hint !== ""
                 textStyle: root.monospace ? AppTextStyles.code : AppTextStyles.body
                 textFormat: Text.PlainText
@@ -77,9 +87,9 @@ Column {
                 id: input
 
                 objectName: "settings-field-input"
-                x: 10
+                x: root.inputInset
                 y: 8
-                width: box.width - 20
+                width: box.width - root.inputInset - 10
                 height: Math.max(20, contentHeight)
                 enabled: root.enabled
                 textFormat: TextEdit.PlainText

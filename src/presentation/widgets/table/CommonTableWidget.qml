@@ -14,7 +14,8 @@ Rectangle {
     // rightPadding, topPadding, bottomPadding }.
     property var columns: []
     // The records in display order: an array or a model whose rows are
-    // arrays of cell values (or maps holding them as `cells`).
+    // arrays of cell values (or maps holding them as `cells`, and the row's
+    // accessible name as `name`).
     property var rows: []
     // Made once per cell with the properties `value`, `column` and `row`.
     property Component cell
@@ -22,6 +23,8 @@ Rectangle {
     property bool hasMore: false
     property bool isLoadingMore: false
     property string revealKey
+    // What assistive technology calls the list of rows.
+    property string accessibleName
     // The window's width decides the sideways scroll.
     property real windowWidth: AppScale.windowSize.width
 
@@ -145,6 +148,8 @@ Rectangle {
                 id: list
 
                 objectName: "table-rows"
+                Accessible.role: Accessible.List
+                Accessible.name: root.accessibleName
                 width: body.width
                 height: root.scrolls ? Math.min(gate.maxListHeight, list.contentHeight + list.bottomMargin)
                                      : list.contentHeight + list.bottomMargin
@@ -208,6 +213,9 @@ Rectangle {
                     height: cellsRow.implicitHeight
                     activeFocusOnTab: true
                     Accessible.role: Accessible.Row
+                    Accessible.name: !Array.isArray(row.modelData) && row.modelData && row.modelData.name
+                                     ? String(row.modelData.name) : ""
+                    Accessible.onPressAction: root.rowTapped(row.index)
                     Keys.onReturnPressed: root.rowTapped(row.index)
                     Keys.onEnterPressed: root.rowTapped(row.index)
                     Keys.onSpacePressed: root.rowTapped(row.index)

@@ -19,25 +19,16 @@ Item {
     Accessible.role: Accessible.Grouping
     Accessible.name: root.row.title || ""
 
-    Rectangle {
+    CalloutRuleRowFrame {
         id: frame
 
         width: root.width
-        implicitHeight: body.implicitHeight + 24
-        color: "transparent"
+        rowEnabled: root.row.on === true
 
-        Rectangle {
-            // The left edge tells on from off.
-            width: 2
-            height: parent.height
-            color: root.row.on ? "#FF3D8BFF" : "#29FFFFFF"
-        }
         Row {
             id: body
 
-            x: 14
-            y: 12
-            width: frame.width - 14
+            width: frame.width - 16
             spacing: 16
 
             Column {
@@ -163,15 +154,18 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
 
-                CustomButton {
+                CalloutTextButton {
                     objectName: "callout-row-edit"
                     visible: root.row.showEdit === true
                     enabled: root.live
                     text: "Edit"
-                    variant: ButtonStyles.Text
-                    size: ButtonStyles.Small
-                    textColor: "#FF8FA6C4"
                     action: root.live ? () => root.controller.reword(root.row.ruleId) : null
+                }
+                // Stays usable while saving: hearing the words changes nothing.
+                CalloutPreviewButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    compact: true
+                    text: root.row.words || ""
                 }
                 CalloutTimeStepper {
                     visible: root.row.showStepper === true
@@ -183,14 +177,11 @@ Item {
                     plusAction: () => root.controller.nudge(root.row.ruleId, 15)
                     tapAction: () => root.controller.pickTime(root.row.ruleId)
                 }
-                CustomButton {
+                CalloutTextButton {
                     objectName: "callout-row-reset"
                     visible: root.row.showReset === true
                     enabled: root.live
                     text: "Reset"
-                    variant: ButtonStyles.Text
-                    size: ButtonStyles.Small
-                    textColor: "#FF8FA6C4"
                     action: root.live ? () => root.controller.reset(root.row.ruleId) : null
                 }
                 ThemeSwitch {

@@ -96,39 +96,14 @@ Item {
         label: "Loading your callouts"
     }
 
-    Column {
+    CalloutLoadFailedView {
         objectName: "callouts-load-failed"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 24
-        width: Math.min(tab.width, 420)
-        spacing: 8
+        width: tab.width
         visible: tab.controller.view === "error"
-
-        StyledText {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.PlainText
-            textStyle: DsType.title
-            text: "Callouts did not load"
-        }
-        StyledText {
-            objectName: "callouts-load-failed-message"
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.PlainText
-            textStyle: DsType.body
-            wrapMode: Text.Wrap
-            maximumLineCount: 6
-            elide: Text.ElideRight
-            text: tab.controller.errorText
-        }
-        CustomButton {
-            objectName: "callouts-retry"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Retry"
-            size: ButtonStyles.Small
-            action: () => tab.controller.retry()
-        }
+        error: tab.controller.errorText
+        retryAction: () => tab.controller.retry()
     }
 
     Column {
@@ -269,24 +244,12 @@ Item {
             title: "PLAYS FOR EVERY ROLE, CHANGES APPLY TO ALL ROLES"
             rows: tab.controller.allRolesRows
         }
-        Column {
+        CalloutEmptyState {
             objectName: "callouts-empty"
             visible: tab.controller.emptyTitle !== ""
             width: column.width
-            spacing: 4
-
-            StyledText {
-                anchors.horizontalCenter: parent.horizontalCenter
-                textFormat: Text.PlainText
-                textStyle: DsType.title
-                text: tab.controller.emptyTitle
-            }
-            StyledText {
-                anchors.horizontalCenter: parent.horizontalCenter
-                textFormat: Text.PlainText
-                textStyle: DsType.body
-                text: "Pick another role or kind above."
-            }
+            title: tab.controller.emptyTitle
+            message: "Pick another role or kind above."
         }
         StyledText {
             objectName: "callouts-events-note"
@@ -315,14 +278,12 @@ Item {
                 wrapMode: Text.Wrap
                 text: tab.controller.saveBarText
             }
-            CustomButton {
+            CalloutTextButton {
                 id: discardButton
 
                 objectName: "callouts-discard"
+                anchors.verticalCenter: parent.verticalCenter
                 text: "Discard"
-                variant: ButtonStyles.Text
-                size: ButtonStyles.Small
-                textColor: "#FF8FA6C4"
                 action: tab.controller.saving ? null : () => tab.controller.discard()
             }
             CustomButton {

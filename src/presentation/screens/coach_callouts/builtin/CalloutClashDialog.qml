@@ -54,12 +54,11 @@ SettingsDialog {
         }
     }
     actions: [
-        CustomButton {
+        CalloutTextButton {
             objectName: "callout-clash-dialog.keep"
             text: "Keep overlap"
-            variant: ButtonStyles.Text
+            destructive: true
             size: ButtonStyles.Medium
-            textColor: "#FFFF4D4D"
             action: () => dialog.finish(true)
         },
         CustomButton {

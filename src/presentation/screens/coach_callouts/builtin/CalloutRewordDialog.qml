@@ -36,14 +36,16 @@ SettingsDialog {
             autofocus: true
             errorText: dialog.message
         }
+        CalloutPreviewButton {
+            objectName: "callout-reword-preview"
+            anchors.right: parent.right
+            text: field.text
+        }
     }
     actions: [
-        CustomButton {
+        CalloutTextButton {
             objectName: "callout-reword-dialog.cancel"
             text: "Cancel"
-            variant: ButtonStyles.Text
-            size: ButtonStyles.Small
-            textColor: "#FF8FA6C4"
             action: () => dialog.finish(undefined)
         },
         CustomButton {

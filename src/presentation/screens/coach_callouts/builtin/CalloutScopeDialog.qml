@@ -16,12 +16,9 @@ SettingsDialog {
     body: "\u201C" + dialog.ruleName + "\u201D plays for every role. Apply this to " + dialog.roleLabel
           + " only, or to all roles?"
     actions: [
-        CustomButton {
+        CalloutTextButton {
             objectName: "callout-scope-dialog.cancel"
             text: "Cancel"
-            variant: ButtonStyles.Text
-            size: ButtonStyles.Small
-            textColor: "#FF8FA6C4"
             action: () => dialog.finish(undefined)
         },
         CustomButton {

@@ -26,12 +26,9 @@ SettingsDialog {
         helperText: "Default " + dialog.defaultText
     }
     actions: [
-        CustomButton {
+        CalloutTextButton {
             objectName: "callout-threshold-dialog.cancel"
             text: "Cancel"
-            variant: ButtonStyles.Text
-            size: ButtonStyles.Small
-            textColor: "#FF8FA6C4"
             action: () => dialog.finish(undefined)
         },
         CustomButton {

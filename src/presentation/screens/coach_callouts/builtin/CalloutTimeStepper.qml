@@ -20,7 +20,7 @@ Row {
     component StepperButton: Item {
         id: button
 
-        property string glyph
+        property string icon
         property string label
         property var action: null
 
@@ -44,12 +44,11 @@ Row {
             strokeColor: "#29FFFFFF"
             strokeWidth: 1
         }
-        StyledText {
+        CalloutIcon {
             anchors.centerIn: parent
-            textFormat: Text.PlainText
-            textStyle: AppTextStyles.bodyStrong
-            forcedColor: button.enabled ? "#FF8FA6C4" : "#FF3A4A60"
-            text: button.glyph
+            name: button.icon
+            size: 14
+            color: button.enabled ? "#FF8FA6C4" : "#FF3A4A60"
         }
         TapHandler {
             enabled: button.enabled
@@ -59,7 +58,7 @@ Row {
 
     StepperButton {
         objectName: "callout-stepper-minus"
-        glyph: "\u2212"
+        icon: "remove"
         label: "Fifteen seconds earlier"
         enabled: root.minusEnabled
         action: root.minusAction
@@ -73,7 +72,7 @@ Row {
     }
     StepperButton {
         objectName: "callout-stepper-plus"
-        glyph: "+"
+        icon: "add"
         label: "Fifteen seconds later"
         enabled: root.plusEnabled
         action: root.plusAction

@@ -16,23 +16,11 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: root.text
 
-    // The info outline: a ring with an "i".
-    Rectangle {
+    CalloutIcon {
         anchors.fill: parent
-        radius: width / 2
-        color: "transparent"
-        border.width: 1.2
-        border.color: "#FF7088A8"
-
-        StyledText {
-            anchors.centerIn: parent
-            textFormat: Text.PlainText
-            textStyle: AppTextStyles.small
-            font.pixelSize: 10
-            font.bold: true
-            forcedColor: "#FF7088A8"
-            text: "i"
-        }
+        name: "info_outline"
+        size: 14
+        color: "#FF7088A8"
     }
     HoverHandler {
         id: hover

@@ -76,7 +76,11 @@ Column {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             enabled: root.enabled
-            text: "\u23F1"
+            contentItem: CalloutIcon {
+                name: "access_time"
+                size: 16
+                color: "#FF8FA6C4"
+            }
             ToolTip.visible: hovered
             ToolTip.text: "Pick time"
             Accessible.name: "Pick time"

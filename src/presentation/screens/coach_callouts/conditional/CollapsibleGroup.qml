@@ -27,12 +27,12 @@ Column {
             spacing: 6
 
 
-            StyledText {
+            CalloutIcon {
                 anchors.verticalCenter: parent.verticalCenter
-                forcedColor: "#FF8FA6C4"
                 rotation: group.open ? 0 : -90
-                textFormat: Text.PlainText
-                text: "\u25BE"
+                name: "arrow_drop_down"
+                size: 16
+                color: "#FF8FA6C4"
             }
             StyledText {
                 anchors.verticalCenter: parent.verticalCenter

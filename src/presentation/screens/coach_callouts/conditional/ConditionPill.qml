@@ -32,12 +32,12 @@ Rectangle {
         spacing: 6
 
 
-        StyledText {
+        CalloutIcon {
             visible: pill.clock
             anchors.verticalCenter: parent.verticalCenter
-            forcedColor: "#FF8FA6C4"
-            textFormat: Text.PlainText
-            text: "\u23F1"
+            name: "access_time"
+            size: 16
+            color: "#FF8FA6C4"
         }
         StyledText {
             id: label
@@ -51,12 +51,12 @@ Rectangle {
             text: pill.text
         }
 
-        StyledText {
+        CalloutIcon {
             visible: !pill.clock
             anchors.verticalCenter: parent.verticalCenter
-            forcedColor: "#FF8FA6C4"
-            textFormat: Text.PlainText
-            text: "\u25BE"
+            name: "arrow_drop_down"
+            size: 16
+            color: "#FF8FA6C4"
         }
     }
     HoverHandler {

@@ -197,6 +197,7 @@ SettingsDialog {
                             }
                         }
                         Item {
+                            objectName: "condition-remove-" + sentence.index
                             visible: sentence.modelData.removable
                             width: 32
                             height: 32
@@ -204,11 +205,11 @@ SettingsDialog {
                             Accessible.name: "Remove condition"
                             Accessible.onPressAction: dialog.draft.removeCondition(sentence.index)
 
-
-                            StyledText {
+                            CalloutIcon {
                                 anchors.centerIn: parent
-                                textFormat: Text.PlainText
-                                text: "\u2715"
+                                name: "close"
+                                size: 16
+                                color: DsType.body.color
                             }
                             TapHandler {
                                 onTapped: dialog.draft.removeCondition(sentence.index)
@@ -254,6 +255,8 @@ SettingsDialog {
                     text: "COACH SAYS"
                 }
                 SettingsField {
+                    id: ruleMessage
+
                     objectName: "conditional-rule-message"
                     width: sections.width
                     label: "MESSAGE"
@@ -262,6 +265,11 @@ SettingsDialog {
                     text: dialog.draft ? dialog.draft.text : ""
                     errorText: dialog.draft ? dialog.draft.messageError : ""
                     changeAction: text => dialog.draft.text = text
+                }
+                CalloutPreviewButton {
+                    objectName: "conditional-rule-preview"
+                    anchors.right: parent.right
+                    text: ruleMessage.text
                 }
                 SettingsHairline {
                     width: sections.width
@@ -300,72 +308,23 @@ SettingsDialog {
                     text: "DELIVERY"
                 }
 
-                Item {
+                CalloutDeliveryToggle {
+                    objectName: "callout-delivery-chime"
                     width: sections.width
-                    height: Math.max(toggleTexts0.implicitHeight, 36)
                     visible: dialog.draft !== null && dialog.draft.offersChime
-
-                    Column {
-                        id: toggleTexts0
-
-                        width: parent.width - 64
-                        spacing: 2
-
-                        StyledText {
-                            width: parent.width
-                            textStyle: AppTextStyles.body
-                            textFormat: Text.PlainText
-                            text: "Play a chime first"
-                        }
-                        StyledText {
-                            width: parent.width
-                            textStyle: AppTextStyles.small
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            text: "The rune ping plays just before the voice."
-                        }
-                    }
-                    ThemeSwitch {
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        checked: dialog.draft ? dialog.draft.chime : false
-                        Accessible.name: "Play a chime first"
-                        onToggled: dialog.draft.chime = checked
-                    }
+                    title: "Play a chime first"
+                    description: "The rune ping plays just before the voice."
+                    value: dialog.draft ? dialog.draft.chime : false
+                    changeAction: on => dialog.draft.chime = on
                 }
-
-                Item {
+                CalloutDeliveryToggle {
+                    objectName: "callout-delivery-quiet-gate"
                     width: sections.width
-                    height: Math.max(toggleTexts1.implicitHeight, 36)
                     visible: dialog.draft !== null && dialog.draft.offersQuietGate
-
-                    Column {
-                        id: toggleTexts1
-
-                        width: parent.width - 64
-                        spacing: 2
-
-                        StyledText {
-                            width: parent.width
-                            textStyle: AppTextStyles.body
-                            textFormat: Text.PlainText
-                            text: "Wait for a calm moment"
-                        }
-                        StyledText {
-                            width: parent.width
-                            textStyle: AppTextStyles.small
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            text: "Holds briefly while you take damage, so it never interrupts a fight."
-                        }
-                    }
-                    ThemeSwitch {
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        checked: dialog.draft ? dialog.draft.quietGate : false
-                        Accessible.name: "Wait for a calm moment"
-                        onToggled: dialog.draft.quietGate = checked
-                    }
+                    title: "Wait for a calm moment"
+                    description: "Holds briefly while you take damage, so it never interrupts a fight."
+                    value: dialog.draft ? dialog.draft.quietGate : false
+                    changeAction: on => dialog.draft.quietGate = on
                 }
                 SettingsHairline {
                     width: sections.width
@@ -396,13 +355,14 @@ SettingsDialog {
                         spacing: 6
 
 
-                        StyledText {
+                        CalloutIcon {
                             id: timingArrow
 
                             anchors.verticalCenter: parent.verticalCenter
                             rotation: dialog.draft && dialog.draft.advancedOpen ? 0 : -90
-                            textFormat: Text.PlainText
-                            text: "\u25BE"
+                            name: "arrow_drop_down"
+                            size: 16
+                            color: DsType.body.color
                         }
                         StyledText {
                             id: timingTitle
@@ -455,9 +415,16 @@ SettingsDialog {
                                 spacing: 8
 
                                 CustomButton {
+                                    id: fewerButton
+
                                     variant: ButtonStyles.Text
                                     objectName: "times-per-match-minus"
-                                    text: "\u2212"
+                                    text: "Fewer times per match"
+                                    customContent: CalloutIcon {
+                                        name: "remove"
+                                        size: 16
+                                        color: fewerButton.look.foreground
+                                    }
                                     action: dialog.draft && dialog.draft.timesPerMatch > 1
                                         ? () => dialog.draft.stepTimesPerMatch(-1) : null
                                 }
@@ -469,9 +436,16 @@ SettingsDialog {
                                     text: dialog.draft ? String(dialog.draft.timesPerMatch) : ""
                                 }
                                 CustomButton {
+                                    id: moreButton
+
                                     variant: ButtonStyles.Text
                                     objectName: "times-per-match-plus"
-                                    text: "+"
+                                    text: "More times per match"
+                                    customContent: CalloutIcon {
+                                        name: "add"
+                                        size: 16
+                                        color: moreButton.look.foreground
+                                    }
                                     action: dialog.draft && dialog.draft.timesPerMatch < 20
                                         ? () => dialog.draft.stepTimesPerMatch(1) : null
                                 }
@@ -560,8 +534,7 @@ SettingsDialog {
         }
     }
     actions: [
-        CustomButton {
-            variant: ButtonStyles.Text
+        CalloutTextButton {
             objectName: "conditional-rule-cancel"
             text: "Cancel"
             action: () => dialog.finish(false)

@@ -44,15 +44,12 @@ Item {
         visible: tab.controller.loading
         label: "Loading your callouts"
     }
-    EmptyState {
+    CalloutLoadFailedView {
         objectName: "conditional-rules-load-failed"
         anchors.fill: parent
         visible: tab.controller.loadFailed
-        title: "Callouts did not load"
-        message: tab.controller.loadErrorText
-        actionLabel: "Retry"
-        actionable: true
-        onAction: tab.controller.retry()
+        error: tab.controller.loadErrorText
+        retryAction: () => tab.controller.retry()
     }
     Column {
         id: body
@@ -61,53 +58,22 @@ Item {
         visible: !tab.controller.loading && !tab.controller.loadFailed
         spacing: 12
 
-
-        Item {
+        CalloutSectionHeader {
             width: body.width
-            height: Math.max(headerTexts.implicitHeight, headerTrailing.implicitHeight)
-
-            Column {
-                id: headerTexts
-
-                width: parent.width - headerTrailing.width - 12
-                spacing: 4
-
-                StyledText {
-                    width: parent.width
-                    textStyle: AppTextStyles.title
-                    textFormat: Text.PlainText
-                    text: "Conditional rules"
-                }
-                StyledText {
-                    width: parent.width
-                    textStyle: AppTextStyles.small
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    text: "If-then reminders checked live in game. Only verified game data can be used. Up to 10."
-                }
-            }
-            Item {
-                id: headerTrailing
-
-                anchors.right: parent.right
-                implicitWidth: childrenRect.width
-                implicitHeight: childrenRect.height
-                width: implicitWidth
-                height: implicitHeight
-
-                CalloutAddButton {
-                    objectName: "conditional-rules-add"
-                    label: "Add rule"
-                    blockedReason: tab.controller.addBlockedReason
-                    action: tab.controller.addBlockedReason === "" ? () => tab.openBuilder("") : null
-                }
+            title: "Conditional rules"
+            subtitle: "If-then reminders checked live in game. Only verified game data can be used. Up to 10."
+            trailing: CalloutAddButton {
+                objectName: "conditional-rules-add"
+                label: "Add rule"
+                blockedReason: tab.controller.addBlockedReason
+                action: tab.controller.addBlockedReason === "" ? () => tab.openBuilder("") : null
             }
         }
         ResultLine {
             width: body.width
             controller: tab.controller.resultLine
         }
-        EmptyState {
+        CalloutEmptyState {
             width: body.width
             visible: tab.rows.length === 0
             title: "No conditional rules yet"
@@ -123,87 +89,24 @@ Item {
                 Repeater {
                     model: tab.rows
 
-                    CalloutRuleRowFrame {
+                    CalloutListRow {
                         id: row
 
                         required property var modelData
-                        required property int index
+                        required index
 
-                        objectName: "conditional-rule-row-" + row.index
-                        // One group per rule, so its controls are found under its words.
-                        Accessible.role: Accessible.Grouping
-                        Accessible.name: row.modelData.quoted
                         width: parent ? parent.width : 0
+                        keyPrefix: "conditional-rule"
                         rowEnabled: row.modelData.enabled
-
-                        Row {
-                            width: row.width - 16
-                            spacing: 8
-                            opacity: row.modelData.enabled ? 1 : 0.5
-
-                            Column {
-                                width: parent.width - actions.width - 8
-                                spacing: 4
-
-                                StyledText {
-                                    width: parent.width
-                                    textStyle: AppTextStyles.body
-                                    textFormat: Text.PlainText
-                                    wrapMode: Text.Wrap
-                                    text: row.modelData.quoted
-                                }
-                                StyledText {
-                                    width: parent.width
-                                    textStyle: AppTextStyles.small
-                                    textFormat: Text.PlainText
-                                    wrapMode: Text.Wrap
-                                    text: row.modelData.conditions
-                                }
-                                StyledText {
-                                    width: parent.width
-                                    textStyle: AppTextStyles.number
-                                    forcedColor: "#FF8FA6C4"
-                                    textFormat: Text.PlainText
-                                    wrapMode: Text.Wrap
-                                    text: row.modelData.timing
-                                }
-                            }
-                            Row {
-                                id: actions
-
-                                anchors.verticalCenter: parent.verticalCenter
-                                spacing: 4
-
-                                CustomButton {
-                                    variant: ButtonStyles.Text
-                                    objectName: "conditional-rule-edit-" + row.index
-                                    text: "Edit"
-                                    size: ButtonStyles.Small
-                                    action: tab.controller.saving ? null : () => tab.openBuilder(row.modelData.id)
-                                }
-                                CustomButton {
-                                    variant: ButtonStyles.Text
-                                    objectName: "conditional-rule-delete-" + row.index
-                                    text: "Delete"
-                                    size: ButtonStyles.Small
-                                    action: tab.controller.saving ? null : () => tab.confirmDelete(row.modelData.id)
-                                }
-                                ThemeSwitch {
-                                    id: toggle
-
-                                    objectName: "conditional-rule-switch-" + row.index
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    enabled: !tab.controller.saving
-                                    checked: row.modelData.enabled
-                                    Accessible.name: "Rule on"
-                                    onToggled: {
-                                        // The reloaded rule moves the switch, not the tap.
-                                        toggle.checked = Qt.binding(() => row.modelData.enabled);
-                                        tab.controller.setEnabled(row.modelData.id, !row.modelData.enabled);
-                                    }
-                                }
-                            }
-                        }
+                        text: row.modelData.text
+                        quoted: row.modelData.quoted
+                        conditions: row.modelData.conditions
+                        switchName: "Rule on"
+                        editAction: () => tab.openBuilder(row.modelData.id)
+                        deleteAction: () => tab.confirmDelete(row.modelData.id)
+                        toggleAction: on => tab.controller.setEnabled(row.modelData.id, on)
+                        timing: row.modelData.timing
+                        saving: tab.controller.saving
                     }
                 }
             }

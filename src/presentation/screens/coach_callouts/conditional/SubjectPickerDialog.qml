@@ -28,6 +28,11 @@ SettingsDialog {
             width: dialog.availableWidth
             hint: "Search anything\u2026"
             autofocus: true
+            leading: CalloutIcon {
+                name: "search"
+                size: 18
+                color: "#FF7088A8"
+            }
             changeAction: text => {
                 if (dialog.picker)
                     dialog.picker.query = text;

@@ -1,6 +1,6 @@
 # The conditional rules tab, its rule editor and subject picker, the row
-# frame, add button and role selector the callouts tabs share, the base of
-# both tabs and both editors, and the phrase vocabulary and starter
+# frame, list row, add button and role selector the callouts tabs share, the
+# base of both tabs and both editors, and the phrase vocabulary and starter
 # templates the rule editors build on.
 list(APPEND QUORVALIS_QML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../logic/callout_vocabulary.h
@@ -26,5 +26,6 @@ list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/SubjectPickerDialog.qml
     ${CMAKE_CURRENT_LIST_DIR}/CollapsibleGroup.qml
     ${CMAKE_CURRENT_LIST_DIR}/CalloutRuleRowFrame.qml
+    ${CMAKE_CURRENT_LIST_DIR}/CalloutListRow.qml
     ${CMAKE_CURRENT_LIST_DIR}/CalloutAddButton.qml
     ${CMAKE_CURRENT_LIST_DIR}/CalloutRoleSelector.qml)

@@ -41,6 +41,8 @@ SettingsDialog {
         spacing: 14
 
         SettingsField {
+            id: promptMessage
+
             objectName: "custom-prompt-message"
             width: dialog.availableWidth
             label: "MESSAGE"
@@ -50,6 +52,11 @@ SettingsDialog {
             text: dialog.draft ? dialog.draft.text : ""
             errorText: dialog.draft ? dialog.draft.messageError : ""
             changeAction: text => dialog.draft.text = text
+        }
+        CalloutPreviewButton {
+            objectName: "custom-prompt-preview"
+            anchors.right: parent.right
+            text: promptMessage.text
         }
         MmssPickerField {
             objectName: "custom-prompt-time"
@@ -107,72 +114,23 @@ SettingsDialog {
             changeAction: roles => dialog.draft.roles = roles
         }
 
-        Item {
+        CalloutDeliveryToggle {
+            objectName: "callout-delivery-chime"
             width: dialog.availableWidth
-            height: Math.max(toggleTexts0.implicitHeight, 36)
             visible: dialog.draft !== null && dialog.draft.offersChime
-
-            Column {
-                id: toggleTexts0
-
-                width: parent.width - 64
-                spacing: 2
-
-                StyledText {
-                    width: parent.width
-                    textStyle: AppTextStyles.body
-                    textFormat: Text.PlainText
-                    text: "Play a chime first"
-                }
-                StyledText {
-                    width: parent.width
-                    textStyle: AppTextStyles.small
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    text: "The rune ping plays just before the voice."
-                }
-            }
-            ThemeSwitch {
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                checked: dialog.draft ? dialog.draft.chime : false
-                Accessible.name: "Play a chime first"
-                onToggled: dialog.draft.chime = checked
-            }
+            title: "Play a chime first"
+            description: "The rune ping plays just before the voice."
+            value: dialog.draft ? dialog.draft.chime : false
+            changeAction: on => dialog.draft.chime = on
         }
-
-        Item {
+        CalloutDeliveryToggle {
+            objectName: "callout-delivery-quiet-gate"
             width: dialog.availableWidth
-            height: Math.max(toggleTexts1.implicitHeight, 36)
             visible: dialog.draft !== null && dialog.draft.offersQuietGate
-
-            Column {
-                id: toggleTexts1
-
-                width: parent.width - 64
-                spacing: 2
-
-                StyledText {
-                    width: parent.width
-                    textStyle: AppTextStyles.body
-                    textFormat: Text.PlainText
-                    text: "Wait for a calm moment"
-                }
-                StyledText {
-                    width: parent.width
-                    textStyle: AppTextStyles.small
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    text: "Holds briefly while you take damage, so it never interrupts a fight."
-                }
-            }
-            ThemeSwitch {
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                checked: dialog.draft ? dialog.draft.quietGate : false
-                Accessible.name: "Wait for a calm moment"
-                onToggled: dialog.draft.quietGate = checked
-            }
+            title: "Wait for a calm moment"
+            description: "Holds briefly while you take damage, so it never interrupts a fight."
+            value: dialog.draft ? dialog.draft.quietGate : false
+            changeAction: on => dialog.draft.quietGate = on
         }
         Shake {
             width: dialog.availableWidth
@@ -193,8 +151,7 @@ SettingsDialog {
         }
     }
     actions: [
-        CustomButton {
-            variant: ButtonStyles.Text
+        CalloutTextButton {
             objectName: "custom-prompt-cancel"
             text: "Cancel"
             size: ButtonStyles.Medium

@@ -52,15 +52,12 @@ Item {
         visible: tab.controller.loading
         label: "Loading your callouts"
     }
-    EmptyState {
+    CalloutLoadFailedView {
         objectName: "custom-prompts-load-failed"
         anchors.fill: parent
         visible: tab.controller.loadFailed
-        title: "Callouts did not load"
-        message: tab.controller.loadErrorText
-        actionLabel: "Retry"
-        actionable: true
-        onAction: tab.controller.retry()
+        error: tab.controller.loadErrorText
+        retryAction: () => tab.controller.retry()
     }
     Column {
         id: body
@@ -69,56 +66,24 @@ Item {
         visible: !tab.controller.loading && !tab.controller.loadFailed
         spacing: 12
 
-
-        Item {
+        CalloutSectionHeader {
             width: body.width
-            height: Math.max(headerTexts.implicitHeight, headerTrailing.implicitHeight)
+            title: "Timed prompts"
+            subtitle: "Your own reminders at a set game time. Up to 20, kept short for the coach voice."
+            trailing: Row {
+                spacing: 8
 
-            Column {
-                id: headerTexts
-
-                width: parent.width - headerTrailing.width - 12
-                spacing: 4
-
-                StyledText {
-                    width: parent.width
-                    textStyle: AppTextStyles.title
-                    textFormat: Text.PlainText
-                    text: "Timed prompts"
+                CalloutTextButton {
+                    objectName: "custom-prompts-library"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Add from library"
+                    size: ButtonStyles.Medium
+                    action: tab.controller.libraryEnabled ? () => tab.openLibrary() : null
                 }
-                StyledText {
-                    width: parent.width
-                    textStyle: AppTextStyles.small
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    text: "Your own reminders at a set game time. Up to 20, kept short for the coach voice."
-                }
-            }
-            Item {
-                id: headerTrailing
-
-                anchors.right: parent.right
-                implicitWidth: childrenRect.width
-                implicitHeight: childrenRect.height
-                width: implicitWidth
-                height: implicitHeight
-
-                Row {
-                    spacing: 8
-
-                    CustomButton {
-                        variant: ButtonStyles.Text
-                        objectName: "custom-prompts-library"
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Add from library"
-                        size: ButtonStyles.Medium
-                        action: tab.controller.libraryEnabled ? () => tab.openLibrary() : null
-                    }
-                    CalloutAddButton {
-                        objectName: "custom-prompts-add"
-                        label: "Add prompt"
-                        action: tab.controller.canAdd ? () => tab.openDraft(tab.controller.openEditor("")) : null
-                    }
+                CalloutAddButton {
+                    objectName: "custom-prompts-add"
+                    label: "Add prompt"
+                    action: tab.controller.canAdd ? () => tab.openDraft(tab.controller.openEditor("")) : null
                 }
             }
         }
@@ -126,7 +91,7 @@ Item {
             width: body.width
             controller: tab.controller.resultLine
         }
-        EmptyState {
+        CalloutEmptyState {
             width: body.width
             visible: tab.rows.length === 0
             title: "No custom prompts yet"
@@ -142,78 +107,23 @@ Item {
                 Repeater {
                     model: tab.rows
 
-                    CalloutRuleRowFrame {
+                    CalloutListRow {
                         id: row
 
                         required property var modelData
-                        required property int index
+                        required index
 
-                        objectName: "custom-prompt-row-" + row.index
                         width: parent ? parent.width : 0
+                        keyPrefix: "custom-prompt"
                         rowEnabled: row.modelData.enabled
-
-                        Row {
-                            width: row.width - 16
-                            spacing: 8
-                            opacity: row.modelData.enabled ? 1 : 0.5
-
-                            Column {
-                                width: parent.width - actions.width - 8
-                                spacing: 4
-
-                                StyledText {
-                                    width: parent.width
-                                    textStyle: AppTextStyles.body
-                                    textFormat: Text.PlainText
-                                    wrapMode: Text.Wrap
-                                    text: row.modelData.quoted
-                                }
-                                StyledText {
-                                    width: parent.width
-                                    textStyle: AppTextStyles.number
-                                    forcedColor: "#FF8FA6C4"
-                                    textFormat: Text.PlainText
-                                    wrapMode: Text.Wrap
-                                    text: row.modelData.timing
-                                }
-                            }
-                            Row {
-                                id: actions
-
-                                anchors.verticalCenter: parent.verticalCenter
-                                spacing: 4
-
-                                CustomButton {
-                                    variant: ButtonStyles.Text
-                                    objectName: "custom-prompt-edit-" + row.index
-                                    text: "Edit"
-                                    size: ButtonStyles.Small
-                                    action: tab.controller.saving ? null
-                                        : () => tab.openDraft(tab.controller.openEditor(row.modelData.id))
-                                }
-                                CustomButton {
-                                    variant: ButtonStyles.Text
-                                    objectName: "custom-prompt-delete-" + row.index
-                                    text: "Delete"
-                                    size: ButtonStyles.Small
-                                    action: tab.controller.saving ? null : () => tab.confirmDelete(row.modelData.id)
-                                }
-                                ThemeSwitch {
-                                    id: toggle
-
-                                    objectName: "custom-prompt-switch-" + row.index
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    enabled: !tab.controller.saving
-                                    checked: row.modelData.enabled
-                                    Accessible.name: "Prompt on"
-                                    onToggled: {
-                                        // The reloaded prompt moves the switch, not the tap.
-                                        toggle.checked = Qt.binding(() => row.modelData.enabled);
-                                        tab.controller.setEnabled(row.modelData.id, !row.modelData.enabled);
-                                    }
-                                }
-                            }
-                        }
+                        text: row.modelData.text
+                        quoted: row.modelData.quoted
+                        switchName: "Prompt on"
+                        editAction: () => tab.openDraft(tab.controller.openEditor(row.modelData.id))
+                        deleteAction: () => tab.confirmDelete(row.modelData.id)
+                        toggleAction: on => tab.controller.setEnabled(row.modelData.id, on)
+                        timing: row.modelData.timing
+                        saving: tab.controller.saving
                     }
                 }
             }

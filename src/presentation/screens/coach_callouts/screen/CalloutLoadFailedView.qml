@@ -3,12 +3,14 @@ import QtQuick
 import Quorvalis.Ui
 
 // A tab's view after the first load failed: "Callouts did not load", the
-// error and "Retry", which loads again. `loadState` is the tab's own or one made
-// here over the editor's callouts.
+// error and "Retry". The tab's controller knows the load; this view only
+// shows it. Without `retryAction` (a load already on its way) "Retry" is
+// disabled.
 Rectangle {
     id: root
 
-    property CalloutLoadState loadState: CalloutLoadState {}
+    property string error
+    property var retryAction: null
 
     objectName: "callout-load-failed"
     implicitWidth: column.implicitWidth + 48
@@ -43,7 +45,7 @@ Rectangle {
             wrapMode: Text.Wrap
             maximumLineCount: 6
             elide: Text.ElideRight
-            text: root.loadState.error
+            text: root.error
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -58,7 +60,7 @@ Rectangle {
             isOutlined: true
             size: ButtonStyles.Small
             text: "Retry"
-            action: root.loadState.loading ? null : () => root.loadState.retry()
+            action: root.retryAction
         }
     }
 }

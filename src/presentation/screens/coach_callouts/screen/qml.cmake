@@ -5,8 +5,7 @@ list(APPEND QUORVALIS_QML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/coach_callouts_screen_controller.h
     ${CMAKE_CURRENT_LIST_DIR}/coach_callouts_screen_controller.cpp
     ${CMAKE_CURRENT_LIST_DIR}/callout_unsaved_dialog.h ${CMAKE_CURRENT_LIST_DIR}/callout_unsaved_dialog.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/callout_preview_controller.h ${CMAKE_CURRENT_LIST_DIR}/callout_preview_controller.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/callout_load_state.h ${CMAKE_CURRENT_LIST_DIR}/callout_load_state.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/callout_preview_controller.h ${CMAKE_CURRENT_LIST_DIR}/callout_preview_controller.cpp)
 list(APPEND QUORVALIS_QML_FILES
     ${CMAKE_CURRENT_LIST_DIR}/CoachCalloutsScreen.qml
     ${CMAKE_CURRENT_LIST_DIR}/CalloutSegmentBar.qml
