@@ -18,7 +18,10 @@ Text {
     property color inheritedColor: AppColors.textPrimary
     // Replaces the style's own colour when set (a button's label colour).
     property var forcedColor: undefined
-    readonly property bool tabular: root.textStyle.tabular && root.text.indexOf("\n") < 0
+    // A one-line text in a tabular style: TabularText is laid out for it,
+    // and draws it when the line fits.
+    readonly property bool tabularLine: root.textStyle.tabular && root.text.indexOf("\n") < 0
+    readonly property bool tabular: root.tabularLine
                                     && (root.wrapMode === Text.NoWrap || tabularText.implicitWidth <= root.width)
     readonly property color styleColor: root.forcedColor !== undefined ? root.forcedColor
                                         : root.textStyle.hasColor ? root.textStyle.color : root.inheritedColor
@@ -38,8 +41,8 @@ Text {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         height: parent.height
-        // Laid out for every tabular style: its width decides `tabular`.
-        text: root.textStyle.tabular ? root.text : ""
+        // Laid out for every tabular line: its width decides `tabular`.
+        text: root.tabularLine ? root.text : ""
         textStyle: root.textStyle
         inheritedColor: root.styleColor
         horizontalAlignment: root.horizontalAlignment === Text.AlignHCenter ? Qt.AlignHCenter

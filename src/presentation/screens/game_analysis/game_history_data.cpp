@@ -19,6 +19,12 @@ namespace {
 const QString kHeroFallbackAsset = QStringLiteral("assets/images/Background Image.png");
 const QString kAnalysisRoute = QStringLiteral("/postgame-game-analysis/");
 
+// The server's analysis status, in any letter case.
+bool hasStatus(const GameAnalysisMatchModel &match, QLatin1String status)
+{
+    return match.status.compare(status, Qt::CaseInsensitive) == 0;
+}
+
 QVariantMap heroCell(const GameAnalysisMatchModel &match)
 {
     const QString heroIcon = embeddedAssetUrl(HeroIconHelper::getHeroIconPath(match.heroId).value_or(kHeroFallbackAsset));
@@ -162,10 +168,9 @@ QString GameHistoryData::accessibleName(const GameAnalysisMatchModel &match)
         return text.size() > kTextChars ? text.left(kTextChars) + u'\u2026' : text;
     };
     const QString hero = bounded(match.heroName);
-    const QString analysis = match.status.compare(QStringLiteral("failed"), Qt::CaseInsensitive) == 0
-        ? QStringLiteral("analysis failed")
-        : match.status.compare(QStringLiteral("pending"), Qt::CaseInsensitive) == 0 ? QStringLiteral("analysis pending")
-                                                                                      : QStringLiteral("analysis ready");
+    const QString analysis = hasStatus(match, QLatin1String("failed")) ? QStringLiteral("analysis failed")
+        : hasStatus(match, QLatin1String("pending"))                   ? QStringLiteral("analysis pending")
+                                                                           : QStringLiteral("analysis ready");
     return QStringList { hero.isEmpty() ? QStringLiteral("Unknown hero") : hero,
         match.isWon() ? QStringLiteral("win") : QStringLiteral("loss"),
         momentText(&DateFormatter::formatUnixDate, match.startTime) + u' '
@@ -186,7 +191,7 @@ void openGameHistoryMatch(const GameHistoryOpenActions &actions, const GameAnaly
     }
     if (!mounted)
         return;
-    if (match.status.compare(QStringLiteral("failed"), Qt::CaseInsensitive) == 0) {
+    if (hasStatus(match, QLatin1String("failed"))) {
         if (actions.notice)
             actions.notice(replayFailureMessage(match.failureReason));
         return;
